@@ -1,0 +1,71 @@
+// The seam between the portable machine and a backend (the real window or the
+// scripted machine): one small table of functions that the backend fills.
+//
+// Presentation and pacing: the program never says "show the screen". At every
+// point where it reads input or waits (KeyPressed, ReadKey, mouse function 3,
+// Delay) the machine shows the frame if something changed since the last
+// showing; present() returns after the display's next refresh, which paces
+// any loop that draws and polls to one image per refresh. A loop that only
+// polls shows nothing; once nothing has changed for a while, its polls let
+// the backend wait up to a millisecond for input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Frame {
+  const std::uint8_t* pixels = nullptr;  // colour indices, width * height
+  int width = 0;
+  int height = 0;
+  bool graphics_mode = true;  // false: text mode (the picture is not shown)
+  bool pointer_visible = false;
+  int pointer_x = 0;
+  int pointer_y = 0;
+};
+
+struct Backend {
+  // Shows the frame; returns after the display's next refresh.
+  void (*present)(const Frame& frame) = nullptr;
+  // Collects pending input (PushKey, FeedMouse). May block up to wait_ms
+  // milliseconds when no input is pending; 0 never blocks.
+  void (*pump)(int wait_ms) = nullptr;
+  // Lets ms milliseconds of the backend's time pass, input still collected.
+  void (*delay)(std::uint32_t ms) = nullptr;
+  // Microseconds since the backend started.
+  std::uint64_t (*clock_us)() = nullptr;
+  // A tone of hz hertz until the next call; 0 is silence.
+  void (*sound)(std::uint16_t hz) = nullptr;
+  // The program placed the pointer; the real pointer follows.
+  void (*warp_pointer)(int x, int y) = nullptr;
+};
+
+// Called once by a main before the program starts.
+void InstallBackend(const Backend& backend);
+
+// A point where the program reads input or waits: shows the frame when it
+// changed, then collects input. The keyboard, mouse and Delay call it.
+void SyncPoint();
+// The frame as the user sees it, as RGB (0xRRGGBB) pixels with the pointer
+// drawn over it when visible; both backends show and save exactly this.
+std::vector<std::uint32_t> ComposeRgb(const Frame& frame);
+// The current frame (framebuffer and pointer).
+Frame CurrentFrame();
+// Writes RGB pixels as a PNG; false on failure.
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgb, int width,
+              int height);
+
+// The window's close button: ends the program the way its menu's end item
+// does. The shell installs the handler; without one the program halts with 0.
+using QuitHandler = void (*)();
+void SetQuitHandler(QuitHandler handler);
+void RequestQuit();
+
+// The program's state as a JSON object, for the scripted machine's dump.
+using StateDumper = std::string (*)();
+void SetStateDumper(StateDumper dumper);
+std::string DumpState();
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The DOS services: directory search, files, the command line, Halt with the
+// exit-procedure chain, the heap's largest free block, the random generator.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// --- Directory search over the current directory ---------------------------
+// Regular files only (no directories, no links to directories); the mask
+// ("*.cfg", "?" and "*" wildcards) matches without regard to case; names come
+// sorted without regard to case.
+struct SearchRec {
+  std::string name;
+  std::uint32_t size = 0;
+};
+inline constexpr std::int16_t kDosNoMoreFiles = 18;
+void FindFirst(const std::string& mask, std::uint8_t attributes, SearchRec& rec);
+void FindNext(SearchRec& rec);
+// 0 after a successful FindFirst/FindNext, 18 when there are no more entries.
+std::int16_t DosError();
+
+// --- Files --------------------------------------------------------------
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name);
+// Writes a temporary file beside the target, flushes it to disk and renames
+// it over the target only when every byte was written; on failure the
+// temporary file is removed and the old file stays. False on any failure.
+bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// --- Command line ---------------------------------------------------------
+void SetCommandLine(std::vector<std::string> arguments);  // without the program name
+int ParamCount();
+std::string ParamStr(int index);  // 1..ParamCount; 0 is the program's name
+
+// --- Halt and exit procedures -----------------------------------------------
+using ExitProcedure = void (*)();
+// The head of the exit-procedure chain: Halt calls it after clearing it, so a
+// procedure re-installs the one it replaced to continue the chain.
+extern ExitProcedure ExitProc;
+// Thrown by Halt after the exit procedures ran; the mains catch it.
+struct HaltRequest {
+  int exit_code = 0;
+};
+[[noreturn]] void Halt(int exit_code);
+
+// --- Heap -------------------------------------------------------------------
+// The largest free block in bytes. Large unless a test lowers the limit.
+std::uint32_t MaxAvail();
+void SetHeapLimit(std::uint32_t bytes);  // MaxAvail when nothing is allocated
+// Null when the block does not fit (the program's heap-error policy).
+void* GetMem(std::uint32_t size);
+void FreeMem(void* block, std::uint32_t size);
+
+// --- Random numbers -------------------------------------------------------
+extern std::uint32_t RandSeed;
+void Randomize();                     // seeds from the clock
+std::uint16_t Random(std::uint16_t range);  // 0 .. range-1
+
+void ResetDosState();
+
+}  // namespace platform

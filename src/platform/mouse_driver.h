@@ -1,0 +1,42 @@
+// The mouse driver (INT 33h functions 0, 1, 2, 3, 4, 7 and 8), reached by the
+// program only through the pointer layer of the shell.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct MouseRegisters {
+  std::uint16_t ax = 0;
+  std::uint16_t bx = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+};
+
+// Whether a driver is present (the interrupt vector test of the original).
+bool MouseDriverInstalled();
+// Calls the driver function in r.ax; results come back in r. Function 3 is a
+// point at which the screen is shown and input collected.
+//  0 reset: pointer hidden (counter -1), centred, range the whole screen;
+//    ax = 0xFFFF, bx = 3 buttons
+//  1 show (counter + 1, at most 0) / 2 hide (counter - 1): shown at 0
+//  3 read: bx buttons (1 left, 2 right, 4 middle), cx x, dx y
+//  4 set position cx, dx (confined to the range)
+//  7 horizontal range cx..dx / 8 vertical range cx..dx
+void MouseInterrupt(MouseRegisters& r);
+
+// For backends and tests.
+void SetMouseInstalled(bool installed);
+// The device moved or its buttons changed; x, y in screen pixels. The driver
+// confines the position to its range.
+void FeedMouse(int x, int y, std::uint16_t buttons);
+struct MousePointerState {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::uint16_t buttons = 0;
+  bool visible = false;  // the driver's counter is 0
+};
+MousePointerState CurrentMousePointer();
+void ResetMouseDriverState();
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The program's number conversions. Every real-to-integer conversion rounds to
+// nearest with exact halves to the even neighbour and saturates, and every
+// 32-bit sum of element values saturates: signed overflow never happens.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace platform {
+
+// 80-bit extended on x86-64.
+using Extended = long double;
+
+template <typename Int>
+inline Int RoundTo(Extended x) {
+  if (std::isnan(x)) return 0;
+  constexpr auto lo = static_cast<Extended>(std::numeric_limits<Int>::min());
+  constexpr auto hi = static_cast<Extended>(std::numeric_limits<Int>::max());
+  const Extended r = std::nearbyint(x);  // default mode: to nearest, ties to even
+  if (r <= lo) return std::numeric_limits<Int>::min();
+  if (r >= hi) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(r);
+}
+
+inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }
+inline std::int16_t Round16(Extended x) { return RoundTo<std::int16_t>(x); }
+
+inline std::int32_t Saturate32(std::int64_t wide) {
+  if (wide > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (wide < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(wide);
+}
+
+inline std::int32_t Add32(std::int32_t a, std::int32_t b) {
+  return Saturate32(static_cast<std::int64_t>(a) + b);
+}
+inline std::int32_t Sub32(std::int32_t a, std::int32_t b) {
+  return Saturate32(static_cast<std::int64_t>(a) - b);
+}
+
+}  // namespace platform

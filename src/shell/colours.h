@@ -1,0 +1,43 @@
+// The colour scheme: no drawing uses a colour number directly; each takes its
+// colour from one of these slots, filled in the colour or the monochrome set
+// and optionally inverted (dark on light, for a hard copy).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace shell {
+
+// The two switches of the scheme (the " Bild " menu and "/i").
+inline bool InvertColours = false;
+inline bool MonoDisplay = false;
+
+inline std::uint16_t StatusTextColor = 14;  // never inverted
+inline std::uint16_t AreaFrameColor = 7;
+inline std::uint16_t MenuHighlightColor = 4;
+inline std::uint16_t MenuItemColor = 1;
+inline std::uint16_t MenuFillColor = 7;
+inline std::uint16_t MenuFrameColor = 15;
+inline std::uint16_t ShadeColor = 8;
+inline std::uint16_t TitleAuthorColor = 14;
+inline std::array<std::uint16_t, 16> ColorMap = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+inline std::uint16_t BackgroundColor = 0;
+inline std::uint16_t Material1Color = 14;
+inline std::uint16_t Material2Color = 15;
+
+// Entries of ColorMap by the names their users give them.
+inline std::uint16_t& FormInkColor = ColorMap[1];
+inline std::uint16_t& CaptionColor = ColorMap[2];
+inline std::uint16_t& FormEditInkColor = ColorMap[4];
+inline std::uint16_t& FormPaperColor = ColorMap[7];
+inline std::uint16_t& MarkerColor = ColorMap[13];
+inline std::uint16_t& AccentColor = ColorMap[14];
+inline std::uint16_t& BrightColor = ColorMap[15];
+
+// Fills every slot for the current MonoDisplay and InvertColours; a display
+// with fewer than 16 colours always gets the monochrome set.
+void SetupColours();
+
+void ResetColourState();
+
+}  // namespace shell

@@ -1,0 +1,72 @@
+#include "shell/graphics_startup.h"
+
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+namespace shell {
+
+void RegisterDrivers() {
+  if (platform::RegisterBGIdriver(platform::kVgaDriver) < 0) RegistrationError("EGA/VGA");
+  if (platform::RegisterBGIdriver(platform::kHercMonoDriver) < 0) RegistrationError("Herc");
+}
+
+void RegisterFonts() {
+  if (platform::RegisterBGIfont(platform::kSansSerifFont) < 0) RegistrationError("SansSerif");
+  if (platform::RegisterBGIfont(platform::kSmallFont) < 0) RegistrationError("Small");
+  if (platform::RegisterBGIfont(platform::kTriplexFont) < 0) RegistrationError("Triplex");
+}
+
+void RegistrationError(std::string_view name) {
+  std::string line(name);
+  line += ": ";
+  line += platform::GraphErrorMsg(platform::GraphResult());
+  platform::WriteLine(line);
+  platform::Halt(1);
+}
+
+void InitGraphics(std::int16_t driver, std::int16_t mode) {
+  // Console text from now on is drawn into the graphics screen.
+  platform::SetDirectVideo(false);
+  SavedExitProc = platform::ExitProc;
+  platform::ExitProc = GraphicsExitProc;
+
+  GraphDriver = driver;
+  GraphMode = mode;
+  platform::InitGraph(GraphDriver, GraphMode, "");
+  const std::int16_t error = platform::GraphResult();
+  if (error != platform::grOk) {
+    platform::WriteLine("Graphics error: " + platform::GraphErrorMsg(error));
+    if (error == platform::grFileNotFound) {
+      platform::WriteLine("Falscher BGI-Pfad.");
+      platform::WriteLine("BGI-Dateien ins aktuelle Verzeichnis legen!");
+    }
+    platform::Halt(1);
+  }
+  DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
+  DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+}
+
+void StartGraphics() {
+  InitGraphics(platform::kDetect, 0);
+  platform::SetGraphMode(GraphMode);
+  // The Hercules card needed its BIOS mode byte set to show a pointer; our
+  // driver draws the pointer in every mode, so nothing is left to do here.
+}
+
+void GraphicsExitProc() {
+  platform::ExitProc = SavedExitProc;
+  platform::RestoreCrtMode();
+  platform::CloseGraph();
+}
+
+void ResetGraphicsStartupState() {
+  GraphDriver = 0;
+  GraphMode = 0;
+  DisplayMaxX = 0;
+  DisplayMaxY = 0;
+  SavedExitProc = nullptr;
+}
+
+}  // namespace shell

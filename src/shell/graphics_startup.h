@@ -1,0 +1,29 @@
+// Graphics start-up: registration of the linked drivers and fonts, the best
+// mode the hardware offers, the screen size, and an exit procedure that
+// returns the screen to text mode however the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace shell {
+
+inline std::int16_t GraphDriver = 0;
+inline std::int16_t GraphMode = 0;
+inline std::uint16_t DisplayMaxX = 0;  // GetMaxX after start-up (639 on VGA)
+inline std::uint16_t DisplayMaxY = 0;  // GetMaxY after start-up (479 on VGA)
+inline platform::ExitProcedure SavedExitProc = nullptr;
+
+void RegisterDrivers();
+void RegisterFonts();
+void StartGraphics();
+void InitGraphics(std::int16_t driver, std::int16_t mode);
+void GraphicsExitProc();
+// Reports the failed registration on the terminal and ends with exit code 1.
+[[noreturn]] void RegistrationError(std::string_view name);
+
+void ResetGraphicsStartupState();
+
+}  // namespace shell

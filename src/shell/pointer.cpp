@@ -1,0 +1,117 @@
+#include "shell/pointer.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "shell/graphics_startup.h"
+
+namespace shell {
+
+void MouseInit() {
+  if (!platform::MouseDriverInstalled()) {
+    MouseInstalled = false;
+    return;
+  }
+  MouseCall(0);
+  MouseCall(1);
+  MouseInstalled = true;
+  MouseVisible = true;
+}
+
+void SetPointerLimits() {
+  MouseCall3(7, 1, static_cast<std::uint16_t>(DisplayMaxX - 5));
+  MouseCall3(8, 1, static_cast<std::uint16_t>(DisplayMaxY - 30));
+}
+
+void MouseShow() {
+  if (!MouseVisible) {
+    MouseCall(1);
+    MouseVisible = true;
+  }
+}
+
+void MouseHide() {
+  if (MouseVisible) {
+    MouseCall(2);
+    MouseVisible = false;
+  }
+}
+
+void MouseCall(std::uint16_t function) {
+  platform::MouseRegisters regs;
+  regs.ax = function;
+  platform::MouseInterrupt(regs);
+}
+
+void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(regs); }
+
+void MousePoll() {
+  MouseRegs.ax = 3;
+  MouseRegsCall(MouseRegs);
+  MouseButtons = MouseRegs.bx;
+  MouseX = MouseRegs.cx;
+  MouseY = MouseRegs.dx;
+}
+
+bool MouseButtonDown() {
+  MousePoll();
+  return MouseButtons != 0;
+}
+
+std::int16_t MouseButtonState() {
+  MousePoll();
+  return static_cast<std::int16_t>(MouseButtons);
+}
+
+void MouseGetPos(std::int16_t& x, std::int16_t& y) {
+  platform::MouseRegisters regs;
+  regs.ax = 3;
+  platform::MouseInterrupt(regs);
+  x = static_cast<std::int16_t>(regs.cx);
+  y = static_cast<std::int16_t>(regs.dx);
+}
+
+void MouseSetPos(std::uint16_t x, std::uint16_t y) { MouseCall3(4, x, y); }
+
+void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d) {
+  platform::MouseRegisters regs;
+  regs.ax = function;
+  regs.cx = c;
+  regs.dx = d;
+  platform::MouseInterrupt(regs);
+}
+
+void WaitButtonsReleased() {
+  platform::MouseRegisters regs;
+  do {
+    regs.ax = 3;
+    platform::MouseInterrupt(regs);
+  } while (regs.bx != 0);
+}
+
+void FlushKeyboard() {
+  while (platform::KeyPressed()) platform::ReadKey();
+}
+
+void WaitReleaseAndFlush() {
+  WaitButtonsReleased();
+  FlushKeyboard();
+}
+
+void MovePointerBy(std::int16_t dx, std::int16_t dy) {
+  MousePoll();
+  const int x = std::max(0, MouseX + dx);
+  const int y = std::max(0, MouseY + dy);
+  MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+void ResetPointerState() {
+  MouseInstalled = false;
+  MouseVisible = false;
+  MouseRegs = {};
+  MouseButtons = 0;
+  MouseX = 0;
+  MouseY = 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,104 @@
+#include "shell/screen_areas.h"
+
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/colours.h"
+
+namespace shell {
+
+namespace {
+
+platform::String80 shown_status;
+
+constexpr auto kContinueText =
+    platform::Cp437("             W E I T E R  :    \" + \" - Taste    bzw.    M E N Ü  ");
+constexpr auto kMouseHelpText = platform::Cp437(
+    " LINKE MAUSTASTE: Beendet Experimente;   RECHTE MAUSTASTE: \"Klammer\" öffnet.  ");
+constexpr auto kStopText =
+    platform::Cp437("                      S T O P   mit  beliebiger  Taste .");
+
+}  // namespace
+
+void InitStatusTexts() {
+  ContinueText = kContinueText.view();
+  MouseHelpText = kMouseHelpText.view();
+  StopText = kStopText.view();
+  InitScreenAreas();
+  DrawAreaFrames();
+  ShowStatusLine(MouseHelpText);
+}
+
+void InitScreenAreas() {
+  const auto max_x = static_cast<std::uint16_t>(platform::GetMaxX());
+  const auto max_y = static_cast<std::uint16_t>(platform::GetMaxY());
+  ScreenAreas[MenuBarArea] = {1, 1, static_cast<std::uint16_t>(max_x - 1), 16};
+  ScreenAreas[PlotArea] = {0, 18, max_x, static_cast<std::uint16_t>(max_y - 18)};
+  ScreenAreas[FormArea] = {90, 50, 550, 180};
+  ScreenAreas[StatusArea] = {1, static_cast<std::uint16_t>(max_y - 16),
+                             static_cast<std::uint16_t>(max_x - 1),
+                             static_cast<std::uint16_t>(max_y - 1)};
+}
+
+void SelectArea(int k) {
+  const AreaRect& a = ScreenAreas[k];
+  platform::SetViewPort(static_cast<std::int16_t>(a.x1), static_cast<std::int16_t>(a.y1),
+                        static_cast<std::int16_t>(a.x2), static_cast<std::int16_t>(a.y2), true);
+}
+
+void FrameArea(int k) {
+  const AreaRect& a = ScreenAreas[k];
+  platform::Rectangle(static_cast<std::int16_t>(a.x1 - 1), static_cast<std::int16_t>(a.y1 - 1),
+                      static_cast<std::int16_t>(a.x2 + 1), static_cast<std::int16_t>(a.y2 + 1));
+}
+
+void DrawAreaFrames() {
+  platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
+  platform::SetWriteMode(platform::kCopyPut);
+  platform::SetColor(AreaFrameColor);
+  FrameArea(MenuBarArea);
+  FrameArea(StatusArea);
+}
+
+void ClearArea(int k) {
+  SelectArea(k);
+  platform::SetWriteMode(platform::kCopyPut);
+  platform::SetFillStyle(platform::kSolidFill, BackgroundColor);
+  const AreaRect& a = ScreenAreas[k];
+  platform::Bar(0, 0, static_cast<std::int16_t>(a.x2 - a.x1), static_cast<std::int16_t>(a.y2 - a.y1));
+  DrawAreaFrames();
+}
+
+void ShowStatusLine(std::string_view cp437_text) {
+  SelectArea(StatusArea);
+  platform::ClearViewPort();
+  platform::SetColor(StatusTextColor);
+  platform::OutTextXY(1, 4, cp437_text);
+  shown_status = cp437_text;
+}
+
+void FlushTypeAhead() { platform::FlushKeyBuffer(); }
+
+void DescendingBeep() {
+  platform::NoSound();
+  platform::Sound(880);
+  platform::Delay(10);
+  platform::Sound(440);
+  platform::Delay(10);
+  platform::Sound(220);
+  platform::Delay(10);
+  platform::NoSound();
+}
+
+std::string_view CurrentStatusText() { return shown_status.view(); }
+
+void ResetScreenAreaState() {
+  ScreenAreas = {};
+  ContinueText = {};
+  MouseHelpText = {};
+  StopText = {};
+  shown_status = {};
+}
+
+}  // namespace shell
