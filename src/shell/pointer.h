@@ -18,6 +18,10 @@ inline std::uint16_t MouseButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
 inline std::uint16_t MouseX = 0;        // screen pixels
 inline std::uint16_t MouseY = 0;
 
+// The last key read by the main loop, the experiment mode or the bell
+// placement (an extended key leaves its scan code here).
+inline char LastKey = 0;
+
 // Pixels an arrow key moves the pointer in the main loop.
 inline constexpr std::int16_t PointerStepX = 10;
 inline constexpr std::int16_t PointerStepY = 10;

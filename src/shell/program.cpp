@@ -13,8 +13,6 @@ namespace {
 
 constexpr auto kNoMouseText = platform::Cp437("Maus nicht (richtig) installiert !  -  Muß abbrechen !");
 
-char LastKey = 0;
-
 void HandleKey() {
   LastKey = platform::ReadKey();
   if (LastKey == 27) {
@@ -39,7 +37,6 @@ void ResetProgramState() {
   ResetGraphicsStartupState();
   ResetColourState();
   ResetScreenAreaState();
-  LastKey = 0;
 }
 
 void ProgramMain() {

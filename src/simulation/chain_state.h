@@ -1,0 +1,80 @@
+// The chain: four time levels of one integer per element, the two materials,
+// and every parameter the step rules, boundaries, start values and display
+// read.
+//
+// Units: element values are fixed-point displacements, DisplayScale = 100000
+// units to one pixel; W1 = 10000000 units is 100 pixels. In heat mode the same
+// integers are temperatures or concentrations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace simulation {
+
+// 133 elements with indices -1..131: 1..ChainLength are drawn; 0, -1 and
+// ChainLength + 1 are cells of the ends; the rest keep what they hold.
+struct ChainArray {
+  static constexpr int kFirst = -1;
+  static constexpr int kLast = 131;
+  std::array<std::int32_t, 133> values{};
+  std::int32_t& operator[](int i) { return values[static_cast<std::size_t>(i + 1)]; }
+  std::int32_t operator[](int i) const { return values[static_cast<std::size_t>(i + 1)]; }
+};
+static_assert(sizeof(ChainArray) == 532);
+
+// Allocated once at start-up (AllocateChain) and never freed.
+inline ChainArray* ChainNew = nullptr;    // being computed; what the display shows
+inline ChainArray* ChainCur = nullptr;    // current values ("y")
+inline ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
+inline ChainArray* ChainPrev2 = nullptr;  // two steps earlier
+
+inline std::int16_t ChainLength = 32;     // 64, 32 or 16
+inline std::int16_t CalcMode = 1;         // 1 waves, 2 heat, 3 formula; 11 backwards
+inline float WaveCoupling1 = 0.01f;
+inline float DiffusionCoupling1 = 0.01f;
+inline float WaveCoupling2 = 0.01f;
+inline float DiffusionCoupling2 = 0.01f;
+inline std::int16_t MaterialBoundary = 1000;  // last element of material 1
+inline std::uint8_t MaterialDeviation = 1;    // 1 none, 2 deviation I, 3 deviation II
+inline std::uint8_t LeftBoundaryKind = 3;
+inline std::uint8_t RightBoundaryKind = 1;
+inline std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
+inline constexpr std::int16_t HeatPeriodFactor = 3;
+inline std::int16_t LeftPhase = 0;
+inline std::int16_t RightPhase = 0;
+inline constexpr std::int16_t PulseLength = 150;
+inline std::int16_t LeftPulseCounter = 0;
+inline std::int16_t RightPulseCounter = 0;
+inline constexpr double Damping = 0.9999999;
+inline constexpr std::int32_t DisplayScale = 100000;
+inline constexpr std::int32_t HalfPixelValue = 50000;
+inline constexpr std::int32_t W1 = 10000000;
+inline constexpr std::int32_t TwoW1 = 20000000;
+// Entries 0..10; multiplied by 100 once at start-up (InitSimulation).
+inline std::array<std::int32_t, 11> BellTable = {100000, 92161, 72142, 47965, 27087, 10992,
+                                                 2293,   1832,  538,   134,   28};
+inline std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
+inline std::int32_t ElementSpacing = 19;  // GetMaxX div ChainLength
+
+using Procedure = void (*)();
+inline Procedure StepProc = nullptr;
+inline Procedure FormulaStepProc = nullptr;
+
+void InitSimulation();
+// False when the heap cannot give the four arrays.
+bool AllocateChain();
+void Beep();
+void SetCoupling(int level);           // 1 klein, 2 mittel, 3 groß
+void SetMaterialDeviation(int kind);   // 1 none, 2 I, 3 II
+void UpdateMaterial2Couplings();
+// Item numbers the Material menu marks: coupling 2..4 or 0, deviation 7..9.
+void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item);
+void SetChainLength(std::int16_t n);
+void ClearChainValues();
+// ChainPrev2 := ChainPrev, ChainPrev := ChainCur, ChainCur := ChainNew.
+void RotateTimeLevels();
+
+void ResetChainState();
+
+}  // namespace simulation
