@@ -42,8 +42,11 @@ struct Backend {
   void (*warp_pointer)(int x, int y) = nullptr;
 };
 
-// Called once by a main before the program starts.
+// Called once by a main before the program starts. Entries left null do
+// nothing (the clock then counts real time).
 void InstallBackend(const Backend& backend);
+// The installed backend, every entry filled (for the platform's own use).
+const Backend& CurrentBackend();
 
 // A point where the program reads input or waits: shows the frame when it
 // changed, then collects input. The keyboard, mouse and Delay call it.
@@ -51,6 +54,9 @@ void SyncPoint();
 // The frame as the user sees it, as RGB (0xRRGGBB) pixels with the pointer
 // drawn over it when visible; both backends show and save exactly this.
 std::vector<std::uint32_t> ComposeRgb(const Frame& frame);
+// Keys or pointer input arrived (the keyboard buffer and the mouse driver
+// call it): the polls that follow do not wait.
+void NoteInput();
 // The current frame (framebuffer and pointer).
 Frame CurrentFrame();
 // Writes RGB pixels as a PNG; false on failure.

@@ -1,0 +1,95 @@
+// The DOS services other than files: the command line, Halt with the
+// exit-procedure chain, a model of the heap, and the random generator.
+#include "platform/dos.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+
+ExitProcedure ExitProc = nullptr;
+std::uint32_t RandSeed = 0;
+
+namespace {
+
+constexpr std::uint32_t kDefaultHeapLimit = 16u << 20;
+
+struct DosState {
+  std::vector<std::string> arguments;
+  std::uint32_t heap_limit = kDefaultHeapLimit;
+  std::uint32_t heap_in_use = 0;
+};
+
+DosState dos;
+
+}  // namespace
+
+void ResetSearchState();
+
+void SetCommandLine(std::vector<std::string> arguments) { dos.arguments = std::move(arguments); }
+
+int ParamCount() { return static_cast<int>(dos.arguments.size()); }
+
+std::string ParamStr(int index) {
+  if (index == 0) return "kavent";
+  if (index < 0 || index > ParamCount()) return {};
+  return dos.arguments[static_cast<std::size_t>(index - 1)];
+}
+
+// Each exit procedure is unhooked before it runs; one that wants the chain to
+// go on puts back the procedure it replaced.
+void Halt(int exit_code) {
+  while (ExitProc != nullptr) {
+    const ExitProcedure procedure = ExitProc;
+    ExitProc = nullptr;
+    procedure();
+  }
+  throw HaltRequest{exit_code};
+}
+
+// The largest free block is modelled as the limit less what is in use: no
+// fragmentation, which the program never relies on.
+std::uint32_t MaxAvail() {
+  return dos.heap_in_use < dos.heap_limit ? dos.heap_limit - dos.heap_in_use : 0;
+}
+
+void SetHeapLimit(std::uint32_t bytes) { dos.heap_limit = bytes; }
+
+void* GetMem(std::uint32_t size) {
+  if (size > MaxAvail()) return nullptr;
+  void* block = std::malloc(size > 0 ? size : 1);
+  if (block == nullptr) return nullptr;
+  dos.heap_in_use += size;
+  return block;
+}
+
+void FreeMem(void* block, std::uint32_t size) {
+  if (block == nullptr) return;
+  std::free(block);
+  dos.heap_in_use = size < dos.heap_in_use ? dos.heap_in_use - size : 0;
+}
+
+// A 32-bit linear congruential generator; Random scales the new seed to the
+// range by taking the high half of the 64-bit product, so every value of the
+// range is reached.
+namespace {
+void StepRandSeed() { RandSeed = RandSeed * 134775813u + 1u; }
+}  // namespace
+
+void Randomize() { RandSeed = static_cast<std::uint32_t>(ClockMs()); }
+
+std::uint16_t Random(std::uint16_t range) {
+  StepRandSeed();
+  return static_cast<std::uint16_t>((static_cast<std::uint64_t>(RandSeed) * range) >> 32);
+}
+
+void ResetDosState() {
+  dos = DosState{};
+  ExitProc = nullptr;
+  RandSeed = 0;
+  ResetSearchState();
+}
+
+}  // namespace platform
