@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace simulation {
 
@@ -74,6 +75,15 @@ void SetChainLength(std::int16_t n);
 void ClearChainValues();
 // ChainPrev2 := ChainPrev, ChainPrev := ChainCur, ChainCur := ChainNew.
 void RotateTimeLevels();
+
+// ChainLength limited to what the arrays hold (1..130), so that element n + 1
+// stays inside them whatever length a configuration file brought.
+std::int16_t BoundedChainLength();
+// True once AllocateChain has succeeded.
+bool ChainAllocated();
+
+// The chain's part of the state dump: JSON members without the braces.
+std::string SimulationStateJson();
 
 void ResetChainState();
 

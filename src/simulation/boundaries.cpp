@@ -1,0 +1,242 @@
+#include "simulation/boundaries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/numbers.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+using platform::Add32;
+using platform::Round32;
+using platform::Sub32;
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+bool Backwards() { return CalcMode > 10; }
+
+// 2*C - P: where the cell would go if it kept its velocity.
+std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
+  return Sub32(Add32(c[i], c[i]), p[i]);
+}
+
+// An endless chain beyond the end. A wave leaving the chain, u(x - vt) at
+// speed v = sqrt(k) elements per step, has du/dt = -sqrt(k) du/dx, so the
+// coupling force k du/dx equals sqrt(k) times the cell's own velocity. The
+// end cell therefore trades the share sqrt(k) of its velocity for the pull
+// of its inner neighbour: an outgoing wave keeps its velocity and is not
+// reflected (exactly so for long waves).
+void AbsorbingEnd(int end, int inner, float k) {
+  ChainArray& n = *ChainNew;
+  const ChainArray& c = *ChainCur;
+  const ChainArray& p = *ChainPrev;
+  const long double coupling = k;
+  const long double s = std::sqrt(coupling);
+  const long double pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
+  n[end] = Add32(Extrapolated(c, p, end), Round32(pull));
+}
+
+// Writes a drive's three time levels into the end cell and the one beyond.
+void DriveEnd(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
+  (*ChainNew)[end] = a;
+  (*ChainCur)[end] = b;
+  (*ChainPrev)[end] = c;
+  (*ChainNew)[outer] = a;
+  (*ChainCur)[outer] = b;
+  (*ChainPrev)[outer] = c;
+}
+
+// W1 * sin(angle) for the drive's new, current and previous level.
+std::int32_t DriveValue(long double angle) {
+  return Round32(static_cast<long double>(W1) * std::sin(angle));
+}
+
+// One application of a periodic end: the phase moves one step (back when
+// the image is computed backwards) within 1..T.
+void PeriodicEnd(std::int16_t& phase, int end, int outer) {
+  // A period below one step (only from a configuration file) counts as one,
+  // which holds the end at 0.
+  const int period = std::max<int>(BoundaryPeriod, 1);
+  int phi = phase;
+  if (Backwards()) {
+    phi -= 1;
+    if (phi < 1) phi += period;
+  } else {
+    phi += 1;
+    if (phi > period) phi -= period;
+  }
+  phase = static_cast<std::int16_t>(phi);
+  phi = phase;
+  const long double omega = 2.0L * kPi / period;
+  DriveEnd(end, outer, DriveValue(omega * phi), DriveValue(omega * (phi - 1)),
+           DriveValue(omega * (phi - 2)));
+}
+
+// One application of a pulse: half a sine wave of height W1 over
+// PulseLength applications. False when no pulse runs (or it just ran out
+// backwards), so that the end's own rule acts.
+bool PulseEnd(std::int16_t& counter, int end, int outer) {
+  int q = counter;
+  if (q <= 0) return false;
+  if (Backwards()) {
+    q += 1;
+    if (q > PulseLength) {
+      counter = 0;
+      return false;
+    }
+  } else {
+    q -= 1;
+  }
+  counter = static_cast<std::int16_t>(q);
+  const int phi = PulseLength - q;
+  const long double step = kPi / PulseLength;
+  DriveEnd(end, outer, DriveValue(step * phi), DriveValue(step * (phi - 1)),
+           DriveValue(step * (phi - 2)));
+  return true;
+}
+
+void LeftFixed(std::int32_t v) {
+  (*ChainPrev)[1] = v;
+  (*ChainCur)[1] = v;
+  (*ChainNew)[1] = v;
+}
+
+void RightFixed(std::int32_t v) {
+  const int n = BoundedChainLength();
+  (*ChainCur)[n] = v;
+  (*ChainPrev)[n] = v;
+  (*ChainNew)[n] = v;
+}
+
+void LeftAbsorbing() {
+  if (!ChainAllocated()) return;
+  AbsorbingEnd(0, 1, WaveCoupling1);
+}
+
+void RightAbsorbing() {
+  if (!ChainAllocated()) return;
+  const int n = BoundedChainLength();
+  // The end belongs to material 2 only when that material reaches it.
+  const float k = MaterialBoundary < n ? WaveCoupling2 : WaveCoupling1;
+  AbsorbingEnd(n + 1, n, k);
+}
+
+void LeftFreeEnd() {
+  if (!ChainAllocated()) return;
+  (*ChainCur)[-1] = (*ChainCur)[0];
+  (*ChainNew)[-1] = (*ChainNew)[0];
+}
+
+void RightFreeEnd() {
+  if (!ChainAllocated()) return;
+  const int n = BoundedChainLength();
+  (*ChainCur)[n + 1] = (*ChainCur)[n];
+  (*ChainNew)[n + 1] = (*ChainNew)[n];
+}
+
+void LeftFixedZero() {
+  if (ChainAllocated()) LeftFixed(0);
+}
+void LeftFixedW1() {
+  if (ChainAllocated()) LeftFixed(W1);
+}
+void LeftFixedTwoW1() {
+  if (ChainAllocated()) LeftFixed(TwoW1);
+}
+void RightFixedZero() {
+  if (ChainAllocated()) RightFixed(0);
+}
+void RightFixedW1() {
+  if (ChainAllocated()) RightFixed(W1);
+}
+void RightFixedTwoW1() {
+  if (ChainAllocated()) RightFixed(TwoW1);
+}
+
+void LeftPeriodic() {
+  if (ChainAllocated()) PeriodicEnd(LeftPhase, 0, -1);
+}
+
+void RightPeriodic() {
+  if (!ChainAllocated()) return;
+  const int n = BoundedChainLength();
+  PeriodicEnd(RightPhase, n, n + 1);
+}
+
+struct EndRules {
+  void (*absorbing)();
+  void (*free_end)();
+  void (*fixed_zero)();
+  void (*fixed_w1)();
+  void (*fixed_two_w1)();
+  void (*periodic)();
+};
+
+constexpr EndRules kLeftRules = {LeftAbsorbing,  LeftFreeEnd,    LeftFixedZero,
+                                 LeftFixedW1,    LeftFixedTwoW1, LeftPeriodic};
+constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZero,
+                                  RightFixedW1,   RightFixedTwoW1, RightPeriodic};
+
+// Installs the rule of one end; a periodic kind also sets the shared period
+// and starts its phase again. Kinds outside 1..8 keep the installed rule.
+void InstallEnd(std::uint8_t kind, const EndRules& rules, void (*&proc)(),
+                std::int16_t& phase) {
+  switch (kind) {
+    case 1: proc = rules.absorbing; break;
+    case 2: proc = rules.free_end; break;
+    case 3: proc = rules.fixed_zero; break;
+    case 4: proc = rules.fixed_w1; break;
+    case 5: proc = rules.fixed_two_w1; break;
+    case 6:
+    case 7:
+    case 8: {
+      constexpr std::int16_t kPeriods[] = {400, 250, 100};
+      BoundaryPeriod = kPeriods[kind - 6];
+      if (CalcMode == 2) BoundaryPeriod = static_cast<std::int16_t>(BoundaryPeriod * HeatPeriodFactor);
+      phase = 0;
+      proc = rules.periodic;
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ApplyBoundaryKinds() {
+  InstallEnd(LeftBoundaryKind, kLeftRules, LeftBoundaryProc, LeftPhase);
+  InstallEnd(RightBoundaryKind, kRightRules, RightBoundaryProc, RightPhase);
+  ApplyLeftBoundary();
+  ApplyRightBoundary();
+}
+
+void ApplyLeftBoundary() {
+  if (LeftPulse()) return;
+  if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
+}
+
+void ApplyRightBoundary() {
+  if (RightPulse()) return;
+  if (RightBoundaryProc != nullptr) RightBoundaryProc();
+}
+
+bool LeftPulse() {
+  if (!ChainAllocated()) return false;
+  return PulseEnd(LeftPulseCounter, 0, -1);
+}
+
+bool RightPulse() {
+  if (!ChainAllocated()) return false;
+  const int n = BoundedChainLength();
+  return PulseEnd(RightPulseCounter, n, n + 1);
+}
+
+void ResetBoundaryState() {
+  LeftBoundaryProc = nullptr;
+  RightBoundaryProc = nullptr;
+}
+
+}  // namespace simulation

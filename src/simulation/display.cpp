@@ -1,0 +1,174 @@
+#include "simulation/display.h"
+
+#include <algorithm>
+
+#include "platform/numbers.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+using platform::Round32;
+using platform::Sub32;
+
+constexpr long double kPlotYMin = -23000000.0L;  // displacement units
+constexpr long double kPlotYMax = 21500000.0L;
+
+std::int16_t Column(int x) {
+  return static_cast<std::int16_t>(std::clamp(x, -32768, 32767));
+}
+
+// A two-pixel bar at column x of the chain area.
+void Bar2(int x) {
+  platform::Line(Column(x), BarTop, Column(x), BarBottom);
+  platform::Line(Column(x + 1), BarTop, Column(x + 1), BarBottom);
+}
+
+void SetElement(int k, std::int32_t value) {
+  if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
+  (*ChainNew)[k] = value;
+  (*ChainCur)[k] = value;
+  (*ChainPrev)[k] = value;
+}
+
+}  // namespace
+
+void InitDisplayProcs() {
+  ImageProc = NextImage;
+  DrawChainProc = DrawChainBars;
+  DisplayStyle = 1;
+}
+
+void SelectDrawChainProc() {
+  if (DisplayStyle == 1) {
+    DrawChainProc = DrawChainBars;
+  } else if (DisplayStyle == 2) {
+    DrawChainProc = DrawChainCurve;
+  }
+}
+
+void SetupChainPlot() {
+  const int n = BoundedChainLength();
+  PlotInit(0, 40, static_cast<std::int16_t>(shell::DisplayMaxX),
+           static_cast<std::int16_t>(shell::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
+           0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(shell::BackgroundColor), 3,
+           {}, ChainPlotWin);
+}
+
+void SetupDisplay() {
+  shell::SetupColours();
+  SetupChainPlot();
+}
+
+void DrawImage() {
+  PlotSetViewPort(true, ChainPlotWin);
+  if (!ChainAllocated()) return;
+  const int n = BoundedChainLength();
+  for (int i = 1; i <= n; ++i) {
+    platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    point.x = PlotXL(i, ChainPlotWin);
+    point.y = static_cast<std::int16_t>((*ChainNew)[i] / DisplayScale);
+  }
+  if (DrawChainProc != nullptr) DrawChainProc();
+  OldChainPoints = ChainPoints;
+}
+
+void ClearPlot() {
+  shell::MouseHide();
+  PlotSetViewPort(true, ChainPlotWin);
+  PlotClear(ChainPlotWin);
+}
+
+void RedrawPlot() {
+  ClearPlot();
+  DrawImage();
+}
+
+void NextImage(std::int16_t count, std::int16_t hold_clamp) {
+  for (int step = 0; step < count; ++step) {
+    // Mode 3 has no rule until the formula rule is installed.
+    if (StepProc != nullptr) StepProc();
+  }
+  if (hold_clamp == 1) HoldElement(ClampIndex, ClampValue);
+  DrawImage();
+}
+
+// The held element carries Value; its RampCount neighbours on each side lie
+// on the straight line towards the element RampWidth places away. Within
+// RampWidth places of an end, everything from the end to it takes Value.
+void HoldElement(std::int32_t index, std::int32_t value) {
+  if (!ChainAllocated()) return;
+  // Indices outside the arrays (only from a file) hold nothing.
+  if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
+  const int n = BoundedChainLength();
+  if (index > RampWidth) {
+    const std::int32_t base = (*ChainNew)[index - RampWidth];
+    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
+  } else {
+    for (int k = 0; k <= index; ++k) SetElement(k, value);
+  }
+  if (index < n - RampWidth) {
+    const std::int32_t base = (*ChainNew)[index + RampWidth];
+    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
+  } else {
+    for (int k = index; k <= n + 1; ++k) SetElement(k, value);
+  }
+  SetElement(index, value);
+}
+
+// Erasing and drawing alternate element by element: an erased bar may cut
+// into a new bar of a lower element on the same column; the next image
+// repairs it.
+void DrawChainBars() {
+  shell::MouseHide();
+  const int n = BoundedChainLength();
+  const int a = std::min<int>(MaterialBoundary, n);
+  for (int i = 1; i <= n; ++i) {
+    const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    platform::SetColor(shell::BackgroundColor);
+    Bar2(old_point.x + old_point.y);
+    platform::SetColor(i <= a ? shell::Material1Color : shell::Material2Color);
+    Bar2(new_point.x + new_point.y);
+  }
+}
+
+// Displacement against element, y in pixels below the top of the chain area.
+void DrawChainCurve() {
+  shell::MouseHide();
+  const int n = BoundedChainLength();
+  const auto count = static_cast<std::uint16_t>(n);
+  platform::SetColor(shell::BackgroundColor);
+  platform::DrawPoly(count, OldChainPoints.data());
+  if (MaterialBoundary < n) {
+    platform::SetColor(shell::Material2Color);
+    platform::DrawPoly(count, ChainPoints.data());
+    platform::SetColor(shell::Material1Color);
+    if (MaterialBoundary > 0) {
+      platform::DrawPoly(static_cast<std::uint16_t>(MaterialBoundary), ChainPoints.data());
+    }
+  } else {
+    platform::SetColor(shell::Material1Color);
+    platform::DrawPoly(count, ChainPoints.data());
+  }
+}
+
+void ResetDisplayState() {
+  ChainPlotWin = PlotWindow{};
+  ChainPoints = {};
+  OldChainPoints = {};
+  DrawChainProc = nullptr;
+  ImageProc = nullptr;
+  ClampIndex = 0;
+  ClampValue = 0;
+  ClampX = 10;
+  ClampY = 280;
+}
+
+}  // namespace simulation

@@ -1,0 +1,132 @@
+#include "simulation/start_values.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "shell/colours.h"
+#include "shell/pointer.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/plot_window.h"
+
+namespace simulation {
+
+namespace {
+
+constexpr int kBellHalfWidth = 6;  // the bell covers p - 6 .. p + 6
+constexpr std::uint16_t kBellCorners = 2 * kBellHalfWidth + 1;
+
+bool InChain(int k) { return k >= ChainArray::kFirst && k <= ChainArray::kLast; }
+
+// Adds the same amount to the three levels, so the element starts at rest.
+// Elements beyond the arrays (a bell near the left end) are left out.
+void AddAtRest(int k, std::int32_t amount) {
+  if (!InChain(k)) return;
+  (*ChainNew)[k] = platform::Add32((*ChainNew)[k], amount);
+  (*ChainCur)[k] = platform::Add32((*ChainCur)[k], amount);
+  (*ChainPrev)[k] = platform::Add32((*ChainPrev)[k], amount);
+}
+
+std::int32_t ShownValue(int k) { return InChain(k) ? (*ChainNew)[k] : 0; }
+
+// The preview curve is drawn only where the whole bell lies on the chain.
+bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
+
+void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
+
+std::uint16_t PointerCoordinate(int v) { return static_cast<std::uint16_t>(std::max(v, 0)); }
+
+bool EndsPlacement(char key) { return key == 27 || key == 13 || key == '+' || key == '-'; }
+
+}  // namespace
+
+void ResetSimulation() {
+  ClearChainValues();
+  MaterialBoundary = 1000;
+  WaveCoupling1 = 0.01f;
+  DiffusionCoupling1 = 0.01f;
+  MaterialDeviation = 1;
+  DiffusionCoupling2 = DiffusionCoupling1;
+  WaveCoupling2 = WaveCoupling1;
+  LeftBoundaryKind = 3;
+  RightBoundaryKind = 1;
+  ApplyBoundaryKinds();
+}
+
+void AddBell(std::int16_t p) {
+  if (!ChainAllocated()) return;
+  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, BellTable[static_cast<std::size_t>(i)]);
+  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, BellTable[static_cast<std::size_t>(i)]);
+}
+
+void BellPreview(std::int16_t p) {
+  if (!ChainAllocated()) return;
+  for (int i = 0; i <= kBellHalfWidth; ++i) {
+    const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
+    platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
+    platform::PointType& right = BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
+    left.x = PlotX(p - i, ChainPlotWin);
+    right.x = PlotX(p + i, ChainPlotWin);
+    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), ChainPlotWin);
+    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), ChainPlotWin);
+  }
+}
+
+void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
+  shell::LastKey = ' ';
+  platform::SetWriteMode(platform::kXorPut);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+  platform::SetColor(shell::MarkerColor);
+  ClampIndex = 1;
+  PlotSetViewPort(true, ChainPlotWin);
+  ClampX = -5;
+  ClampY = -5;
+  bool shown = false;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  shell::MouseGetPos(x, y);
+  for (;;) {
+    if (platform::KeyPressed()) shell::LastKey = platform::ReadKey();
+    if (shell::LastKey == 27) shell::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
+    if (shell::LastKey == 0) {
+      shell::LastKey = platform::ReadKey();
+      switch (static_cast<std::uint8_t>(shell::LastKey)) {
+        case platform::kScanLeft: x = static_cast<std::int16_t>(x - 2); break;
+        case platform::kScanRight: x = static_cast<std::int16_t>(x + 2); break;
+        case platform::kScanUp: y = static_cast<std::int16_t>(y - 2); break;
+        case platform::kScanDown: y = static_cast<std::int16_t>(y + 2); break;
+        default: break;
+      }
+      shell::MouseSetPos(PointerCoordinate(x), PointerCoordinate(y));
+    }
+    shell::MouseGetPos(x, y);
+    if ((x != ClampX || y != ClampY) && y > 24) {
+      shell::MouseHide();
+      if (x != ClampX) {
+        if (shown) DrawBellPreview();  // XOR: drawing it again removes it
+        ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
+        shown = PreviewFits(ClampIndex);
+        if (shown) {
+          BellPreview(static_cast<std::int16_t>(ClampIndex));
+          DrawBellPreview();
+        }
+      }
+      shell::MouseShow();
+      ClampX = x;
+      ClampY = y;
+    }
+    if (y < 25 || shell::MouseButtonDown() || EndsPlacement(shell::LastKey)) break;
+  }
+  shell::MouseHide();
+  if (shown) DrawBellPreview();
+  shell::MouseShow();
+  index = ClampIndex;
+  value = ClampValue;
+  platform::SetWriteMode(platform::kCopyPut);
+}
+
+void ResetStartValueState() { BellPoints = {}; }
+
+}  // namespace simulation

@@ -1,0 +1,82 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+
+namespace simulation {
+
+namespace {
+
+void AppendKey(std::string& out, std::string_view key) {
+  if (!out.empty()) out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+void AppendInt(std::string& out, std::string_view key, long long value) {
+  AppendKey(out, key);
+  out += std::to_string(value);
+}
+
+// %.9g is enough digits for every float to read back as itself.
+void AppendFloat(std::string& out, std::string_view key, float value) {
+  AppendKey(out, key);
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  out += text;
+}
+
+void AppendChain(std::string& out, std::string_view key, const ChainArray* level) {
+  AppendKey(out, key);
+  if (level == nullptr) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
+    if (i != ChainArray::kFirst) out += ',';
+    out += std::to_string((*level)[i]);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::string SimulationStateJson() {
+  std::string out;
+  AppendInt(out, "ChainLength", ChainLength);
+  AppendInt(out, "CalcMode", CalcMode);
+  AppendFloat(out, "WaveCoupling1", WaveCoupling1);
+  AppendFloat(out, "WaveCoupling2", WaveCoupling2);
+  AppendFloat(out, "DiffusionCoupling1", DiffusionCoupling1);
+  AppendFloat(out, "DiffusionCoupling2", DiffusionCoupling2);
+  AppendInt(out, "MaterialBoundary", MaterialBoundary);
+  AppendInt(out, "MaterialDeviation", MaterialDeviation);
+  AppendInt(out, "LeftBoundaryKind", LeftBoundaryKind);
+  AppendInt(out, "RightBoundaryKind", RightBoundaryKind);
+  AppendInt(out, "BoundaryPeriod", BoundaryPeriod);
+  AppendInt(out, "LeftPhase", LeftPhase);
+  AppendInt(out, "RightPhase", RightPhase);
+  AppendInt(out, "LeftPulseCounter", LeftPulseCounter);
+  AppendInt(out, "RightPulseCounter", RightPulseCounter);
+  AppendInt(out, "DisplayStyle", DisplayStyle);
+  AppendInt(out, "ElementSpacing", ElementSpacing);
+  AppendInt(out, "ClampIndex", ClampIndex);
+  AppendInt(out, "ClampValue", ClampValue);
+  AppendChain(out, "ChainNew", ChainNew);
+  AppendChain(out, "ChainCur", ChainCur);
+  AppendChain(out, "ChainPrev", ChainPrev);
+  AppendChain(out, "ChainPrev2", ChainPrev2);
+  return out;
+}
+
+}  // namespace simulation

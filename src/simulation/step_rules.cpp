@@ -1,0 +1,237 @@
+#include "simulation/step_rules.h"
+
+#include <algorithm>
+
+#include "platform/graphics.h"
+#include "platform/numbers.h"
+#include "shell/colours.h"
+#include "shell/pointer.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+using platform::Add32;
+using platform::Round32;
+using platform::Sub32;
+
+constexpr auto kWaveCaption = platform::Cp437("       W E L L E N      ");
+constexpr auto kHeatCaption = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
+constexpr auto kFormulaCaption = platform::Cp437(" Selbst vorgegebene Fkt. ");
+
+// C[i-1] - 2 C[i] + C[i+1]: the discrete second derivative along the chain.
+std::int32_t Laplacian(const ChainArray& c, int i) {
+  return Add32(Sub32(c[i - 1], Add32(c[i], c[i])), c[i + 1]);
+}
+
+// The coupling term k * lap(i), formed exactly from the float's value.
+std::int32_t Coupled(std::int32_t difference, float k) {
+  return Round32(static_cast<long double>(difference) * static_cast<long double>(k));
+}
+
+std::int32_t Damped(std::int32_t value) {
+  return Round32(static_cast<long double>(value) * static_cast<long double>(Damping));
+}
+
+// The elements the rules compute: 0..n, split at the material boundary m.
+// Element -1 is never computed; a boundary below 0 (only from a file)
+// leaves no room for the interface rule.
+struct Split {
+  int n;
+  bool two_materials;
+  int second_first;  // first element of material 2
+  bool interface;    // element m gets the interface rule
+};
+
+Split SplitChain() {
+  const int n = BoundedChainLength();
+  const int m = MaterialBoundary;
+  if (m >= n) return {n, false, n + 1, false};
+  return {n, true, std::max(m + 1, 0), m >= 0};
+}
+
+// Wave rule for elements first..last with coupling k, from C and P into N.
+void WaveElements(int first, int last, float k) {
+  ChainArray& nw = *ChainNew;
+  const ChainArray& c = *ChainCur;
+  const ChainArray& p = *ChainPrev;
+  for (int i = first; i <= last; ++i) {
+    const std::int32_t inertial = Sub32(Add32(c[i], c[i]), p[i]);
+    nw[i] = Damped(Add32(inertial, Coupled(Laplacian(c, i), k)));
+  }
+}
+
+void DiffusionElements(int first, int last, float d) {
+  ChainArray& nw = *ChainNew;
+  const ChainArray& c = *ChainCur;
+  for (int i = first; i <= last; ++i) nw[i] = Add32(c[i], Coupled(Laplacian(c, i), d));
+}
+
+// The wave rule solved for the earlier level: P := 2C - N + k lap(C).
+void BackwardWaveElements(int first, int last, float k) {
+  const ChainArray& nw = *ChainNew;
+  const ChainArray& c = *ChainCur;
+  ChainArray& p = *ChainPrev;
+  for (int i = first; i <= last; ++i) {
+    p[i] = Add32(Sub32(Add32(c[i], c[i]), nw[i]), Coupled(Laplacian(c, i), k));
+  }
+}
+
+// The two one-sided coupling terms at the interface, each rounded on its own.
+std::int32_t InterfaceCoupling(const ChainArray& c, int m) {
+  return Sub32(Coupled(Sub32(c[m + 1], c[m]), WaveCoupling2),
+               Coupled(Sub32(c[m], c[m - 1]), WaveCoupling1));
+}
+
+bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
+
+}  // namespace
+
+void SelectStepRule(std::int16_t mode) {
+  switch (mode) {
+    case 1:
+      StepProc = WaveStep;
+      CalcModeCaption = kWaveCaption.view();
+      break;
+    case 2:
+      StepProc = DiffusionStep;
+      CalcModeCaption = kHeatCaption.view();
+      break;
+    case 3:
+      StepProc = FormulaStepProc;
+      CalcModeCaption = kFormulaCaption.view();
+      break;
+    case 11:
+      StepProc = BackwardWaveStep;
+      CalcModeCaption = kWaveCaption.view();
+      break;
+    default:
+      break;
+  }
+  DrawModeBox();
+}
+
+void DrawModeBox() {
+  shell::MouseHide();
+  platform::SetViewPort(200, 20, 410, 35, false);
+  platform::ClearViewPort();
+  platform::SetFillStyle(platform::kSolidFill, shell::BackgroundColor);
+  platform::Bar(1, 1, 209, 18);
+  platform::SetColor(shell::CaptionColor);
+  platform::Rectangle(0, 0, 210, 19);
+  platform::OutTextXY(1, 7, CalcModeCaption);
+}
+
+// The wave equation u_tt = k u_xx, with time step and element distance 1:
+//   N[i] = 2 C[i] - P[i] + k (C[i-1] - 2 C[i] + C[i+1]),
+// the leapfrog (central difference) scheme, stable for k <= 1. Every new value
+// is then damped by the factor d slightly below 1.
+void WaveStep() {
+  if (!ChainAllocated()) return;
+  const Split s = SplitChain();
+  int last_first = s.n;
+  if (s.two_materials) {
+    WaveElements(s.second_first, s.n, WaveCoupling2);
+    if (s.interface) WaveInterface(MaterialBoundary);
+    last_first = MaterialBoundary - 1;
+  }
+  WaveElements(0, last_first, WaveCoupling1);
+  ApplyRightBoundary();
+  ApplyLeftBoundary();
+  if (!ResolveCollisions()) ApplyRightBoundary();
+  ApplyLeftBoundary();
+  RotateTimeLevels();
+}
+
+// Where the materials meet, element m feels material 2's spring on its right
+// and material 1's on its left.
+void WaveInterface(std::int16_t m) {
+  if (!ChainAllocated() || !InterfaceInBounds(m)) return;
+  const ChainArray& c = *ChainCur;
+  const std::int32_t inertial = Sub32(Add32(c[m], c[m]), (*ChainPrev)[m]);
+  (*ChainNew)[m] = Damped(Add32(inertial, InterfaceCoupling(c, m)));
+}
+
+// The heat equation u_t = D u_xx, explicit Euler in time:
+//   N[i] = C[i] + D (C[i-1] - 2 C[i] + C[i+1]),
+// stable for D <= 1/2. Element m is computed with material 1's D.
+void DiffusionStep() {
+  if (!ChainAllocated()) return;
+  const Split s = SplitChain();
+  int last_first = s.n;
+  if (s.two_materials) {
+    DiffusionElements(s.second_first, s.n, DiffusionCoupling2);
+    last_first = MaterialBoundary;
+  }
+  DiffusionElements(0, last_first, DiffusionCoupling1);
+  ApplyRightBoundary();
+  ApplyLeftBoundary();
+  RotateTimeLevels();
+}
+
+// Undoes one wave step: the levels move one step back, the damping is taken
+// out of the latest level, and the earlier level is solved from the wave rule.
+void BackwardWaveStep() {
+  if (!ChainAllocated()) return;
+  *ChainNew = *ChainCur;
+  *ChainCur = *ChainPrev;
+  *ChainPrev = *ChainPrev2;
+  const Split s = SplitChain();
+  ChainArray& nw = *ChainNew;
+  for (int i = -1; i <= s.n + 1; ++i) {
+    nw[i] = Round32(static_cast<long double>(nw[i]) / static_cast<long double>(Damping));
+  }
+  int last_first = s.n;
+  if (s.two_materials) {
+    BackwardWaveElements(s.second_first, s.n, WaveCoupling2);
+    if (s.interface) BackwardWaveInterface(MaterialBoundary);
+    last_first = MaterialBoundary - 1;
+  }
+  BackwardWaveElements(0, last_first, WaveCoupling1);
+  ApplyRightBoundary();
+  ApplyLeftBoundary();
+}
+
+void BackwardWaveInterface(std::int16_t m) {
+  if (!ChainAllocated() || !InterfaceInBounds(m)) return;
+  const ChainArray& c = *ChainCur;
+  const std::int32_t inertial = Sub32(Add32(c[m], c[m]), (*ChainNew)[m]);
+  (*ChainPrev)[m] = Add32(inertial, InterfaceCoupling(c, m));
+}
+
+// Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
+// left of element i+1; closer than half a pixel they collide inelastically:
+// both take their mean (in every level, so they move on together) with i half
+// a pixel to the left. Each separation may cause another, so passes repeat
+// until one finds the chain in order.
+bool ResolveCollisions() {
+  if (!ChainAllocated()) return true;
+  const int n = BoundedChainLength();
+  const std::int32_t limit =
+      Round32(static_cast<long double>(DisplayScale) * (ElementSpacing - 0.5L));
+  ChainArray* const levels[] = {ChainNew, ChainCur, ChainPrev};
+  ChainArray& nw = *ChainNew;
+  bool result = true;
+  bool orderly = false;
+  while (!orderly) {
+    orderly = true;
+    for (int i = 1; i <= n - 1; ++i) {
+      if (nw[i] <= Add32(nw[i + 1], limit)) continue;
+      for (ChainArray* level : levels) {
+        ChainArray& l = *level;
+        l[i + 1] = Round32(static_cast<long double>(Add32(l[i + 1], l[i])) / 2);
+        l[i] = Sub32(l[i + 1], HalfPixelValue);
+      }
+      orderly = false;
+      result = false;
+      Beep();
+    }
+  }
+  return result;
+}
+
+void ResetStepRuleState() { CalcModeCaption = platform::String255{}; }
+
+}  // namespace simulation
