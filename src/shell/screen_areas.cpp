@@ -94,11 +94,11 @@ void DescendingBeep() {
 std::string_view CurrentStatusText() { return shown_status.view(); }
 
 void ResetScreenAreaState() {
-  ScreenAreas = {};
-  ContinueText = {};
-  MouseHelpText = {};
-  StopText = {};
-  shown_status = {};
+  ScreenAreas = kUnsetAreas;
+  ContinueText = platform::String80{};
+  MouseHelpText = platform::String80{};
+  StopText = platform::String80{};
+  shown_status = platform::String80{};
 }
 
 }  // namespace shell

@@ -20,7 +20,9 @@ inline constexpr int PlotArea = 1;
 inline constexpr int FormArea = 3;
 inline constexpr int StatusArea = 4;
 
-inline std::array<AreaRect, 5> ScreenAreas{};
+// Area 2 is not used; the others are set from the screen size at start-up.
+inline constexpr std::array<AreaRect, 5> kUnsetAreas = {{{}, {}, {1, 1, 2, 2}, {}, {}}};
+inline std::array<AreaRect, 5> ScreenAreas = kUnsetAreas;
 
 inline platform::String80 ContinueText;
 inline platform::String80 MouseHelpText;
