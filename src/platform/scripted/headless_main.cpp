@@ -1,0 +1,115 @@
+// kavent-headless: the program on the scripted machine. Reads a script, runs
+// the real start-up and main loop, writes the shots and dumps it asks for.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/scripted/scripted.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kavent-headless [OPTIONS] SCRIPT [-- PROGRAM-ARGUMENTS...]\n"
+    "\n"
+    "Runs KAVENT 1 L on a scripted machine: keys, pointer moves and waits come\n"
+    "from SCRIPT, screenshots (PNG) and state dumps (JSON) go where it says.\n"
+    "Time is virtual: a run takes as long as the computing, not the waits.\n"
+    "\n"
+    "options (they override the script's own settings):\n"
+    "  --mode vga|ega|herc   the graphics hardware (default vga)\n"
+    "  --nomouse             start without a mouse driver\n"
+    "  --memory BYTES        the largest free heap block\n"
+    "  --seed N              the clock the random generator is seeded from\n"
+    "  --dir PATH            the program's current directory\n"
+    "  --help                this text\n"
+    "\n"
+    "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
+    "expectation failed or a file could not be written, 2 for a bad script or\n"
+    "command line or a crash of the program. See docs/headless.md.\n";
+
+int UsageError(const std::string& message) {
+  std::cerr << "kavent-headless: " << message << "\n(try --help)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string script_path;
+  std::vector<std::string> overrides;  // script lines from the options
+  std::vector<std::string> program_args;
+  bool have_program_args = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&]() -> const std::string* {
+      return i + 1 < args.size() ? &args[++i] : nullptr;
+    };
+    if (a == "--") {
+      program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      have_program_args = true;
+      break;
+    }
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--nomouse") {
+      overrides.push_back("nomouse");
+    } else if (a == "--mode" || a == "--memory" || a == "--seed" || a == "--dir") {
+      const std::string* v = value();
+      if (v == nullptr) return UsageError(a + " needs a value");
+      overrides.push_back(a.substr(2) + " " + *v);
+    } else if (a.size() > 1 && a[0] == '-') {
+      return UsageError("unknown option " + a);
+    } else if (script_path.empty()) {
+      script_path = a;
+    } else {
+      return UsageError("one script only (program arguments go after --)");
+    }
+  }
+  if (script_path.empty()) return UsageError("no script given");
+
+  std::ifstream in(script_path, std::ios::binary);
+  if (!in) return UsageError("cannot read " + script_path);
+  std::stringstream text;
+  text << in.rdbuf();
+
+  scripted::Options options;
+  try {
+    options = scripted::LoadScript(text.str(), options);
+    std::string option_lines;
+    for (const std::string& line : overrides) option_lines += line + "\n";
+    options = scripted::LoadScript(option_lines, options);
+  } catch (const std::exception& e) {
+    std::cerr << "kavent-headless: " << script_path << ": " << e.what() << "\n";
+    return 2;
+  }
+  if (have_program_args) options.args = program_args;
+  options.grace_ms = 0;
+
+  scripted::RunResult result;
+  try {
+    scripted::InstallMachine(options);
+    result = scripted::Run(shell::ProgramMain);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::cerr << "kavent-headless: the program crashed: " << e.what() << "\n";
+    return 2;
+  } catch (...) {
+    std::fflush(stdout);
+    std::cerr << "kavent-headless: the program crashed with an unknown exception\n";
+    return 2;
+  }
+  std::fflush(stdout);
+  for (const std::string& failure : result.failures) {
+    std::cerr << script_path << ": " << failure << "\n";
+  }
+  return result.failures.empty() ? 0 : 1;
+}
