@@ -1,0 +1,250 @@
+#include "toolkit/dialogs.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/pointer.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr auto kContinueHint = platform::Cp437("Weiter: Taste");
+constexpr auto kFullBlock = platform::Cp437("█");
+constexpr std::string_view kZero = "0";
+constexpr int kMaxField = 80;
+
+// What a click anywhere but on the two buttons counts as: a code no field
+// normally allows, so it is ignored.
+constexpr char kClickElsewhere = static_cast<char>(197);
+
+std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
+
+bool Contains(const CharSet& set, char c) { return set.test(static_cast<unsigned char>(c)); }
+
+void DrawUnderline(std::int16_t xl, std::int16_t xr, std::int16_t y) {
+  shell::MouseHide();
+  platform::Line(xl, y, xr, y);
+  shell::MouseShow();
+}
+
+}  // namespace
+
+CharSet CharRange(unsigned char from, unsigned char to) {
+  CharSet set;
+  for (int c = from; c <= to; ++c) set.set(static_cast<std::size_t>(c));
+  return set;
+}
+
+void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t fill,
+                std::string_view text, WindowRec& w) {
+  platform::ViewPortType view;
+  platform::GetViewSettings(view);
+  w.TextColor = ink;
+  w.FillColor = fill;
+  w.X1 = static_cast<std::uint16_t>(x);
+  w.X2 = static_cast<std::uint16_t>(x + 8 * static_cast<int>(text.size()) + 40);
+  w.Y1 = static_cast<std::uint16_t>(y);
+  w.Y2 = static_cast<std::uint16_t>(y + 60);
+  w.Width = static_cast<std::uint16_t>(w.X2 - w.X1);
+  w.ImageSize = platform::ImageSize(I16(w.X1), I16(w.Y1), I16(w.X2), I16(w.Y2));
+  // The pointer is drawn over the picture, never into it, so the box does not
+  // hide it.
+  SetWindowView(w);
+  SaveUnder(w);
+  FillWindow(w);
+  DrawWindowFrame(w);
+  platform::SetColor(ink);
+  platform::OutTextXY(20, 20, text);
+  platform::OutTextXY(20, 45, kContinueHint);
+  shell::WaitReleaseAndFlush();
+  do {
+    shell::MousePoll();
+  } while (shell::MouseButtons == 0 && !platform::KeyPressed());
+  RestoreUnder(w);
+  platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+}
+
+void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t phase_ms) {
+  const std::uint16_t color = platform::GetColor();
+  platform::SetColor(platform::GetMaxColor());
+  platform::SetWriteMode(platform::kXorPut);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kThickWidth);
+  bool shown = false;
+  for (;;) {
+    DrawUnderline(xl, xr, y);
+    shown = !shown;
+    // The phase is measured in time, so the cursor blinks at the same pace
+    // however fast the machine polls.
+    const std::uint64_t phase_start = platform::ClockMs();
+    do {
+      shell::MousePoll();
+      if (platform::KeyPressed() || shell::MouseButtons != 0) {
+        if (shown) DrawUnderline(xl, xr, y);
+        platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+        platform::SetColor(color);
+        platform::SetWriteMode(platform::kCopyPut);
+        return;
+      }
+    } while (platform::ClockMs() - phase_start < phase_ms);
+  }
+}
+
+platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
+                             std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
+                             std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
+                             const CharSet& allowed, std::string_view default_text) {
+  CharSet keys = allowed;
+  keys.set(0).set(8).set(13).set(27);
+  const int cells = std::clamp<int>(max_len, 1, kMaxField);
+  const int char_w = platform::TextWidth(kZero);
+  const int char_h = platform::TextHeight(kZero);
+
+  // buf[1..cells]; cells behind the text count as blank.
+  std::array<char, kMaxField + 1> buf;
+  buf.fill(' ');
+  const std::string_view start = default_text.substr(0, static_cast<std::size_t>(cells));
+  std::copy(start.begin(), start.end(), buf.begin() + 1);
+  platform::SetColor(paper);
+  platform::OutTextXY(field_x, field_y, start);
+  int pos = static_cast<int>(start.size()) + 1;  // the cell the next character goes to
+
+  char key = 0;
+  for (;;) {
+    // A full field keeps its cursor on the last cell.
+    const int cur = std::min(pos, cells);
+    const auto cursor_x = I16(field_x + (cur - 1) * char_w);
+    if (buf[static_cast<std::size_t>(cur)] == ' ') {
+      platform::SetColor(ink);
+      platform::OutTextXY(cursor_x, field_y, kFullBlock);  // erases the cell
+    }
+    do {
+      key = 0;
+      BlinkCursor(I16(cursor_x - 1), I16(cursor_x + char_w - 1), I16(field_y + char_h - 1),
+                  kCursorBlinkPhaseMs);
+      if (shell::MouseButtons != 0) {
+        const int mx = shell::MouseX;
+        const int my = shell::MouseY;
+        const bool on_line = field_y - 2 < my && my < field_y + 12;
+        if (on_line && esc_left < mx && mx < esc_right) return platform::String80(kCancelText);
+        key = (on_line && ok_left < mx && mx < ok_right) ? '\r' : kClickElsewhere;
+      }
+      if (platform::KeyPressed()) key = platform::ReadKey();
+    } while (!Contains(keys, key));
+
+    if (key == 27 || key == 13) break;
+    if (key == 0) {
+      platform::ReadKey();  // the scan code of an extended key
+    } else if (key == 8) {
+      pos = std::max(1, pos - 1);
+      buf[static_cast<std::size_t>(pos)] = ' ';  // the next pass erases its cell
+    } else if (pos <= cells) {
+      platform::SetColor(paper);
+      platform::OutTextXY(cursor_x, field_y, std::string_view(&key, 1));
+      buf[static_cast<std::size_t>(pos)] = key;
+      ++pos;
+    } else {
+      buf[static_cast<std::size_t>(cells)] = key;
+      platform::SetColor(ink);
+      platform::OutTextXY(cursor_x, field_y, kFullBlock);
+      platform::SetColor(paper);
+      platform::OutTextXY(cursor_x, field_y, std::string_view(&key, 1));
+    }
+  }
+  // Enter on an empty field cancels like Esc.
+  if (key == 27 || pos == 1) return platform::String80(kCancelText);
+  return platform::String80(std::string_view(buf.data() + 1, static_cast<std::size_t>(pos - 1)));
+}
+
+platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
+                            std::uint16_t paper, std::string_view prompt, std::int16_t max_len,
+                            const CharSet& allowed, std::string_view default_text) {
+  shell::MouseHide();
+  platform::TextSettingsType text_settings;
+  platform::LineSettingsType line_settings;
+  platform::FillSettingsType fill_settings;
+  platform::GetTextSettings(text_settings);
+  platform::GetLineSettings(line_settings);
+  platform::GetFillSettings(fill_settings);
+  const std::uint16_t color = platform::GetColor();
+  const auto restore_settings = [&] {
+    platform::SetFillStyle(fill_settings.pattern, fill_settings.color);
+    platform::SetTextStyle(text_settings.font, text_settings.direction, text_settings.char_size);
+    platform::SetLineStyle(line_settings.line_style, line_settings.pattern,
+                           line_settings.thickness);
+    platform::SetColor(color);
+  };
+  platform::SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+
+  prompt = prompt.substr(0, std::min<std::size_t>(prompt.size(), kMaxField));
+  const int cells = std::clamp<int>(max_len, 1, kMaxField);
+  const int line_h = platform::TextHeight(kZero) + 1;
+  const int prompt_w = platform::TextWidth(prompt);
+  const int field_w = platform::TextWidth(kZero) * cells;
+  const int box_w = std::max(prompt_w, field_w) + 16 + 2 * kInputMarginX;
+  const int box_h = 4 * line_h + 2 * kInputMarginY;
+  const int x2 = x + box_w;
+  const int y2 = y + box_h;
+  const int prompt_x = x + (box_w - prompt_w + 1) / 2;
+  const int prompt_y = y + line_h / 2 + kInputMarginY;
+  const int field_x = x + (box_w - field_w + 1) / 2;
+  const int field_y = prompt_y + 2 * line_h;
+
+  // Without memory for the save-under the box is not drawn at all: the
+  // shortage is reported the way every window reports it, and the input
+  // counts as cancelled.
+  const std::uint16_t size = platform::ImageSize(x, y, I16(x2), I16(y2));
+  void* saved = nullptr;
+  if (size != 0 && size < platform::MaxAvail()) saved = platform::GetMem(size);
+  if (saved == nullptr) {
+    PlayShortageSignal();
+    platform::SetColor(ink);
+    platform::OutTextXY(100, 100, kMemoryShortText);
+    restore_settings();
+    shell::MouseShow();
+    return platform::String80(kCancelText);
+  }
+  platform::GetImage(x, y, I16(x2), I16(y2), saved);
+
+  platform::SetFillStyle(platform::kSolidFill, paper);
+  platform::Bar(x, y, I16(x2), I16(y2));
+  platform::SetColor(ink);
+  platform::Rectangle(I16(x + 2), I16(y + 2), I16(x2 - 2), I16(y2 - 2));
+  platform::Rectangle(I16(x + 3), I16(y + 3), I16(x2 - 3), I16(y2 - 3));
+  platform::OutTextXY(I16(prompt_x), I16(prompt_y), prompt);
+
+  platform::SetColor(paper);
+  platform::SetFillStyle(platform::kSolidFill, ink);
+  const auto esc_left = I16(x + 20);
+  const auto esc_right = I16(x + 53);
+  const auto ok_left = I16(x2 - 53);
+  const auto ok_right = I16(x2 - 20);
+  platform::Bar(esc_left, I16(field_y - 3), esc_right, I16(field_y + line_h));
+  platform::OutTextXY(I16(esc_left + 5), I16(field_y), "ESC");
+  platform::Bar(ok_left, I16(field_y - 3), ok_right, I16(field_y + line_h));
+  platform::OutTextXY(I16(ok_left + 9), I16(field_y), "OK");
+  shell::MouseSetPos(static_cast<std::uint16_t>(ok_right - 5),
+                     static_cast<std::uint16_t>(field_y + 4));
+
+  platform::Bar(I16(field_x - 2), I16(field_y - 3), I16(field_x + field_w), I16(field_y + line_h));
+  platform::Rectangle(I16(field_x - 3), I16(field_y - 3), I16(field_x + field_w + 1),
+                      I16(field_y + line_h));
+  shell::MouseShow();
+
+  const platform::String80 result =
+      EditField(I16(field_x), I16(field_y), paper, ink, I16(cells), esc_left, esc_right, ok_left,
+                ok_right, allowed, default_text);
+
+  shell::MouseHide();
+  platform::PutImage(x, y, saved, platform::kCopyPut);
+  platform::FreeMem(saved, size);
+  restore_settings();
+  shell::MouseShow();
+  return result;
+}
+
+}  // namespace toolkit

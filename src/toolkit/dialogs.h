@@ -1,0 +1,61 @@
+// The modal dialogs: a one-line message that waits for any key or button, and
+// an input box with a prompt, an edit field and the buttons "ESC" and "OK".
+// Both work in screen coordinates and assume the 8 x 8 font.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+#include "toolkit/window.h"
+
+namespace toolkit {
+
+// A set of character codes (CP437 bytes).
+using CharSet = std::bitset<256>;
+// The codes from..to, both included.
+CharSet CharRange(unsigned char from, unsigned char to);
+
+// The text an input box returns when cancelled: the one character #27.
+inline constexpr std::string_view kCancelText{"\x1b", 1};
+
+// Pixels between the input box's frame and its content.
+inline constexpr std::int16_t kInputMarginX = 12;
+inline constexpr std::int16_t kInputMarginY = 12;
+
+// One phase of the edit cursor's blinking (shown, then hidden).
+inline constexpr std::uint16_t kCursorBlinkPhaseMs = 250;
+
+// Shows text in a box at (x, y), 8 pixels per character plus 40 wide and 60
+// high, in w (which keeps its FrameColor), and waits for a key or a mouse
+// button. The key is left waiting. The viewport is restored afterwards. With
+// too little memory the box is still shown and waited for, then stays.
+void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t fill,
+                std::string_view text, WindowRec& w);
+
+// Asks for one line of text in a double-framed box at (x, y) drawn in the
+// current viewport (the caller's, normally the whole screen), and puts the
+// screen and every drawing setting back afterwards. The field has max_len
+// cells (1..80) and takes only the allowed characters. Returns the text, or
+// kCancelText for Esc, a click on "ESC", or an empty field. Without memory
+// for its save-under the box is not drawn: the shortage is reported at
+// (100, 100) and the input counts as cancelled.
+platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
+                            std::uint16_t paper, std::string_view prompt, std::int16_t max_len,
+                            const CharSet& allowed, std::string_view default_text);
+
+// The line editor of the input box: the field's top left, its colours, its
+// cells, the x ranges of the two buttons. #0, Backspace, Enter and Esc are
+// always allowed. Typing into a full field replaces its last character.
+platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
+                             std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
+                             std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
+                             const CharSet& allowed, std::string_view default_text);
+
+// Blinks a thick XOR underline from (xl, y) to (xr, y), phase_ms shown and
+// phase_ms hidden, until a key is waiting or a mouse button is down; the
+// line is gone when it returns.
+void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t phase_ms);
+
+}  // namespace toolkit

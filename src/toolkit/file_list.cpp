@@ -1,0 +1,159 @@
+#include "toolkit/file_list.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/pointer.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr std::uint8_t kAnyEntry = 63;
+constexpr int kFirstNameRow = 2;
+constexpr int kLastNameRow = 9;
+constexpr int kRowsShown = kLastNameRow - kFirstNameRow + 1;
+
+std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
+std::uint16_t U16(int v) { return static_cast<std::uint16_t>(std::max(0, v)); }
+
+FileListState ReadDirectory(const std::string& mask) {
+  FileListState files;
+  platform::SearchRec rec;
+  platform::FindFirst(mask, kAnyEntry, rec);
+  // Any error ends the list, not only the end of the entries.
+  while (platform::DosError() == 0) {
+    files.names.push_back(rec.name);
+    platform::FindNext(rec);
+  }
+  return files;
+}
+
+bool IsScrollRow(int row) { return row < kFirstNameRow || row > kLastNameRow; }
+
+}  // namespace
+
+void FillFileRows(MenuRec& list, const FileListState& files) {
+  for (int row = kFirstNameRow; row <= kLastNameRow; ++row) {
+    const std::size_t index = static_cast<std::size_t>(files.top + row - kFirstNameRow);
+    std::string_view name;
+    if (index >= 1 && index <= files.names.size()) name = files.names[index - 1];
+    list.ItemText[static_cast<std::size_t>(row)] = name.substr(0, std::min(name.size(), kFileRowChars));
+  }
+}
+
+void DrawFileRows(const MenuRec& list) {
+  shell::MouseHide();
+  platform::SetViewPort(I16(list.X1), I16(list.Y1 + 19), I16(list.X2), I16(list.Y2 - 16), true);
+  platform::ClearViewPort();
+  platform::SetFillStyle(platform::kSolidFill, list.FillColor);
+  platform::Bar(1, 1, I16(list.X2 - list.X1 - 1), I16(list.Y2 - list.Y1 - 36));
+  platform::SetColor(list.ItemTextColor);
+  for (int row = kFirstNameRow; row <= kLastNameRow; ++row) {
+    platform::OutTextXY(35, I16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
+  }
+  shell::MouseShow();
+}
+
+void ScrollFilesUp(MenuRec& list, FileListState& files, std::int16_t& current) {
+  files.top = std::max(1, files.top - 1);
+  FillFileRows(list, files);
+  DrawFileRows(list);
+  current = kFirstNameRow;
+  ToggleItemHighlight(list, current);
+  shell::MouseSetPos(U16(list.X1 + 50), U16(list.Y1 + 20));
+}
+
+void ScrollFilesDown(MenuRec& list, FileListState& files, std::int16_t& current) {
+  const int count = static_cast<int>(std::min<std::size_t>(
+      files.names.size(), static_cast<std::size_t>(std::numeric_limits<int>::max() - 8)));
+  ++files.top;
+  if (files.top + kRowsShown - 1 > count) --files.top;
+  FillFileRows(list, files);
+  DrawFileRows(list);
+  current = kLastNameRow;
+  ToggleItemHighlight(list, current);
+  // Between rows 9 and 10, so the row stays 9.
+  shell::MouseSetPos(U16(list.X1 + 50), U16(list.Y2 - 20));
+}
+
+void PickFile(std::string& mask, MenuRec& list) {
+  FileListState files = ReadDirectory(mask);
+  FillFileRows(list, files);
+  OpenMenu(list);
+  if (list.Failed) {
+    platform::Delay(2000);
+    mask.clear();
+    return;
+  }
+  DrawFileRows(list);
+  shell::WaitButtonsReleased();
+  shell::MouseSetPos(U16(list.X1 + 25), U16(list.Y1 + 24));
+  shell::MouseShow();
+
+  std::int16_t current = 1;
+  std::int16_t previous = 1;
+  int chosen = 0;
+  list.Choice = 0;
+  MenuLoopState = kLoopRunning;
+  MenuKey = ' ';
+  ToggleItemHighlight(list, current);
+  do {
+    shell::MousePoll();
+    ItemAtPointer(list, current);
+    if (platform::KeyPressed()) {
+      MenuKey = platform::ReadKey();
+      if (MenuKey == 0) MenuKeys(list, current);
+    }
+    if (MenuKey == 27) {
+      chosen = 0;
+      MenuLoopState = kLoopEnded;
+    }
+    if (IsScrollRow(current)) {
+      // Repainting the rows wipes any highlight inside them, and a scroll
+      // row's band would be left half repainted: take that one off first, and
+      // from then on the row the scroll highlighted is the highlighted one.
+      if (IsScrollRow(previous)) ToggleItemHighlight(list, previous);
+      const std::int16_t before = previous;
+      if (current < kFirstNameRow) {
+        ScrollFilesUp(list, files, current);
+      } else {
+        ScrollFilesDown(list, files, current);
+      }
+      previous = current;
+      if (current != before) ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
+    }
+    if (current != previous) {
+      ToggleItemHighlight(list, previous);
+      ToggleItemHighlight(list, current);
+      ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
+    }
+    if (shell::MouseButtons == 1 || MenuKey == 13) {
+      chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
+      list.Marks[1] = static_cast<std::uint8_t>(current);
+      MenuLoopState = kLoopEnded;
+    }
+    previous = current;
+  } while (MenuLoopState != kLoopEnded);
+  list.Choice = I16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
+  shell::MouseHide();
+  shell::WaitButtonsReleased();
+  RestoreUnder(list);
+  // A row without a name yields the empty text, like no choice at all.
+  if (chosen >= 1 && static_cast<std::size_t>(chosen) <= files.names.size()) {
+    mask = files.names[static_cast<std::size_t>(chosen) - 1];
+  } else {
+    mask.clear();
+  }
+}
+
+void PickFile(platform::String255& mask, MenuRec& list) {
+  std::string text(mask.view());
+  PickFile(text, list);
+  mask = text;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,392 @@
+#include "toolkit/menu.h"
+
+#include <algorithm>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/pointer.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr auto kCheckMark = platform::Cp437("√");
+
+std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
+std::uint16_t U16(int v) { return static_cast<std::uint16_t>(std::max(0, v)); }
+
+int TextPixels(std::string_view text) { return 8 * static_cast<int>(text.size()); }
+
+void InitMenuRec(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+                 std::uint16_t item_text_color, std::uint16_t text_color,
+                 std::uint16_t frame_color, std::uint16_t fill_color,
+                 std::span<const MenuEntry> entries, MenuBaseRec& m) {
+  m.ScreenMaxX = platform::GetMaxX();
+  m.HighlightColor = highlight_color;
+  m.ItemTextColor = item_text_color;
+  m.TextColor = text_color;
+  m.FrameColor = frame_color;
+  m.FillColor = fill_color;
+  int i = 1;
+  for (const MenuEntry& entry : entries) {
+    if (i > kMaxMenuItems) break;
+    m.ItemText[i] = entry.Item;
+    m.HelpText[i] = entry.Help;
+    ++i;
+  }
+  for (; i <= kMaxMenuItems; ++i) {
+    m.ItemText[i] = std::string_view();
+    m.HelpText[i] = std::string_view();
+  }
+  m.Width = 0;
+  m.ImageSize = 0;
+  m.TabImageSize = 0;
+  // Item 1 always counts, even when empty; texts after the first empty one
+  // are ignored.
+  int width = 0;
+  i = 1;
+  do {
+    width = std::max(width, TextPixels(m.ItemText[i]) + 15);
+    ++i;
+  } while (i <= kMaxMenuItems && !m.ItemText[i].empty());
+  m.Width = U16(width);
+  m.ItemCount = static_cast<std::uint8_t>(i - 1);
+  m.HelpRect = {1, U16(platform::GetMaxY() - 16), U16(platform::GetMaxX() - 1),
+                U16(platform::GetMaxY() - 1)};
+  m.X1 = U16(x);
+  m.Y1 = U16(y);
+  m.Choice = 0;
+  m.Failed = false;
+  m.SavedImage = nullptr;
+}
+
+void SetThickXor(std::uint16_t color) {
+  platform::SetColor(color);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kThickWidth);
+  platform::SetWriteMode(platform::kXorPut);
+}
+
+void MenuLoop(MenuRec& m, bool marked) {
+  if (!marked) m.Marks[1] = 0;
+  OpenMenu(m);
+  if (m.Failed) {
+    platform::Delay(2000);
+    m.Choice = 0;
+    return;
+  }
+  shell::WaitReleaseAndFlush();
+  if (marked) {
+    shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 + 6));
+  } else {
+    shell::MouseSetPos(U16(m.X1 + 25), U16(m.Y1 + 8));
+  }
+  std::int16_t current = 1;
+  std::int16_t previous = 1;
+  m.Choice = 0;
+  MenuLoopState = kLoopRunning;
+  MenuKey = ' ';
+  ShowHelpLine(m, m.HelpText[1]);
+  ToggleItemHighlight(m, 1);
+  do {
+    shell::MousePoll();
+    ItemAtPointer(m, current);
+    if (platform::KeyPressed()) MenuKey = platform::ReadKey();
+    if (MenuKey == 0) MenuKeys(m, current);
+    if (MenuKey == 27) {
+      m.Choice = 0;
+      RestoreUnder(m);
+      return;
+    }
+    if (current != previous) {
+      ToggleItemHighlight(m, previous);
+      ToggleItemHighlight(m, current);
+      ShowHelpLine(m, m.HelpText[current]);
+    }
+    // A pass that found the pointer outside still gets here, so a click in
+    // that very pass chooses the item highlighted last.
+    if (shell::MouseButtons == 1 || MenuKey == 13) {
+      m.Choice = current;
+      m.Marks[1] = static_cast<std::uint8_t>(current);
+      MenuLoopState = kLoopEnded;
+    }
+    previous = current;
+  } while (MenuLoopState != kLoopEnded);
+  RestoreUnder(m);
+  shell::WaitReleaseAndFlush();
+}
+
+}  // namespace
+
+void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+              std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuRec& m) {
+  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
+              entries, m);
+  m.Marks = {};
+  m.X2 = U16(m.X1 + m.Width);
+  m.Y2 = U16(m.Y1 + 16 * m.ItemCount + 6);
+  m.ImageSize = platform::ImageSize(I16(m.X1), I16(m.Y1), I16(m.X2), I16(m.Y2));
+  m.TabImageSize = platform::ImageSize(I16(m.X1), 0, I16(m.X2), 21);
+}
+
+void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+                 std::uint16_t item_text_color, std::uint16_t text_color,
+                 std::uint16_t frame_color, std::uint16_t fill_color,
+                 std::span<const MenuEntry> entries, MenuBarRec& bar) {
+  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
+              entries, bar);
+  bar.TitleStart.fill(5000);
+  bar.TitleEnd.fill(5000);
+  bar.TitleStart[0] = -1;
+  bar.TitleEnd[0] = -1;
+  const int count = bar.ItemCount;
+  for (int i = 1; i < count; ++i) {
+    bar.TitleStart[i] = I16(bar.TitleEnd[i - 1] + 1);
+    bar.TitleEnd[i] = I16(bar.TitleStart[i] + TextPixels(bar.ItemText[i]));
+  }
+  // The last title sits at the right end of the bar.
+  const int length = TextPixels(bar.ItemText[count]);
+  bar.TitleStart[count] = I16(platform::GetMaxX() - length - 1);
+  bar.TitleEnd[count] = I16(bar.TitleStart[count] + length);
+  bar.X1 = 1;
+  bar.Y1 = 1;
+  bar.X2 = U16(platform::GetMaxX() - 1);
+  bar.Y2 = 16;
+  bar.Width = U16(bar.X2 - bar.X1);
+}
+
+void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+              std::uint16_t fill_color, std::initializer_list<MenuEntry> entries, MenuRec& m) {
+  InitMenu(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
+           std::span<const MenuEntry>(entries.begin(), entries.size()), m);
+}
+
+void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+                 std::uint16_t item_text_color, std::uint16_t text_color,
+                 std::uint16_t frame_color, std::uint16_t fill_color,
+                 std::initializer_list<MenuEntry> entries, MenuBarRec& bar) {
+  InitMenuBar(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
+              std::span<const MenuEntry>(entries.begin(), entries.size()), bar);
+}
+
+void DrawMenuBar(MenuBarRec& bar) {
+  shell::MouseHide();
+  DrawWindowFrame(bar);
+  SetWindowView(bar);
+  platform::ClearViewPort();
+  // The fill covers the frame: the bar shows as a solid band.
+  FillWindow(bar);
+  platform::SetColor(bar.ItemTextColor);
+  for (int i = 1; i <= bar.ItemCount; ++i) {
+    platform::OutTextXY(bar.TitleStart[i], 4, bar.ItemText[i]);
+  }
+  shell::MouseShow();
+}
+
+void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
+  // MouseX is a screen coordinate while the titles are placed relative to
+  // x = 1; the pixel's difference is how the bar has always answered.
+  const int x = shell::MouseX;
+  for (int i = 1; i <= bar.ItemCount; ++i) {
+    if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = I16(i);
+  }
+}
+
+void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
+  if (platform::KeyPressed()) MenuKey = platform::ReadKey();
+  switch (static_cast<unsigned char>(MenuKey)) {
+    case platform::kScanLeft:
+      current = I16(std::max(1, current - 1));
+      shell::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      break;
+    case platform::kScanRight:
+      current = I16(std::min<int>(bar.ItemCount, current + 1));
+      shell::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      break;
+    case platform::kScanUp:
+      shell::MousePoll();
+      shell::MouseSetPos(shell::MouseX, U16(shell::MouseY - 2));
+      break;
+    case platform::kScanDown:
+      shell::MousePoll();
+      shell::MouseSetPos(shell::MouseX, U16(shell::MouseY + 2));
+      MenuLoopState = kLoopEnded;
+      break;
+    default:
+      break;
+  }
+}
+
+void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
+  SetWindowView(bar);
+  SetThickXor(bar.HighlightColor);
+  shell::MouseCall(2);
+  // Six thick lines at y = 1, 4, ..., 16 cover the bar's whole height. No
+  // title (k = 0) has no band.
+  if (k >= 1 && k <= bar.ItemCount) {
+    for (int j = 1; j <= 6; ++j) {
+      platform::Line(bar.TitleStart[k], I16(3 * j - 2), bar.TitleEnd[k], I16(3 * j - 2));
+    }
+  }
+  shell::MouseCall(1);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+  platform::SetWriteMode(platform::kCopyPut);
+}
+
+void TrackMenuBar(MenuBarRec& bar) {
+  bar.Choice = 0;
+  std::int16_t current = 0;
+  std::int16_t previous = 0;
+  MenuLoopState = kLoopRunning;
+  MenuKey = ' ';
+  do {
+    if (platform::KeyPressed()) MenuKey = platform::ReadKey();
+    if (MenuKey == 27) {
+      bar.Choice = 0;
+      ToggleTitleHighlight(bar, current);
+      return;
+    }
+    if (MenuKey == 0) MenuBarKeys(bar, current);
+    shell::MousePoll();
+    TitleAtPointer(bar, current);
+    if (current != previous) {
+      ToggleTitleHighlight(bar, previous);
+      ToggleTitleHighlight(bar, current);
+      ShowHelpLine(bar, bar.HelpText[current]);
+    }
+    if (shell::MouseButtons == 1 || MenuKey == 13) {
+      bar.Choice = current;
+      MenuLoopState = kLoopEnded;
+    }
+    previous = current;
+    if (shell::MouseY >= 20) MenuLoopState = kLoopLeftBar;
+  } while (MenuLoopState != kLoopEnded && MenuLoopState != kLoopLeftBar);
+  ToggleTitleHighlight(bar, current);
+}
+
+void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {
+  platform::SetViewPort(I16(m.HelpRect.x1), I16(m.HelpRect.y1), I16(m.HelpRect.x2),
+                        I16(m.HelpRect.y2), true);
+  platform::ClearViewPort();
+  platform::SetColor(m.TextColor);
+  // Integer division truncates toward zero; a line wider than the screen
+  // starts at the left edge and is clipped at the right.
+  const int x = std::max(0, (m.ScreenMaxX - TextPixels(text)) / 2);
+  platform::OutTextXY(I16(x), 4, text);
+}
+
+void OpenMenu(MenuRec& m) {
+  shell::MouseHide();
+  SetWindowView(m);
+  SaveUnder(m);
+  if (m.Failed) {
+    shell::MouseShow();
+    return;
+  }
+  platform::ClearViewPort();
+  FillWindow(m);
+  DrawWindowFrame(m);
+  platform::SetColor(m.ItemTextColor);
+  for (int i = 1; i <= m.ItemCount; ++i) {
+    platform::OutTextXY(14, I16(16 * i - 8), m.ItemText[i]);
+  }
+  // Marks beyond the item count are drawn too (and clipped to the box).
+  for (int slot = 1; slot <= 3; ++slot) {
+    if (m.Marks[slot] != 0) platform::OutTextXY(5, I16(16 * m.Marks[slot] - 8), kCheckMark);
+  }
+  shell::MouseShow();
+}
+
+void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
+  SetWindowView(m);
+  SetThickXor(m.HighlightColor);
+  shell::MouseCall(2);
+  // Five thick lines and one thin one: rows 16i - 11 .. 16i + 4, inside the
+  // frame, each row drawn once so that a second call restores it.
+  const int b = 16 * i - 13;
+  const auto right = I16(m.Width - 2);
+  for (int j = 1; j <= 5; ++j) platform::Line(1, I16(b + 3 * j), right, I16(b + 3 * j));
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+  platform::Line(1, I16(b + 17), right, I16(b + 17));
+  shell::MouseCall(1);
+  platform::SetWriteMode(platform::kCopyPut);
+}
+
+void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
+  const int x = shell::MouseX;
+  const int y = shell::MouseY;
+  if (y > m.Y2 + 9 || y < m.Y1 - 8 || x <= m.X1 - 2 || x >= m.X2 + 2) {
+    MenuLoopState = kLoopEnded;
+    return;
+  }
+  for (int i = 1; i <= m.ItemCount; ++i) {
+    if (m.Y1 + 16 * i - 14 < y && y < m.Y1 + 16 * i + 2) current = I16(i);
+  }
+}
+
+void MenuKeys(const MenuRec& m, std::int16_t& current) {
+  if (platform::KeyPressed()) MenuKey = platform::ReadKey();
+  switch (static_cast<unsigned char>(MenuKey)) {
+    case platform::kScanUp:
+      current = I16(std::max(1, current - 1));
+      shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      break;
+    case platform::kScanDown:
+      current = I16(std::min<int>(m.ItemCount, current + 1));
+      shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      break;
+    default:
+      break;
+  }
+}
+
+void RunMenu(MenuRec& m) { MenuLoop(m, false); }
+
+void RunMarkedMenu(MenuRec& m) { MenuLoop(m, true); }
+
+void OpenMenuTab(MenuRec& m, std::string_view caption) {
+  shell::MouseHide();
+  platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
+  m.Failed = false;
+  TabImage = nullptr;
+  if (m.TabImageSize != 0 && m.TabImageSize < platform::MaxAvail()) {
+    TabImage = platform::GetMem(m.TabImageSize);
+  }
+  if (TabImage == nullptr) {
+    PlayShortageSignal();
+    ShowHelpLine(m, kMemoryShortText);
+    m.Failed = true;
+    shell::MouseShow();
+    return;
+  }
+  platform::GetImage(0, 0, I16(m.Width), 21, TabImage);
+  platform::ClearViewPort();
+  platform::SetColor(m.FrameColor);
+  platform::Rectangle(0, 1, I16(m.X2 - m.X1), 20);
+  platform::SetColor(m.TextColor);
+  platform::OutTextXY(10, 7, caption);
+  shell::MouseShow();
+}
+
+void CloseMenuTab(MenuRec& m) {
+  // The tab and its menu share Failed, and the menu's save sets it anew; a
+  // tab that was saved is put back even when its menu then could not open,
+  // so the strip never stays behind and its block is never lost.
+  if (TabImage == nullptr) return;
+  platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
+  shell::MouseHide();
+  platform::PutImage(0, 0, TabImage, platform::kCopyPut);
+  platform::FreeMem(TabImage, m.TabImageSize);
+  TabImage = nullptr;
+  shell::MouseShow();
+}
+
+void ResetMenuState() {
+  MenuKey = ' ';
+  MenuLoopState = kLoopRunning;
+  TabImage = nullptr;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,139 @@
+// The menu bar across the top of the screen, the pull-down menus below it,
+// their help lines at the bottom, check marks and captioned title tabs. The
+// toolkit never acts on a choice: it leaves the number in the record's Choice
+// and the menu dispatch acts on it. Everything is drawn in the 8 x 8 font and
+// every text is measured as 8 pixels per character.
+//
+// Keys: a menu loop reads the keyboard between pointer polls. Arrow keys
+// arrive as #0 followed by the scan code (72 up, 75 left, 77 right, 80 down);
+// Enter (#13) chooses, Esc (#27) cancels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "platform/text.h"
+#include "toolkit/window.h"
+
+namespace toolkit {
+
+inline constexpr int kMaxMenuItems = 10;
+
+struct HelpRectType {
+  std::uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The fields a menu and the menu bar share, after the window's. Item arrays
+// are indexed from 1 (slot 0 is unused).
+struct MenuBaseRec : WindowRec {
+  std::uint8_t ItemCount = 0;  // texts before the first empty one: 1..10
+  std::array<platform::String30, kMaxMenuItems + 1> ItemText{};
+  std::array<platform::String80, kMaxMenuItems + 1> HelpText{};
+  std::int16_t Choice = 0;  // the item of the last selection, 0 = none
+  HelpRectType HelpRect;    // the status line's rectangle
+  std::uint16_t TabImageSize = 0;  // bytes to save the strip under the title tab
+  std::int16_t ScreenMaxX = 0;     // GetMaxX when built; centres help lines
+};
+
+// A pull-down menu.
+struct MenuRec : MenuBaseRec {
+  // Item numbers drawn with a check mark; 0 leaves a slot empty. Indexed 1..3.
+  std::array<std::uint8_t, 4> Marks{};
+};
+
+// The menu bar: its items are the titles.
+struct MenuBarRec : MenuBaseRec {
+  // Left and right x of each title, relative to the bar's viewport. Slot 0
+  // holds -1 and every slot after the last title 5000, so the hit test treats
+  // the first and the last title like the others.
+  std::array<std::int16_t, 12> TitleStart{};
+  std::array<std::int16_t, 12> TitleEnd{};
+};
+
+// One item (or title) and its help line, as CP437 text.
+struct MenuEntry {
+  std::string_view Item;
+  std::string_view Help;
+};
+
+// The last key a menu loop read; a blank when a loop starts.
+inline char MenuKey = ' ';
+// 0 while a loop runs; 1 when it ended with a choice or because the pointer
+// left the menu (also the Down key in the bar, Esc in the file list); 111 when
+// the pointer left the menu bar downward. The main loop reuses the word: 0
+// after a menu action tells it to rewrite the status line.
+inline std::int16_t MenuLoopState = 0;
+// The strip saved under the one open title tab.
+inline void* TabImage = nullptr;
+
+inline constexpr std::int16_t kLoopRunning = 0;
+inline constexpr std::int16_t kLoopEnded = 1;
+inline constexpr std::int16_t kLoopLeftBar = 111;
+
+// --- Building -----------------------------------------------------------
+// Up to ten (item, help) pairs; missing pairs count as empty texts. Items are
+// cut to 30 characters and help lines to 80. The menu's top left is (x, y);
+// building clears Marks and Choice.
+void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+              std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuRec& m);
+void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+              std::uint16_t fill_color, std::initializer_list<MenuEntry> entries, MenuRec& m);
+// The bar ignores x and y: it always spans (1, 1) to (GetMaxX - 1, 16). Its
+// titles are packed from the left, the last one right-aligned.
+void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+                 std::uint16_t item_text_color, std::uint16_t text_color,
+                 std::uint16_t frame_color, std::uint16_t fill_color,
+                 std::span<const MenuEntry> entries, MenuBarRec& bar);
+void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
+                 std::uint16_t item_text_color, std::uint16_t text_color,
+                 std::uint16_t frame_color, std::uint16_t fill_color,
+                 std::initializer_list<MenuEntry> entries, MenuBarRec& bar);
+
+// --- The bar ------------------------------------------------------------
+void DrawMenuBar(MenuBarRec& bar);
+// Follows the pointer and the keys along the bar until a title is chosen
+// (left button alone or Enter), Esc, the Down key or the pointer leaving the
+// bar downward; the chosen title (0 = none) is left in bar.Choice.
+void TrackMenuBar(MenuBarRec& bar);
+// current := the title under the pointer; unchanged where there is none.
+void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current);
+// The arrow keys of the bar; called when MenuKey is the #0 prefix.
+void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current);
+// XOR band over title k; a second call removes it. k = 0 changes nothing.
+void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k);
+
+// --- Pull-down menus ----------------------------------------------------
+// Opens the menu, lets the user choose and closes it; the item (0 = none) is
+// left in m.Choice and, when chosen, in Marks[1]. RunMenu clears Marks[1]
+// first; RunMarkedMenu shows the marks as the caller left them. A menu that
+// cannot save the screen under it does not open: after a pause of two seconds
+// Choice is 0.
+void RunMenu(MenuRec& m);
+void RunMarkedMenu(MenuRec& m);
+// Draws the menu with save-under (Failed set when memory is short).
+void OpenMenu(MenuRec& m);
+// XOR band over item i; a second call removes it.
+void ToggleItemHighlight(const MenuRec& m, std::int16_t i);
+// current := the item under the pointer. A pointer outside the menu (with a
+// tolerance band) ends the loop: MenuLoopState := 1.
+void ItemAtPointer(const MenuRec& m, std::int16_t& current);
+// Up and Down arrows, stopping at the first and the last item; the pointer
+// follows. Called when MenuKey is the #0 prefix.
+void MenuKeys(const MenuRec& m, std::int16_t& current);
+
+// A captioned strip 22 rows high whose bottom row is the menu's top row,
+// with save-under. At most one tab is open at a time.
+void OpenMenuTab(MenuRec& m, std::string_view caption);
+void CloseMenuTab(MenuRec& m);
+
+// Writes the text centred into the help line (the status line).
+void ShowHelpLine(const MenuBaseRec& m, std::string_view text);
+
+void ResetMenuState();
+
+}  // namespace toolkit

@@ -1,0 +1,70 @@
+#include "toolkit/window.h"
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/pointer.h"
+
+namespace toolkit {
+
+namespace {
+
+std::int16_t I16(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+}  // namespace
+
+void SetWindowView(const WindowRec& w) {
+  platform::SetViewPort(I16(w.X1), I16(w.Y1), I16(w.X2), I16(w.Y2), true);
+}
+
+void DrawWindowFrame(const WindowRec& w) {
+  SetWindowView(w);
+  platform::SetColor(w.FrameColor);
+  platform::Rectangle(0, 0, I16(w.X2 - w.X1), I16(w.Y2 - w.Y1));
+}
+
+void FillWindow(const WindowRec& w) {
+  SetWindowView(w);
+  platform::SetFillStyle(platform::kSolidFill, w.FillColor);
+  platform::Bar(0, 0, I16(w.Width), I16(w.Y2 - w.Y1));
+}
+
+void PlayShortageSignal() {
+  platform::NoSound();
+  platform::Sound(220);
+  platform::Delay(200);
+  platform::Sound(440);
+  platform::Delay(200);
+  platform::Sound(220);
+  platform::Delay(200);
+  platform::NoSound();
+}
+
+void SaveUnder(WindowRec& w) {
+  w.Failed = false;
+  w.SavedImage = nullptr;
+  // A size of 0 means the rectangle cannot be measured at all: never hand
+  // GetImage a block it would overrun.
+  if (w.ImageSize != 0 && w.ImageSize < platform::MaxAvail()) {
+    w.SavedImage = platform::GetMem(w.ImageSize);
+  }
+  if (w.SavedImage != nullptr) {
+    platform::GetImage(0, 0, I16(w.Width), I16(w.Y2 - w.Y1), w.SavedImage);
+    return;
+  }
+  PlayShortageSignal();
+  platform::OutTextXY(100, 100, kMemoryShortText);
+  w.Failed = true;
+}
+
+void RestoreUnder(WindowRec& w) {
+  if (w.Failed || w.SavedImage == nullptr) return;
+  SetWindowView(w);
+  shell::MouseHide();
+  platform::PutImage(0, 0, w.SavedImage, platform::kCopyPut);
+  platform::FreeMem(w.SavedImage, w.ImageSize);
+  w.SavedImage = nullptr;
+  shell::MouseShow();
+}
+
+}  // namespace toolkit
