@@ -1,0 +1,111 @@
+#include "shell/command_line.h"
+
+#include <string>
+
+#include "menus/config_files.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/colours.h"
+#include "shell/experiment.h"
+#include "shell/pointer.h"
+#include "shell/title_screen.h"
+#include "simulation/boundaries.h"
+#include "simulation/display.h"
+
+namespace shell {
+
+namespace {
+
+constexpr auto kStartText = platform::Cp437("Start mit beliebiger Taste!");
+constexpr std::array<std::int16_t, 4> kLineRows = {100, 180, 260, 320};
+// The lines are centred on a 640-pixel screen at 12 pixels per character,
+// whatever the screen's width.
+constexpr int kLineScreenWidth = 640;
+constexpr int kLinePixelsPerChar = 12;
+
+bool IsSwitch(const std::string& a) { return a == "/0" || a == "/i" || a == "/I"; }
+
+// A line wider than the screen starts at the left edge, so that its
+// beginning is seen.
+std::int16_t LineColumn(std::size_t length) {
+  const int width = kLinePixelsPerChar * static_cast<int>(length);
+  if (width > kLineScreenWidth) return 0;
+  return static_cast<std::int16_t>((kLineScreenWidth - width) / 2);
+}
+
+}  // namespace
+
+void ProcessCommandLine() {
+  CommandLineWords words{};
+  std::size_t taken = 0;
+  for (int i = 1; i <= platform::ParamCount(); ++i) {
+    const std::string a = platform::ParamStr(i);
+    const bool config = a.find(".cfg") != std::string::npos;
+    if (config) {
+      TitleScreenEnabled = false;
+      if (menus::LoadConfig(a)) GrabPending = true;
+    }
+    if (a == "/i" || a == "/I") InvertColours = true;
+    if (a == "/0") TitleScreenEnabled = false;
+    if (!config && !IsSwitch(a) && taken < words.size()) {
+      words[taken++] = a;
+      TitleScreenEnabled = false;
+    }
+  }
+
+  if (TitleScreenEnabled) {
+    // The title is always shown in the normal colours.
+    if (InvertColours) {
+      InvertColours = false;
+      ShowTitleScreen();
+      InvertColours = true;
+    } else {
+      ShowTitleScreen();
+    }
+  }
+  if (taken > 0) ShowCommandLineText(words);
+
+  simulation::SetupDisplay();
+  simulation::ApplyBoundaryKinds();
+  WaitReleaseAndFlush();
+  MouseSetPos(500, 100);
+}
+
+void ShowCommandLineText(const CommandLineWords& words) {
+  platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
+  MouseHide();
+
+  std::array<platform::String255, 4> lines;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string line(words[2 * k].view());
+    line += ' ';
+    line += words[2 * k + 1].view();
+    lines[k] = line;
+  }
+
+  platform::ClearViewPort();
+  platform::SetColor(BrightColor);
+  // The fill settings in force (normally the graphics defaults) paint the page.
+  platform::Bar(5, 5, static_cast<std::int16_t>(platform::GetMaxX() - 5),
+                static_cast<std::int16_t>(platform::GetMaxY() - 5));
+  platform::SetColor(MenuItemColor);
+  platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    platform::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);
+  }
+
+  // Gothic is not linked: the kernel falls back to the default font at size 1.
+  platform::SetTextStyle(platform::kGothicFont, platform::kHorizDir, 1);
+  platform::GraphResult();  // the expected "font not found" is not an error here
+  platform::OutTextXY(400, static_cast<std::int16_t>(platform::GetMaxY() - 30), kStartText);
+
+  platform::SetColor(BrightColor);
+  while (!platform::KeyPressed() && !MouseButtonDown()) {
+  }
+  platform::ClearViewPort();
+}
+
+void ResetCommandLineState() { TitleScreenEnabled = true; }
+
+}  // namespace shell

@@ -1,0 +1,28 @@
+// The command line: two switches ("/0" no title, "/i" or "/I" inverted
+// colours), configuration files to load at once (any argument containing
+// ".cfg", case-sensitive) and up to eight free words shown on an opening text
+// screen before the program begins.
+#pragma once
+
+#include <array>
+
+#include "platform/text.h"
+
+namespace shell {
+
+inline constexpr std::size_t CommandLineWordCount = 8;
+using CommandLineWords = std::array<platform::String255, CommandLineWordCount>;
+
+// The title screen is shown only when every argument is "/i" or "/I".
+inline bool TitleScreenEnabled = true;
+
+// Reads every argument in order; called once at start-up when there is at
+// least one. Ends with the display set up for the new colours and settings.
+void ProcessCommandLine();
+// The opening text: the words paired on four centred lines, waiting for a
+// key or a button (the key stays unread).
+void ShowCommandLineText(const CommandLineWords& words);
+
+void ResetCommandLineState();
+
+}  // namespace shell

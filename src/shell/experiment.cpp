@@ -1,0 +1,227 @@
+#include "shell/experiment.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "shell/run_settings.h"
+#include "shell/screen_areas.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/plot_window.h"
+
+namespace shell {
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr std::int16_t kChainAreaTop = 40;  // the chain plot's top row
+constexpr std::int16_t kRightButton = 2;
+constexpr std::int16_t kLeftButton = 1;
+
+// The element nearest a screen column, and its column at rest.
+void ChooseElementAt(std::int16_t column) {
+  HeldElement = platform::Round16(simulation::PlotWorldX(column, simulation::ChainPlotWin));
+  HeldElementX = simulation::PlotX(HeldElement, simulation::ChainPlotWin);
+}
+
+// Every time level to zero: the chain at rest.
+void PutChainAtRest() {
+  if (!simulation::ChainAllocated()) return;
+  simulation::ChainNew->values.fill(0);
+  *simulation::ChainCur = *simulation::ChainNew;
+  *simulation::ChainPrev = *simulation::ChainNew;
+  *simulation::ChainPrev2 = *simulation::ChainNew;
+}
+
+void SetPointer(std::int16_t x, std::int16_t y) {
+  MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+// One key per drag step: Esc sends the pointer above the band (which ends the
+// mode), the arrows move it.
+void ReadExperimentKey() {
+  if (!platform::KeyPressed()) return;
+  LastKey = platform::ReadKey();
+  if (LastKey == kEsc) {
+    SetPointer(EscapeX, EscapeY);
+  } else if (LastKey == 0) {
+    LastKey = platform::ReadKey();
+    switch (static_cast<std::uint8_t>(LastKey)) {
+      case platform::kScanLeft: MovePointerBy(-ExperimentStepX, 0); break;
+      case platform::kScanRight: MovePointerBy(ExperimentStepX, 0); break;
+      case platform::kScanUp: MovePointerBy(0, -ExperimentStepY); break;
+      case platform::kScanDown: MovePointerBy(0, ExperimentStepY); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+void InitExperimentUnit() {
+  GripBandTop = static_cast<std::int16_t>(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
+  GripBandBottom =
+      static_cast<std::int16_t>(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
+}
+
+void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
+  platform::SetViewPort(0, kChainAreaTop, static_cast<std::int16_t>(DisplayMaxX),
+                        static_cast<std::int16_t>(DisplayMaxY - 30), true);
+  platform::SetColor(colour);
+  const auto y1 = static_cast<std::int16_t>(y - MarkerHalfHeight - kChainAreaTop);
+  const auto y2 = static_cast<std::int16_t>(y + MarkerHalfHeight - kChainAreaTop);
+  for (const int dx : {-4, -3, -2, 2, 3, 4}) {
+    const auto column = static_cast<std::int16_t>(x + dx);
+    platform::Line(column, y1, column, y2);
+  }
+}
+
+void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
+  using simulation::ClampIndex;
+  using simulation::ClampValue;
+  using simulation::ClampX;
+  using simulation::ClampY;
+
+  ReadExperimentKey();
+  MouseGetPos(PointerX, PointerY);
+
+  if (PointerY > GripBandBottom || PointerY < GripBandTop) {
+    // Outside the band the chain rests and the element under the pointer
+    // is chosen afresh; coming back grips it at value 0.
+    PutChainAtRest();
+    ChooseElementAt(PointerX);
+    MouseHide();
+    DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+    MarkerX = HeldElementX;
+    DrawClampMarker(MarkerX, PointerY, MarkerColor);
+    ClampX = PointerX;
+    ClampY = PointerY;
+    ClampIndex = HeldElement;
+    ClampValue = 0;
+    simulation::HoldElement(ClampIndex, 0);
+    SnapPending = true;
+    MouseShow();
+  } else if (PointerX != ClampX || PointerY != ClampY || GrabPending) {
+    if (SnapPending) {
+      SnapPending = false;
+      PointerX = MarkerX;
+      SetPointer(PointerX, PointerY);
+    }
+    if (!GrabPending) {
+      // A move steeper than two to one slides the marker along the element;
+      // any other displaces the element.
+      if (std::abs(PointerY - ClampY) > 2 * std::abs(PointerX - ClampX)) {
+        PointerX = ClampX;
+      } else {
+        PointerY = ClampY;
+      }
+      SetPointer(PointerX, PointerY);
+    }
+    ClampIndex = HeldElement;
+    ClampValue = platform::Saturate32(static_cast<std::int64_t>(PointerX - HeldElementX) *
+                                      simulation::DisplayScale);
+    MouseHide();
+    DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+    MarkerX = PointerX;
+    DrawClampMarker(MarkerX, PointerY, MarkerColor);
+    simulation::HoldElement(ClampIndex, ClampValue);
+    ClampX = PointerX;
+    ClampY = PointerY;
+  }
+  index = ClampIndex;
+  value = ClampValue;
+}
+
+void RunExperiment() {
+  using simulation::ClampX;
+  using simulation::ClampY;
+
+  platform::SetWriteMode(platform::kCopyPut);
+  WaitReleaseAndFlush();
+  SetPointer(ClampX, ClampY);
+  PointerY = 240;
+
+  ChooseElementAt(ClampX);
+  MarkerX = HeldElementX;
+  MouseHide();
+  DrawClampMarker(MarkerX, ClampY, MarkerColor);
+
+  LastKey = ' ';
+  bool done = false;
+  do {
+    if (MouseButtonState() == kRightButton) {
+      // The clamp is open: the chain runs free and the marker is gone.
+      simulation::ImageProc(StepsPerImage, 0);
+      MouseHide();
+      DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+      MouseGetPos(PointerX, PointerY);
+      GrabPending = true;
+      MouseShow();
+    } else {
+      ExperimentDrag(simulation::ClampIndex, simulation::ClampValue);
+      GrabPending = false;
+      simulation::ImageProc(StepsPerImage, 1);
+      MouseHide();
+      DrawClampMarker(MarkerX, PointerY, MarkerColor);
+      MouseShow();
+    }
+    if (LastKey == kEsc) {
+      done = true;
+    } else if (MouseButtonState() == kLeftButton) {
+      done = true;
+    }
+  } while (PointerY >= LeaveRow && !done);
+
+  // The marker goes where it was drawn, also after a pass outside the band
+  // (where it stands on the element, not under the pointer).
+  MouseHide();
+  DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+  MouseShow();
+  WaitReleaseAndFlush();
+  ShowStatusLine(ContinueText);
+}
+
+void RunNonstop() {
+  MouseHide();
+  StartInNonstopMode = false;
+  ShowStatusLine(StopText);
+  platform::SetWriteMode(platform::kCopyPut);
+  WaitReleaseAndFlush();
+  MouseSetPos(600, 140);
+  do {
+    simulation::ImageProc(StepsPerImage, 0);
+    MouseGetPos(PointerX, PointerY);
+  } while (PointerY >= LeaveRow && !MouseButtonDown() && !platform::KeyPressed());
+  WaitReleaseAndFlush();
+  ShowStatusLine(ContinueText);
+}
+
+std::string ExperimentStateJson() {
+  std::ostringstream out;
+  out << "\"GrabPending\": " << (GrabPending ? "true" : "false")
+      << ", \"SnapPending\": " << (SnapPending ? "true" : "false")
+      << ", \"ClampX\": " << simulation::ClampX << ", \"ClampY\": " << simulation::ClampY
+      << ", \"HeldElement\": " << HeldElement << ", \"HeldElementX\": " << HeldElementX
+      << ", \"MarkerX\": " << MarkerX;
+  return out.str();
+}
+
+void ResetExperimentState() {
+  GrabPending = false;
+  SnapPending = false;
+  HeldElement = 0;
+  HeldElementX = 0;
+  MarkerX = 0;
+  PointerX = 0;
+  PointerY = 0;
+  GripBandTop = 110;
+  GripBandBottom = 330;
+}
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+// The title screen: the program's name in a composition of three-dimensional
+// boxes and a short sparkle animation, ended by a key, a click or time.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace shell {
+
+// Cycles of the sparkle animation so far (it ends after the 16th).
+inline std::int16_t TitleCycles = 0;
+
+inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");  // 'c' circled
+inline constexpr auto TitleInstitutionLine = platform::Cp437("Wellenlehre");  // vertical
+inline constexpr auto TitleTelephoneLine = platform::Cp437("Für Schule und Studium");
+
+// The layout values, from the screen's largest coordinates (maxx, maxy):
+// A..E the institution column, F..J the author box, K..O the name box, P..T
+// the right box.
+struct TitleLayout {
+  std::int16_t A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T;
+};
+TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy);
+
+// Draws the title in the colours SetupColours gives (the caller clears
+// InvertColours first), animates it and clears the screen; a key that ended
+// the animation stays unread.
+void ShowTitleScreen();
+// Sparkles at random places inside (x1, y1)-(x2, y2) until a key, the left or
+// right button, or the 16th cycle.
+void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
+void ResetTitleScreenState();
+
+}  // namespace shell
