@@ -1,0 +1,487 @@
+#include "platform/sdl/sdl_backend.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/sdl/key_translation.h"
+#include "platform/sdl/tone.h"
+#include "platform/sdl/window_geometry.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+constexpr int kSampleRate = 44100;
+constexpr std::int16_t kToneAmplitude = 3000;  // of 32767: a speaker, not an alarm
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int picture_width = 0;
+  int picture_height = 0;
+  bool sdl_started = false;
+
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::uint64_t refresh_us = 16667;
+  bool presented = false;
+  std::uint64_t last_present_us = 0;
+
+  // The pointer as the program last placed it or the mouse last moved it,
+  // in picture pixels. After a warp SDL reports the old position until the
+  // warp's own motion event arrives, so the backend keeps it itself.
+  int pointer_x = 0;
+  int pointer_y = 0;
+  std::uint16_t buttons = 0;
+  bool warp_after_resize = false;
+
+  // The modifiers of the last key press; the text it produces follows it.
+  KeyModifiers text_modifiers;
+  bool quit_pending = false;
+  bool quit_delivered = false;
+
+  SDL_AudioDeviceID audio = 0;
+  std::unique_ptr<ToneTimeline> tone;
+};
+
+WindowState state;
+
+std::uint64_t ClockUs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - state.start)
+                                        .count());
+}
+
+// --- Picture --------------------------------------------------------------
+
+bool IsFullscreen() {
+  return (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// The texture and logical size follow the picture's size (EGA, Hercules).
+bool EnsurePicture(int width, int height) {
+  if (state.texture != nullptr && width == state.picture_width && height == state.picture_height) {
+    return true;
+  }
+  const bool resized = state.texture != nullptr;
+  if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
+  state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
+                                    SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (state.texture == nullptr) return false;
+  state.picture_width = width;
+  state.picture_height = height;
+  SDL_RenderSetLogicalSize(state.renderer, width, height);
+  SDL_SetWindowMinimumSize(state.window, width, height);
+  const bool maximized = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_MAXIMIZED) != 0;
+  if (resized && !IsFullscreen() && !maximized) {
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(state.window)), &usable);
+    const int scale = InitialScale(width, height, usable.w, usable.h);
+    SDL_SetWindowSize(state.window, width * scale, height * scale);
+  }
+  return true;
+}
+
+void Redraw() {
+  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(state.renderer);
+  if (state.texture != nullptr) SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+  SDL_RenderPresent(state.renderer);
+}
+
+// One picture per refresh. With vsync the present above has waited for the
+// refresh; where it did not (no vsync, or a driver that queues frames), wait
+// out the rest of the period here.
+void PaceToRefresh() {
+  std::uint64_t now = ClockUs();
+  if (state.presented && now - state.last_present_us < state.refresh_us * 3 / 4) {
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(state.last_present_us + state.refresh_us - now));
+    now = ClockUs();
+  }
+  state.presented = true;
+  state.last_present_us = now;
+}
+
+void Present(const Frame& frame) {
+  std::vector<std::uint32_t> rgb = ComposeRgb(frame);
+  int width = frame.width;
+  int height = frame.height;
+  if (width <= 0 || height <= 0 ||
+      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+    rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  }
+  if (EnsurePicture(width, height)) {
+    SDL_UpdateTexture(state.texture, nullptr, rgb.data(),
+                      width * static_cast<int>(sizeof(std::uint32_t)));
+  }
+  Redraw();
+  PaceToRefresh();
+}
+
+// --- Pointer --------------------------------------------------------------
+
+// The real pointer goes where the program put its own, but only while the
+// window has the user's attention: a program never drags the pointer away
+// from another application.
+void WarpRealPointer() {
+  if (SDL_GetKeyboardFocus() != state.window && SDL_GetMouseFocus() != state.window) return;
+  int logical_width = 0;
+  int logical_height = 0;
+  SDL_RenderGetLogicalSize(state.renderer, &logical_width, &logical_height);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(state.renderer, &output_width, &output_height);
+  int window_width = 0;
+  int window_height = 0;
+  SDL_GetWindowSize(state.window, &window_width, &window_height);
+  const Letterbox box = FitPicture(output_width, output_height, logical_width, logical_height);
+  const WindowPoint point = PictureToWindow(state.pointer_x, state.pointer_y, box, output_width,
+                                            output_height, window_width, window_height);
+  if (point.x < 0 || point.y < 0 || point.x >= window_width || point.y >= window_height) return;
+  SDL_WarpMouseInWindow(state.window, point.x, point.y);
+}
+
+void WarpPointer(int x, int y) {
+  state.pointer_x = x;
+  state.pointer_y = y;
+  // Motion that was queued before the program placed the pointer is stale.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  WarpRealPointer();
+}
+
+std::uint16_t ButtonBit(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+  }
+}
+
+void FeedPointer() { FeedMouse(state.pointer_x, state.pointer_y, state.buttons); }
+
+// --- Keyboard -------------------------------------------------------------
+
+KeyId ToKeyId(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_ESCAPE: return KeyId::kEscape;
+    case SDL_SCANCODE_RETURN: return KeyId::kReturn;
+    case SDL_SCANCODE_RETURN2: return KeyId::kReturn;
+    case SDL_SCANCODE_KP_ENTER: return KeyId::kKeypadEnter;
+    case SDL_SCANCODE_BACKSPACE: return KeyId::kBackspace;
+    case SDL_SCANCODE_TAB: return KeyId::kTab;
+    case SDL_SCANCODE_UP: return KeyId::kUp;
+    case SDL_SCANCODE_DOWN: return KeyId::kDown;
+    case SDL_SCANCODE_LEFT: return KeyId::kLeft;
+    case SDL_SCANCODE_RIGHT: return KeyId::kRight;
+    case SDL_SCANCODE_HOME: return KeyId::kHome;
+    case SDL_SCANCODE_END: return KeyId::kEnd;
+    case SDL_SCANCODE_PAGEUP: return KeyId::kPageUp;
+    case SDL_SCANCODE_PAGEDOWN: return KeyId::kPageDown;
+    case SDL_SCANCODE_INSERT: return KeyId::kInsert;
+    case SDL_SCANCODE_DELETE: return KeyId::kDelete;
+    case SDL_SCANCODE_F1: return KeyId::kF1;
+    case SDL_SCANCODE_F2: return KeyId::kF2;
+    case SDL_SCANCODE_F3: return KeyId::kF3;
+    case SDL_SCANCODE_F4: return KeyId::kF4;
+    case SDL_SCANCODE_F5: return KeyId::kF5;
+    case SDL_SCANCODE_F6: return KeyId::kF6;
+    case SDL_SCANCODE_F7: return KeyId::kF7;
+    case SDL_SCANCODE_F8: return KeyId::kF8;
+    case SDL_SCANCODE_F9: return KeyId::kF9;
+    case SDL_SCANCODE_F10: return KeyId::kF10;
+    case SDL_SCANCODE_F11: return KeyId::kF11;
+    case SDL_SCANCODE_F12: return KeyId::kF12;
+    case SDL_SCANCODE_PRINTSCREEN: return KeyId::kPrintScreen;
+    case SDL_SCANCODE_KP_0: return KeyId::kKeypad0;
+    case SDL_SCANCODE_KP_1: return KeyId::kKeypad1;
+    case SDL_SCANCODE_KP_2: return KeyId::kKeypad2;
+    case SDL_SCANCODE_KP_3: return KeyId::kKeypad3;
+    case SDL_SCANCODE_KP_4: return KeyId::kKeypad4;
+    case SDL_SCANCODE_KP_5: return KeyId::kKeypad5;
+    case SDL_SCANCODE_KP_6: return KeyId::kKeypad6;
+    case SDL_SCANCODE_KP_7: return KeyId::kKeypad7;
+    case SDL_SCANCODE_KP_8: return KeyId::kKeypad8;
+    case SDL_SCANCODE_KP_9: return KeyId::kKeypad9;
+    case SDL_SCANCODE_KP_PERIOD: return KeyId::kKeypadPeriod;
+    default: return KeyId::kOther;
+  }
+}
+
+KeyModifiers ToModifiers(Uint16 mod) {
+  KeyModifiers m;
+  m.ctrl = (mod & KMOD_CTRL) != 0;
+  m.left_alt = (mod & KMOD_LALT) != 0;
+  m.right_alt = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
+  m.num_lock = (mod & KMOD_NUM) != 0;
+  return m;
+}
+
+void ToggleFullscreen() {
+  SDL_SetWindowFullscreen(state.window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The picture moved under the real pointer: bring it back onto the
+  // program's pointer once the new size is known.
+  state.warp_after_resize = true;
+  Redraw();
+}
+
+void SaveScreenshot() {
+  const Frame frame = CurrentFrame();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string name;
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    name = ScreenshotName(local, attempt);
+    std::error_code error;
+    if (!std::filesystem::exists(name, error)) break;
+  }
+  if (!WritePng(name, ComposeRgb(frame), frame.width, frame.height)) {
+    std::fprintf(stderr, "kavent: cannot write the screenshot %s\n", name.c_str());
+  }
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& key) {
+  const KeyModifiers modifiers = ToModifiers(key.keysym.mod);
+  state.text_modifiers = modifiers;
+  const KeyAction action = TranslateKeyDown(ToKeyId(key.keysym.scancode), modifiers);
+  switch (action.kind) {
+    case KeyAction::Kind::kNone: break;
+    case KeyAction::Kind::kKey: PushKey(action.code); break;
+    case KeyAction::Kind::kExtendedKey: PushExtendedKey(action.code); break;
+    case KeyAction::Kind::kToggleFullscreen:
+      if (key.repeat == 0) ToggleFullscreen();
+      break;
+    case KeyAction::Kind::kScreenshot:
+      if (key.repeat == 0) SaveScreenshot();
+      break;
+  }
+}
+
+// --- Events ---------------------------------------------------------------
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: state.quit_pending = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      Redraw();
+      if (state.warp_after_resize) {
+        state.warp_after_resize = false;
+        WarpRealPointer();
+      }
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED: Redraw(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // The release of a button held while the focus went elsewhere may
+      // never come.
+      if (state.buttons != 0) {
+        state.buttons = 0;
+        FeedPointer();
+      }
+      break;
+    default: break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: state.quit_pending = true; break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+    case SDL_KEYDOWN: HandleKeyDown(event.key); break;
+    case SDL_TEXTINPUT:
+      for (const char byte : TranslateTextInput(event.text.text, state.text_modifiers)) {
+        PushKey(static_cast<std::uint8_t>(byte));
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // In picture pixels: the renderer's logical size maps them.
+      state.pointer_x = event.motion.x;
+      state.pointer_y = event.motion.y;
+      FeedPointer();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      // The kept position, not the event's: after a warp the event still
+      // carries the old one.
+      const std::uint16_t bit = ButtonBit(event.button.button);
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        state.buttons = static_cast<std::uint16_t>(state.buttons | bit);
+      } else {
+        state.buttons = static_cast<std::uint16_t>(state.buttons & ~bit);
+      }
+      FeedPointer();
+      break;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The texture's contents are lost; the next change repaints it.
+      Redraw();
+      break;
+    default: break;
+  }
+}
+
+void Pump(int wait_ms) {
+  SDL_Event event;
+  bool have = SDL_PollEvent(&event) != 0;
+  if (!have && wait_ms > 0) have = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+  while (have) {
+    HandleEvent(event);
+    have = SDL_PollEvent(&event) != 0;
+  }
+  // Last, once the queue is read: the quit unwinds the program from here.
+  if (state.quit_pending && !state.quit_delivered) {
+    state.quit_delivered = true;
+    RequestQuit();
+  }
+}
+
+// --- Time and sound -----------------------------------------------------
+
+void Delay(std::uint32_t ms) {
+  const std::uint64_t until = ClockUs() + static_cast<std::uint64_t>(ms) * 1000;
+  for (;;) {
+    const std::uint64_t now = ClockUs();
+    if (now >= until) return;
+    const std::uint64_t left_us = until - now;
+    if (left_us >= 1000) {
+      Pump(static_cast<int>(std::min<std::uint64_t>(left_us / 1000, 100)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(left_us));
+    }
+  }
+}
+
+void Sound(std::uint16_t hz) {
+  if (state.tone) state.tone->Set(ClockUs(), hz);
+}
+
+void SDLCALL FillAudio(void* user_data, Uint8* stream, int length) {
+  auto* tone = static_cast<ToneTimeline*>(user_data);
+  tone->Render(reinterpret_cast<std::int16_t*>(stream),
+               static_cast<std::size_t>(length) / sizeof(std::int16_t), ClockUs());
+}
+
+void OpenSound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = FillAudio;
+  SDL_AudioSpec have{};
+  // The timeline exists before the callback can run. No changes to the
+  // wanted format are allowed: SDL converts to the device's.
+  state.tone = std::make_unique<ToneTimeline>(kSampleRate, kToneAmplitude);
+  want.userdata = state.tone.get();
+  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (state.audio == 0) {
+    // No sound card: the program goes on silently.
+    state.tone.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(state.audio, 0);
+}
+
+std::uint64_t RefreshPeriodUs() {
+  SDL_DisplayMode mode{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(state.window));
+  int hz = 60;
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    hz = std::clamp(mode.refresh_rate, 24, 360);
+  }
+  return 1000000 / static_cast<std::uint64_t>(hz);
+}
+
+SDL_Renderer* CreateRenderer() {
+  const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
+                          SDL_RENDERER_PRESENTVSYNC, 0, SDL_RENDERER_SOFTWARE};
+  for (const Uint32 flags : tries) {
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(state.window, -1, flags)) return renderer;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool OpenWindow(std::string& error) {
+  state = WindowState{};
+  SDL_SetMainReady();
+  SDL_SetHint(SDL_HINT_APP_NAME, "KAVENT 1 L");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  state.sdl_started = true;
+
+  SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int scale = InitialScale(kDefaultWidth, kDefaultHeight, usable.w, usable.h);
+  state.window = SDL_CreateWindow("KAVENT 1 L", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  kDefaultWidth * scale, kDefaultHeight * scale,
+                                  SDL_WINDOW_RESIZABLE);
+  if (state.window != nullptr) state.renderer = CreateRenderer();
+  if (state.renderer == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    CloseWindow();
+    return false;
+  }
+  SDL_RenderSetLogicalSize(state.renderer, kDefaultWidth, kDefaultHeight);
+  SDL_RenderSetIntegerScale(state.renderer, SDL_TRUE);
+  SDL_SetWindowMinimumSize(state.window, kDefaultWidth, kDefaultHeight);
+  state.refresh_us = RefreshPeriodUs();
+  // The program draws its own pointer into the picture.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  OpenSound();
+  Redraw();
+  return true;
+}
+
+Backend WindowBackend() {
+  Backend backend;
+  backend.present = Present;
+  backend.pump = Pump;
+  backend.delay = Delay;
+  backend.clock_us = ClockUs;
+  backend.sound = Sound;
+  backend.warp_pointer = WarpPointer;
+  return backend;
+}
+
+void CloseWindow() {
+  if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
+  state.audio = 0;
+  state.tone.reset();
+  if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
+  if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
+  if (state.window != nullptr) SDL_DestroyWindow(state.window);
+  state.texture = nullptr;
+  state.renderer = nullptr;
+  state.window = nullptr;
+  if (state.sdl_started) SDL_Quit();
+  state.sdl_started = false;
+}
+
+}  // namespace platform::sdl
