@@ -1,0 +1,143 @@
+#include "formula/evaluator.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "formula/parser.h"
+#include "platform/dos.h"
+#include "platform/numbers.h"
+
+namespace formula {
+
+namespace {
+
+constexpr long double kExpLimit = 11356;         // e^11356 is still inside the extended range
+constexpr long double kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
+constexpr long double kSqrLimit = 1e2466L;       // its square is still inside the range
+
+// Slots are taken with room to align them: the heap promises no alignment
+// for an 80-bit value.
+constexpr std::uint32_t kSlotRequest = sizeof(VariableSlot) + alignof(VariableSlot) - 1;
+
+struct SlotBlock {
+  void* block = nullptr;
+};
+std::array<std::array<SlotBlock, kTableRows>, kTableColumns> slot_blocks{};
+
+}  // namespace
+
+void CreateVariable(std::uint16_t column, std::uint16_t row, long double value) {
+  if (column >= kTableColumns || row >= kTableRows) return;
+  VariableSlot*& cell = VariableTable[column][row];
+  if (cell == nullptr) {
+    void* block = platform::GetMem(kSlotRequest);
+    if (block == nullptr) return;  // the cell stays empty and reads 0
+    void* aligned = block;
+    std::size_t space = kSlotRequest;
+    std::align(alignof(VariableSlot), sizeof(VariableSlot), aligned, space);
+    cell = new (aligned) VariableSlot;
+    slot_blocks[column][row].block = block;
+  }
+  cell->Value = value;
+  cell->ErrorFlag = 0;
+  cell->IsNumber = 1;
+}
+
+bool Power(long double base, long double exponent, long double& result) {
+  if (base <= 0) return false;
+  const long double t = std::log(base) * exponent;
+  if (t < -kExpLimit || t > kExpLimit) return false;
+  result = std::exp(t);
+  return true;
+}
+
+bool ApplyFunction(FunctionId function, long double x, long double& result) {
+  switch (function) {
+    case kAbs: result = std::fabs(x); return true;
+    case kAtan: result = std::atan(x); return true;
+    case kCos: result = std::cos(x); return true;
+    case kExp:
+      if (x < -kExpLimit || x > kExpLimit) return false;
+      result = std::exp(x);
+      return true;
+    case kLn:
+      if (!(x > 0)) return false;
+      result = std::log(x);
+      return true;
+    case kRound:
+      if (x < -kIntegerLimit || x > kIntegerLimit) return false;
+      result = platform::Round32(x);  // halves to the even neighbour
+      return true;
+    case kSin: result = std::sin(x); return true;
+    case kSqrt:
+      if (x < 0) return false;
+      result = std::sqrt(x);
+      return true;
+    case kSqr:
+      if (x < -kSqrLimit || x > kSqrLimit) return false;
+      result = x * x;
+      return true;
+    case kTrunc:
+      if (x < -kIntegerLimit || x > kIntegerLimit) return false;
+      result = platform::Round32(std::trunc(x));  // toward zero
+      return true;
+  }
+  return false;
+}
+
+bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
+              std::uint16_t row2, long double& sum) {
+  sum = 0;
+  if (row1 == row2) {
+    if (column2 < column1) return false;
+    for (int c = column1; c <= column2; ++c) {
+      sum += VariableValue(static_cast<std::uint16_t>(c), row1);
+    }
+    return true;
+  }
+  if (column1 == column2) {
+    if (row2 < row1) return false;
+    for (int r = row1; r <= row2; ++r) {
+      sum += VariableValue(column1, static_cast<std::uint16_t>(r));
+    }
+    return true;
+  }
+  return false;
+}
+
+long double EvaluateFormula(std::string_view text, std::int16_t& status) {
+  SyntaxError = false;
+  EvalError = false;
+  HasReference = false;
+  StartScan(text);
+  const bool accepted = RunParseLoop();
+  if (!accepted || SyntaxError) {
+    status = kStatusSyntaxError;
+    return 0;
+  }
+  status = HasReference ? kStatusValueWithVariables : kStatusValue;
+  if (EvalError) {
+    status = static_cast<std::int16_t>(status + 4);
+    return 0;
+  }
+  return ParseStack.entries[ParseStack.top - 1].value.number;
+}
+
+void ResetEvaluatorState() {
+  for (int c = 0; c < kTableColumns; ++c) {
+    for (int r = 0; r < kTableRows; ++r) {
+      VariableSlot*& cell = VariableTable[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      SlotBlock& owner = slot_blocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      if (cell != nullptr) {
+        cell->~VariableSlot();
+        platform::FreeMem(owner.block, kSlotRequest);
+      }
+      cell = nullptr;
+      owner.block = nullptr;
+    }
+  }
+}
+
+}  // namespace formula

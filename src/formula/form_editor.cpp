@@ -1,0 +1,355 @@
+#include "formula/form_editor.h"
+
+#include <algorithm>
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+namespace formula {
+
+namespace {
+
+constexpr char kBullet = static_cast<char>(249);
+constexpr int kNoChar = -1;  // "no previous character"
+constexpr std::int16_t kLowerBy = 3;
+constexpr std::int16_t kBelowHeader = 7;
+
+// Exists while EditForm runs.
+struct FormEditState {
+  std::int16_t CursorRow = 1;
+  std::int16_t CursorCol = 1;
+  char key = 0;
+  bool EditDone = false;
+  std::uint8_t* exit_key = nullptr;
+};
+
+FormRecord* form_ = nullptr;  // the form being drawn or edited
+FormEditState edit_;
+
+std::int16_t ColumnX(int column) {
+  return static_cast<std::int16_t>(column * form_->CharWidth + form_->OriginX);
+}
+
+std::int16_t RowY(int row) {
+  int y = row * form_->LineHeight + form_->OriginY;
+  if (row > form_->HeaderRows) y += kBelowHeader;
+  return static_cast<std::int16_t>(y);
+}
+
+// The form has one line; any row the cursor reaches edits it.
+platform::String30& CursorLine() { return form_->LineTexts[0]; }
+
+bool InSet(const CharSet& set, int c) { return c >= 0 && set.test(static_cast<unsigned char>(c)); }
+
+void OutChar(std::int16_t x, std::int16_t y, char c) { platform::OutTextXY(x, y, {&c, 1}); }
+
+void DrawGlyph(int number, std::int16_t x, std::int16_t y) {
+  const Glyph& g = form_->Glyphs[static_cast<std::size_t>(number)];
+  platform::MoveTo(static_cast<std::int16_t>(x + g.dx[0]), static_cast<std::int16_t>(y + g.dy[0]));
+  for (std::size_t i = 1; i < g.dx.size(); ++i) platform::LineRel(g.dx[i], g.dy[i]);
+}
+
+void DrawFormChar(std::int16_t x, std::int16_t y, int previous, char current) {
+  if (InSet(form_->LowerAfterChars, previous) && InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
+    y = static_cast<std::int16_t>(y + kLowerBy);
+  }
+  for (std::size_t n = 0; n < form_->SpecialChars.size(); ++n) {
+    if (current == form_->SpecialChars[n]) {
+      DrawGlyph(static_cast<int>(n), x, y);
+      return;
+    }
+  }
+  if (current == '*') {
+    OutChar(x, y, kBullet);
+  } else if (current == '.') {
+    OutChar(x, y, ',');
+  } else {
+    OutChar(x, y, current);
+  }
+}
+
+int PreviousChar(std::string_view text, int k) {
+  return k > 1 ? static_cast<unsigned char>(text[static_cast<std::size_t>(k - 2)]) : kNoChar;
+}
+
+// Draws text[first..] (1-based) from the start column on, in the colour;
+// drawing the same characters in the background colour erases them.
+void DrawLineFrom(std::string_view text, int first, int start_column, int row, std::uint16_t color) {
+  platform::SetColor(color);
+  for (int k = first; k <= static_cast<int>(text.size()); ++k) {
+    DrawFormChar(ColumnX(start_column + k - first), RowY(row), PreviousChar(text, k),
+                 text[static_cast<std::size_t>(k - 1)]);
+  }
+}
+
+void DrawPlainText(std::string_view text, int start_column, int row) {
+  platform::SetColor(FormTextColor);
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    OutChar(ColumnX(start_column + static_cast<int>(k)), RowY(row), text[k]);
+  }
+}
+
+void ClearFormArea() {
+  platform::SetViewPort(form_->X1, form_->Y1, form_->X2, form_->Y2, true);
+  platform::ClearViewPort();
+  if (FormBackColor != 0) {
+    platform::SetFillStyle(platform::kSolidFill, FormBackColor);
+    platform::FloodFill(2, 2, 1);
+  }
+}
+
+void DrawCursorBar(std::uint16_t color) {
+  platform::SetColor(color);
+  const std::int16_t x = ColumnX(edit_.CursorCol);
+  const std::int16_t y = RowY(edit_.CursorRow);
+  for (int dy = 4; dy <= 6; ++dy) OutChar(x, static_cast<std::int16_t>(y + dy), '_');
+}
+void ShowCursor() { DrawCursorBar(form_->CursorColor); }
+void HideCursor() { DrawCursorBar(FormBackColor); }
+
+void CursorRight() {
+  if (edit_.CursorCol < form_->LastCol) {
+    HideCursor();
+    ++edit_.CursorCol;
+  }
+  ShowCursor();
+}
+
+void EraseToEnd() {
+  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow, FormBackColor);
+}
+void DrawToEnd() {
+  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow, FormTextColor);
+}
+
+// Insertion pushes the last character out; the line keeps its length.
+void InsertAtCursor(char ch) {
+  EraseToEnd();
+  platform::String30& line = CursorLine();
+  for (int k = form_->LastCol; k > edit_.CursorCol; --k) {
+    line[static_cast<std::size_t>(k - 1)] = line[static_cast<std::size_t>(k - 2)];
+  }
+  line[static_cast<std::size_t>(edit_.CursorCol - 1)] = ch;
+  DrawToEnd();
+}
+
+// Deletion pulls a blank in at the last column.
+void DeleteAtCursor() {
+  EraseToEnd();
+  platform::String30& line = CursorLine();
+  for (int k = edit_.CursorCol; k < form_->LastCol; ++k) {
+    line[static_cast<std::size_t>(k - 1)] = line[static_cast<std::size_t>(k)];
+  }
+  line[static_cast<std::size_t>(form_->LastCol - 1)] = ' ';
+  DrawToEnd();
+}
+
+void TypeChar(char ch) {
+  platform::String30& line = CursorLine();
+  const auto cell = static_cast<std::size_t>(edit_.CursorCol - 1);
+  const std::int16_t x = ColumnX(edit_.CursorCol);
+  const std::int16_t y = RowY(edit_.CursorRow);
+  platform::SetColor(form_->EditBackColor);
+  if (ch == ',') ch = '.';  // the user types a decimal comma, the formula keeps a point
+  if (form_->InsertMode) {
+    InsertAtCursor(ch);
+  } else {
+    DrawFormChar(x, y, PreviousChar(line, edit_.CursorCol), line[cell]);
+    line[cell] = ch;
+  }
+  platform::SetColor(form_->EditTextColor);
+  line[cell] = ch;
+  DrawFormChar(x, y, PreviousChar(line, edit_.CursorCol), ch);
+  CursorRight();
+}
+
+void BackspaceKey() {
+  if (edit_.CursorCol > form_->FirstCol) {
+    HideCursor();
+    --edit_.CursorCol;
+    DeleteAtCursor();
+    ShowCursor();
+  }
+}
+
+void ErrorBeep() {
+  platform::NoSound();
+  platform::Sound(440);
+  platform::Delay(50);
+  platform::Sound(880);
+  platform::Delay(100);
+  platform::NoSound();
+}
+
+void HandleExtendedKey() {
+  const auto code = static_cast<std::uint8_t>(platform::ReadKey());
+  switch (code) {
+    case platform::kScanUp:
+      if (edit_.CursorRow != form_->FirstRow) {
+        HideCursor();
+        --edit_.CursorRow;
+        ShowCursor();
+      }
+      return;
+    case platform::kScanDown:
+      if (edit_.CursorRow < form_->LastRow) {
+        HideCursor();
+        ++edit_.CursorRow;
+        ShowCursor();
+      }
+      return;
+    case platform::kScanLeft:
+      if (edit_.CursorCol != form_->FirstCol) {
+        HideCursor();
+        --edit_.CursorCol;
+        ShowCursor();
+      }
+      return;
+    case platform::kScanRight: CursorRight(); return;
+    case platform::kScanDel:
+      DeleteAtCursor();
+      ShowCursor();
+      return;
+    case platform::kScanIns: InsertAtCursor(' '); return;
+    default: break;
+  }
+  constexpr std::uint8_t kScanF6 = platform::kScanF1 + 5;
+  if (code >= kScanF6 && code < kScanF6 + 5) {
+    TypeChar(form_->SpecialChars[code - kScanF6]);
+    return;
+  }
+  if (std::find(form_->ExitScanCodes.begin(), form_->ExitScanCodes.end(), code) !=
+      form_->ExitScanCodes.end()) {
+    edit_.EditDone = true;
+    HideCursor();
+    *edit_.exit_key = code;
+    return;
+  }
+  if (code == form_->CancelKey) {
+    edit_.EditDone = true;
+    HideCursor();
+    form_->LineTexts[0] = form_->LineBackup;
+    *edit_.exit_key = code;
+  }
+}
+
+// The editor works on 30 cells whatever was stored into the line.
+void PadLine(platform::String30& line) {
+  for (std::size_t k = line.size(); k < platform::String30::capacity(); ++k) line[k] = ' ';
+  line.SetLength(platform::String30::capacity());
+}
+
+}  // namespace
+
+void InitForm(FormRecord& form, const FormInit& init) {
+  form.X1 = init.x1;
+  form.Y1 = init.y1;
+  form.X2 = init.x2;
+  form.Y2 = init.y2;
+  form.TypeableChars = init.typeable_chars;
+  form.LowerAfterChars = init.lower_after_chars;
+  form.LowerChars = init.lower_chars;
+  form.SpecialChars = init.special_chars;
+  form.Glyphs = init.glyphs;
+  form.LineTexts[0] = init.initial_line;
+  PadLine(form.LineTexts[0]);
+  form.LineBackup = form.LineTexts[0];
+  form.TitleText = init.title;
+  form.Prefixes[0] = init.prefix;
+  form.Labels[0] = init.label;
+  form.Suffixes[0] = init.suffix;
+  form.LineCount = init.line_count;
+  form.OriginX = init.origin_x;
+  form.OriginY = init.origin_y;
+  form.CharWidth = init.char_width;
+  form.LineHeight = init.line_height;
+  form.HeaderRows = init.header_rows;
+  form.FirstCol = init.first_col;
+  form.LastCol = init.last_col;
+  form.FirstRow = init.first_row;
+  form.LastRow = init.last_row;
+  form.StartCol = init.start_col;
+  form.StartRow = init.start_row;
+  form.ExitScanCodes = init.exit_scan_codes;
+  form.ExitKeys = init.exit_keys;
+  form.CancelKey = init.cancel_key;
+  form.DrawTextColor = init.draw_text_color;
+  form.DrawBackColor = init.draw_back_color;
+  form.CursorColor = init.cursor_color;
+  form.EditBackColor = init.edit_back_color;
+  form.EditTextColor = init.edit_text_color;
+  form.InsertMode = init.insert_mode;
+}
+
+void DrawForm(FormRecord& form) {
+  form_ = &form;
+  FormBackColor = form.DrawBackColor;
+  FormTextColor = form.DrawTextColor;
+  ClearFormArea();
+  DrawPlainText(form.TitleText, -4, -1);
+  const int lines = std::clamp<int>(form.LineCount, 0, static_cast<int>(form.LineTexts.size()));
+  for (int i = 0; i < lines; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    const int row = i + 1;
+    DrawPlainText(form.Prefixes[n], 1 - static_cast<int>(form.Prefixes[n].size() + form.Labels[n].size()),
+                  row);
+    char text[String15::capacity() + platform::String30::capacity() + String15::capacity()];
+    std::size_t length = 0;
+    for (const std::string_view part :
+         {form.Labels[n].view(), form.LineTexts[n].view(), form.Suffixes[n].view()}) {
+      std::copy(part.begin(), part.end(), text + length);
+      length += part.size();
+    }
+    DrawLineFrom({text, length}, 1, 1 - static_cast<int>(form.Labels[n].size()), row, FormTextColor);
+  }
+}
+
+void EditForm(FormRecord& form, std::uint8_t& exit_key) {
+  form_ = &form;
+  // The cursor stays within the line's 30 cells, whatever the record says.
+  form.FirstCol = std::clamp<std::int16_t>(form.FirstCol, 1, 30);
+  form.LastCol = std::clamp<std::int16_t>(form.LastCol, form.FirstCol, 30);
+  PadLine(form.LineTexts[0]);
+  platform::SetViewPort(form.X1, form.Y1, form.X2, form.Y2, true);
+  FormBackColor = form.EditBackColor;
+  FormTextColor = form.EditTextColor;
+  form.LineBackup = form.LineTexts[0];
+  edit_ = {};
+  edit_.CursorRow = form.StartRow;
+  edit_.CursorCol = std::clamp(form.StartCol, form.FirstCol, form.LastCol);
+  edit_.exit_key = &exit_key;
+  ShowCursor();
+  do {
+    edit_.key = platform::ReadKey();
+    const auto key = static_cast<std::uint8_t>(edit_.key);
+    if (form.TypeableChars.test(key)) {
+      TypeChar(edit_.key);
+      continue;
+    }
+    if (key == 8) {
+      BackspaceKey();
+    } else if (key == 0) {
+      HandleExtendedKey();
+    } else if (key == 13) {
+      edit_.EditDone = true;
+    } else {
+      ErrorBeep();
+    }
+    if (key == form.ExitKeys[0] || key == form.ExitKeys[1]) edit_.EditDone = true;
+    if (key == form.CancelKey) {
+      edit_.EditDone = true;
+      form.LineTexts[0] = form.LineBackup;
+    }
+  } while (!edit_.EditDone);
+  HideCursor();
+  FormBackColor = form.DrawBackColor;
+}
+
+void ResetFormEditorState() {
+  FormBackColor = 0;
+  FormTextColor = 0;
+  form_ = nullptr;
+  edit_ = {};
+}
+
+}  // namespace formula

@@ -1,0 +1,49 @@
+#include "simulation/formula_step_rule.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "formula/entry_screen.h"
+#include "formula/evaluator.h"
+#include "platform/numbers.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+// Kept inside the 32-bit range with a margin before rounding.
+constexpr long double kValueLimit = 2147000000;
+
+}  // namespace
+
+// For i = 0..n:  N[i] = round(d * round(clamp(f(y, ya, k, dl, dr))))
+// with y = C[i], ya = P[i], k = K1, dl = C[i] - C[i-1], dr = C[i+1] - C[i].
+// With f = 2y - ya + k (dr - dl) this is the wave equation of material 1,
+// except that k (dr - dl) is not rounded on its own.
+void FormulaStepRule() {
+  if (ChainNew == nullptr || ChainCur == nullptr || ChainPrev == nullptr) return;
+  ChainArray& next = *ChainNew;
+  const ChainArray& cur = *ChainCur;
+  const ChainArray& prev = *ChainPrev;
+  // Elements n + 1 and -1 are read, so n stays below the array's end.
+  const int n = std::min<int>(ChainLength, ChainArray::kLast - 1);
+  const auto coupling = static_cast<long double>(WaveCoupling1);
+  for (int i = 0; i <= n; ++i) {
+    formula::SetVariable(formula::kCellY, cur[i]);
+    formula::SetVariable(formula::kCellYa, prev[i]);
+    formula::SetVariable(formula::kCellK, coupling);
+    formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
+    formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
+    std::int16_t status = 0;  // not inspected: an unusable formula gives 0
+    const long double v = formula::EvaluateFormula(formula::FormulaText, status);
+    next[i] = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
+    next[i] = platform::Round32(static_cast<long double>(next[i]) * Damping);
+  }
+  if (RightBoundaryProc != nullptr) RightBoundaryProc();
+  if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
+  RotateTimeLevels();
+}
+
+}  // namespace simulation
