@@ -6,9 +6,14 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "shell/colours.h"
+#include "shell/pointer.h"
 #include "shell/run_settings.h"
 #include "simulation/display.h"
+#include "toolkit/dialogs.h"
 
 namespace menus {
 namespace {
@@ -78,7 +83,50 @@ std::array<simulation::ChainArray*, 4> LevelsInFileOrder() {
           simulation::ChainNew};
 }
 
+constexpr auto kFileNamePrompt = platform::Cp437("Bitte Dateinamen angeben");
+constexpr std::int16_t kFileNameCells = 8;
+
+void ShowMessage(std::string_view text) {
+  toolkit::MessageBox(100, 100, 0, platform::GetMaxColor(), text, MessageWin);
+}
+
 }  // namespace
+
+void SaveConfig() {
+  // Paper in the highest colour, but black on a two-colour screen, where the
+  // ink is that colour.
+  const std::uint16_t max_color = platform::GetMaxColor();
+  const std::uint16_t paper = (max_color == 1) ? 0 : max_color;
+  platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
+  // "A".."z" includes [ \ ] ^ _ ` as well; none of them leaves the directory.
+  const toolkit::CharSet allowed = toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z');
+  const platform::String80 name =
+      toolkit::InputBox(100, 120, 1, paper, kFileNamePrompt, kFileNameCells, allowed, "Test");
+  if (name.view() == toolkit::kCancelText) return;
+
+  const auto bytes = EncodeConfig(CaptureConfig());
+  if (!platform::WriteFileReplacing(std::string(name.view()) + ".cfg", bytes)) {
+    ShowMessage(kStorageErrorText);
+  }
+}
+
+bool LoadConfig(std::string_view name) {
+  const auto bytes = platform::ReadFileBytes(std::string(name));
+  if (!bytes) {
+    ShowMessage(kStorageErrorText);
+    // Normally at once: the key or button that closed the box is still there.
+    while (!platform::KeyPressed() && !shell::MouseButtonDown()) {
+    }
+    return false;
+  }
+  ConfigRecord record;
+  if (DecodeConfig(*bytes, record) != ConfigCheck::kOk) {
+    ShowMessage(kNotAConfigText);
+    return false;
+  }
+  ApplyConfig(record);
+  return true;
+}
 
 ConfigRecord CaptureConfig() {
   namespace sim = simulation;
@@ -245,6 +293,9 @@ ConfigCheck DecodeConfig(std::span<const std::uint8_t> bytes, ConfigRecord& reco
   return ConfigCheck::kOk;
 }
 
-void ResetConfigState() { StoredFormulaText = platform::String30(); }
+void ResetConfigState() {
+  StoredFormulaText = platform::String30();
+  MessageWin = toolkit::WindowRec();
+}
 
 }  // namespace menus

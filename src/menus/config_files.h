@@ -23,6 +23,7 @@
 
 #include "platform/text.h"
 #include "simulation/chain_state.h"
+#include "toolkit/window.h"
 
 namespace menus {
 
@@ -30,10 +31,22 @@ namespace menus {
 // FormulaText here before saving and back after loading from the menu.
 inline platform::String30 StoredFormulaText;
 
-// Asks for a name and writes NAME.cfg; a failed save keeps the old file.
+// The window both routines show their messages in; its FrameColor stays 0.
+inline toolkit::WindowRec MessageWin;
+
+inline constexpr auto kStorageErrorText = platform::Cp437("Speicherfehler  -  Taste drücken ");
+inline constexpr auto kNotAConfigText = platform::Cp437("Falsche Kofigurationsdatei!");
+
+// Asks for a name (at most 8 characters of "0".."9" and "A".."z", "Test" by
+// default) and writes NAME.cfg. Writing goes to a temporary file that
+// replaces the old one only when complete, so a failed save keeps what was
+// there and says so; a cancelled name writes nothing.
 void SaveConfig();
-// Reads and checks the whole file before it changes anything; false (with a
-// message) when it cannot be opened or is not a configuration.
+// Reads and checks the whole file before it changes anything: false (after a
+// message) when it cannot be opened or is not a configuration, and then
+// nothing has changed. On true every stored global has been replaced and
+// DrawChainProc follows the loaded DisplayStyle; step rule and boundary
+// procedures are the caller's.
 bool LoadConfig(std::string_view name);
 
 // --- The file's bytes, without dialogs ----------------------------------------
