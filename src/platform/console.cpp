@@ -30,7 +30,8 @@ struct ConsoleState {
 ConsoleState console;
 
 int CellHeight() { return GetMaxY() + 1 >= 480 ? 16 : 14; }
-int ScreenRows() { return (GetMaxY() + 1) / CellHeight(); }
+// The Hercules screen's 348 lines hold 24 rows and most of the 25th.
+int ScreenRows() { return (GetMaxY() + CellHeight()) / CellHeight(); }
 
 bool DrawsOnGraphics() { return InGraphicsMode() && !console.direct_video; }
 

@@ -79,6 +79,7 @@ ScriptOptions pending_options;
 // The directory kavent-headless (or the test) was started in; relative paths
 // of shots and dumps, and the program's "dir", are taken from here.
 std::optional<std::filesystem::path> start_dir;
+bool entered_dir = false;
 
 std::filesystem::path FromStartDir(const std::string& path) {
   const std::filesystem::path p(path);
@@ -400,13 +401,18 @@ void ClearScript() {
   machine.expected_exit.reset();
 }
 
+// A machine that entered its own directory leaves it again when the next one
+// is installed; otherwise the directory is left alone.
 void EnterDirectory(const std::string& dir) {
   std::error_code ec;
-  if (!start_dir) start_dir = std::filesystem::current_path(ec);
-  if (start_dir) std::filesystem::current_path(*start_dir, ec);
+  if (entered_dir && start_dir) std::filesystem::current_path(*start_dir, ec);
+  entered_dir = false;
+  start_dir = std::filesystem::current_path(ec);
+  if (ec) start_dir.reset();
   if (dir.empty()) return;
   std::filesystem::current_path(FromStartDir(dir), ec);
   if (ec) throw std::runtime_error("cannot enter directory " + dir + ": " + ec.message());
+  entered_dir = true;
 }
 
 }  // namespace

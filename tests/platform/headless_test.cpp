@@ -1,0 +1,106 @@
+// kavent-headless as a user runs it: the built program on a script file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+#include "golden.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and error
+};
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = fs::path(KAVENT_BINARY_DIR) / "kavent-headless";
+    ASSERT_TRUE(fs::exists(binary_)) << binary_ << " is not built";
+    dir_ = fs::path(KAVENT_BINARY_DIR) / "headless_test";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  fs::path Script(const std::string& name, const std::string& text) const {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  Outcome Run(const std::string& arguments) const {
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" + binary_.string() + "' " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) outcome.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path binary_;
+  fs::path dir_;
+};
+
+TEST_F(HeadlessTest, SameScriptGivesTheSamePicture) {
+  Script("run.txt", "seed 5\nwait 300\nmove 200 200\nwait 100\nshot out/first.png\n");
+  fs::create_directories(dir_ / "out");
+  const Outcome first = Run("run.txt");
+  ASSERT_EQ(first.status, 0) << first.output;
+  fs::rename(dir_ / "out/first.png", dir_ / "a.png");
+  const Outcome second = Run("run.txt");
+  ASSERT_EQ(second.status, 0) << second.output;
+  const std::string a = Bytes(dir_ / "a.png");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, Bytes(dir_ / "out/first.png"));
+  const auto image = golden::ReadPng((dir_ / "a.png").string());
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 640);
+  EXPECT_EQ(image->height, 480);
+}
+
+TEST_F(HeadlessTest, WithoutAMouseTheProgramSaysSoAndEnds) {
+  Script("nomouse.txt", "key x\nexpect-exit 0\n");
+  const Outcome outcome = Run("--nomouse nomouse.txt");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("Maus nicht (richtig) installiert !  -  Muß abbrechen !"),
+            std::string::npos)
+      << outcome.output;
+}
+
+TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
+  Script("wrong_code.txt", "wait 10\nexpect-exit 42\n");
+  Script("bad.txt", "wait 10\njump 3\n");
+  Script("unwritable.txt", "shot no/such/dir/x.png\n");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string says;
+  };
+  for (const Case& c : {Case{"wrong_code.txt", 1, "expected exit code 42"},
+                        Case{"unwritable.txt", 1, "cannot write"},
+                        Case{"bad.txt", 2, "line 2"},
+                        Case{"missing.txt", 2, "cannot read"},
+                        Case{"--bogus bad.txt", 2, "unknown option"},
+                        Case{"--help", 0, "usage"}}) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
+  }
+}
+
+}  // namespace
