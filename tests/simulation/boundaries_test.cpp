@@ -1,0 +1,214 @@
+#include "simulation/boundaries.h"
+
+#include <gtest/gtest.h>
+
+#include "chain_fixture.h"
+
+namespace {
+
+using namespace simulation;
+using simulation_test::ChainTest;
+
+class BoundaryTest : public ChainTest {
+ protected:
+  static void ChooseKinds(std::uint8_t left, std::uint8_t right) {
+    LeftBoundaryKind = left;
+    RightBoundaryKind = right;
+    ApplyBoundaryKinds();
+  }
+  static void ExpectDrive(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
+    for (int i : {end, outer}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(N()[i], a);
+      EXPECT_EQ(C()[i], b);
+      EXPECT_EQ(P()[i], c);
+    }
+  }
+};
+
+TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
+  struct Case {
+    std::uint8_t kind;
+    std::int32_t value;
+  };
+  for (const Case& c : {Case{3, 0}, Case{4, 10000000}, Case{5, 20000000}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    ClearChainValues();
+    ChooseKinds(c.kind, c.kind);
+    for (int i : {1, 32}) {
+      EXPECT_EQ(N()[i], c.value);
+      EXPECT_EQ(C()[i], c.value);
+      EXPECT_EQ(P()[i], c.value);
+      EXPECT_EQ(P2()[i], 0);
+    }
+    EXPECT_EQ(N()[2], 0);
+    EXPECT_EQ(N()[31], 0);
+    Steps(7);
+    EXPECT_EQ(N()[1], c.value);
+    EXPECT_EQ(N()[32], c.value);
+  }
+}
+
+TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
+  ChooseKinds(8, 1);
+  EXPECT_EQ(BoundaryPeriod, 100);
+  EXPECT_EQ(LeftPhase, 1);
+  ExpectDrive(0, -1, 627905, 0, -627905);
+  // The left end acts twice in every wave step.
+  Steps(3);
+  EXPECT_EQ(LeftPhase, 7);
+  Steps(47);
+  EXPECT_EQ(LeftPhase, 1);  // 101 applications wrap to 1
+}
+
+TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
+  ChainLength = 16;
+  ClearChainValues();
+  ChooseKinds(3, 8);
+  EXPECT_EQ(RightPhase, 1);
+  ExpectDrive(16, 17, 627905, 0, -627905);
+  Steps(3);
+  EXPECT_EQ(RightPhase, 4);
+}
+
+TEST_F(BoundaryTest, TheRightEndSetsTheSharedPeriod) {
+  ChooseKinds(6, 1);
+  EXPECT_EQ(BoundaryPeriod, 400);
+  ChooseKinds(6, 8);
+  EXPECT_EQ(BoundaryPeriod, 100);
+  EXPECT_EQ(LeftPhase, 1);
+  EXPECT_EQ(RightPhase, 1);
+  // Both ends run with T = 100: 100 applications bring each back to phase 1.
+  for (int k = 0; k < 99; ++k) {
+    ApplyLeftBoundary();
+    ApplyRightBoundary();
+  }
+  EXPECT_EQ(LeftPhase, 100);
+  EXPECT_EQ(RightPhase, 100);
+  ApplyLeftBoundary();
+  ApplyRightBoundary();
+  EXPECT_EQ(LeftPhase, 1);
+  EXPECT_EQ(RightPhase, 1);
+}
+
+TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
+  struct Case {
+    std::uint8_t kind;
+    std::int16_t heat_period;
+    std::int16_t wave_period;
+  };
+  for (const Case& c : {Case{6, 1200, 400}, Case{7, 750, 250}, Case{8, 300, 100}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    CalcMode = 2;
+    ChooseKinds(c.kind, 1);
+    EXPECT_EQ(BoundaryPeriod, c.heat_period);
+    CalcMode = 1;
+    ApplyBoundaryKinds();
+    EXPECT_EQ(BoundaryPeriod, c.wave_period);
+  }
+}
+
+TEST_F(BoundaryTest, PeriodicEndRunsBackwards) {
+  ChooseKinds(8, 1);
+  CalcMode = 11;
+  ApplyLeftBoundary();
+  EXPECT_EQ(LeftPhase, 100);  // below 1 wraps to T
+  ExpectDrive(0, -1, 0, -627905, -1253332);
+  ApplyLeftBoundary();
+  EXPECT_EQ(LeftPhase, 99);
+}
+
+TEST_F(BoundaryTest, PulseFromTheLeft) {
+  LeftPulseCounter = PulseLength;
+  ApplyLeftBoundary();
+  EXPECT_EQ(LeftPulseCounter, 149);
+  ExpectDrive(0, -1, 209424, 0, -209424);
+  // While the pulse runs, the end's own rule does not act.
+  N()[1] = C()[1] = P()[1] = 5;
+  ApplyLeftBoundary();
+  EXPECT_EQ(N()[1], 5);
+}
+
+TEST_F(BoundaryTest, PulseRunsBackwardsAndEndsAtItsStart) {
+  LeftPulseCounter = 148;
+  CalcMode = 11;
+  EXPECT_TRUE(LeftPulse());
+  EXPECT_EQ(LeftPulseCounter, 149);
+  ExpectDrive(0, -1, 209424, 0, -209424);
+  EXPECT_TRUE(LeftPulse());
+  EXPECT_EQ(LeftPulseCounter, 150);
+  EXPECT_FALSE(LeftPulse());
+  EXPECT_EQ(LeftPulseCounter, 0);
+  EXPECT_FALSE(LeftPulse());
+}
+
+// On 16 elements at coupling level 3 nothing collides, so the right end acts
+// once per wave step and the left one twice.
+TEST_F(BoundaryTest, PulsesLastSeventyFiveAndOneHundredFiftyWaveSteps) {
+  ChainLength = 16;
+  ResetSimulation();
+  SetCoupling(3);
+  UpdateMaterial2Couplings();
+  LeftPulseCounter = PulseLength;
+  RightPulseCounter = PulseLength;
+  const auto clicks_before = scripted::SoundLog().size();
+  Steps(74);
+  EXPECT_EQ(LeftPulseCounter, 2);
+  Steps(1);
+  EXPECT_EQ(LeftPulseCounter, 0);
+  EXPECT_EQ(RightPulseCounter, 75);
+  Steps(74);
+  EXPECT_EQ(RightPulseCounter, 1);
+  Steps(1);
+  EXPECT_EQ(RightPulseCounter, 0);
+  EXPECT_EQ(scripted::SoundLog().size(), clicks_before);
+}
+
+TEST_F(BoundaryTest, FreeEndsKeepAUniformDisplacement) {
+  ChooseKinds(2, 2);
+  for (int i = -1; i <= 33; ++i) SetAtRest(i, 1000000);
+  Steps(20);
+  for (int i = -1; i <= 33; ++i) ASSERT_EQ(N()[i], 1000000) << i;
+}
+
+// sqrt(0.25) = 0.5 makes the absorbing rule easy to follow by hand:
+// N = (2 C - P) + round(s (P - C) + k (C[n] - C)).
+TEST_F(BoundaryTest, AbsorbingRightEndUsesMaterialTwoOnlyWhereItReachesTheEnd) {
+  WaveCoupling2 = 0.25f;
+  const auto set_end = [] {
+    C()[33] = 0;
+    P()[33] = 1000;
+    C()[32] = 4000;
+  };
+  set_end();
+  MaterialBoundary = 20;
+  ApplyRightBoundary();
+  EXPECT_EQ(N()[33], -1000 + 500 + 1000);
+  set_end();
+  MaterialBoundary = 1000;
+  ApplyRightBoundary();
+  EXPECT_EQ(N()[33], -1000 + 140);  // sqrt(0.01f) * 1000 + 0.01f * 4000 = 139.99...
+}
+
+TEST_F(BoundaryTest, AbsorbingLeftEnd) {
+  WaveCoupling1 = 0.25f;
+  ChooseKinds(1, 1);
+  C()[0] = 100;
+  P()[0] = 0;
+  C()[1] = 103;
+  ApplyLeftBoundary();
+  // 200 + round(0.5 * -100 + 0.25 * 3) = 200 + round(-49.25)
+  EXPECT_EQ(N()[0], 151);
+}
+
+TEST_F(BoundaryTest, UnknownKindKeepsTheInstalledRule) {
+  ChooseKinds(4, 4);
+  ChooseKinds(0, 9);
+  ClearChainValues();
+  ApplyLeftBoundary();
+  ApplyRightBoundary();
+  EXPECT_EQ(N()[1], W1);
+  EXPECT_EQ(N()[32], W1);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// A scripted machine with the graphics screen and the chain set up the way
+// the program's start-up leaves them, for the simulation's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/mouse_driver.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+
+namespace simulation_test {
+
+inline void ResetSimulationModules() {
+  simulation::ResetChainState();
+  simulation::ResetBoundaryState();
+  simulation::ResetStepRuleState();
+  simulation::ResetDisplayState();
+  simulation::ResetStartValueState();
+}
+
+// Graphics and pointer as the shell's start-up leaves them (on `hardware`).
+inline void StartMachine(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
+  scripted::Options options;
+  options.hardware = hardware;
+  scripted::InstallMachine(options);
+  shell::ResetPointerState();
+  shell::ResetColourState();
+  shell::ResetGraphicsStartupState();
+  shell::LastKey = 0;
+  platform::RegisterBGIdriver(platform::kVgaDriver);
+  platform::RegisterBGIdriver(platform::kHercMonoDriver);
+  std::int16_t driver = platform::kDetect;
+  std::int16_t mode = 0;
+  platform::InitGraph(driver, mode, "");
+  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
+  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  shell::MouseInit();
+  shell::SetPointerLimits();
+}
+
+// The chain after the start-up steps: allocated, reset, colours and plot set
+// up, the wave rule selected.
+inline void StartChain() {
+  ResetSimulationModules();
+  simulation::InitSimulation();
+  simulation::InitDisplayProcs();
+  ASSERT_TRUE(simulation::AllocateChain());
+  simulation::ResetSimulation();
+  simulation::SetupDisplay();
+  simulation::SelectStepRule(simulation::CalcMode);
+}
+
+class ChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartMachine();
+    StartChain();
+  }
+  void TearDown() override { ResetSimulationModules(); }
+
+  static simulation::ChainArray& N() { return *simulation::ChainNew; }
+  static simulation::ChainArray& C() { return *simulation::ChainCur; }
+  static simulation::ChainArray& P() { return *simulation::ChainPrev; }
+  static simulation::ChainArray& P2() { return *simulation::ChainPrev2; }
+
+  // Sets an element in the three levels a disturbance at rest occupies.
+  static void SetAtRest(int i, std::int32_t value) {
+    N()[i] = value;
+    C()[i] = value;
+    P()[i] = value;
+  }
+
+  static void Steps(int count) {
+    for (int k = 0; k < count; ++k) simulation::StepProc();
+  }
+
+  static std::uint8_t PixelAt(int x, int y) {
+    return platform::FramePixels()[y * platform::FrameWidth() + x];
+  }
+
+  // The screen rows y1..y2 of column x all have colour.
+  static bool ColumnIs(int x, int y1, int y2, std::uint8_t colour) {
+    for (int y = y1; y <= y2; ++y) {
+      if (PixelAt(x, y) != colour) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace simulation_test

@@ -1,0 +1,220 @@
+#include "simulation/chain_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "chain_fixture.h"
+#include "platform/dos.h"
+
+namespace {
+
+using namespace simulation;
+using simulation_test::ChainTest;
+
+TEST_F(ChainTest, StartUpState) {
+  EXPECT_EQ(ChainLength, 32);
+  EXPECT_EQ(WaveCoupling1, 0.01f);
+  EXPECT_EQ(WaveCoupling2, 0.01f);
+  EXPECT_EQ(DiffusionCoupling1, 0.01f);
+  EXPECT_EQ(DiffusionCoupling2, 0.01f);
+  EXPECT_EQ(MaterialBoundary, 1000);
+  EXPECT_EQ(LeftBoundaryKind, 3);
+  EXPECT_EQ(RightBoundaryKind, 1);
+  EXPECT_EQ(ElementSpacing, 19);
+  for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
+    ASSERT_EQ(N()[i], 0);
+    ASSERT_EQ(C()[i], 0);
+    ASSERT_EQ(P()[i], 0);
+    ASSERT_EQ(P2()[i], 0);
+  }
+  // Four separate blocks.
+  EXPECT_NE(ChainNew, ChainCur);
+  EXPECT_NE(ChainPrev, ChainPrev2);
+  const std::array<std::int32_t, 7> bell = {10000000, 9216100, 7214200, 4796500,
+                                            2708700,  1099200, 229300};
+  for (std::size_t i = 0; i < bell.size(); ++i) EXPECT_EQ(BellTable[i], bell[i]) << i;
+  EXPECT_EQ(BellTable[10], 2800);
+}
+
+TEST_F(ChainTest, InitSimulationClicks) {
+  // The fixture's InitSimulation sounded 220 Hz and stopped again.
+  const auto& log = scripted::SoundLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(std::find(log.begin(), log.end(), 220), log.end());
+  EXPECT_EQ(scripted::CurrentSoundHz(), 0);
+}
+
+TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
+  simulation_test::StartMachine();
+  simulation_test::ResetSimulationModules();
+  platform::SetHeapLimit(3 * 532 + 100);
+  EXPECT_FALSE(AllocateChain());
+  EXPECT_FALSE(ChainAllocated());
+  // Nothing may touch a missing level.
+  ClearChainValues();
+  ApplyBoundaryKinds();
+  WaveStep();
+  DiffusionStep();
+  BackwardWaveStep();
+  HoldElement(5, 100);
+  AddBell(16);
+  simulation_test::ResetSimulationModules();
+}
+
+struct MaterialCase {
+  int coupling;
+  int deviation;
+  float wave2;
+  float diffusion2;
+  std::int16_t boundary;
+};
+
+TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
+  const MaterialCase cases[] = {
+      {1, 1, 0.015f, 0.005f, 1000},
+      {2, 2, 0.02f, 0.005f, 40},
+      {3, 3, 0.03f, 0.02f / 3.0f, 40},
+      {3, 2, 0.06f / 1.5f, 0.01f, 40},
+      {2, 3, 0.015f, 0.01f / 3.0f, 40},
+  };
+  for (const MaterialCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.coupling << " deviation " << c.deviation);
+    SetMaterialDeviation(c.deviation);
+    UpdateMaterial2Couplings();
+    SetCoupling(c.coupling);
+    UpdateMaterial2Couplings();
+    EXPECT_EQ(WaveCoupling2, c.wave2);
+    EXPECT_EQ(DiffusionCoupling2, c.diffusion2);
+    EXPECT_EQ(MaterialBoundary, c.boundary);
+  }
+  EXPECT_EQ(WaveCoupling1, 0.03f);
+  EXPECT_EQ(DiffusionCoupling1, 0.01f);
+}
+
+TEST_F(ChainTest, CouplingLevelMarks) {
+  struct Case {
+    float wave1;
+    std::uint8_t deviation;
+    std::uint8_t coupling_item;
+    std::uint8_t deviation_item;
+  };
+  const Case cases[] = {
+      {0.01f, 1, 0, 9},   {0.015f, 2, 2, 7}, {0.0145f, 3, 2, 8},
+      {0.03f, 1, 3, 9},   {0.06f, 1, 4, 9},  {0.0591f, 1, 4, 9},
+      {0.0589f, 1, 0, 9}, {0.03f, 7, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wave1);
+    WaveCoupling1 = c.wave1;
+    MaterialDeviation = c.deviation;
+    std::uint8_t coupling_item = 99;
+    std::uint8_t deviation_item = 99;
+    CurrentCouplingLevel(coupling_item, deviation_item);
+    EXPECT_EQ(coupling_item, c.coupling_item);
+    EXPECT_EQ(deviation_item, c.deviation_item);
+  }
+}
+
+// Shortening the chain keeps the values beyond it; they come back.
+TEST_F(ChainTest, ChainLengthKeepsValues) {
+  SetChainLength(64);
+  for (int i = 1; i <= 64; ++i) SetAtRest(i, i * 1000);
+  SetChainLength(32);
+  SelectStepRule(1);
+  Steps(10);
+  SetChainLength(64);
+  for (int i = 34; i <= 64; ++i) ASSERT_EQ(N()[i], i * 1000) << i;
+}
+
+TEST_F(ChainTest, ClearChainValuesClearsLevelsAndPhases) {
+  SetAtRest(-1, 5);
+  SetAtRest(131, 7);
+  P2()[3] = 9;
+  LeftPhase = 17;
+  RightPhase = 4;
+  ChainLength = 64;
+  ClearChainValues();
+  for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
+    ASSERT_EQ(N()[i] | C()[i] | P()[i] | P2()[i], 0) << i;
+  }
+  EXPECT_EQ(LeftPhase, 0);
+  EXPECT_EQ(RightPhase, 0);
+  EXPECT_EQ(ElementSpacing, 9);
+}
+
+// A length no menu offers (only a file can bring one) stays inside the arrays.
+TEST_F(ChainTest, OddChainLengthsStayInsideTheArrays) {
+  for (std::int16_t n : {0, -5, 131, 200, 32767}) {
+    SCOPED_TRACE(n);
+    ChainLength = n;
+    ClearChainValues();
+    EXPECT_GT(ElementSpacing, 0);
+    RightBoundaryKind = 2;
+    ApplyBoundaryKinds();
+    RightPulseCounter = 3;
+    SelectStepRule(1);
+    Steps(3);
+    SelectStepRule(2);
+    Steps(3);
+    SelectStepRule(11);
+    Steps(3);
+    SetupChainPlot();
+    DrawImage();
+    HoldElement(n, 1000);
+  }
+}
+
+std::string Member(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\":";
+  const auto at = json.find(tag);
+  if (at == std::string::npos) return "<missing>";
+  const auto start = at + tag.size();
+  auto end = json.find_first_of(",]", start);
+  if (json[start] == '[') end = json.find(']', start) + 1;
+  return json.substr(start, end - start);
+}
+
+TEST_F(ChainTest, StateJson) {
+  WaveCoupling1 = 0.015f;
+  DiffusionCoupling2 = 0.02f / 3.0f;
+  N()[-1] = -7;
+  N()[131] = 2147483647;
+  C()[0] = 12;
+  ClampIndex = 17;
+  ClampValue = -1000000;
+  LeftPulseCounter = 149;
+  const std::string json = SimulationStateJson();
+  EXPECT_NE(json.front(), '{');
+  EXPECT_EQ(Member(json, "ChainLength"), "32");
+  EXPECT_EQ(Member(json, "CalcMode"), "1");
+  EXPECT_EQ(Member(json, "LeftBoundaryKind"), "3");
+  EXPECT_EQ(Member(json, "RightBoundaryKind"), "1");
+  EXPECT_EQ(Member(json, "BoundaryPeriod"), "250");
+  EXPECT_EQ(Member(json, "LeftPulseCounter"), "149");
+  EXPECT_EQ(Member(json, "ClampIndex"), "17");
+  EXPECT_EQ(Member(json, "ClampValue"), "-1000000");
+  EXPECT_EQ(Member(json, "ElementSpacing"), "19");
+  for (const char* key : {"MaterialBoundary", "MaterialDeviation", "LeftPhase", "RightPhase",
+                          "RightPulseCounter", "DisplayStyle", "WaveCoupling2",
+                          "DiffusionCoupling1"}) {
+    EXPECT_NE(Member(json, key), "<missing>") << key;
+  }
+  EXPECT_EQ(json.find("StepsPerImage"), std::string::npos);
+  // Every coupling reads back as the same float.
+  EXPECT_EQ(std::strtof(Member(json, "WaveCoupling1").c_str(), nullptr), 0.015f);
+  EXPECT_EQ(std::strtof(Member(json, "DiffusionCoupling2").c_str(), nullptr), 0.02f / 3.0f);
+
+  const std::string chain_new = Member(json, "ChainNew");
+  EXPECT_EQ(chain_new.substr(0, 6), "[-7,0,");
+  EXPECT_EQ(chain_new.substr(chain_new.size() - 12), ",2147483647]");
+  EXPECT_EQ(std::count(chain_new.begin(), chain_new.end(), ','), 132);
+  EXPECT_EQ(Member(json, "ChainCur").substr(0, 6), "[0,12,");
+  for (const char* key : {"ChainCur", "ChainPrev", "ChainPrev2"}) {
+    const std::string level = Member(json, key);
+    EXPECT_EQ(std::count(level.begin(), level.end(), ','), 132) << key;
+  }
+}
+
+}  // namespace
