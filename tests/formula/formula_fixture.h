@@ -1,0 +1,60 @@
+// A scripted machine in graphics mode with the formula engine started the
+// way the program's start-up leaves it, for the formula engine's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "formula/entry_screen.h"
+#include "formula/evaluator.h"
+#include "formula/message_line.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/screen_areas.h"
+
+namespace formula_test {
+
+// Graphics as the shell's start-up leaves it, the colour slots filled, the
+// screen areas laid out, and the formula unit and engine started.
+inline void StartFormulaMachine(const scripted::Options& options = {}) {
+  scripted::InstallMachine(options);
+  formula::ResetFormulaState();
+  shell::ResetColourState();
+  shell::ResetGraphicsStartupState();
+  shell::ResetScreenAreaState();
+  formula::InitFormulaUnit();
+  shell::RegisterDrivers();
+  shell::RegisterFonts();
+  shell::StartGraphics();
+  shell::SetupColours();
+  shell::InitScreenAreas();
+  formula::InitFormulaEngine();
+}
+
+// Runs fn on the machine with the script's keys; fails the test when fn did
+// not come back by itself (it waited for a key the script never gave).
+inline void RunWithKeys(const std::string& script, const std::function<void()>& fn) {
+  if (!script.empty()) scripted::QueueScript(script);
+  const scripted::RunResult result = scripted::Run(fn);
+  EXPECT_TRUE(result.returned) << "the code under test waited for more keys than the script gave";
+  for (const std::string& failure : result.failures) ADD_FAILURE() << failure;
+}
+
+class FormulaMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartFormulaMachine(); }
+  void TearDown() override { formula::ResetFormulaState(); }
+
+  static std::uint8_t PixelAt(int x, int y) {
+    return platform::FramePixels()[y * platform::FrameWidth() + x];
+  }
+};
+
+}  // namespace formula_test
