@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 class GoldenHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(KAVENT_BINARY_DIR) / "golden_helper_test";
+    // One directory per test: ctest runs tests in parallel.
+    dir_ = fs::path(KAVENT_BINARY_DIR) / "golden_helper_test" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     SaveEnv("CI", ci_);

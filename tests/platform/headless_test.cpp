@@ -25,7 +25,9 @@ class HeadlessTest : public ::testing::Test {
   void SetUp() override {
     binary_ = fs::path(KAVENT_BINARY_DIR) / "kavent-headless";
     ASSERT_TRUE(fs::exists(binary_)) << binary_ << " is not built";
-    dir_ = fs::path(KAVENT_BINARY_DIR) / "headless_test";
+    // One directory per test: ctest runs tests in parallel.
+    dir_ = fs::path(KAVENT_BINARY_DIR) / "headless_test" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

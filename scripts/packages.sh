@@ -1,0 +1,32 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing.
+# A machine that has them all installs nothing and needs no network.
+
+# ensure_packages PACKAGE...
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+      missing+=("$package")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# What building the program needs (the tests' framework included: the build
+# configures them too).
+BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
+                libpng-dev zlib1g-dev googletest libgtest-dev)
+# And what the tests, the sanitizer and fuzz builds, the benchmarks and the
+# real-window check need as well.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev
+               xvfb xdotool imagemagick xauth)
