@@ -1,0 +1,218 @@
+#include "simulation/display.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chain_fixture.h"
+
+namespace {
+
+using namespace simulation;
+using simulation_test::ChainTest;
+
+constexpr int kBarTopRow = 160;  // BarTop and BarBottom below the area's top at row 40
+constexpr int kBarBottomRow = 280;
+
+// The rest columns of 32 elements follow PlotXL, so they are not evenly
+// 20 apart.
+std::vector<int> RestColumns32() {
+  std::vector<int> columns;
+  for (int x = 10; x <= 310; x += 20) columns.push_back(x);
+  for (int x = 329; x <= 629; x += 20) columns.push_back(x);
+  return columns;
+}
+
+class DisplayTest : public ChainTest {
+ protected:
+  bool BarAt(int x, std::uint8_t colour) {
+    return ColumnIs(x, kBarTopRow, kBarBottomRow, colour) &&
+           ColumnIs(x + 1, kBarTopRow, kBarBottomRow, colour) &&
+           PixelAt(x, kBarTopRow - 1) != colour && PixelAt(x, kBarBottomRow + 1) != colour;
+  }
+  // Colours found on one row of the bars' band.
+  std::vector<int> BarColumns(int row = 200) {
+    std::vector<int> columns;
+    for (int x = 0; x < 640; ++x) {
+      if (PixelAt(x, row) != shell::BackgroundColor && (x == 0 || PixelAt(x - 1, row) == shell::BackgroundColor)) {
+        columns.push_back(x);
+      }
+    }
+    return columns;
+  }
+};
+
+TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
+  // The first image erases the bars of the all-zero old points: columns 0, 1.
+  platform::SetViewPort(0, 0, 639, 479, true);
+  platform::SetFillStyle(platform::kSolidFill, 5);
+  platform::Bar(0, 150, 1, 290);
+  DrawImage();
+  EXPECT_TRUE(ColumnIs(0, kBarTopRow, kBarBottomRow, 0));
+  EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
+  EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
+  EXPECT_EQ(BarColumns(), RestColumns32());
+  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, shell::Material1Color)) << x;
+  EXPECT_FALSE(shell::MouseVisible);  // drawing leaves the pointer hidden
+}
+
+TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
+  DrawImage();
+  N()[1] = W1;          // 100 pixels to the right, onto element 6's column
+  N()[20] = -150000;    // -1.5 pixels, truncated to -1
+  N()[25] = 99999;      // less than a pixel: at rest
+  NextImage(0, 0);      // computes nothing, draws what is there
+  EXPECT_EQ(N()[1], W1);
+  std::vector<int> expected = RestColumns32();
+  expected.erase(expected.begin());
+  expected[18] = 388;
+  EXPECT_EQ(BarColumns(), expected);
+  EXPECT_TRUE(BarAt(110, shell::Material1Color));
+  EXPECT_TRUE(ColumnIs(10, kBarTopRow, kBarBottomRow, 0));  // the old bar is gone
+  EXPECT_TRUE(BarAt(388, shell::Material1Color));
+  EXPECT_TRUE(BarAt(489, shell::Material1Color));
+}
+
+TEST_F(DisplayTest, MaterialsHaveTheirColours) {
+  struct Case {
+    std::int16_t n;
+    int first_material2;  // 0: none
+  };
+  for (const Case& c : {Case{64, 41}, Case{32, 0}, Case{16, 0}}) {
+    SCOPED_TRACE(c.n);
+    SetChainLength(c.n);
+    SetMaterialDeviation(2);
+    ClearChainValues();
+    SetupDisplay();
+    RedrawPlot();
+    for (int i = 1; i <= c.n; ++i) {
+      const int x = PlotXL(i, ChainPlotWin);
+      const bool second = c.first_material2 != 0 && i >= c.first_material2;
+      ASSERT_TRUE(BarAt(x, second ? shell::Material2Color : shell::Material1Color)) << i;
+    }
+    EXPECT_EQ(static_cast<int>(BarColumns().size()), c.n);
+  }
+}
+
+TEST_F(DisplayTest, ColourSetsReachTheBars) {
+  struct Case {
+    bool invert;
+    bool mono;
+    std::uint8_t background, material1, material2;
+  };
+  AddBell(16);
+  SetMaterialDeviation(2);
+  SetChainLength(64);
+  for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
+                        Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.invert << c.mono);
+    shell::InvertColours = c.invert;
+    shell::MonoDisplay = c.mono;
+    SetupDisplay();
+    RedrawPlot();
+    EXPECT_EQ(PixelAt(2, 300), c.background);
+    EXPECT_TRUE(BarAt(PlotXL(1, ChainPlotWin), c.material1));
+    EXPECT_TRUE(BarAt(PlotXL(60, ChainPlotWin), c.material2));
+  }
+}
+
+TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
+  DrawImage();
+  platform::SetViewPort(0, 0, 639, 479, true);
+  platform::SetColor(7);
+  platform::Line(0, 39, 639, 39);
+  platform::Line(0, 455, 639, 455);
+  ClearPlot();
+  for (int y = 40; y <= 454; y += 7) {
+    for (int x = 0; x < 640; x += 3) ASSERT_EQ(PixelAt(x, y), 0) << x << "," << y;
+  }
+  EXPECT_EQ(PixelAt(100, 39), 7);
+  EXPECT_EQ(PixelAt(100, 455), 7);
+}
+
+TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
+  SetChainLength(64);
+  SetMaterialDeviation(2);
+  SetupDisplay();
+  DisplayStyle = 2;
+  SelectDrawChainProc();
+  EXPECT_EQ(DrawChainProc, DrawChainCurve);
+  DisplayStyle = 3;
+  SelectDrawChainProc();
+  EXPECT_EQ(DrawChainProc, DrawChainCurve);
+  RedrawPlot();
+  // At rest the curve runs along the area's top row.
+  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), shell::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), shell::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), shell::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), shell::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin) - 1, 40), 0);
+  // The next image erases the old curve.
+  N()[30] = 5000000;
+  DrawImage();
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), shell::Material1Color);
+}
+
+TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
+  int calls = 0;
+  static int* counter = nullptr;
+  counter = &calls;
+  StepProc = [] { ++*counter; };
+  ClampIndex = 10;
+  ClampValue = 3000000;
+  NextImage(7, 0);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(N()[10], 0);
+  NextImage(-3, 1);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(N()[10], 3000000);
+  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, shell::Material1Color));
+}
+
+struct HoldCase {
+  std::int32_t index;
+  std::int32_t value;
+  std::vector<std::pair<int, std::int32_t>> elements;  // index, value
+};
+
+TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
+  const HoldCase cases[] = {
+      {10, 1000000, {{7, 0}, {8, 333333}, {9, 666667}, {10, 1000000}, {11, 666667}, {12, 333333}, {13, 0}}},
+      {10, -10, {{8, -3}, {9, -7}, {10, -10}, {11, -7}, {12, -3}}},  // -3.33, -6.67
+      {3, 500, {{0, 500}, {1, 500}, {2, 500}, {3, 500}, {4, 333}, {5, 167}, {6, 0}, {-1, 0}}},
+      {29, 600, {{28, 400}, {29, 600}, {30, 600}, {33, 600}, {34, 0}}},
+      {28, 600, {{26, 200}, {27, 400}, {28, 600}, {29, 400}, {30, 200}, {31, 0}}},
+      {-1, 900, {{-1, 900}, {0, 600}, {1, 300}, {2, 0}}},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.index);
+    ClearChainValues();
+    HoldElement(c.index, c.value);
+    for (const auto& [i, v] : c.elements) {
+      EXPECT_EQ(N()[i], v) << i;
+      EXPECT_EQ(C()[i], v) << i;
+      EXPECT_EQ(P()[i], v) << i;
+      EXPECT_EQ(P2()[i], 0) << i;
+    }
+  }
+}
+
+TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
+  for (std::int32_t index : {-2, 132, 100000, -2147483647}) {
+    HoldElement(index, 5);
+    for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(N()[i], 0) << index;
+  }
+}
+
+TEST_F(DisplayTest, InitDisplayProcs) {
+  DisplayStyle = 2;
+  DrawChainProc = DrawChainCurve;
+  ImageProc = nullptr;
+  InitDisplayProcs();
+  EXPECT_EQ(ImageProc, NextImage);
+  EXPECT_EQ(DrawChainProc, DrawChainBars);
+  EXPECT_EQ(DisplayStyle, 1);
+}
+
+}  // namespace
