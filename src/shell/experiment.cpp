@@ -109,8 +109,12 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     MouseShow();
   } else if (PointerX != ClampX || PointerY != ClampY || GrabPending) {
     if (SnapPending) {
+      // Back in the band: the pointer goes onto the element it left the band
+      // over, and the axis rule measures from there, so that the grip starts
+      // at value 0.
       SnapPending = false;
       PointerX = MarkerX;
+      ClampX = MarkerX;
       SetPointer(PointerX, PointerY);
     }
     if (!GrabPending) {

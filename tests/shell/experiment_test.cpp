@@ -1,0 +1,418 @@
+// The experiment mode and the nonstop run on the scripted machine, with the
+// screen and the chain set up as the program's start-up leaves them.
+#include "shell/experiment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "menus/menu_tree.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/numbers.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "shell/run_settings.h"
+#include "shell/screen_areas.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+#include "toolkit/menu.h"
+
+namespace {
+
+using simulation::ChainArray;
+
+// What the machine looked like at a "dump" of the script.
+struct Probe {
+  std::array<ChainArray, 4> levels{};  // new, cur, prev, prev2
+  std::vector<std::uint8_t> pixels;
+  platform::MousePointerState pointer;
+  std::string status;
+  std::int32_t clamp_index = 0;
+  std::int32_t clamp_value = 0;
+};
+
+std::vector<Probe> probes;
+std::vector<std::int16_t> image_holds;              // hold flag of every image
+std::vector<std::uint32_t> first_image_screen;      // the screen as the first image began
+
+std::vector<std::uint8_t> Pixels() {
+  const int size = platform::FrameWidth() * platform::FrameHeight();
+  return {platform::FramePixels(), platform::FramePixels() + size};
+}
+
+std::string TakeProbe() {
+  Probe p;
+  p.levels = {*simulation::ChainNew, *simulation::ChainCur, *simulation::ChainPrev,
+              *simulation::ChainPrev2};
+  p.pixels = Pixels();
+  p.pointer = platform::CurrentMousePointer();
+  p.status = std::string(shell::CurrentStatusText());
+  p.clamp_index = simulation::ClampIndex;
+  p.clamp_value = simulation::ClampValue;
+  probes.push_back(p);
+  return "{}";
+}
+
+void LoggedImage(std::int16_t count, std::int16_t hold) {
+  if (image_holds.empty()) first_image_screen = scripted::Screenshot();
+  image_holds.push_back(hold);
+  simulation::NextImage(count, hold);
+}
+
+bool AtRest(const std::array<ChainArray, 4>& levels) {
+  return std::all_of(levels.begin(), levels.end(), [](const ChainArray& level) {
+    return std::all_of(level.values.begin(), level.values.end(), [](std::int32_t v) { return v == 0; });
+  });
+}
+
+std::size_t CountColour(const std::vector<std::uint8_t>& pixels, std::uint16_t colour) {
+  return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+std::uint8_t PixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
+  return pixels[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+}
+
+// The marker's six columns around x, on screen rows y1..y2, all in colour.
+bool MarkerColumnsAre(const std::vector<std::uint8_t>& pixels, int x, int y1, int y2,
+                      std::uint16_t colour) {
+  for (const int dx : {-4, -3, -2, 2, 3, 4}) {
+    for (int y = y1; y <= y2; ++y) {
+      if (PixelAt(pixels, x + dx, y) != colour) return false;
+    }
+  }
+  return true;
+}
+
+// Screen and chain as start-up leaves them before the experiment begins.
+void StartProgramScreen() {
+  scripted::InstallMachine();
+  shell::ResetPointerState();
+  shell::ResetGraphicsStartupState();
+  shell::ResetColourState();
+  shell::ResetScreenAreaState();
+  shell::ResetExperimentState();
+  shell::ResetRunSettings();
+  shell::LastKey = 0;
+  simulation::ResetChainState();
+  simulation::ResetBoundaryState();
+  simulation::ResetStepRuleState();
+  simulation::ResetDisplayState();
+  simulation::ResetStartValueState();
+  menus::ResetMenuTreeState();
+
+  shell::InitExperimentUnit();
+  simulation::InitSimulation();
+  simulation::InitDisplayProcs();
+  shell::RegisterDrivers();
+  shell::RegisterFonts();
+  shell::StartGraphics();
+  shell::MouseInit();
+  shell::SetPointerLimits();
+  shell::MouseHide();
+  ASSERT_TRUE(simulation::AllocateChain());
+  simulation::ResetSimulation();
+  simulation::SetupDisplay();
+  menus::BuildMenuTree();
+  shell::InitStatusTexts();
+  shell::ClearArea(shell::PlotArea);
+  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::DrawImage();
+  toolkit::DrawMenuBar(menus::MenuBar);
+  simulation::ClampX = 10;
+  simulation::ClampY = 280;
+}
+
+class ExperimentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    probes.clear();
+    image_holds.clear();
+    first_image_screen.clear();
+    StartProgramScreen();
+    simulation::ImageProc = LoggedImage;
+    platform::SetStateDumper(TakeProbe);
+  }
+  void TearDown() override { platform::SetStateDumper(nullptr); }
+
+  static scripted::RunResult Run(const std::string& script, void (*mode)()) {
+    scripted::QueueScript(script);
+    return scripted::Run(mode);
+  }
+
+  static const ChainArray& N() { return *simulation::ChainNew; }
+};
+
+// A left click that ends the mode after the passes before it.
+constexpr const char* kEndWithLeftClick = "wait 100\ndown left\nwait 20\nup left\n";
+
+// ---------------------------------------------------------------------------
+
+TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
+  shell::DrawClampMarker(100, 280, shell::MarkerColor);
+  const std::vector<std::uint8_t> drawn = Pixels();
+  EXPECT_TRUE(MarkerColumnsAre(drawn, 100, 230, 330, shell::MarkerColor));
+  for (const int x : {99, 100, 101}) EXPECT_NE(PixelAt(drawn, x, 300), shell::MarkerColor) << x;
+  EXPECT_NE(PixelAt(drawn, 98, 229), shell::MarkerColor);
+  EXPECT_NE(PixelAt(drawn, 98, 331), shell::MarkerColor);
+
+  shell::DrawClampMarker(100, 280, shell::BackgroundColor);
+  EXPECT_EQ(CountColour(Pixels(), shell::MarkerColor), 0u);
+
+  // Clipped at the top of the chain area.
+  shell::DrawClampMarker(100, 60, shell::MarkerColor);
+  const std::vector<std::uint8_t> clipped = Pixels();
+  EXPECT_TRUE(MarkerColumnsAre(clipped, 100, 40, 110, shell::MarkerColor));
+  EXPECT_NE(PixelAt(clipped, 98, 39), shell::MarkerColor);
+}
+
+TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
+  const auto result = Run(kEndWithLeftClick, shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_FALSE(first_image_screen.empty());
+  EXPECT_EQ(shell::HeldElement, 1);
+  EXPECT_EQ(shell::MarkerX, 10);
+  ExpectMatchesGolden(first_image_screen, platform::FrameWidth(), platform::FrameHeight(),
+                      "experiment_first_image");
+}
+
+struct DragCase {
+  const char* name;
+  std::int16_t start_x;  // rest column of the element
+  std::int16_t dx;       // pointer move in pixels
+  std::int32_t element;
+};
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class ExperimentDragTest : public ExperimentTest,
+                           public ::testing::WithParamInterface<DragCase> {};
+
+// The element follows the pointer at DisplayScale units per pixel; its two
+// neighbours on each side lie on the line to the element three places away,
+// and within three places of an end everything up to the end takes the value.
+TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
+  const DragCase& c = GetParam();
+  simulation::ClampX = c.start_x;
+  const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
+  const auto result =
+      Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick, shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+
+  const std::int32_t value = c.dx * simulation::DisplayScale;
+  const int i = c.element;
+  const int n = simulation::ChainLength;
+  EXPECT_EQ(simulation::ClampIndex, i);
+  EXPECT_EQ(simulation::ClampValue, value);
+  EXPECT_EQ(shell::MarkerX, x);
+  for (const ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev}) {
+    EXPECT_EQ((*level)[i], value);
+  }
+  const auto ramp = [&](int far, int k) {
+    const long double slope = static_cast<long double>(value - N()[far]) / 3;
+    return value - platform::Round32(k * slope);
+  };
+  if (i > 3) {
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(N()[i - k], ramp(i - 3, k)) << "left " << k;
+  } else {
+    for (int k = 0; k <= i; ++k) EXPECT_EQ(N()[k], value) << "element " << k;
+  }
+  if (i < n - 3) {
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(N()[i + k], ramp(i + 3, k)) << "right " << k;
+  } else {
+    for (int k = i; k <= n + 1; ++k) EXPECT_EQ(N()[k], value) << "element " << k;
+  }
+  // The left button ends the mode with the chain as it was.
+  EXPECT_FALSE(AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ExperimentDragTest,
+                         ::testing::Values(DragCase{"Middle", 310, 10, 16},
+                                           DragCase{"NearLeftEnd", 30, 10, 2},
+                                           DragCase{"NearRightEnd", 629, -10, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+  const char* key;
+  std::int16_t x, y;        // pointer afterwards
+  std::int32_t value;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
+
+class ExperimentKeyTest : public ExperimentTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Arrows move the pointer 5 pixels sideways and 15 up or down; a vertical
+// move slides the marker along the element without displacing it.
+TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
+  const KeyCase& c = GetParam();
+  simulation::ClampX = 310;
+  const auto result =
+      Run(std::string("wait 50\nkey ") + c.key + "\nwait 50\ndump /dev/null\n" + kEndWithLeftClick,
+          shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].pointer.x, c.x);
+  EXPECT_EQ(probes[0].pointer.y, c.y);
+  EXPECT_EQ(simulation::ClampIndex, 16);
+  EXPECT_EQ(simulation::ClampValue, c.value);
+  EXPECT_EQ(simulation::ClampY, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrows, ExperimentKeyTest,
+                         ::testing::Values(KeyCase{"right", 315, 280, 500000},
+                                           KeyCase{"left", 305, 280, -500000},
+                                           KeyCase{"down", 310, 295, 0},
+                                           KeyCase{"up", 310, 265, 0}),
+                         [](const auto& info) { return std::string(info.param.key); });
+
+TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
+  for (const bool grab : {false, true}) {
+    SCOPED_TRACE(grab ? "grab pending" : "no grab");
+    StartProgramScreen();
+    simulation::ImageProc = LoggedImage;
+    simulation::ClampX = 315;  // 5 pixels right of element 16
+    shell::GrabPending = grab;
+    ASSERT_TRUE(Run(kEndWithLeftClick, shell::RunExperiment).returned);
+    EXPECT_EQ(simulation::ClampIndex, grab ? 16 : 0);
+    EXPECT_EQ(simulation::ClampValue, grab ? 500000 : 0);
+    EXPECT_FALSE(shell::GrabPending);
+  }
+}
+
+// Leaving the band rests the chain and chooses the element under the
+// pointer; coming back snaps onto it and grips it at value 0.
+TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
+  simulation::ClampX = 310;
+  const auto result = Run(
+      "wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
+      "move 415 400\nwait 50\ndump /dev/null\n"
+      "move 415 280\nwait 50\ndump /dev/null\n" +
+          std::string(kEndWithLeftClick),
+      shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 3u);
+  EXPECT_EQ(probes[0].clamp_value, 1000000);
+  EXPECT_FALSE(AtRest(probes[0].levels));
+
+  EXPECT_TRUE(AtRest(probes[1].levels));
+  EXPECT_EQ(probes[1].clamp_index, 21);
+  EXPECT_EQ(probes[1].clamp_value, 0);
+  // Below the band the marker stands on element 21 (column 409).
+  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 409, 350, 449, shell::MarkerColor));
+
+  EXPECT_EQ(probes[2].pointer.x, 409);
+  EXPECT_EQ(probes[2].pointer.y, 280);
+  EXPECT_EQ(probes[2].clamp_index, 21);
+  EXPECT_EQ(probes[2].clamp_value, 0);
+  EXPECT_TRUE(AtRest(probes[2].levels));
+  EXPECT_EQ(shell::HeldElement, 21);
+}
+
+// With the right button held the chain runs free and the marker is gone;
+// releasing it grips the same element at the pointer's offset then.
+TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
+  simulation::ClampX = 310;
+  const auto result = Run(
+      "wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
+      "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
+          std::string(kEndWithLeftClick),
+      shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 2u);
+
+  EXPECT_EQ(CountColour(probes[0].pixels, shell::MarkerColor), 0u);
+  EXPECT_NE(probes[0].levels[0][16], 1000000) << "the held element was not let go";
+  EXPECT_TRUE(std::find(image_holds.begin(), image_holds.end(), 0) != image_holds.end());
+
+  EXPECT_EQ(probes[1].clamp_index, 16);
+  EXPECT_EQ(probes[1].clamp_value, 2000000);
+  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 330, 290, 330, shell::MarkerColor));
+  EXPECT_EQ(N()[16], 2000000);
+}
+
+struct EndCase {
+  const char* name;
+  const char* script;  // after a drag of element 16
+  std::int16_t x, y;   // pointer afterwards
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ExperimentEndTest : public ExperimentTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Esc and the pointer above row 35 both pass through the region above the
+// band: the chain rests, and no piece of the marker stays behind.
+TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
+  const EndCase& c = GetParam();
+  simulation::ClampX = 310;
+  const auto result =
+      Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  EXPECT_TRUE(AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_EQ(CountColour(Pixels(), shell::MarkerColor), 0u);
+  const platform::MousePointerState pointer = platform::CurrentMousePointer();
+  EXPECT_EQ(pointer.x, c.x);
+  EXPECT_EQ(pointer.y, c.y);
+  EXPECT_TRUE(pointer.visible);
+  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExperimentEndTest,
+                         ::testing::Values(EndCase{"Esc", "key esc\n", 20, 5},
+                                           EndCase{"AboveRow35", "move 300 20\n", 300, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Nonstop run ------------------------------------------------------------
+
+struct NonstopCase {
+  const char* name;
+  const char* script;
+};
+void PrintTo(const NonstopCase& c, std::ostream* os) { *os << c.name; }
+
+class NonstopTest : public ExperimentTest, public ::testing::WithParamInterface<NonstopCase> {};
+
+TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
+  shell::StartInNonstopMode = true;
+  const auto result =
+      Run(std::string("wait 100\ndump /dev/null\n") + GetParam().script, shell::RunNonstop);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].pointer.x, 600);
+  EXPECT_EQ(probes[0].pointer.y, 140);
+  EXPECT_FALSE(probes[0].pointer.visible);
+  EXPECT_EQ(probes[0].status, shell::StopText.view());
+
+  EXPECT_GT(image_holds.size(), 2u);
+  EXPECT_TRUE(std::all_of(image_holds.begin(), image_holds.end(), [](auto h) { return h == 0; }));
+  EXPECT_FALSE(platform::KeyPressed()) << "the key that stopped the run was passed on";
+  EXPECT_FALSE(shell::StartInNonstopMode);
+  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NonstopTest,
+                         ::testing::Values(NonstopCase{"Key", "key x\n"},
+                                           NonstopCase{"LeftButton", "down left\nwait 20\nup left\n"},
+                                           NonstopCase{"MiddleButton", "down middle\nwait 20\nup middle\n"},
+                                           NonstopCase{"AboveRow35", "move 300 20\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExperimentTest, NonstopDoesNotEndWithThePointerAtRow35) {
+  const auto result = Run("wait 100\nmove 300 35\nwait 100\n", shell::RunNonstop);
+  EXPECT_TRUE(result.script_ended) << "the run ended by itself";
+}
+
+}  // namespace
