@@ -1,0 +1,287 @@
+// kavent in a real X server: keys and mouse moves reach the program, the
+// program's pointer placement reaches the real pointer and comes back
+// unchanged, the picture is scaled and letterboxed, Print Screen saves what
+// the window shows, and a quit request ends the program with exit code 0.
+//
+// Our pointer is drawn into the picture by the platform, so it shows on
+// screenshots (the X cursor does not). Its pixels are taken from the
+// platform's own composition and looked for on the screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/sdl/window_geometry.h"
+#include "x_session.h"
+
+namespace window_test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::sdl::FitPicture;
+using platform::sdl::Letterbox;
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+std::string Describe(const std::vector<Point>& points) {
+  if (points.empty()) return "nowhere";
+  std::string s;
+  for (const Point& p : points) s += "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") ";
+  return s;
+}
+
+struct SpritePixel {
+  int dx = 0;
+  int dy = 0;
+  std::uint32_t rgb = 0;
+};
+
+// The pointer's opaque pixels relative to its hot spot: the pixels that come
+// out the same over a dark and over a light picture.
+std::vector<SpritePixel> PointerSprite() {
+  constexpr int kSize = 64;
+  constexpr int kAt = 20;
+  std::vector<std::uint8_t> dark(kSize * kSize, 0);
+  std::vector<std::uint8_t> light(kSize * kSize, 15);
+  platform::Frame frame;
+  frame.width = kSize;
+  frame.height = kSize;
+  frame.graphics_mode = true;
+  frame.pointer_visible = true;
+  frame.pointer_x = kAt;
+  frame.pointer_y = kAt;
+  frame.pixels = dark.data();
+  const std::vector<std::uint32_t> over_dark = platform::ComposeRgb(frame);
+  frame.pixels = light.data();
+  const std::vector<std::uint32_t> over_light = platform::ComposeRgb(frame);
+  std::vector<SpritePixel> sprite;
+  if (over_dark.size() != dark.size() || over_light.size() != light.size() ||
+      over_dark[0] == over_light[0]) {
+    return sprite;
+  }
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * kSize + x);
+      if (over_dark[i] == over_light[i]) sprite.push_back({x - kAt, y - kAt, over_dark[i]});
+    }
+  }
+  return sprite;
+}
+
+// The picture as the window shows it: the centre of each scaled pixel.
+Image PictureOnScreen(const Image& screen, const Geometry& window) {
+  const Letterbox box = FitPicture(window.width, window.height, kPictureWidth, kPictureHeight);
+  Image picture;
+  picture.width = kPictureWidth;
+  picture.height = kPictureHeight;
+  picture.rgb.assign(static_cast<std::size_t>(kPictureWidth * kPictureHeight), 0xFF00FFu);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const int sx = window.x + box.x + x * box.scale + box.scale / 2;
+      const int sy = window.y + box.y + y * box.scale + box.scale / 2;
+      if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+      picture.rgb[static_cast<std::size_t>(y * kPictureWidth + x)] = screen.At(sx, sy);
+    }
+  }
+  return picture;
+}
+
+std::vector<Point> FindPointer(const Image& picture, const std::vector<SpritePixel>& sprite) {
+  std::vector<Point> found;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      bool match = true;
+      for (const SpritePixel& p : sprite) {
+        const int px = x + p.dx;
+        const int py = y + p.dy;
+        if (px < 0 || py < 0 || px >= picture.width || py >= picture.height ||
+            picture.At(px, py) != p.rgb) {
+          match = false;
+          break;
+        }
+      }
+      if (match) found.push_back({x, y});
+    }
+  }
+  return found;
+}
+
+std::string Tail(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    char pattern[] = "/tmp/kavent-window-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    sprite_ = PointerSprite();
+    ASSERT_FALSE(sprite_.empty()) << "the platform draws no pointer";
+  }
+
+  void TearDown() override {
+    program_.Kill();
+    server_.reset();
+    if (HasFailure() && !dir_.empty()) {
+      std::cerr << "kavent's output:\n" << Tail(dir_ / "kavent.log") << "\n";
+      const std::filesystem::path keep =
+          std::filesystem::path(KAVENT_BINARY_DIR) / "window-test-failure.ppm";
+      std::error_code ignored;
+      std::filesystem::copy_file(dir_ / "screen.ppm", keep,
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+      if (!ignored) std::cerr << "last screenshot: " << keep << "\n";
+    }
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  void Start() {
+    server_ = std::make_unique<XServer>(dir_);
+    ASSERT_TRUE(server_->ready()) << server_->error();
+    program_ = Child({KAVENT_PROGRAM},
+                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                     dir_, dir_ / "kavent.log");
+    ASSERT_TRUE(program_.started());
+    const std::optional<std::string> id = server_->FindWindow("KAVENT 1 L", 10s);
+    ASSERT_TRUE(id.has_value()) << "no window titled \"KAVENT 1 L\" appeared";
+    window_ = *id;
+    // Without a window manager SDL takes the focus itself; make sure.
+    server_->Xdotool({"windowfocus", window_});
+    Measure();
+  }
+
+  void Measure() {
+    const std::optional<Geometry> g = server_->WindowGeometry(window_);
+    ASSERT_TRUE(g.has_value());
+    geometry_ = *g;
+  }
+
+  // Screenshots until the pointer stands at the point (or time runs out);
+  // then once more a little later, so that a pointer that is put back by
+  // the echo of its own placement is caught too.
+  void ExpectPointerAt(Point expected, const std::string& after) {
+    SCOPED_TRACE(after);
+    std::vector<Point> found;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    bool there = false;
+    while (!there && std::chrono::steady_clock::now() < until) {
+      const std::optional<Image> screen = server_->Screenshot();
+      ASSERT_TRUE(screen.has_value()) << "no screenshot";
+      found = FindPointer(PictureOnScreen(*screen, geometry_), sprite_);
+      there = found.size() == 1 && found[0] == expected;
+      if (!there) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(there) << "expected the pointer at " << Describe({expected}) << "but found it "
+                       << Describe(found);
+    std::this_thread::sleep_for(300ms);
+    const std::optional<Image> screen = server_->Screenshot();
+    ASSERT_TRUE(screen.has_value());
+    found = FindPointer(PictureOnScreen(*screen, geometry_), sprite_);
+    ASSERT_EQ(found, std::vector<Point>{expected}) << "the pointer moved on to " << Describe(found);
+  }
+
+  void MoveMouseTo(Point picture_point) {
+    const Letterbox box = FitPicture(geometry_.width, geometry_.height, kPictureWidth, kPictureHeight);
+    const platform::sdl::WindowPoint w =
+        platform::sdl::PictureToWindow(picture_point.x, picture_point.y, box, geometry_.width,
+                                       geometry_.height, geometry_.width, geometry_.height);
+    ASSERT_TRUE(server_->Xdotool({"mousemove", std::to_string(geometry_.x + w.x),
+                                  std::to_string(geometry_.y + w.y)}));
+  }
+
+  void Key(const std::string& key) { ASSERT_TRUE(server_->Xdotool({"key", key})); }
+
+  // Print Screen writes kavent-*.png into the program's directory; it must
+  // hold exactly what the window shows.
+  void ExpectScreenshotFileShowsTheWindow() {
+    Key("Print");
+    std::optional<Image> saved;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!saved && std::chrono::steady_clock::now() < until) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("kavent-") && name.ends_with(".png")) saved = ReadPng(entry.path());
+      }
+      if (!saved) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(saved.has_value()) << "Print Screen saved no picture";
+    ASSERT_EQ(saved->width, kPictureWidth);
+    ASSERT_EQ(saved->height, kPictureHeight);
+    const std::optional<Image> screen = server_->Screenshot();
+    ASSERT_TRUE(screen.has_value());
+    const Image shown = PictureOnScreen(*screen, geometry_);
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.rgb.size(); ++i) {
+      if (shown.rgb[i] != saved->rgb[i]) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the saved picture that the window does not show";
+  }
+
+  std::filesystem::path dir_;
+  std::vector<SpritePixel> sprite_;
+  std::unique_ptr<XServer> server_;
+  Child program_;
+  std::string window_;
+  Geometry geometry_;
+};
+
+TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // 2x fits the 1280 x 1024 screen.
+  EXPECT_EQ(geometry_.width, 2 * kPictureWidth);
+  EXPECT_EQ(geometry_.height, 2 * kPictureHeight);
+
+  ASSERT_NO_FATAL_FAILURE(MoveMouseTo({300, 200}));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({300, 200}, "moving the mouse"));
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc"));
+  ASSERT_NO_FATAL_FAILURE(Key("Right"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 10}, "Right"));
+  ASSERT_NO_FATAL_FAILURE(Key("Down"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 20}, "Down"));
+
+  // A window the picture does not fill: letterboxed at 2x, 60 and 20 pixels
+  // in from the edges.
+  ASSERT_TRUE(server_->Xdotool({"windowsize", window_, "1400", "1000"}));
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(Measure());
+  } while (geometry_.width != 1400 && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(geometry_.width, 1400);
+  ASSERT_EQ(geometry_.height, 1000);
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc in the larger window"));
+  ASSERT_NO_FATAL_FAILURE(MoveMouseTo({100, 150}));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({100, 150}, "moving the mouse in the larger window"));
+
+  ASSERT_NO_FATAL_FAILURE(ExpectScreenshotFileShowsTheWindow());
+
+  // SDL turns SIGTERM into the same quit request as the close button.
+  ASSERT_EQ(kill(program_.pid(), SIGTERM), 0);
+  const std::optional<int> status = program_.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "kavent did not end on a quit request";
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
+}  // namespace window_test
