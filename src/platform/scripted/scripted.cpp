@@ -140,13 +140,15 @@ void RunDueCommands() {
 }
 
 // Once every command has run (and the last wait has passed), the program
-// runs on for the grace time, then the run ends.
+// runs on for the grace time, then the run ends at a poll. Never at the poll
+// that finds the script done: the program answers the last input first.
 void EndRunWhenDue() {
   if (!machine.running) return;
   if (machine.next < machine.commands.size() || machine.now_us < machine.hold_until_us) return;
   if (!machine.script_done) {
     machine.script_done = true;
     machine.end_at_us = machine.now_us + static_cast<std::uint64_t>(machine.options.grace_ms) * 1000;
+    return;
   }
   if (machine.now_us >= machine.end_at_us) throw ScriptEnded{};
 }
