@@ -1,0 +1,185 @@
+// The title screen: its layout on the three screens, the sparkle animation's
+// ends, and the composed picture.
+#include "shell/title_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+
+namespace {
+
+using platform::GraphicsHardware;
+
+std::vector<std::uint32_t> captured_screen;
+
+std::string CaptureScreen() {
+  captured_screen = scripted::Screenshot();
+  return "{}";
+}
+
+// Graphics and pointer as start-up leaves them before the command line.
+void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
+  scripted::Options options;
+  options.hardware = hardware;
+  options.seed = seed;
+  options.grace_ms = 0;
+  scripted::InstallMachine(options);
+  shell::ResetPointerState();
+  shell::ResetGraphicsStartupState();
+  shell::ResetColourState();
+  shell::ResetTitleScreenState();
+  shell::RegisterDrivers();
+  shell::RegisterFonts();
+  shell::StartGraphics();
+  shell::MouseInit();
+  shell::SetPointerLimits();
+  shell::MouseHide();
+}
+
+std::size_t CountColour(std::uint8_t colour) {
+  const std::uint8_t* pixels = platform::FramePixels();
+  const int size = platform::FrameWidth() * platform::FrameHeight();
+  return static_cast<std::size_t>(std::count(pixels, pixels + size, colour));
+}
+
+class TitleScreenTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::SetStateDumper(nullptr); }
+
+  static scripted::RunResult Run(const std::string& script, void (*fn)()) {
+    scripted::QueueScript(script);
+    return scripted::Run(fn);
+  }
+};
+
+TEST(TitleLayoutTest, FollowsTheScreenSize) {
+  const shell::TitleLayout vga = shell::ComputeTitleLayout(639, 479);
+  const std::vector<std::int16_t> got = {vga.A, vga.B, vga.C, vga.D, vga.E, vga.F, vga.G,
+                                         vga.H, vga.I, vga.J, vga.K, vga.L, vga.M, vga.N,
+                                         vga.O, vga.P, vga.Q, vga.R, vga.S, vga.T};
+  const std::vector<std::int16_t> want = {1,   120, 31,  449, 20,  86,  368, 278, 459, 40,
+                                          28,  208, 368, 373, 30,  408, 119, 619, 459, 20};
+  EXPECT_EQ(got, want);
+
+  // EGA: the divisions round up and down on either side of a half.
+  const shell::TitleLayout ega = shell::ComputeTitleLayout(639, 349);
+  EXPECT_EQ((std::vector<std::int16_t>{ega.K, ega.L, ega.M, ega.N}),
+            (std::vector<std::int16_t>{28, 152, 368, 273}));
+  EXPECT_EQ((std::vector<std::int16_t>{ega.F, ega.G, ega.H, ega.I}),
+            (std::vector<std::int16_t>{86, 268, 278, 329}));
+}
+
+struct ScreenSize {
+  const char* name;
+  std::int16_t maxx, maxy;
+};
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
+
+class TitleTextsFitTest : public ::testing::TestWithParam<ScreenSize> {};
+
+// The three free lines in the default 8 x 8 font stay inside their boxes.
+TEST_P(TitleTextsFitTest, InsideTheirBoxes) {
+  const ScreenSize& s = GetParam();
+  const shell::TitleLayout t = shell::ComputeTitleLayout(s.maxx, s.maxy);
+  const auto author = shell::TitleAuthorLine.view();
+  ASSERT_EQ(author.size(), 13u);
+  EXPECT_EQ(author.front(), 'c');
+  EXPECT_LE(t.F + 34 + 8 * static_cast<int>(author.size()), t.H);
+  // The column's text reads upwards at size 2 from row E + 10 of the column.
+  const int column_bottom = t.D - t.B + t.E;
+  EXPECT_LE(t.E + 10 + 16 * static_cast<int>(shell::TitleInstitutionLine.view().size()),
+            column_bottom);
+  EXPECT_LE(t.P + 20 + 8 * static_cast<int>(shell::TitleTelephoneLine.view().size()), t.R);
+  EXPECT_GE(t.S - 55, t.Q);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TitleTextsFitTest,
+                         ::testing::Values(ScreenSize{"Vga", 639, 479}, ScreenSize{"Ega", 639, 349},
+                                           ScreenSize{"Hercules", 719, 347}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AnimationEnd {
+  const char* name;
+  const char* script;
+  std::int16_t cycles;
+  bool key_left;  // the key that ended it is still waiting
+};
+void PrintTo(const AnimationEnd& e, std::ostream* os) { *os << e.name; }
+
+class TitleAnimationEndTest : public TitleScreenTest,
+                              public ::testing::WithParamInterface<AnimationEnd> {};
+
+// A key or the left or right button ends the animation after the cycle in
+// which it came; otherwise it ends after 16 cycles. The title is cleared.
+TEST_P(TitleAnimationEndTest, EndsAfterTheCurrentCycle) {
+  const AnimationEnd& e = GetParam();
+  StartScreen(GraphicsHardware::kVga);
+  const auto result = Run(std::string(e.script) + "\nwait 20000\n", shell::ShowTitleScreen);
+  ASSERT_TRUE(result.returned);
+  EXPECT_EQ(shell::TitleCycles, e.cycles);
+  EXPECT_EQ(platform::KeyPressed(), e.key_left);
+  EXPECT_EQ(CountColour(0), static_cast<std::size_t>(platform::FrameWidth() * platform::FrameHeight()));
+  platform::TextSettingsType text;
+  platform::GetTextSettings(text);
+  EXPECT_EQ(text.font, platform::kDefaultFont);
+  EXPECT_EQ(text.direction, platform::kHorizDir);
+  EXPECT_EQ(text.char_size, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TitleAnimationEndTest,
+    ::testing::Values(AnimationEnd{"Nothing", "", 16, false}, AnimationEnd{"Key", "key x", 1, true},
+                      AnimationEnd{"LeftButton", "down left", 1, false},
+                      AnimationEnd{"RightButton", "down right", 1, false},
+                      AnimationEnd{"MiddleButton", "down middle", 16, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each cycle takes away the sparkle drawn four cycles before it (the first
+// four cycles the initial ones), so exactly four whole sparkles remain (in a
+// rectangle clear of the screen edge, seeded so that none overlap).
+TEST_F(TitleScreenTest, FourSparklesRemainAfterEveryCycle) {
+  for (const char* script : {"key x", ""}) {
+    SCOPED_TRACE(*script ? "one cycle" : "sixteen cycles");
+    StartScreen(GraphicsHardware::kVga, 7);
+    const auto result = Run(std::string(script) + "\nwait 20000\n",
+                            [] { shell::SparkleAnimation(100, 100, 400, 300); });
+    ASSERT_TRUE(result.returned);
+    // Square i of a sparkle has 8 i pixels in colour i + 9.
+    for (std::uint8_t i = 1; i <= 4; ++i) EXPECT_EQ(CountColour(i + 9), 4u * 8u * i) << "square " << int{i};
+  }
+}
+
+class TitleGoldenTest : public TitleScreenTest,
+                        public ::testing::WithParamInterface<GraphicsHardware> {};
+
+// The composed title as the animation begins (seeded random positions); a
+// key then ends the animation.
+TEST_P(TitleGoldenTest, MatchesTheGolden) {
+  StartScreen(GetParam(), 1234);
+  captured_screen.clear();
+  platform::SetStateDumper(CaptureScreen);
+  ASSERT_TRUE(Run("dump /dev/null\nkey x\nwait 20000\n", shell::ShowTitleScreen).returned);
+  ASSERT_FALSE(captured_screen.empty());
+  const char* names[] = {"title_screen_vga", "title_screen_ega", "title_screen_hercules"};
+  ExpectMatchesGolden(captured_screen, platform::FrameWidth(), platform::FrameHeight(),
+                      names[static_cast<int>(GetParam())]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TitleGoldenTest,
+                         ::testing::Values(GraphicsHardware::kVga, GraphicsHardware::kEga,
+                                           GraphicsHardware::kHercules));
+
+}  // namespace
