@@ -2,10 +2,27 @@
 // through Halt.
 #pragma once
 
+#include <string>
+
 namespace shell {
 
 // Runs the whole program on the installed backend; never returns normally.
 void ProgramMain();
+
+// The keys of the main loop.
+void HandleKey();
+// One image with the reverse step rule (only the wave mode has one).
+void StepImageBack();
+// Leaves the image mode a loaded configuration may have set, repainting the
+// plot.
+void LeaveAltImageMode();
+// The menu's end item and the window's close button.
+[[noreturn]] void EndProgram();
+void CloseGraphics();
+void ClearTextScreen();
+
+// The program's state as one JSON object (the scripted machine's dump).
+std::string ProgramStateJson();
 
 // Puts every module's globals back to their start values.
 void ResetProgramState();

@@ -1,0 +1,20 @@
+// Carries out the menu-bar title the user chose: runs its pull-down menu and
+// the chosen item, calling the parts of the program that own the work.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text.h"
+
+namespace shell {
+
+// "*.cfg" for the file list, then the name chosen there (empty = cancelled).
+inline std::string ConfigFileName;
+
+void DispatchMenuChoice();
+void StartValueAction(std::int16_t item);
+
+void ResetMenuDispatchState();
+
+}  // namespace shell
