@@ -1,0 +1,133 @@
+#include "shell/colours.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/graphics.h"
+#include "platform/scripted/scripted.h"
+
+namespace {
+
+using platform::GraphicsHardware;
+
+void StartGraphicsOn(GraphicsHardware hardware) {
+  scripted::Options options;
+  options.hardware = hardware;
+  scripted::InstallMachine(options);
+  shell::ResetColourState();
+  platform::RegisterBGIdriver(platform::kVgaDriver);
+  platform::RegisterBGIdriver(platform::kHercMonoDriver);
+  std::int16_t driver = platform::kDetect;
+  std::int16_t mode = 0;
+  platform::InitGraph(driver, mode, "");
+}
+
+struct Slots {
+  std::uint16_t status_text, area_frame, menu_highlight, menu_item, menu_fill, menu_frame, shade,
+      title_author, background, material1, material2;
+  std::array<std::uint16_t, 16> map;
+};
+
+Slots Current() {
+  using namespace shell;
+  return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor, MenuFillColor,
+          MenuFrameColor,  ShadeColor,     TitleAuthorColor,   BackgroundColor, Material1Color,
+          Material2Color,  ColorMap};
+}
+
+void ExpectSlots(const Slots& expected) {
+  const Slots got = Current();
+  EXPECT_EQ(got.status_text, expected.status_text);
+  EXPECT_EQ(got.area_frame, expected.area_frame);
+  EXPECT_EQ(got.menu_highlight, expected.menu_highlight);
+  EXPECT_EQ(got.menu_item, expected.menu_item);
+  EXPECT_EQ(got.menu_fill, expected.menu_fill);
+  EXPECT_EQ(got.menu_frame, expected.menu_frame);
+  EXPECT_EQ(got.shade, expected.shade);
+  EXPECT_EQ(got.title_author, expected.title_author);
+  EXPECT_EQ(got.background, expected.background);
+  EXPECT_EQ(got.material1, expected.material1);
+  EXPECT_EQ(got.material2, expected.material2);
+  EXPECT_EQ(got.map, expected.map);
+}
+
+constexpr std::array<std::uint16_t, 16> kIdentity = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                     8, 9, 10, 11, 12, 13, 14, 15};
+constexpr std::array<std::uint16_t, 16> kReversed = {15, 14, 13, 12, 11, 10, 9, 8,
+                                                     7,  6,  5,  4,  3,  2,  1, 0};
+constexpr std::array<std::uint16_t, 16> kMono15 = {0, 15, 15, 15, 15, 15, 15, 15,
+                                                   0, 15, 15, 15, 15, 15, 15, 15};
+constexpr std::array<std::uint16_t, 16> kMono15Inverted = {15, 0, 0, 0, 0, 0, 0, 0,
+                                                           15, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint16_t, 16> kMono1 = {0, 1, 1, 1, 1, 1, 1, 1,
+                                                  0, 1, 1, 1, 1, 1, 1, 1};
+constexpr std::array<std::uint16_t, 16> kMono1Inverted = {1, 0, 0, 0, 0, 0, 0, 0,
+                                                          1, 0, 0, 0, 0, 0, 0, 0};
+
+struct SetCase {
+  const char* name;
+  GraphicsHardware hardware;
+  bool mono;
+  bool invert;
+  Slots slots;
+};
+
+const SetCase kSets[] = {
+    {"colour", GraphicsHardware::kVga, false, false,
+     {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
+    {"colour inverted", GraphicsHardware::kVga, false, true,
+     {14, 8, 11, 14, 8, 0, 7, 1, 15, 0, 2, kReversed}},
+    {"monochrome", GraphicsHardware::kVga, true, false,
+     {15, 15, 15, 0, 15, 0, 0, 0, 0, 15, 15, kMono15}},
+    {"monochrome inverted", GraphicsHardware::kVga, true, true,
+     {15, 0, 0, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
+    {"EGA colour", GraphicsHardware::kEga, false, false,
+     {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
+    // Two colours always get the monochrome set; inverting swaps 0 and 1.
+    {"Hercules", GraphicsHardware::kHercules, false, false,
+     {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, kMono1}},
+    {"Hercules inverted", GraphicsHardware::kHercules, false, true,
+     {1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
+};
+
+TEST(Colours, EverySet) {
+  for (const SetCase& c : kSets) {
+    SCOPED_TRACE(c.name);
+    StartGraphicsOn(c.hardware);
+    shell::MonoDisplay = c.mono;
+    shell::InvertColours = c.invert;
+    shell::SetupColours();
+    ExpectSlots(c.slots);
+  }
+}
+
+TEST(Colours, InvertingTwiceRestoresTheSet) {
+  for (const bool mono : {false, true}) {
+    StartGraphicsOn(GraphicsHardware::kVga);
+    shell::MonoDisplay = mono;
+    shell::SetupColours();
+    const Slots before = Current();
+    shell::InvertColours = !shell::InvertColours;
+    shell::SetupColours();
+    shell::InvertColours = !shell::InvertColours;
+    shell::SetupColours();
+    ExpectSlots(before);
+  }
+}
+
+TEST(Colours, NamedEntriesFollowTheMap) {
+  StartGraphicsOn(GraphicsHardware::kVga);
+  shell::InvertColours = true;
+  shell::SetupColours();
+  EXPECT_EQ(shell::CaptionColor, 13);
+  EXPECT_EQ(shell::MarkerColor, 2);
+  EXPECT_EQ(shell::AccentColor, 1);
+  EXPECT_EQ(shell::BrightColor, 0);
+  EXPECT_EQ(shell::FormInkColor, 14);
+  EXPECT_EQ(shell::FormEditInkColor, 11);
+  EXPECT_EQ(shell::FormPaperColor, 8);
+}
+
+}  // namespace
