@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +293,7 @@ std::vector<Stroke> MarkStrokes(Mark mark, int cx, int t, int b) {
 
 struct FontOut {
   std::array<Glyph, 256> cells;  // by CP437 byte; strokes empty = nothing drawn
-  int cap_top = 0;
+  int top = 0;
   int baseline = 0;
   int bottom = 0;
 };
@@ -307,10 +308,15 @@ FontOut BuildStrokeFont(const std::vector<Glyph>& ascii) {
   for (int c = 32; c < 127; ++c) out.cells[c] = ascii[c - 32];
   const Ink caps = InkOf(ascii['H' - 32].strokes);
   const int x_height = InkOf(ascii['x' - 32].strokes).min_y;
-  out.cap_top = caps.min_y;
+  out.top = caps.min_y;
   out.baseline = caps.max_y;
   out.bottom = caps.max_y;
-  for (char c : std::string("gjpqy")) out.bottom = std::max(out.bottom, InkOf(ascii[c - 32].strokes).max_y);
+  for (int c = 32; c < 127; ++c) {
+    if (!std::isalnum(c)) continue;
+    const Ink ink = InkOf(ascii[c - 32].strokes);
+    out.top = std::min(out.top, ink.min_y);
+    out.bottom = std::max(out.bottom, ink.max_y);
+  }
 
   for (const Composite& comp : kComposites) {
     const int byte = platform::Cp437FromUnicode(comp.code_point);
@@ -334,7 +340,7 @@ FontOut BuildStrokeFont(const std::vector<Glyph>& ascii) {
     if (byte < 0) return;
     out.cells[byte] = Glyph{left, right, std::move(strokes)};
   };
-  const int top = out.cap_top;
+  const int top = caps.min_y;
   const int base = out.baseline;
   const int asc = InkOf(ascii['b' - 32].strokes).min_y;
   // Sharp s: a stem rising into two bowls on the right.
@@ -347,6 +353,16 @@ FontOut BuildStrokeFont(const std::vector<Glyph>& ascii) {
   put(0x2219, -4, 4, {Dot(0, mid), Dot(0, mid - 1) /* a heavier bullet */});    // bullet operator
   put(0x00B1, -10, 10, {{{0, top + 3}, {0, base - 6}}, {{-8, top + 9}, {8, top + 9}}, {{-8, base}, {8, base}}});
   put(0x221A, -9, 10, {{{-7, mid}, {-4, mid - 1}, {0, base}, {7, top - 2}}});  // square root
+
+  // Every glyph's ink lies inside its cell, short of the right edge, so a
+  // text's ink stays inside its width (this also mends a glyph whose cell
+  // the font file gives no width).
+  for (Glyph& cell : out.cells) {
+    const Ink ink = InkOf(cell.strokes);
+    if (ink.empty) continue;
+    cell.left = std::min(cell.left, ink.min_x);
+    cell.right = std::max(cell.right, ink.max_x + 1);
+  }
   return out;
 }
 
@@ -404,7 +420,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, file] : files) {
     const FontOut font = BuildStrokeFont(ReadJhf(dir + "/" + file));
     WriteStrokeFont(o, font, name);
-    o << "constexpr std::int8_t k" << name << "Metrics[3] = {" << font.cap_top << ", " << font.baseline
+    o << "constexpr std::int8_t k" << name << "Metrics[3] = {" << font.top << ", " << font.baseline
       << ", " << font.bottom << "};\n\n";
   }
   o << "const StrokeFont kStrokeFonts[3] = {\n";

@@ -11,8 +11,7 @@ namespace platform::font_tables {
 extern const std::uint8_t kDefaultGlyphs[256][8];
 
 // A stroke glyph is a run of points in font units (x to the right, y down,
-// origin on the glyph's centre line; the capitals stand from cap_top to
-// baseline). A point with x == kPenUp lifts the pen before the next point.
+// origin on the glyph's centre line; the capitals stand on the baseline). A point with x == kPenUp lifts the pen before the next point.
 inline constexpr std::int8_t kPenUp = -128;
 
 struct StrokePoint {
@@ -30,9 +29,9 @@ struct StrokeGlyph {
 struct StrokeFont {
   const StrokeGlyph* glyphs;  // 256 entries
   const StrokePoint* points;
-  std::int8_t cap_top;   // top of the capitals
+  std::int8_t top;       // highest ink of the letters and digits: the cell's top
   std::int8_t baseline;  // bottom of the capitals
-  std::int8_t bottom;    // lowest descender
+  std::int8_t bottom;    // lowest descender: the cell's bottom
 };
 
 // Fonts 1 (Triplex), 2 (Small) and 3 (SansSerif), at index font - 1.

@@ -13,19 +13,20 @@ namespace {
 
 namespace ft = font_tables;
 
-// a / b rounded to nearest, halves upwards, for b > 0 (floor division, so
-// negative a rounds the same way).
-int RoundDiv(long a, long b) {
-  const long n = 2 * a + b;
-  const long d = 2 * b;
-  long q = n / d;
-  if ((n % d != 0) && (n < 0)) --q;
-  return static_cast<int>(q);
+// a / b rounded down and up, for b > 0.
+long FloorDiv(long a, long b) {
+  long q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
 }
+long CeilDiv(long a, long b) { return -FloorDiv(-a, b); }
 
 // Font units to pixels at a size: x * xn / xd, y * yn / yd. Size 4 is the
-// fonts' natural height (capitals 21 pixels); their widths are narrowed so
-// that an average character is about 12 pixels wide at that size.
+// fonts' natural height (capitals 22 pixels); their widths are narrowed so
+// that an average character is about 12 pixels wide at that size. The text's
+// cell runs from the font's top (the capitals, or the dot of an i) to its
+// lowest descender. Points are placed by rounding down and the width is
+// rounded up, so ink inside the glyphs' cells stays inside the text's box.
 struct StrokeScale {
   long xn, xd, yn, yd;
 };
@@ -90,8 +91,8 @@ void DrawStrokeText(const Pen& pen, const Placement& at, std::string_view text, 
         pen_down = false;
         continue;
       }
-      const int dx = RoundDiv((pos + p.x - glyph.left) * s.xn, s.xd);
-      const int dy = RoundDiv(static_cast<long>(p.y - f.cap_top) * s.yn, s.yd);
+      const int dx = static_cast<int>(FloorDiv((pos + p.x - glyph.left) * s.xn, s.xd));
+      const int dy = static_cast<int>(FloorDiv(static_cast<long>(p.y - f.top) * s.yn, s.yd));
       const int sx = at.ScreenX(dx, dy), sy = at.ScreenY(dx, dy);
       const bool lone = !pen_down && (i + 1 == glyph.count || f.points[glyph.first + i + 1].x == ft::kPenUp);
       if (pen_down) {
@@ -137,7 +138,7 @@ std::uint16_t TextWidth(std::string_view cp437_text) {
     width = 8L * size * static_cast<long>(cp437_text.size());
   } else {
     const gfx::StrokeScale s = gfx::ScaleOf(g.text.font, size);
-    width = gfx::RoundDiv(gfx::AdvanceUnits(gfx::StrokeFontOf(g.text.font), cp437_text) * s.xn, s.xd);
+    width = gfx::CeilDiv(gfx::AdvanceUnits(gfx::StrokeFontOf(g.text.font), cp437_text) * s.xn, s.xd);
   }
   return static_cast<std::uint16_t>(std::min(width, 65535L));
 }
@@ -147,7 +148,7 @@ std::uint16_t TextHeight(std::string_view /*cp437_text*/) {
   if (g.text.font == kDefaultFont) return static_cast<std::uint16_t>(8 * size);
   const auto& f = gfx::StrokeFontOf(g.text.font);
   const gfx::StrokeScale s = gfx::ScaleOf(g.text.font, size);
-  return static_cast<std::uint16_t>(gfx::RoundDiv(static_cast<long>(f.bottom - f.cap_top) * s.yn, s.yd) + 1);
+  return static_cast<std::uint16_t>(gfx::FloorDiv(static_cast<long>(f.bottom - f.top) * s.yn, s.yd) + 1);
 }
 
 void OutTextXY(std::int16_t x, std::int16_t y, std::string_view cp437_text) {
