@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/text.h"
 #include "shell/colours.h"
 #include "shell/experiment.h"
 #include "shell/pointer.h"
@@ -49,7 +50,8 @@ void ProcessCommandLine() {
     if (a == "/i" || a == "/I") InvertColours = true;
     if (a == "/0") TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
-      words[taken++] = a;
+      // The terminal hands over UTF-8; the screen shows code page 437.
+      words[taken++] = platform::Cp437FromUtf8(a);
       TitleScreenEnabled = false;
     }
   }

@@ -1,0 +1,237 @@
+// The command line: switches, configuration files, free words and the
+// opening text, on the scripted machine with start-up's screen and chain.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "menus/config_files.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/experiment.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "shell/run_settings.h"
+#include "shell/title_screen.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+
+namespace {
+
+// The screen as the first wait of the command line found it.
+std::vector<std::uint8_t> first_wait_pixels;
+std::vector<std::uint32_t> first_wait_screen;
+
+std::string CaptureScreen() {
+  const int size = platform::FrameWidth() * platform::FrameHeight();
+  first_wait_pixels.assign(platform::FramePixels(), platform::FramePixels() + size);
+  first_wait_screen = scripted::Screenshot();
+  return "{}";
+}
+
+const std::filesystem::path& WorkDir() {
+  static const std::filesystem::path dir = std::filesystem::path(KAVENT_BINARY_DIR) / "command_line_test";
+  return dir;
+}
+
+void ResetModules() {
+  shell::ResetPointerState();
+  shell::ResetGraphicsStartupState();
+  shell::ResetColourState();
+  shell::ResetTitleScreenState();
+  shell::ResetCommandLineState();
+  shell::ResetExperimentState();
+  shell::ResetRunSettings();
+  simulation::ResetChainState();
+  simulation::ResetBoundaryState();
+  simulation::ResetStepRuleState();
+  simulation::ResetDisplayState();
+  simulation::ResetStartValueState();
+  menus::ResetConfigState();
+}
+
+// DEMO1.cfg: the start-up settings with 7 steps per image.
+void WriteDemoConfig() {
+  std::filesystem::create_directories(WorkDir());
+  menus::ConfigRecord record = menus::CaptureConfig();
+  record.StepsPerImage = 7;
+  const auto bytes = menus::EncodeConfig(record);
+  std::ofstream out(WorkDir() / "DEMO1.cfg", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The machine with the arguments, graphics, pointer and chain as start-up
+// leaves them before the command line.
+void StartProgram(const std::vector<std::string>& args) {
+  ResetModules();
+  WriteDemoConfig();
+  scripted::Options options;
+  options.args = args;
+  options.dir = WorkDir().string();
+  options.grace_ms = 0;
+  scripted::InstallMachine(options);
+  simulation::InitSimulation();
+  simulation::InitDisplayProcs();
+  shell::RegisterDrivers();
+  shell::RegisterFonts();
+  shell::StartGraphics();
+  shell::MouseInit();
+  shell::SetPointerLimits();
+  shell::MouseHide();
+  ASSERT_TRUE(simulation::AllocateChain());
+  shell::InvertColours = false;
+  simulation::ResetSimulation();
+  simulation::SetupDisplay();
+}
+
+std::uint8_t PixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
+  return pixels[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+}
+
+// Whether rows y1..y2 across the width hold any pixel of colour.
+bool RowsHold(const std::vector<std::uint8_t>& pixels, int y1, int y2, std::uint8_t colour) {
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = 0; x < platform::FrameWidth(); ++x) {
+      if (PixelAt(pixels, x, y) == colour) return true;
+    }
+  }
+  return false;
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first_wait_pixels.clear();
+    first_wait_screen.clear();
+    platform::SetStateDumper(CaptureScreen);
+  }
+  void TearDown() override {
+    platform::SetStateDumper(nullptr);
+    scripted::InstallMachine();  // leaves the work directory
+    ResetModules();
+  }
+
+  // Runs the command line; by default the first wait takes a picture and a
+  // key ends it.
+  static scripted::RunResult Run(const std::vector<std::string>& args,
+                                 const std::string& script = "dump /dev/null\nkey x\n") {
+    StartProgram(args);
+    scripted::QueueScript(script + "wait 20000\n");
+    return scripted::Run(shell::ProcessCommandLine);
+  }
+
+  static void ExpectEndState() {
+    EXPECT_FALSE(platform::KeyPressed()) << "the key that ended the screen was passed on";
+    const platform::MousePointerState pointer = platform::CurrentMousePointer();
+    EXPECT_EQ(pointer.x, 500);
+    EXPECT_EQ(pointer.y, 100);
+  }
+};
+
+// Every argument "/i" or "/I": the title, in normal colours, then the
+// program inverted.
+TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
+  for (const char* invert : {"/i", "/I"}) {
+    SCOPED_TRACE(invert);
+    ASSERT_TRUE(Run({invert}).returned);
+    EXPECT_GT(shell::TitleCycles, 0);
+    ASSERT_FALSE(first_wait_pixels.empty());
+    // Inside the author box, filled in colour 1 of the normal set.
+    const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
+    EXPECT_EQ(PixelAt(first_wait_pixels, t.F + 10, t.I - 10), 1);
+    EXPECT_TRUE(shell::InvertColours);
+    EXPECT_EQ(shell::BackgroundColor, 15) << "the display was not set up inverted";
+    EXPECT_FALSE(shell::GrabPending);
+    ExpectEndState();
+  }
+}
+
+TEST_F(CommandLineTest, NoTitleSwitchWithInvert) {
+  ASSERT_TRUE(Run({"/0", "/i"}).returned);
+  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_FALSE(shell::TitleScreenEnabled);
+  EXPECT_TRUE(shell::InvertColours);
+  EXPECT_EQ(shell::BackgroundColor, 15);
+  ExpectEndState();
+}
+
+struct WordsCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::int16_t steps;  // StepsPerImage afterwards: 7 when DEMO1.cfg was loaded
+  int lines;           // lines of the opening text that hold ink
+};
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineWordsTest : public CommandLineTest,
+                             public ::testing::WithParamInterface<WordsCase> {};
+
+// Free words appear on the opening text, two to a line; ".cfg" loads a file
+// (the search is case-sensitive); either way there is no title.
+TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
+  const WordsCase& c = GetParam();
+  ASSERT_TRUE(Run(c.args).returned);
+  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::StepsPerImage, c.steps);
+  EXPECT_EQ(shell::GrabPending, c.steps == 7);
+  ASSERT_FALSE(first_wait_pixels.empty());
+  EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), shell::BrightColor) << "no opening page";
+  const int line_tops[] = {100, 180, 260, 320};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, shell::MenuItemColor),
+              k < c.lines)
+        << "line " << k + 1;
+  }
+  ExpectEndState();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineWordsTest,
+    ::testing::Values(WordsCase{"ConfigAndWord", {"DEMO1.cfg", "X"}, 7, 1},
+                      WordsCase{"CapitalCfgIsAWord", {"DEMO1.CFG"}, 5, 1},
+                      WordsCase{"ThreeWords", {"a", "b", "c"}, 5, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
+  ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
+  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::StepsPerImage, 7);
+  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_TRUE(first_wait_pixels.empty() ||
+              PixelAt(first_wait_pixels, 320, 50) != shell::BrightColor)
+      << "an opening text without words";
+}
+
+TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
+  // One key closes the message, the next one goes on.
+  ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
+  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::StepsPerImage, 5);
+  EXPECT_FALSE(shell::GrabPending);
+}
+
+// Nine words: the first eight, paired on four lines; the ninth is left out.
+TEST_F(CommandLineTest, NineWordsGoldenScreen) {
+  ASSERT_TRUE(Run({"Physik", "11b:", "Wellen", "und", "Wärme", "im", "Modell", "-", "Teil"})
+                  .returned);
+  ASSERT_FALSE(first_wait_screen.empty());
+  ExpectMatchesGolden(first_wait_screen, platform::FrameWidth(), platform::FrameHeight(),
+                      "opening_text_nine_words");
+  ExpectEndState();
+}
+
+}  // namespace
