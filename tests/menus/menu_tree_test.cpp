@@ -1,0 +1,244 @@
+#include "menus/menu_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/colours.h"
+#include "shell/run_settings.h"
+#include "shell/screen_areas.h"
+#include "toolkit/file_list.h"
+#include "toolkit/toolkit_fixture.h"
+
+namespace {
+
+using toolkit_test::Frame;
+using toolkit_test::Pixel;
+using toolkit_test::RunScript;
+
+struct Rect {
+  int x1, y1, x2, y2;
+  bool operator==(const Rect&) const = default;
+};
+Rect RectOf(const toolkit::WindowRec& w) { return {w.X1, w.Y1, w.X2, w.Y2}; }
+
+void StartTree(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
+  toolkit_test::StartScreen(hardware);
+  shell::ResetColourState();
+  shell::SetupColours();
+  shell::ResetRunSettings();
+  menus::ResetMenuTreeState();
+  menus::BuildMenuTree();
+}
+
+std::vector<toolkit::MenuRec*> AllMenus() {
+  return {&menus::FileMenu,  &menus::FileList,  &menus::ImageMenu,        &menus::MaterialMenu,
+          &menus::BorderMenu, &menus::CalcMenu, &menus::StepsMenu,        &menus::BoundaryKindMenu,
+          &menus::StartMenu};
+}
+
+// Titles and menus keep their places on every screen; only the blank eighth
+// title follows the right edge.
+TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
+  for (const auto& [hardware, last] : {std::pair{platform::GraphicsHardware::kVga, 630},
+                                       std::pair{platform::GraphicsHardware::kEga, 630},
+                                       std::pair{platform::GraphicsHardware::kHercules, 710}}) {
+    StartTree(hardware);
+    const auto& bar = menus::MenuBar;
+    ASSERT_EQ(bar.ItemCount, 8);
+    const std::vector<std::pair<int, int>> titles = {{0, 56},    {57, 121},  {122, 210},
+                                                     {211, 315}, {316, 388}, {389, 501},
+                                                     {502, 622}, {last, last + 8}};
+    for (int i = 1; i <= 8; ++i) {
+      EXPECT_EQ(bar.TitleStart[i], titles[static_cast<std::size_t>(i - 1)].first) << "title " << i;
+      EXPECT_EQ(bar.TitleEnd[i], titles[static_cast<std::size_t>(i - 1)].second) << "title " << i;
+    }
+    EXPECT_EQ(bar.TitleStart[0], -1);
+    EXPECT_EQ(bar.TitleStart[9], 5000);
+    EXPECT_EQ(bar.TitleEnd[11], 5000);
+    EXPECT_EQ(RectOf(bar), (Rect{1, 1, platform::GetMaxX() - 1, 16}));
+
+    const std::vector<std::pair<const toolkit::MenuRec*, Rect>> menus = {
+        {&menus::FileMenu, {2, 18, 233, 168}},       {&menus::ImageMenu, {47, 18, 230, 120}},
+        {&menus::MaterialMenu, {97, 18, 312, 168}},  {&menus::StartMenu, {221, 47, 356, 101}},
+        {&menus::BorderMenu, {306, 18, 441, 88}},    {&menus::BoundaryKindMenu, {389, 47, 564, 181}},
+        {&menus::StepsMenu, {399, 47, 590, 213}},    {&menus::CalcMenu, {392, 18, 631, 184}},
+        {&menus::FileList, {100, 70, 251, 236}},
+    };
+    for (const auto& [m, rect] : menus) {
+      EXPECT_EQ(RectOf(*m), rect) << "menu at " << rect.x1 << ", " << rect.y1;
+      EXPECT_EQ(m->Width, rect.x2 - rect.x1);
+      EXPECT_EQ(m->HelpRect.y1, platform::GetMaxY() - 16);
+    }
+  }
+}
+
+TEST(MenuTreeTest, ItemCountsAndTexts) {
+  StartTree();
+  const std::vector<std::pair<const toolkit::MenuBaseRec*, int>> counts = {
+      {&menus::MenuBar, 8},  {&menus::FileMenu, 9},         {&menus::FileList, 10},
+      {&menus::ImageMenu, 6}, {&menus::MaterialMenu, 9},    {&menus::StartMenu, 3},
+      {&menus::BorderMenu, 4}, {&menus::BoundaryKindMenu, 8}, {&menus::CalcMenu, 10},
+      {&menus::StepsMenu, 10}};
+  for (const auto& [m, count] : counts) EXPECT_EQ(m->ItemCount, count);
+  // Code page 437 on screen: "  Ränder " and "   Kopplung   groß ".
+  EXPECT_EQ(menus::MenuBar.ItemText[5].view(), std::string_view("  R\x84nder "));
+  EXPECT_EQ(menus::MaterialMenu.ItemText[4].view(), std::string_view("   Kopplung   gro\xe1 "));
+  EXPECT_TRUE(menus::MenuBar.HelpText[8].empty());
+  EXPECT_EQ(menus::FileMenu.HelpText[6].size(), 80u);  // the longest help line, whole
+  EXPECT_EQ(menus::FileList.ItemText[2].view(), std::string_view("              "));
+  EXPECT_EQ(menus::CalcMenu.ItemText[1].view(), std::string_view("ein Bild weiter (\"+\"-Taste)"));
+}
+
+TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
+  toolkit_test::StartScreen();
+  shell::MenuHighlightColor = 11;
+  shell::MenuItemColor = 12;
+  shell::StatusTextColor = 13;
+  shell::MenuFrameColor = 9;
+  shell::MenuFillColor = 10;
+  menus::BuildMenuTree();
+  const std::vector<toolkit::MenuRec*> menus = AllMenus();
+  std::vector<const toolkit::MenuBaseRec*> records(menus.begin(), menus.end());
+  records.push_back(&menus::MenuBar);
+  for (const toolkit::MenuBaseRec* m : records) {
+    EXPECT_EQ(m->HighlightColor, 11);
+    EXPECT_EQ(m->ItemTextColor, 12);
+    EXPECT_EQ(m->TextColor, 13);
+    EXPECT_EQ(m->FrameColor, 9);
+    EXPECT_EQ(m->FillColor, 10);
+  }
+}
+
+TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
+  StartTree();
+  const std::vector<std::pair<int, int>> steps_mark = {{1, 1}, {2, 2}, {5, 3}, {10, 4},
+                                                       {15, 0}, {100, 0}, {7, 0}};
+  for (const auto& [steps, mark] : steps_mark) {
+    for (toolkit::MenuRec* m : AllMenus()) {
+      m->Marks = {0, 3, 2, 1};
+      m->Choice = 4;
+    }
+    menus::MenuBar.Choice = 5;
+    shell::StepsPerImage = static_cast<std::int16_t>(steps);
+    menus::BuildMenuTree();
+    for (toolkit::MenuRec* m : AllMenus()) {
+      if (m == &menus::StepsMenu) continue;
+      EXPECT_EQ(m->Marks, (std::array<std::uint8_t, 4>{}));
+      EXPECT_EQ(m->Choice, 0);
+    }
+    EXPECT_EQ(menus::MenuChoice, 0);
+    EXPECT_EQ(menus::StepsMenu.Marks, (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
+        << steps << " steps";
+    EXPECT_EQ(menus::StepsMenu.Choice, mark) << steps << " steps";
+    EXPECT_EQ(menus::StepsMenuValues[static_cast<std::size_t>(std::max(mark, 1))] == steps, mark != 0);
+  }
+}
+
+// --- On the screen ------------------------------------------------------------
+
+class MenuScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartTree();
+    shell::InitScreenAreas();
+    shell::DrawAreaFrames();
+    toolkit::DrawMenuBar(menus::MenuBar);
+  }
+
+  // Runs fn with a script that takes a shot while it waits, then Esc.
+  std::optional<golden::Image> ShotDuring(const std::string& name, const std::function<void()>& fn,
+                                          const std::string& before_shot = "") {
+    const std::string path = std::string(KAVENT_BINARY_DIR) + "/" + name + "_shot.png";
+    RunScript("wait 50\n" + before_shot + "shot " + path + "\nkey esc", fn);
+    return golden::ReadPng(path);
+  }
+};
+
+TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyHelpLine) {
+  shell::MouseSetPos(625, 8);
+  shell::ShowStatusLine("something");
+  const auto image = ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::MenuBar); });
+  ASSERT_TRUE(image.has_value());
+  const auto at = [&](int x, int y) { return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]; };
+  const std::uint32_t fill = platform::PaletteRgb(7);
+  EXPECT_NE(at(635, 8), fill);  // title 8 spans 631..639 on the screen
+  EXPECT_EQ(at(629, 8), fill);
+  for (int x = 1; x < 639; ++x) EXPECT_EQ(at(x, 470), 0u) << x;  // the help line is clear
+  EXPECT_EQ(menus::MenuChoice, 0);
+}
+
+TEST_F(MenuScreenTest, MenuBarGolden) {
+  shell::MouseSetPos(80, 8);
+  const auto image = ShotDuring("menu_bar", [] { toolkit::TrackMenuBar(menus::MenuBar); });
+  ASSERT_TRUE(image.has_value());
+  ExpectMatchesGolden(image->rgb, image->width, image->height, "menu_bar");
+}
+
+struct MenuShot {
+  const char* name;
+  std::int16_t title;
+  toolkit::MenuRec* menu;
+  bool marked;
+  std::array<std::uint8_t, 4> marks;
+  std::string_view caption;  // empty: no title tab
+};
+
+class PullDownGoldenTest : public MenuScreenTest, public ::testing::WithParamInterface<MenuShot> {};
+
+// As the main loop runs them: the title highlighted, the tab if any, the
+// menu with its marks and the help line of its first item.
+TEST_P(PullDownGoldenTest, OpensUnderItsTitleAndClosesWithoutATrace) {
+  const MenuShot& s = GetParam();
+  const std::vector<std::uint8_t> before = Frame();
+  s.menu->Marks = s.marks;
+  const auto image = ShotDuring(std::string("menu_") + s.name, [&] {
+    toolkit::ToggleTitleHighlight(menus::MenuBar, s.title);
+    if (!s.caption.empty()) toolkit::OpenMenuTab(*s.menu, s.caption);
+    s.marked ? toolkit::RunMarkedMenu(*s.menu) : toolkit::RunMenu(*s.menu);
+    if (!s.caption.empty()) toolkit::CloseMenuTab(*s.menu);
+    toolkit::ToggleTitleHighlight(menus::MenuBar, s.title);
+  });
+  ASSERT_TRUE(image.has_value());
+  ExpectMatchesGolden(image->rgb, image->width, image->height, std::string("menu_") + s.name);
+  EXPECT_EQ(s.menu->Choice, 0);
+  // Everything but the help line is as it was.
+  const std::vector<std::uint8_t> after = Frame();
+  EXPECT_FALSE(toolkit_test::ChangedOutside(before, after, 1, 463, 638, 478));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, PullDownGoldenTest,
+    ::testing::Values(
+        MenuShot{"file", 1, &menus::FileMenu, false, {}, {}},
+        MenuShot{"image", 2, &menus::ImageMenu, true, {0, 1, 0, 0}, {}},
+        MenuShot{"material", 3, &menus::MaterialMenu, true, {0, 3, 9, 0}, {}},
+        MenuShot{"start", 4, &menus::StartMenu, false, {}, menus::kStartChooseCaption},
+        MenuShot{"border", 5, &menus::BorderMenu, false, {}, {}},
+        MenuShot{"boundary_kind", 5, &menus::BoundaryKindMenu, true, {0, 2, 0, 0},
+                 menus::kLeftBoundaryCaption},
+        MenuShot{"calc", 7, &menus::CalcMenu, false, {}, {}},
+        MenuShot{"steps", 7, &menus::StepsMenu, true, {0, 3, 0, 0}, menus::kStepsCaption}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuScreenTest, FileListGolden) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kavent_file_list_golden";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"WELLE.CFG", "diffus.cfg", "Puls.cfg"}) std::ofstream(dir / name) << "x";
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::string name = "*.cfg";
+  const auto image = ShotDuring("file_list", [&] { toolkit::PickFile(name, menus::FileList); },
+                                "key down\nwait 50\n");
+  std::filesystem::current_path(here);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(name, "");
+  ASSERT_TRUE(image.has_value());
+  ExpectMatchesGolden(image->rgb, image->width, image->height, "file_list");
+}
+
+}  // namespace
