@@ -22,6 +22,7 @@
 #include "shell/experiment.h"
 #include "shell/graphics_startup.h"
 #include "shell/pointer.h"
+#include "shell/program.h"
 #include "shell/run_settings.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
@@ -233,5 +234,51 @@ TEST_F(CommandLineTest, NineWordsGoldenScreen) {
                       "opening_text_nine_words");
   ExpectEndState();
 }
+
+// --- The whole start-up ----------------------------------------------------
+
+struct StartCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::int16_t title_cycles;
+  std::uint8_t plot_background;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
+ protected:
+  void TearDown() override {
+    platform::SetStateDumper(nullptr);
+    scripted::InstallMachine();
+    ResetModules();
+  }
+};
+
+// Without arguments neither title nor opening text: the first image and the
+// experiment at once, the marker on element 1 at row 280. "/i" alone shows
+// the title first and runs the program inverted.
+TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
+  const StartCase& c = GetParam();
+  scripted::Options options;
+  options.args = c.args;
+  scripted::InstallMachine(options);
+  scripted::QueueScript("wait 10000\n");
+  const auto result = scripted::Run(shell::ProgramMain);
+  ASSERT_TRUE(result.script_ended);
+  EXPECT_EQ(shell::TitleCycles, c.title_cycles);
+  EXPECT_EQ(shell::MarkerX, 10);
+  EXPECT_EQ(shell::HeldElement, 1);
+  const int width = platform::FrameWidth();
+  const std::uint8_t* pixels = platform::FramePixels();
+  for (const int x : {6, 7, 8, 12, 13, 14}) {
+    EXPECT_EQ(pixels[300 * width + x], shell::MarkerColor) << "marker column " << x;
+  }
+  EXPECT_EQ(pixels[100 * width + 320], c.plot_background);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProgramStartTest,
+                         ::testing::Values(StartCase{"None", {}, 0, 0},
+                                           StartCase{"InvertAlone", {"/i"}, 16, 15}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -162,6 +162,15 @@ TEST_F(TitleScreenTest, FourSparklesRemainAfterEveryCycle) {
   }
 }
 
+std::string ScreenName(GraphicsHardware hardware) {
+  switch (hardware) {
+    case GraphicsHardware::kVga: return "vga";
+    case GraphicsHardware::kEga: return "ega";
+    case GraphicsHardware::kHercules: return "hercules";
+  }
+  return "unknown";
+}
+
 class TitleGoldenTest : public TitleScreenTest,
                         public ::testing::WithParamInterface<GraphicsHardware> {};
 
@@ -173,13 +182,13 @@ TEST_P(TitleGoldenTest, MatchesTheGolden) {
   platform::SetStateDumper(CaptureScreen);
   ASSERT_TRUE(Run("dump /dev/null\nkey x\nwait 20000\n", shell::ShowTitleScreen).returned);
   ASSERT_FALSE(captured_screen.empty());
-  const char* names[] = {"title_screen_vga", "title_screen_ega", "title_screen_hercules"};
   ExpectMatchesGolden(captured_screen, platform::FrameWidth(), platform::FrameHeight(),
-                      names[static_cast<int>(GetParam())]);
+                      "title_screen_" + ScreenName(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TitleGoldenTest,
                          ::testing::Values(GraphicsHardware::kVga, GraphicsHardware::kEga,
-                                           GraphicsHardware::kHercules));
+                                           GraphicsHardware::kHercules),
+                         [](const auto& info) { return ScreenName(info.param); });
 
 }  // namespace
