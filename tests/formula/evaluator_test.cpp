@@ -20,6 +20,7 @@ using formula::EvaluateFormula;
 // The seven variables with the values of an element in motion.
 void CreateTestVariables() {
   formula::ResetFormulaState();
+  platform::ResetDosState();  // a heap of the default size
   formula::CreateVariable(formula::kCellY, 10);
   formula::CreateVariable(formula::kCellYn, 7);
   formula::CreateVariable(formula::kCellYa, 8);

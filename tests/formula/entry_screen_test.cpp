@@ -1,0 +1,119 @@
+#include "formula/entry_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "formula/evaluator.h"
+#include "formula_fixture.h"
+#include "platform/dos.h"
+#include "shell/colours.h"
+#include "simulation/chain_state.h"
+#include "simulation/formula_step_rule.h"
+
+namespace {
+
+using formula::EvaluateFormula;
+using formula::FormulaForm;
+
+long double Value(const char* text) {
+  std::int16_t status = -1;
+  const long double v = EvaluateFormula(text, status);
+  EXPECT_EQ(status, 2) << text;
+  return v;
+}
+
+class EntryScreenTest : public formula_test::FormulaMachineTest {
+ protected:
+  void TearDown() override {
+    simulation::ResetChainState();
+    formula_test::FormulaMachineTest::TearDown();
+    platform::ResetDosState();
+  }
+};
+
+TEST_F(EntryScreenTest, TheUnitStartInstallsTheRuleAndTheDefaultFormula) {
+  EXPECT_EQ(simulation::FormulaStepProc, &simulation::FormulaStepRule);
+  EXPECT_EQ(formula::DefaultFormula.view(), "2*y - ya + k* (dr-dl)         ");
+  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(formula::MessageLine, 25);
+  // FormulaText is the form's line: editing one edits the other.
+  FormulaForm.LineTexts[0][0] = '3';
+  EXPECT_EQ(formula::FormulaText[0], '3');
+}
+
+TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheChain) {
+  ASSERT_TRUE(simulation::AllocateChain());
+  (*simulation::ChainCur)[2] = 5;
+  (*simulation::ChainCur)[3] = 12;
+  (*simulation::ChainCur)[4] = 20;
+  (*simulation::ChainNew)[3] = 13;
+  (*simulation::ChainPrev)[3] = 11;
+  simulation::WaveCoupling1 = 0.25f;
+  formula::InitFormulaEngine();
+  EXPECT_EQ(Value("y"), 12);
+  EXPECT_EQ(Value("yn"), 13);
+  EXPECT_EQ(Value("ya"), 11);
+  EXPECT_EQ(Value("k"), 0.25L);
+  EXPECT_EQ(Value("dl"), 7);
+  EXPECT_EQ(Value("dr"), 8);
+  EXPECT_EQ(Value("a"), 100000000000.0L);
+  EXPECT_EQ(Value("b"), 0);  // no other cell holds a variable
+}
+
+TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
+  EXPECT_EQ(FormulaForm.X1, 90);
+  EXPECT_EQ(FormulaForm.Y1, 50);
+  EXPECT_EQ(FormulaForm.X2, 550);
+  EXPECT_EQ(FormulaForm.Y2, 180);
+  EXPECT_EQ(FormulaForm.DrawTextColor, 1);
+  EXPECT_EQ(FormulaForm.CursorColor, 1);
+  EXPECT_EQ(FormulaForm.DrawBackColor, 7);
+  EXPECT_EQ(FormulaForm.EditBackColor, 7);
+  EXPECT_EQ(FormulaForm.EditTextColor, 4);
+  // A later colour set does not reach the form.
+  shell::InvertColours = true;
+  shell::SetupColours();
+  EXPECT_EQ(shell::FormInkColor, 14);
+  EXPECT_EQ(FormulaForm.DrawTextColor, 1);
+  // No ":" among the typeable characters, so no range can be typed.
+  EXPECT_FALSE(FormulaForm.TypeableChars.test(':'));
+  EXPECT_TRUE(FormulaForm.TypeableChars.test(' '));
+  EXPECT_TRUE(FormulaForm.TypeableChars.test('('));
+  EXPECT_TRUE(FormulaForm.TypeableChars.test('9'));
+  EXPECT_TRUE(FormulaForm.TypeableChars.test('z'));
+  EXPECT_FALSE(FormulaForm.TypeableChars.test('{'));
+  EXPECT_EQ(FormulaForm.TypeableChars.count(), 1u + 18u + 58u);
+}
+
+TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
+  formula::ResetFormulaState();
+  ASSERT_TRUE(simulation::AllocateChain());
+  (*simulation::ChainCur)[3] = 12;
+  platform::SetHeapLimit(0);
+  formula::InitFormulaUnit();
+  formula::InitFormulaEngine();
+  EXPECT_EQ(Value("y"), 0);
+  EXPECT_EQ(Value("a"), 0);
+  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+}
+
+TEST(FormulaTextTest, SetFormulaTextPadsAndCuts) {
+  formula::ResetFormulaState();
+  formula::SetFormulaText("1/0");
+  EXPECT_EQ(formula::FormulaText.view(), "1/0" + std::string(27, ' '));
+  formula::SetFormulaText(std::string(40, 'y'));
+  EXPECT_EQ(formula::FormulaText.view(), std::string(30, 'y'));
+}
+
+TEST(FormulaTextTest, TheStateDumpGivesTheFormulaAsJsonText) {
+  formula::ResetFormulaState();
+  EXPECT_EQ(formula::FormulaStateJson(), "\"FormulaText\": \"2*y - ya + k* (dr-dl)         \"");
+  // A quote, a backslash, an umlaut and a control byte of code page 437.
+  formula::SetFormulaText(std::string("a\"b\\") + '\x84' + '\0' + '\x1f');
+  EXPECT_EQ(formula::FormulaStateJson(),
+            "\"FormulaText\": \"a\\\"b\\\\\xc3\xa4\\u0000\\u001f" + std::string(23, ' ') + "\"");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "simulation/formula_step_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "formula/entry_screen.h"
+#include "formula_fixture.h"
+#include "platform/numbers.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+
+namespace {
+
+using simulation::ChainArray;
+
+class FormulaStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    formula_test::StartFormulaMachine();
+    simulation::ResetChainState();
+    simulation::ResetBoundaryState();
+    simulation::ResetStepRuleState();
+    simulation::InitSimulation();
+    ASSERT_TRUE(simulation::AllocateChain());
+    simulation::ResetSimulation();
+    formula::InitFormulaUnit();  // the simulation's reset emptied FormulaStepProc
+    formula::InitFormulaEngine();
+  }
+  void TearDown() override {
+    simulation::ResetChainState();
+    simulation::ResetBoundaryState();
+    formula::ResetFormulaState();
+  }
+
+  static ChainArray& N() { return *simulation::ChainNew; }
+  static ChainArray& C() { return *simulation::ChainCur; }
+  static ChainArray& P() { return *simulation::ChainPrev; }
+  static int Length() { return simulation::ChainLength; }
+  static void ClearAll() {
+    N() = {};
+    C() = {};
+    P() = {};
+  }
+
+  // A bell of 2 pixels in the middle, moving one element per step to the
+  // right: gentle enough that no two elements collide on 64 elements.
+  static void Disturb() {
+    const int middle = Length() / 2;
+    const auto bell = [](int d) {
+      const auto k = static_cast<std::size_t>(std::abs(d));
+      return k < simulation::BellTable.size() ? simulation::BellTable[k] / 50 : 0;
+    };
+    for (int i = -1; i <= Length() + 1; ++i) {
+      N()[i] = C()[i] = bell(i - middle);
+      P()[i] = bell(i + 1 - middle);
+    }
+  }
+};
+
+void NoEnd() {}
+
+// Records the order in which the step calls the ends, and marks the cells
+// that only the ends may write.
+std::vector<char> end_calls;
+void RightEnd() {
+  end_calls.push_back('R');
+  (*simulation::ChainNew)[simulation::ChainLength + 1] = 4242;
+}
+void LeftEnd() {
+  end_calls.push_back('L');
+  (*simulation::ChainNew)[-1] = -4242;
+}
+
+TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
+  simulation::SelectStepRule(3);
+  EXPECT_EQ(simulation::StepProc, &simulation::FormulaStepRule);
+}
+
+// Clamped to +-2147000000 first, rounded, then damped by 0.9999999.
+TEST_F(FormulaStepTest, LargeValuesAreClampedBeforeTheDamping) {
+  struct Case {
+    const char* formula;
+    std::int32_t value;
+  };
+  for (const Case& c : {Case{"5E9", 2146999785}, Case{"-5e9", -2146999785}, Case{"1E4000", 2146999785},
+                        Case{"2147000000", 2146999785}, Case{"2147000001", 2146999785},
+                        Case{"2146999999.5", 2146999785}, Case{"10000000", 9999999},
+                        Case{"1000000", 1000000}}) {
+    simulation::RightBoundaryProc = NoEnd;
+    simulation::LeftBoundaryProc = NoEnd;
+    formula::SetFormulaText(c.formula);
+    simulation::FormulaStepRule();
+    for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], c.value) << c.formula << " element " << i;
+  }
+}
+
+TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsToTheirRules) {
+  for (const char* formula : {"2+", "y/0", "2y"}) {
+    Disturb();
+    end_calls.clear();
+    simulation::RightBoundaryProc = RightEnd;
+    simulation::LeftBoundaryProc = LeftEnd;
+    formula::SetFormulaText(formula);
+    simulation::FormulaStepRule();
+    for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], 0) << formula << " element " << i;
+    EXPECT_EQ(C()[-1], -4242);
+    EXPECT_EQ(C()[Length() + 1], 4242);
+    EXPECT_EQ(end_calls, (std::vector<char>{'R', 'L'}));
+  }
+}
+
+TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
+  simulation::SelectStepRule(3);
+  for (int k = 0; k < 10; ++k) simulation::StepProc();
+  for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
+}
+
+// The wave rule adds round(k lap) to the integer 2y - ya; the formula rounds
+// the whole value once. The two agree except at an exact tie of k lap,
+// which with k = 0.01f needs lap to be an odd multiple of 2^28.
+TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
+  for (const std::int16_t length : {16, 32, 64}) {
+    simulation::SetChainLength(length);
+    simulation::ClearChainValues();
+    simulation::ApplyBoundaryKinds();
+    Disturb();
+    const ChainArray start_new = N();
+    const ChainArray start_cur = C();
+    const ChainArray start_prev = P();
+    const auto run = [&](simulation::Procedure rule) {
+      N() = start_new;
+      C() = start_cur;
+      P() = start_prev;
+      for (int k = 0; k < 200; ++k) rule();
+      return C();
+    };
+    const ChainArray wave = run(simulation::WaveStep);
+    const ChainArray own = run(simulation::FormulaStepRule);
+    for (int i = -1; i <= length + 1; ++i) ASSERT_EQ(wave[i], own[i]) << length << " at " << i;
+    EXPECT_NE(wave.values, ChainArray{}.values) << "the disturbance is still there";
+  }
+}
+
+TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
+  // A step up of 2^28 behind element 5 (rising, so nothing collides):
+  // lap(5) = 2^28, so k lap = 2684354.5 exactly, and 2y - ya = 1.
+  simulation::LeftBoundaryProc = NoEnd;
+  simulation::RightBoundaryProc = NoEnd;
+  const auto step = [&](simulation::Procedure rule) {
+    ClearAll();
+    for (int i = 6; i <= Length() + 1; ++i) C()[i] = P()[i] = 1 << 28;
+    P()[5] = -1;
+    rule();
+    return C()[5];
+  };
+  EXPECT_EQ(step(simulation::WaveStep), 2684355);         // 1 + 2684354, damped
+  EXPECT_EQ(step(simulation::FormulaStepRule), 2684356);  // 2684356 (the even one), damped
+}
+
+TEST_F(FormulaStepTest, APulseWaitsForTheWaveRule) {
+  simulation::LeftPulseCounter = simulation::PulseLength;
+  for (int k = 0; k < 5; ++k) simulation::FormulaStepRule();
+  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
+  simulation::WaveStep();
+  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 2);  // the left end acts twice
+}
+
+TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {
+  // y + 1000 ya + 10^6 (dr - dl) identifies what the formula was given.
+  for (int i = -1; i <= Length() + 1; ++i) {
+    C()[i] = i * i;
+    P()[i] = i;
+  }
+  simulation::RightBoundaryProc = NoEnd;
+  simulation::LeftBoundaryProc = NoEnd;
+  formula::SetFormulaText("y + 1000*ya + 1000000*(dr-dl) + k*0");
+  simulation::FormulaStepRule();
+  for (int i = 0; i <= Length(); ++i) {
+    // dr - dl = (i+1)^2 - 2 i^2 + (i-1)^2 = 2
+    const long double expected = static_cast<long double>(i * i) + 1000.0L * i + 2000000.0L;
+    ASSERT_EQ(C()[i], platform::Round32(expected * simulation::Damping)) << i;
+  }
+}
+
+}  // namespace
