@@ -368,15 +368,22 @@ void GetImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   out[2] = static_cast<std::uint8_t>(h & 0xFF);
   out[3] = static_cast<std::uint8_t>(h >> 8);
   std::uint8_t* p = out + 4;
-  for (int row = 0; row < h; ++row) {
+  // Rows and columns off the screen read as colour 0.
+  const int col_from = std::clamp(-left, 0, w);
+  const int col_to = std::clamp(g.width - left, col_from, w);
+  const std::uint8_t* frame = g.frame.data();
+  const int width = g.width, height = g.height;
+  for (int row = 0; row < h; ++row, p += w) {
     const int y = top + row;
-    for (int col = 0; col < w; ++col) {
-      const int x = left + col;
-      const bool on = x >= 0 && y >= 0 && x < g.width && y < g.height;
-      *p++ = on ? g.frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
-                          static_cast<std::size_t>(x)]
-                : 0;
+    if (y < 0 || y >= height) {
+      std::fill(p, p + w, std::uint8_t{0});
+      continue;
     }
+    std::fill(p, p + col_from, std::uint8_t{0});
+    const std::uint8_t* src = frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                              static_cast<std::ptrdiff_t>(left + col_from);
+    std::copy(src, src + (col_to - col_from), p + col_from);
+    std::fill(p + col_to, p + w, std::uint8_t{0});
   }
 }
 
@@ -391,19 +398,25 @@ void PutImage(std::int16_t x, std::int16_t y, const void* buffer, std::int16_t o
   const std::uint8_t mask = gfx::Ink(0xFFFF);
   const int col_from = std::max(0, -left);
   const int col_to = std::min(w, g.width - left);
+  if (col_from >= col_to) return;
+  const int run = col_to - col_from;
   for (int row = std::max(0, -top); row < h && top + row < g.height; ++row) {
-    const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                              static_cast<std::size_t>(col_from);
     std::uint8_t* dst = g.frame.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(g.width) +
-                        static_cast<std::ptrdiff_t>(left);
-    for (int col = col_from; col < col_to; ++col) {
+                        static_cast<std::size_t>(left + col_from);
+    if (op == kCopyPut || op < 0 || op > 4) {
+      std::copy(src, src + run, dst);
+      continue;
+    }
+    for (int col = 0; col < run; ++col) {
       const std::uint8_t s = src[col];
       std::uint8_t& d = dst[col];
       switch (op) {
-        case 1: d = static_cast<std::uint8_t>(d ^ s); break;   // XOR
-        case 2: d = static_cast<std::uint8_t>(d | s); break;   // OR
-        case 3: d = static_cast<std::uint8_t>(d & s); break;   // AND
-        case 4: d = static_cast<std::uint8_t>(~s & mask); break;  // NOT
-        default: d = s; break;                                  // copy
+        case 1: d = static_cast<std::uint8_t>(d ^ s); break;      // XOR
+        case 2: d = static_cast<std::uint8_t>(d | s); break;      // OR
+        case 3: d = static_cast<std::uint8_t>(d & s); break;      // AND
+        default: d = static_cast<std::uint8_t>(~s & mask); break;  // NOT
       }
     }
   }
