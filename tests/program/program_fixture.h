@@ -1,0 +1,47 @@
+// Runs the whole program on the scripted machine and offers the key sequences
+// a user types to reach the menus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/scripted/scripted.h"
+#include "shell/program.h"
+
+namespace program_test {
+
+inline scripted::RunResult RunProgram(const std::string& script, scripted::Options options = {}) {
+  scripted::InstallMachine(options);
+  scripted::QueueScript(script);
+  return scripted::Run(shell::ProgramMain);
+}
+
+// A plain start enters the experiment mode; Esc leaves it (the pointer jumps
+// above the chain), and moving down leaves the menu bar again.
+inline const std::string kLeaveExperiment = "wait 100\nkey Esc\nwait 100\nmove 300 300\nwait 100\n";
+
+inline std::string Repeat(const std::string& lines, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += lines;
+  return out;
+}
+
+// Esc puts the pointer on the first title; Right walks along the bar.
+inline std::string OpenTitle(int title) {
+  return "key Esc\nwait 50\n" + Repeat("key Right\nwait 30\n", title - 1) + "key Enter\nwait 100\n";
+}
+
+// A menu opens with its first item under the pointer.
+inline std::string ChooseItem(int item) {
+  return Repeat("key Down\nwait 30\n", item - 1) + "key Enter\nwait 100\n";
+}
+
+inline std::uint8_t PixelAt(int x, int y) {
+  return platform::FramePixels()[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+}
+
+}  // namespace program_test
