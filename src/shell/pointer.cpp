@@ -112,6 +112,7 @@ void ResetPointerState() {
   MouseButtons = 0;
   MouseX = 0;
   MouseY = 0;
+  LastKey = 0;
 }
 
 }  // namespace shell

@@ -1,0 +1,100 @@
+// Graphics start-up: the screen size it records and its failure paths, each
+// with its text on the terminal and its exit code.
+#include "shell/graphics_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/scripted/scripted.h"
+
+namespace {
+
+struct Stopped {
+  bool halted = false;
+  int exit_code = -1;
+  std::string out;
+};
+
+template <typename Fn>
+Stopped RunCapturing(Fn fn) {
+  Stopped stopped;
+  testing::internal::CaptureStdout();
+  try {
+    fn();
+  } catch (const platform::HaltRequest& halt) {
+    stopped.halted = true;
+    stopped.exit_code = halt.exit_code;
+  }
+  stopped.out = testing::internal::GetCapturedStdout();
+  return stopped;
+}
+
+class GraphicsStartup : public testing::Test {
+ protected:
+  void SetUp() override {
+    scripted::InstallMachine();
+    shell::ResetGraphicsStartupState();
+    platform::ExitProc = nullptr;
+  }
+};
+
+TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
+  struct Case {
+    platform::GraphicsHardware hardware;
+    std::uint16_t max_x, max_y;
+    std::int16_t driver;
+  };
+  for (const Case c : {Case{platform::GraphicsHardware::kVga, 639, 479, platform::kVgaDriver},
+                       Case{platform::GraphicsHardware::kEga, 639, 349, platform::kEgaDriver},
+                       Case{platform::GraphicsHardware::kHercules, 719, 347, platform::kHercMonoDriver}}) {
+    scripted::Options options;
+    options.hardware = c.hardware;
+    scripted::InstallMachine(options);
+    shell::RegisterDrivers();
+    shell::RegisterFonts();
+    shell::StartGraphics();
+    EXPECT_EQ(shell::DisplayMaxX, c.max_x);
+    EXPECT_EQ(shell::DisplayMaxY, c.max_y);
+    EXPECT_EQ(shell::GraphDriver, c.driver);
+    EXPECT_TRUE(platform::InGraphicsMode());
+  }
+}
+
+TEST_F(GraphicsStartup, TheExitProcedureReturnsToTextModeAndCallsTheEarlierOne) {
+  bool earlier_ran = false;
+  static bool* flag = nullptr;
+  flag = &earlier_ran;
+  platform::ExitProc = [] { *flag = true; };
+  shell::RegisterDrivers();
+  shell::RegisterFonts();
+  shell::StartGraphics();
+  const Stopped stopped = RunCapturing([] { platform::Halt(3); });
+  EXPECT_TRUE(stopped.halted);
+  EXPECT_EQ(stopped.exit_code, 3);
+  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_TRUE(earlier_ran);
+}
+
+TEST_F(GraphicsStartup, AMissingDriverStopsWithItsMessagesAndCodeOne) {
+  // Nothing registered: InitGraph finds no driver for the hardware.
+  const Stopped stopped = RunCapturing([] { shell::StartGraphics(); });
+  EXPECT_TRUE(stopped.halted);
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(stopped.out,
+            "Graphics error: Device driver file not found (EGAVGA.BGI)\n"
+            "Falscher BGI-Pfad.\n"
+            "BGI-Dateien ins aktuelle Verzeichnis legen!\n");
+  EXPECT_FALSE(platform::InGraphicsMode());
+}
+
+TEST_F(GraphicsStartup, ARegistrationErrorNamesTheItemAndTheErrorText) {
+  const Stopped stopped = RunCapturing([] { shell::RegistrationError("Triplex"); });
+  EXPECT_TRUE(stopped.halted);
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(stopped.out, "Triplex: No error\n");
+}
+
+}  // namespace
