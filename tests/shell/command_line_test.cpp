@@ -204,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineWordsTest,
     ::testing::Values(WordsCase{"ConfigAndWord", {"DEMO1.cfg", "X"}, 7, 1},
                       WordsCase{"CapitalCfgIsAWord", {"DEMO1.CFG"}, 5, 1},
-                      WordsCase{"ThreeWords", {"a", "b", "c"}, 5, 2}),
+                      WordsCase{"ThreeWords", {"a", "b", "c"}, 5, 2},
+                      // Wider than the screen: starts at the left edge.
+                      WordsCase{"LongLine", {std::string(30, 'W'), std::string(30, 'W')}, 5, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
