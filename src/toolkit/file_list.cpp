@@ -24,7 +24,8 @@ FileListState ReadDirectory(const std::string& mask) {
   FileListState files;
   platform::SearchRec rec;
   platform::FindFirst(mask, kAnyEntry, rec);
-  // Any error ends the list, not only the end of the entries.
+  // Every name is kept, however many match; any error ends the list, not
+  // only the end of the entries.
   while (platform::DosError() == 0) {
     files.names.push_back(rec.name);
     platform::FindNext(rec);
