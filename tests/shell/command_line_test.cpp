@@ -45,7 +45,8 @@ std::string CaptureScreen() {
 }
 
 const std::filesystem::path& WorkDir() {
-  static const std::filesystem::path dir = std::filesystem::path(KAVENT_BINARY_DIR) / "command_line_test";
+  static const std::filesystem::path dir =
+      std::filesystem::path(KAVENT_BINARY_DIR) / "command_line_test";
   return dir;
 }
 
@@ -72,7 +73,8 @@ void WriteDemoConfig() {
   record.StepsPerImage = 7;
   const auto bytes = menus::EncodeConfig(record);
   std::ofstream out(WorkDir() / "DEMO1.cfg", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The machine with the arguments, graphics, pointer and chain as start-up
@@ -229,8 +231,8 @@ TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
 
 // Nine words: the first eight, paired on four lines; the ninth is left out.
 TEST_F(CommandLineTest, NineWordsGoldenScreen) {
-  ASSERT_TRUE(Run({"Physik", "11b:", "Wellen", "und", "Wärme", "im", "Modell", "-", "Teil"})
-                  .returned);
+  ASSERT_TRUE(
+      Run({"Physik", "11b:", "Wellen", "und", "Wärme", "im", "Modell", "-", "Teil"}).returned);
   ASSERT_FALSE(first_wait_screen.empty());
   ExpectMatchesGolden(first_wait_screen, platform::FrameWidth(), platform::FrameHeight(),
                       "opening_text_nine_words");

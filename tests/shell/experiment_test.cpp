@@ -45,8 +45,8 @@ struct Probe {
 };
 
 std::vector<Probe> probes;
-std::vector<std::int16_t> image_holds;              // hold flag of every image
-std::vector<std::uint32_t> first_image_screen;      // the screen as the first image began
+std::vector<std::int16_t> image_holds;          // hold flag of every image
+std::vector<std::uint32_t> first_image_screen;  // the screen as the first image began
 
 std::vector<std::uint8_t> Pixels() {
   const int size = platform::FrameWidth() * platform::FrameHeight();
@@ -74,7 +74,8 @@ void LoggedImage(std::int16_t count, std::int16_t hold) {
 
 bool AtRest(const std::array<ChainArray, 4>& levels) {
   return std::all_of(levels.begin(), levels.end(), [](const ChainArray& level) {
-    return std::all_of(level.values.begin(), level.values.end(), [](std::int32_t v) { return v == 0; });
+    return std::all_of(level.values.begin(), level.values.end(),
+                       [](std::int32_t v) { return v == 0; });
   });
 }
 
@@ -197,8 +198,7 @@ struct DragCase {
 };
 void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 
-class ExperimentDragTest : public ExperimentTest,
-                           public ::testing::WithParamInterface<DragCase> {};
+class ExperimentDragTest : public ExperimentTest, public ::testing::WithParamInterface<DragCase> {};
 
 // The element follows the pointer at DisplayScale units per pixel; its two
 // neighbours on each side lie on the line to the element three places away,
@@ -207,8 +207,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const DragCase& c = GetParam();
   simulation::ClampX = c.start_x;
   const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
-  const auto result =
-      Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick, shell::RunExperiment);
+  const auto result = Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick,
+                          shell::RunExperiment);
   ASSERT_TRUE(result.returned);
 
   const std::int32_t value = c.dx * simulation::DisplayScale;
@@ -217,7 +217,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   EXPECT_EQ(simulation::ClampIndex, i);
   EXPECT_EQ(simulation::ClampValue, value);
   EXPECT_EQ(shell::MarkerX, x);
-  for (const ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev}) {
+  for (const ChainArray* level :
+       {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev}) {
     EXPECT_EQ((*level)[i], value);
   }
   const auto ramp = [&](int far, int k) {
@@ -235,7 +236,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
     for (int k = i; k <= n + 1; ++k) EXPECT_EQ(N()[k], value) << "element " << k;
   }
   // The left button ends the mode with the chain as it was.
-  EXPECT_FALSE(AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_FALSE(
+      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
   EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
 }
 
@@ -247,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, ExperimentDragTest,
 
 struct KeyCase {
   const char* key;
-  std::int16_t x, y;        // pointer afterwards
+  std::int16_t x, y;  // pointer afterwards
   std::int32_t value;
 };
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
@@ -296,12 +298,12 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
 // pointer; coming back snaps onto it and grips it at value 0.
 TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
   simulation::ClampX = 310;
-  const auto result = Run(
-      "wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
-      "move 415 400\nwait 50\ndump /dev/null\n"
-      "move 415 280\nwait 50\ndump /dev/null\n" +
-          std::string(kEndWithLeftClick),
-      shell::RunExperiment);
+  const auto result =
+      Run("wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
+          "move 415 400\nwait 50\ndump /dev/null\n"
+          "move 415 280\nwait 50\ndump /dev/null\n" +
+              std::string(kEndWithLeftClick),
+          shell::RunExperiment);
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 3u);
   EXPECT_EQ(probes[0].clamp_value, 1000000);
@@ -325,11 +327,11 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
 // releasing it grips the same element at the pointer's offset then.
 TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
   simulation::ClampX = 310;
-  const auto result = Run(
-      "wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
-      "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
-          std::string(kEndWithLeftClick),
-      shell::RunExperiment);
+  const auto result =
+      Run("wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
+          "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
+              std::string(kEndWithLeftClick),
+          shell::RunExperiment);
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 2u);
 
@@ -360,7 +362,8 @@ TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const auto result =
       Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
   ASSERT_TRUE(result.returned);
-  EXPECT_TRUE(AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_TRUE(
+      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
   EXPECT_EQ(CountColour(Pixels(), shell::MarkerColor), 0u);
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   EXPECT_EQ(pointer.x, c.x);
@@ -403,12 +406,13 @@ TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
   EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, NonstopTest,
-                         ::testing::Values(NonstopCase{"Key", "key x\n"},
-                                           NonstopCase{"LeftButton", "down left\nwait 20\nup left\n"},
-                                           NonstopCase{"MiddleButton", "down middle\nwait 20\nup middle\n"},
-                                           NonstopCase{"AboveRow35", "move 300 20\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NonstopTest,
+    ::testing::Values(NonstopCase{"Key", "key x\n"},
+                      NonstopCase{"LeftButton", "down left\nwait 20\nup left\n"},
+                      NonstopCase{"MiddleButton", "down middle\nwait 20\nup middle\n"},
+                      NonstopCase{"AboveRow35", "move 300 20\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExperimentTest, NonstopDoesNotEndWithThePointerAtRow35) {
   const auto result = Run("wait 100\nmove 300 35\nwait 100\n", shell::RunNonstop);

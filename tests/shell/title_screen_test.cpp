@@ -70,8 +70,8 @@ TEST(TitleLayoutTest, FollowsTheScreenSize) {
   const std::vector<std::int16_t> got = {vga.A, vga.B, vga.C, vga.D, vga.E, vga.F, vga.G,
                                          vga.H, vga.I, vga.J, vga.K, vga.L, vga.M, vga.N,
                                          vga.O, vga.P, vga.Q, vga.R, vga.S, vga.T};
-  const std::vector<std::int16_t> want = {1,   120, 31,  449, 20,  86,  368, 278, 459, 40,
-                                          28,  208, 368, 373, 30,  408, 119, 619, 459, 20};
+  const std::vector<std::int16_t> want = {1,  120, 31,  449, 20, 86,  368, 278, 459, 40,
+                                          28, 208, 368, 373, 30, 408, 119, 619, 459, 20};
   EXPECT_EQ(got, want);
 
   // EGA: the divisions round up and down on either side of a half.
@@ -131,7 +131,8 @@ TEST_P(TitleAnimationEndTest, EndsAfterTheCurrentCycle) {
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(shell::TitleCycles, e.cycles);
   EXPECT_EQ(platform::KeyPressed(), e.key_left);
-  EXPECT_EQ(CountColour(0), static_cast<std::size_t>(platform::FrameWidth() * platform::FrameHeight()));
+  EXPECT_EQ(CountColour(0),
+            static_cast<std::size_t>(platform::FrameWidth() * platform::FrameHeight()));
   platform::TextSettingsType text;
   platform::GetTextSettings(text);
   EXPECT_EQ(text.font, platform::kDefaultFont);
@@ -139,13 +140,13 @@ TEST_P(TitleAnimationEndTest, EndsAfterTheCurrentCycle) {
   EXPECT_EQ(text.char_size, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, TitleAnimationEndTest,
-    ::testing::Values(AnimationEnd{"Nothing", "", 16, false}, AnimationEnd{"Key", "key x", 1, true},
-                      AnimationEnd{"LeftButton", "down left", 1, false},
-                      AnimationEnd{"RightButton", "down right", 1, false},
-                      AnimationEnd{"MiddleButton", "down middle", 16, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, TitleAnimationEndTest,
+                         ::testing::Values(AnimationEnd{"Nothing", "", 16, false},
+                                           AnimationEnd{"Key", "key x", 1, true},
+                                           AnimationEnd{"LeftButton", "down left", 1, false},
+                                           AnimationEnd{"RightButton", "down right", 1, false},
+                                           AnimationEnd{"MiddleButton", "down middle", 16, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each cycle takes away the sparkle drawn four cycles before it (the first
 // four cycles the initial ones), so exactly four whole sparkles remain (in a
@@ -158,15 +159,19 @@ TEST_F(TitleScreenTest, FourSparklesRemainAfterEveryCycle) {
                             [] { shell::SparkleAnimation(100, 100, 400, 300); });
     ASSERT_TRUE(result.returned);
     // Square i of a sparkle has 8 i pixels in colour i + 9.
-    for (std::uint8_t i = 1; i <= 4; ++i) EXPECT_EQ(CountColour(i + 9), 4u * 8u * i) << "square " << int{i};
+    for (std::uint8_t i = 1; i <= 4; ++i)
+      EXPECT_EQ(CountColour(i + 9), 4u * 8u * i) << "square " << int{i};
   }
 }
 
 std::string ScreenName(GraphicsHardware hardware) {
   switch (hardware) {
-    case GraphicsHardware::kVga: return "vga";
-    case GraphicsHardware::kEga: return "ega";
-    case GraphicsHardware::kHercules: return "hercules";
+    case GraphicsHardware::kVga:
+      return "vga";
+    case GraphicsHardware::kEga:
+      return "ega";
+    case GraphicsHardware::kHercules:
+      return "hercules";
   }
   return "unknown";
 }
