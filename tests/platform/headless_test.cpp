@@ -76,7 +76,7 @@ TEST_F(HeadlessTest, SameScriptGivesTheSamePicture) {
 }
 
 TEST_F(HeadlessTest, WithoutAMouseTheProgramSaysSoAndEnds) {
-  Script("nomouse.txt", "key x\nexpect-exit 0\n");
+  Script("nomouse.txt", "key x\nwait 100\nexpect-exit 0\n");
   const Outcome outcome = Run("--nomouse nomouse.txt");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Maus nicht (richtig) installiert !  -  Muß abbrechen !"),
