@@ -1,5 +1,6 @@
 // Lines, XOR drawing, rectangles, polylines, viewports, bars, flood fill and
 // circles, checked pixel by pixel.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -120,14 +121,12 @@ TEST_F(GraphicsTest, XorDrawingTogglesEveryPixelOnceAndTwiceRestores) {
     SetWriteMode(kXorPut);
     SetColor(5);
     c.draw();
+    auto want = before;
+    for (const auto& [x, y] : shape) want[static_cast<std::size_t>(y * W() + x)] ^= 5;
     const auto after = Snapshot();
-    for (int y = 0; y < H(); ++y) {
-      for (int x = 0; x < W(); ++x) {
-        const std::size_t i = static_cast<std::size_t>(y * W() + x);
-        const std::uint8_t want = shape.count({x, y}) ? before[i] ^ 5 : before[i];
-        ASSERT_EQ(after[i], want) << x << "," << y;
-      }
-    }
+    const auto diff = std::mismatch(after.begin(), after.end(), want.begin());
+    ASSERT_TRUE(diff.first == after.end())
+        << "first wrong pixel " << (diff.first - after.begin()) % W() << "," << (diff.first - after.begin()) / W();
     c.draw();
     EXPECT_EQ(Snapshot(), before);
   }
@@ -201,6 +200,53 @@ TEST_F(GraphicsTest, ExtremeCoordinatesStayOnTheScreen) {
   PutPixel(lo, hi, 1);
   EXPECT_EQ(GetPixel(lo, hi), 0);
   SUCCEED() << "no write outside the framebuffer (the sanitizer build checks)";
+}
+
+// Random calls with random arguments in every mode: nothing is written
+// outside the framebuffer (the sanitizer build watches) and every pixel keeps
+// a colour of the mode.
+TEST_F(GraphicsTest, RandomCallsKeepTheFramebufferSound) {
+  std::uint32_t seed = 2024;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto coord = [&]() -> std::int16_t {
+    switch (next() % 4) {
+      case 0: return static_cast<std::int16_t>(next() % 65536 - 32768);
+      case 1: return static_cast<std::int16_t>(next() % 80 - 40);
+      default: return static_cast<std::int16_t>(next() % 800 - 40);
+    }
+  };
+  for (const auto hw : {GraphicsHardware::kVga, GraphicsHardware::kEga, GraphicsHardware::kHercules}) {
+    Start(hw);
+    for (int i = 0; i < 1500; ++i) {
+      const std::int16_t a = coord(), b = coord(), c = coord(), d = coord();
+      SetColor(static_cast<std::uint16_t>(next() % 20));
+      switch (next() % 14) {
+        case 0: SetViewPort(a, b, c, d, next() % 2); GraphResult(); break;
+        case 1: SetViewPort(static_cast<std::int16_t>(next() % 300), static_cast<std::int16_t>(next() % 200),
+                            static_cast<std::int16_t>(300 + next() % 300), static_cast<std::int16_t>(200 + next() % 140),
+                            next() % 2); break;
+        case 2: SetLineStyle(static_cast<std::uint16_t>(next() % 5), static_cast<std::uint16_t>(next()),
+                             next() % 2 ? kThickWidth : kNormWidth); SetWriteMode(static_cast<std::int16_t>(next() % 2)); break;
+        case 3: Line(a, b, c, d); break;
+        case 4: Rectangle(a, b, c, d); break;
+        case 5: SetFillStyle(static_cast<std::uint16_t>(next() % 12), static_cast<std::uint16_t>(next() % 16)); Bar(a, b, c, d); break;
+        case 6: Bar3D(a, b, c, d, static_cast<std::uint16_t>(next() % 100), next() % 2); break;
+        case 7: Circle(a, b, static_cast<std::uint16_t>(next() % 500)); break;
+        case 8: FloodFill(a, b, static_cast<std::uint16_t>(next() % 16)); break;
+        case 9: SetTextStyle(static_cast<std::uint16_t>(next() % 5), static_cast<std::uint16_t>(next() % 2),
+                             static_cast<std::uint16_t>(next() % 11)); GraphResult(); OutTextXY(a, b, "Wärme ß√"); break;
+        case 10: { std::vector<std::uint8_t> img(ImageSize(a, b, a + 30, b + 20));
+                   if (!img.empty()) { GetImage(a, b, a + 30, b + 20, img.data()); PutImage(c, d, img.data(), static_cast<std::int16_t>(next() % 5)); } break; }
+        case 11: { const PointType pts[3] = {{a, b}, {c, d}, {b, c}}; DrawPoly(3, pts); break; }
+        case 12: MoveTo(a, b); LineRel(c, d); LineTo(d, a); break;
+        default: PutPixel(a, b, static_cast<std::uint16_t>(next() % 16)); ClearViewPort(); break;
+      }
+    }
+    for (const std::uint8_t v : Snapshot()) ASSERT_LE(v, GetMaxColor());
+  }
 }
 
 TEST_F(GraphicsTest, BarFillsInclusiveCornersWithoutOutline) {

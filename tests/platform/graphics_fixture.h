@@ -50,14 +50,22 @@ class GraphicsTest : public ::testing::Test {
     }
     return lit;
   }
-  // A deterministic pattern of all sixteen colours over the whole screen.
+  // A deterministic pattern of all sixteen colours over the whole screen
+  // (put as images of 100 rows, each under the 64 KB limit).
   static void Noise() {
     std::uint32_t s = 12345;
-    for (int y = 0; y < H(); ++y) {
-      for (int x = 0; x < W(); ++x) {
+    const int rows = 100;
+    std::vector<std::uint8_t> tile(4 + static_cast<std::size_t>(W() * rows));
+    tile[0] = static_cast<std::uint8_t>(W() & 0xFF);
+    tile[1] = static_cast<std::uint8_t>(W() >> 8);
+    tile[2] = rows;
+    tile[3] = 0;
+    for (int top = 0; top < H(); top += rows) {
+      for (std::size_t i = 4; i < tile.size(); ++i) {
         s = s * 1103515245u + 12345u;
-        platform::PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), (s >> 16) & 15);
+        tile[i] = static_cast<std::uint8_t>((s >> 16) & platform::GetMaxColor());
       }
+      platform::PutImage(0, static_cast<std::int16_t>(top), tile.data(), platform::kCopyPut);
     }
   }
 };
