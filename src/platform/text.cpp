@@ -9,7 +9,15 @@ std::string Cp437FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const std::size_t start = pos;
     const char32_t code_point = DecodeUtf8(utf8, pos);
+    if (code_point == 0xFFFD && utf8.substr(start, 3) != "\xEF\xBF\xBD") {
+      // A malformed byte: one '?' for it, and the bytes after it are read
+      // again, so a broken sequence never swallows a good character.
+      out.push_back('?');
+      pos = start + 1;
+      continue;
+    }
     if (code_point < 0x80) {
       out.push_back(static_cast<char>(code_point));
       continue;
