@@ -186,10 +186,17 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view /*path
   std::int16_t want_mode = mode;
   if (want_driver == kDetect) {
     switch (g.hardware) {
-      case GraphicsHardware::kVga: want_driver = kVgaDriver, want_mode = kVgaHiMode; break;
-      case GraphicsHardware::kEga: want_driver = kEgaDriver, want_mode = kEgaHiMode; break;
+      case GraphicsHardware::kVga:
+        want_driver = kVgaDriver;
+        want_mode = kVgaHiMode;
+        break;
+      case GraphicsHardware::kEga:
+        want_driver = kEgaDriver;
+        want_mode = kEgaHiMode;
+        break;
       case GraphicsHardware::kHercules:
-        want_driver = kHercMonoDriver, want_mode = kHercMonoHiMode;
+        want_driver = kHercMonoDriver;
+        want_mode = kHercMonoHiMode;
         break;
     }
   }
