@@ -89,7 +89,7 @@ void RunLoadedState() {
   simulation::ElementSpacing = platform::GetMaxX() / simulation::ChainLength;
   simulation::SetupChainPlot();
   simulation::RedrawPlot();
-  formula::FormulaText = menus::StoredFormulaText.view();
+  formula::SetFormulaText(menus::StoredFormulaText);
   const auto steps = static_cast<std::int16_t>(std::clamp<int>(shell::StepsPerImage, -2, 3));
   for (int image = 0; image < 2; ++image) simulation::NextImage(steps, 0);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
@@ -470,6 +471,27 @@ TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   EXPECT_EQ(view.x2, platform::GetMaxX());
   EXPECT_EQ(view.y2, platform::GetMaxY());
   EXPECT_FALSE(view.clip);
+}
+
+TEST_F(ConfigFileTest, TheNameBoxIsPaperWhiteOnColourAndBlackOnTwoColours) {
+  const struct {
+    platform::GraphicsHardware hardware;
+    std::uint32_t paper_rgb;
+  } cases[] = {{platform::GraphicsHardware::kVga, 0xFFFFFF},
+               {platform::GraphicsHardware::kHercules, 0x000000}};
+  for (const auto& c : cases) {
+    simulation_test::ResetSimulationModules();
+    StartMachine(c.hardware);
+    platform::SetFillStyle(platform::kSolidFill, platform::GetMaxColor() == 1 ? 1 : 4);
+    platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
+    const std::string shot = Path("box.png").string();
+    RunScript("wait 10\nshot " + shot + "\nkey Esc", menus::SaveConfig);
+    const auto image = golden::ReadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    // Inside the double frame, above the prompt of the box at (100, 120).
+    EXPECT_EQ(image->rgb[static_cast<std::size_t>(126 * image->width + 106)], c.paper_rgb);
+    std::filesystem::remove(shot);
+  }
 }
 
 TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
