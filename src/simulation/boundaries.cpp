@@ -1,6 +1,7 @@
 #include "simulation/boundaries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -49,9 +50,27 @@ void DriveEnd(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c
   (*ChainPrev)[outer] = c;
 }
 
-// W1 * sin(angle) for the drive's new, current and previous level.
-std::int32_t DriveValue(long double angle) {
-  return Round32(static_cast<long double>(W1) * std::sin(angle));
+// W1 * sin(step * k) for the drive's new, current and previous level. A
+// running drive needs one new sine per application: the other two are the
+// ones it computed just before, so the last few results are kept (keyed by
+// the exact step and multiple, they are the same numbers).
+struct DriveSine {
+  long double step = 0;
+  int k = 0;
+  std::int32_t value = 0;
+  bool valid = false;
+};
+std::array<DriveSine, 8> drive_sines;
+std::size_t next_drive_sine = 0;
+
+std::int32_t DriveValue(long double step, int k) {
+  for (const DriveSine& known : drive_sines) {
+    if (known.valid && known.k == k && known.step == step) return known.value;
+  }
+  const std::int32_t value = Round32(static_cast<long double>(W1) * std::sin(step * k));
+  drive_sines[next_drive_sine] = {step, k, value, true};
+  next_drive_sine = (next_drive_sine + 1) % drive_sines.size();
+  return value;
 }
 
 // One application of a periodic end: the phase moves one step (back when
@@ -71,8 +90,8 @@ void PeriodicEnd(std::int16_t& phase, int end, int outer) {
   phase = static_cast<std::int16_t>(phi);
   phi = phase;
   const long double omega = 2.0L * kPi / period;
-  DriveEnd(end, outer, DriveValue(omega * phi), DriveValue(omega * (phi - 1)),
-           DriveValue(omega * (phi - 2)));
+  DriveEnd(end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
+           DriveValue(omega, phi - 2));
 }
 
 // One application of a pulse: half a sine wave of height W1 over
@@ -93,8 +112,8 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   counter = static_cast<std::int16_t>(q);
   const int phi = PulseLength - q;
   const long double step = kPi / PulseLength;
-  DriveEnd(end, outer, DriveValue(step * phi), DriveValue(step * (phi - 1)),
-           DriveValue(step * (phi - 2)));
+  DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
+           DriveValue(step, phi - 2));
   return true;
 }
 
@@ -237,6 +256,8 @@ bool RightPulse() {
 void ResetBoundaryState() {
   LeftBoundaryProc = nullptr;
   RightBoundaryProc = nullptr;
+  drive_sines = {};
+  next_drive_sine = 0;
 }
 
 }  // namespace simulation

@@ -13,7 +13,6 @@ namespace simulation {
 
 namespace {
 
-using platform::Add32;
 using platform::Round32;
 using platform::Sub32;
 
@@ -21,10 +20,17 @@ constexpr auto kWaveCaption = platform::Cp437("       W E L L E N      ");
 constexpr auto kHeatCaption = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
 constexpr auto kFormulaCaption = platform::Cp437(" Selbst vorgegebene Fkt. ");
 
+// Sums of element values are formed exactly in 64 bits and saturated once at
+// the 32-bit range.
+using Wide = std::int64_t;
+
 // C[i-1] - 2 C[i] + C[i+1]: the discrete second derivative along the chain.
 std::int32_t Laplacian(const ChainArray& c, int i) {
-  return Add32(Sub32(c[i - 1], Add32(c[i], c[i])), c[i + 1]);
+  return platform::Saturate32(Wide{c[i - 1]} - 2 * Wide{c[i]} + c[i + 1]);
 }
+
+// 2 C[i] - P[i]: where the element goes if it keeps its velocity.
+Wide Inertial(const ChainArray& c, const ChainArray& p, int i) { return 2 * Wide{c[i]} - p[i]; }
 
 // The coupling term k * lap(i), formed exactly from the float's value.
 std::int32_t Coupled(std::int32_t difference, float k) {
@@ -58,15 +64,16 @@ void WaveElements(int first, int last, float k) {
   const ChainArray& c = *ChainCur;
   const ChainArray& p = *ChainPrev;
   for (int i = first; i <= last; ++i) {
-    const std::int32_t inertial = Sub32(Add32(c[i], c[i]), p[i]);
-    nw[i] = Damped(Add32(inertial, Coupled(Laplacian(c, i), k)));
+    nw[i] = Damped(platform::Saturate32(Inertial(c, p, i) + Coupled(Laplacian(c, i), k)));
   }
 }
 
 void DiffusionElements(int first, int last, float d) {
   ChainArray& nw = *ChainNew;
   const ChainArray& c = *ChainCur;
-  for (int i = first; i <= last; ++i) nw[i] = Add32(c[i], Coupled(Laplacian(c, i), d));
+  for (int i = first; i <= last; ++i) {
+    nw[i] = platform::Saturate32(Wide{c[i]} + Coupled(Laplacian(c, i), d));
+  }
 }
 
 // The wave rule solved for the earlier level: P := 2C - N + k lap(C).
@@ -75,14 +82,14 @@ void BackwardWaveElements(int first, int last, float k) {
   const ChainArray& c = *ChainCur;
   ChainArray& p = *ChainPrev;
   for (int i = first; i <= last; ++i) {
-    p[i] = Add32(Sub32(Add32(c[i], c[i]), nw[i]), Coupled(Laplacian(c, i), k));
+    p[i] = platform::Saturate32(Inertial(c, nw, i) + Coupled(Laplacian(c, i), k));
   }
 }
 
 // The two one-sided coupling terms at the interface, each rounded on its own.
-std::int32_t InterfaceCoupling(const ChainArray& c, int m) {
-  return Sub32(Coupled(Sub32(c[m + 1], c[m]), WaveCoupling2),
-               Coupled(Sub32(c[m], c[m - 1]), WaveCoupling1));
+Wide InterfaceCoupling(const ChainArray& c, int m) {
+  return Wide{Coupled(Sub32(c[m + 1], c[m]), WaveCoupling2)} -
+         Coupled(Sub32(c[m], c[m - 1]), WaveCoupling1);
 }
 
 bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
@@ -150,8 +157,8 @@ void WaveStep() {
 void WaveInterface(std::int16_t m) {
   if (!ChainAllocated() || !InterfaceInBounds(m)) return;
   const ChainArray& c = *ChainCur;
-  const std::int32_t inertial = Sub32(Add32(c[m], c[m]), (*ChainPrev)[m]);
-  (*ChainNew)[m] = Damped(Add32(inertial, InterfaceCoupling(c, m)));
+  (*ChainNew)[m] =
+      Damped(platform::Saturate32(Inertial(c, *ChainPrev, m) + InterfaceCoupling(c, m)));
 }
 
 // The heat equation u_t = D u_xx, explicit Euler in time:
@@ -197,8 +204,7 @@ void BackwardWaveStep() {
 void BackwardWaveInterface(std::int16_t m) {
   if (!ChainAllocated() || !InterfaceInBounds(m)) return;
   const ChainArray& c = *ChainCur;
-  const std::int32_t inertial = Sub32(Add32(c[m], c[m]), (*ChainNew)[m]);
-  (*ChainPrev)[m] = Add32(inertial, InterfaceCoupling(c, m));
+  (*ChainPrev)[m] = platform::Saturate32(Inertial(c, *ChainNew, m) + InterfaceCoupling(c, m));
 }
 
 // Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
@@ -218,10 +224,10 @@ bool ResolveCollisions() {
   while (!orderly) {
     orderly = true;
     for (int i = 1; i <= n - 1; ++i) {
-      if (nw[i] <= Add32(nw[i + 1], limit)) continue;
+      if (Wide{nw[i]} - nw[i + 1] <= limit) continue;
       for (ChainArray* level : levels) {
         ChainArray& l = *level;
-        l[i + 1] = Round32(static_cast<long double>(Add32(l[i + 1], l[i])) / 2);
+        l[i + 1] = Round32(static_cast<long double>(Wide{l[i + 1]} + l[i]) / 2);
         l[i] = Sub32(l[i + 1], HalfPixelValue);
       }
       orderly = false;

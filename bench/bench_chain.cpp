@@ -1,0 +1,115 @@
+// One image of the chain (100 time steps and the drawing) on 64 elements, in
+// wave and in heat mode, on a screen set up as the program's start-up does.
+// The target is well under a display refresh: < 170 us per image.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "platform/graphics.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "shell/screen_areas.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+
+namespace {
+
+constexpr std::int16_t kStepsPerImage = 100;
+
+void SetUpProgramScreen(std::int16_t calc_mode) {
+  scripted::InstallMachine();
+  shell::ResetPointerState();
+  shell::ResetColourState();
+  shell::ResetScreenAreaState();
+  simulation::ResetChainState();
+  simulation::ResetBoundaryState();
+  simulation::ResetStepRuleState();
+  simulation::ResetDisplayState();
+  simulation::ResetStartValueState();
+
+  simulation::InitSimulation();
+  simulation::InitDisplayProcs();
+  platform::RegisterBGIdriver(platform::kVgaDriver);
+  std::int16_t driver = platform::kDetect;
+  std::int16_t mode = 0;
+  platform::InitGraph(driver, mode, "");
+  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
+  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  shell::MouseInit();
+  shell::SetPointerLimits();
+  shell::MouseHide();
+  if (!simulation::AllocateChain()) return;
+  simulation::ResetSimulation();
+  simulation::SetupDisplay();
+  shell::InitStatusTexts();
+  shell::ClearArea(shell::PlotArea);
+
+  // A chain that keeps moving without collisions: 64 elements at the
+  // strongest coupling, the right end driven with the long period and the
+  // wave absorbed at the left end (no standing wave builds up).
+  simulation::SetChainLength(64);
+  simulation::SetCoupling(3);
+  simulation::UpdateMaterial2Couplings();
+  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::SetupDisplay();
+  simulation::CalcMode = calc_mode;
+  simulation::SelectStepRule(calc_mode);
+  simulation::LeftBoundaryKind = 1;
+  simulation::RightBoundaryKind = 6;
+  simulation::ApplyBoundaryKinds();
+  simulation::DrawImage();
+}
+
+void RunImages(benchmark::State& state, std::int16_t calc_mode) {
+  SetUpProgramScreen(calc_mode);
+  if (!simulation::ChainAllocated()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  const auto clicks_before = scripted::SoundLog().size();
+  for (auto _ : state) {
+    simulation::ImageProc(kStepsPerImage, 0);
+    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["clicks"] =
+      static_cast<double>(scripted::SoundLog().size() - clicks_before);
+  simulation::ResetChainState();
+}
+
+void BM_WaveImage(benchmark::State& state) { RunImages(state, 1); }
+void BM_HeatImage(benchmark::State& state) { RunImages(state, 2); }
+
+// The 100 steps alone, without the drawing.
+void BM_WaveStepsOnly(benchmark::State& state) {
+  SetUpProgramScreen(1);
+  for (auto _ : state) {
+    for (int k = 0; k < kStepsPerImage; ++k) simulation::StepProc();
+    benchmark::ClobberMemory();
+  }
+  simulation::ResetChainState();
+}
+
+// The drawing alone.
+void BM_DrawImage(benchmark::State& state) {
+  SetUpProgramScreen(1);
+  for (auto _ : state) {
+    simulation::DrawImage();
+    benchmark::ClobberMemory();
+  }
+  simulation::ResetChainState();
+}
+
+BENCHMARK(BM_WaveImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeatImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaveStepsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
