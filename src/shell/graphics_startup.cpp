@@ -37,7 +37,9 @@ void InitGraphics(std::int16_t driver, std::int16_t mode) {
   platform::InitGraph(GraphDriver, GraphMode, "");
   const std::int16_t error = platform::GraphResult();
   if (error != platform::grOk) {
-    platform::WriteLine("Graphics error: " + platform::GraphErrorMsg(error));
+    std::string line = "Graphics error: ";
+    line += platform::GraphErrorMsg(error);
+    platform::WriteLine(line);
     if (error == platform::grFileNotFound) {
       platform::WriteLine("Falscher BGI-Pfad.");
       platform::WriteLine("BGI-Dateien ins aktuelle Verzeichnis legen!");

@@ -137,7 +137,8 @@ std::string JsonString(std::string_view cp437) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 }  // namespace
@@ -228,10 +229,13 @@ std::string ProgramStateJson() {
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));
   AppendMember(json, "PointerVisible", pointer.visible);
-  json += ",\"StatusText\":" + JsonString(CurrentStatusText());
-  json += "," + formula::FormulaStateJson();
-  json += "," + ExperimentStateJson();
-  json += "}";
+  json += ",\"StatusText\":";
+  json += JsonString(CurrentStatusText());
+  for (const std::string& members : {formula::FormulaStateJson(), ExperimentStateJson()}) {
+    json += ',';
+    json += members;
+  }
+  json += '}';
   return json;
 }
 
