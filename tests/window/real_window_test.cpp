@@ -157,6 +157,9 @@ class RealWindow : public ::testing::Test {
   void Start() {
     server_ = std::make_unique<XServer>(dir_);
     ASSERT_TRUE(server_->ready()) << server_->error();
+    // The X pointer starts in the middle of the screen, where the window
+    // will open; its arrival there would move the program's pointer.
+    ASSERT_TRUE(server_->Xdotool({"mousemove", "1599", "1199"}));
     program_ = Child({KAVENT_PROGRAM},
                      {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
                      dir_, dir_ / "kavent.log");
@@ -244,20 +247,26 @@ class RealWindow : public ::testing::Test {
   Geometry geometry_;
 };
 
+// The steps follow the program: a plain start enters the experiment mode
+// with the pointer at (10, 280); Esc there sends it to (20, 5) on the menu
+// bar, where Down moves it 2 pixels; in the main loop Esc puts it at (10, 10).
 TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  // 2x fits the 1280 x 1024 screen.
+  // 2x fits the 1600 x 1200 screen.
   EXPECT_EQ(geometry_.width, 2 * kPictureWidth);
   EXPECT_EQ(geometry_.height, 2 * kPictureHeight);
 
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 5}, "Esc in the experiment mode"));
+  ASSERT_NO_FATAL_FAILURE(Key("Down"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 7}, "Down on the menu bar"));
   ASSERT_NO_FATAL_FAILURE(MoveMouseTo({300, 200}));
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({300, 200}, "moving the mouse"));
   ASSERT_NO_FATAL_FAILURE(Key("Escape"));
-  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc"));
-  ASSERT_NO_FATAL_FAILURE(Key("Right"));
-  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 10}, "Right"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc in the main loop"));
   ASSERT_NO_FATAL_FAILURE(Key("Down"));
-  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 20}, "Down"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 12}, "Down on the menu bar"));
 
   // A window the picture does not fill: letterboxed at 2x, 60 and 20 pixels
   // in from the edges.
@@ -269,8 +278,8 @@ TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   } while (geometry_.width != 1400 && std::chrono::steady_clock::now() < until);
   ASSERT_EQ(geometry_.width, 1400);
   ASSERT_EQ(geometry_.height, 1000);
-  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
-  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc in the larger window"));
+  ASSERT_NO_FATAL_FAILURE(Key("Down"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 14}, "Down in the larger window"));
   ASSERT_NO_FATAL_FAILURE(MoveMouseTo({100, 150}));
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({100, 150}, "moving the mouse in the larger window"));
 

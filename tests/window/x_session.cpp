@@ -211,7 +211,7 @@ XServer::XServer(const std::filesystem::path& work_dir) : work_dir_(work_dir) {
   }
   // -displayfd: the server takes the first free display and writes its
   // number to the descriptor once it accepts clients.
-  server_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+  server_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp"},
                   {}, work_dir, work_dir / "xvfb.log", fds[1]);
   close(fds[1]);

@@ -68,7 +68,7 @@ struct Geometry {
   int height = 0;
 };
 
-// Xvfb on a display number it chooses itself, with a 1280 x 1024 screen.
+// Xvfb on a display number it chooses itself, with a 1600 x 1200 screen.
 class XServer {
  public:
   // Starts the server; check ready() and error().

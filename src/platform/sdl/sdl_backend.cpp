@@ -341,8 +341,9 @@ void HandleEvent(const SDL_Event& event) {
 
 void Pump(int wait_ms) {
   SDL_Event event;
-  bool have = SDL_PollEvent(&event) != 0;
-  if (!have && wait_ms > 0) have = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+  // The wait returns at once when something is pending; each SDL call reads
+  // the X connection, so an idle poll makes just this one.
+  bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event)) != 0;
   while (have) {
     HandleEvent(event);
     have = SDL_PollEvent(&event) != 0;
