@@ -214,7 +214,9 @@ void InstallEnd(std::uint8_t kind, const EndRules& rules, void (*&proc)(),
     case 8: {
       constexpr std::int16_t kPeriods[] = {400, 250, 100};
       BoundaryPeriod = kPeriods[kind - 6];
-      if (CalcMode == 2) BoundaryPeriod = static_cast<std::int16_t>(BoundaryPeriod * HeatPeriodFactor);
+      if (CalcMode == 2) {
+        BoundaryPeriod = static_cast<std::int16_t>(BoundaryPeriod * HeatPeriodFactor);
+      }
       phase = 0;
       proc = rules.periodic;
       break;

@@ -57,8 +57,9 @@ void ResetSimulation() {
 
 void AddBell(std::int16_t p) {
   if (!ChainAllocated()) return;
-  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, BellTable[static_cast<std::size_t>(i)]);
-  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, BellTable[static_cast<std::size_t>(i)]);
+  const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
+  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
 }
 
 void BellPreview(std::int16_t p) {

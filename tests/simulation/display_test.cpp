@@ -30,13 +30,12 @@ class DisplayTest : public ChainTest {
            ColumnIs(x + 1, kBarTopRow, kBarBottomRow, colour) &&
            PixelAt(x, kBarTopRow - 1) != colour && PixelAt(x, kBarBottomRow + 1) != colour;
   }
-  // Colours found on one row of the bars' band.
+  // Where the bars begin on one row of their band.
   std::vector<int> BarColumns(int row = 200) {
+    const auto drawn = [row](int x) { return PixelAt(x, row) != shell::BackgroundColor; };
     std::vector<int> columns;
     for (int x = 0; x < 640; ++x) {
-      if (PixelAt(x, row) != shell::BackgroundColor && (x == 0 || PixelAt(x - 1, row) == shell::BackgroundColor)) {
-        columns.push_back(x);
-      }
+      if (drawn(x) && (x == 0 || !drawn(x - 1))) columns.push_back(x);
     }
     return columns;
   }
@@ -178,7 +177,9 @@ struct HoldCase {
 
 TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
   const HoldCase cases[] = {
-      {10, 1000000, {{7, 0}, {8, 333333}, {9, 666667}, {10, 1000000}, {11, 666667}, {12, 333333}, {13, 0}}},
+      {10,
+       1000000,
+       {{7, 0}, {8, 333333}, {9, 666667}, {10, 1000000}, {11, 666667}, {12, 333333}, {13, 0}}},
       {10, -10, {{8, -3}, {9, -7}, {10, -10}, {11, -7}, {12, -3}}},  // -3.33, -6.67
       {3, 500, {{0, 500}, {1, 500}, {2, 500}, {3, 500}, {4, 333}, {5, 167}, {6, 0}, {-1, 0}}},
       {29, 600, {{28, 400}, {29, 600}, {30, 600}, {33, 600}, {34, 0}}},
