@@ -12,15 +12,18 @@ namespace platform {
 // 80-bit extended on x86-64.
 using Extended = long double;
 
+// std::lrint rounds in the current mode, which the program never changes from
+// the default (to nearest, ties to even); unlike std::nearbyint it does not
+// save and restore the floating-point environment, which made it the
+// simulation's hot spot.
 template <typename Int>
 inline Int RoundTo(Extended x) {
   if (std::isnan(x)) return 0;
   constexpr auto lo = static_cast<Extended>(std::numeric_limits<Int>::min());
   constexpr auto hi = static_cast<Extended>(std::numeric_limits<Int>::max());
-  const Extended r = std::nearbyint(x);  // default mode: to nearest, ties to even
-  if (r <= lo) return std::numeric_limits<Int>::min();
-  if (r >= hi) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(r);
+  if (x <= lo) return std::numeric_limits<Int>::min();
+  if (x >= hi) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(std::lrint(x));
 }
 
 inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }

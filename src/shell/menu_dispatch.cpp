@@ -28,7 +28,7 @@ namespace {
 constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
 
 void SetElementSpacing() {
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::ChainLength;
+  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
 }
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
