@@ -4,35 +4,30 @@
 
 namespace shell {
 
+namespace {
+
+void FillColourSet(std::uint16_t m, bool mono) {
+  StatusTextColor = mono ? m : 14;
+  AreaFrameColor = mono ? m : 7;
+  MenuHighlightColor = mono ? m : 4;
+  MenuItemColor = mono ? 0 : 1;
+  MenuFillColor = mono ? m : 7;
+  MenuFrameColor = mono ? 0 : 15;
+  ShadeColor = mono ? 0 : 8;
+  TitleAuthorColor = mono ? 0 : 14;
+  for (std::uint16_t k = 0; k < 16; ++k) {
+    ColorMap[k] = !mono ? k : (k == 0 || k == 8) ? 0 : m;
+  }
+  BackgroundColor = 0;
+  Material1Color = mono ? m : 14;
+  Material2Color = mono ? m : 15;
+}
+
+}  // namespace
+
 void SetupColours() {
   const std::uint16_t m = platform::GetMaxColor();
-  if (MonoDisplay || m < 15) {
-    StatusTextColor = m;
-    AreaFrameColor = m;
-    MenuHighlightColor = m;
-    MenuItemColor = 0;
-    MenuFillColor = m;
-    MenuFrameColor = 0;
-    ShadeColor = 0;
-    TitleAuthorColor = 0;
-    for (std::uint16_t k = 0; k < 16; ++k) ColorMap[k] = (k == 0 || k == 8) ? 0 : m;
-    BackgroundColor = 0;
-    Material1Color = m;
-    Material2Color = m;
-  } else {
-    StatusTextColor = 14;
-    AreaFrameColor = 7;
-    MenuHighlightColor = 4;
-    MenuItemColor = 1;
-    MenuFillColor = 7;
-    MenuFrameColor = 15;
-    ShadeColor = 8;
-    TitleAuthorColor = 14;
-    for (std::uint16_t k = 0; k < 16; ++k) ColorMap[k] = k;
-    BackgroundColor = 0;
-    Material1Color = 14;
-    Material2Color = 15;
-  }
+  FillColourSet(m, MonoDisplay || m < 15);
   if (InvertColours) {
     for (std::uint16_t* slot : {&AreaFrameColor, &MenuHighlightColor, &MenuItemColor,
                                 &MenuFillColor, &MenuFrameColor, &ShadeColor, &TitleAuthorColor,
@@ -48,18 +43,7 @@ void SetupColours() {
 void ResetColourState() {
   InvertColours = false;
   MonoDisplay = false;
-  StatusTextColor = 14;
-  AreaFrameColor = 7;
-  MenuHighlightColor = 4;
-  MenuItemColor = 1;
-  MenuFillColor = 7;
-  MenuFrameColor = 15;
-  ShadeColor = 8;
-  TitleAuthorColor = 14;
-  for (std::uint16_t k = 0; k < 16; ++k) ColorMap[k] = k;
-  BackgroundColor = 0;
-  Material1Color = 14;
-  Material2Color = 15;
+  FillColourSet(15, false);
 }
 
 }  // namespace shell
