@@ -2,7 +2,9 @@
 // exit-procedure chain, a model of the heap, and the random generator.
 #include "platform/dos.h"
 
+#include <cassert>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "platform/keyboard.h"
@@ -16,13 +18,48 @@ namespace {
 
 constexpr std::uint32_t kDefaultHeapLimit = 16u << 20;
 
+// The blocks handed out and not given back. A run on the scripted machine can
+// end in the middle of a dialog, with its save-under still taken: the next
+// machine (and the end of the process) gives such blocks back, as DOS freed a
+// program's memory when it ended.
+class HeapBlocks {
+ public:
+  HeapBlocks() = default;
+  HeapBlocks(const HeapBlocks&) = delete;
+  HeapBlocks& operator=(const HeapBlocks&) = delete;
+  ~HeapBlocks() { FreeAll(); }
+
+  void Add(void* block, std::uint32_t size) {
+    blocks_[block] = size;
+    in_use_ += size;
+  }
+  // False for a block that is not out (given back twice, or never taken).
+  bool Remove(void* block) {
+    const auto it = blocks_.find(block);
+    if (it == blocks_.end()) return false;
+    in_use_ -= it->second;
+    blocks_.erase(it);
+    return true;
+  }
+  void FreeAll() {
+    for (const auto& [block, size] : blocks_) std::free(block);
+    blocks_.clear();
+    in_use_ = 0;
+  }
+  std::uint32_t in_use() const { return in_use_; }
+
+ private:
+  std::map<void*, std::uint32_t> blocks_;
+  std::uint32_t in_use_ = 0;
+};
+
 struct DosState {
   std::vector<std::string> arguments;
   std::uint32_t heap_limit = kDefaultHeapLimit;
-  std::uint32_t heap_in_use = 0;
 };
 
 DosState dos;
+HeapBlocks heap;
 
 }  // namespace
 
@@ -52,7 +89,7 @@ void Halt(int exit_code) {
 // The largest free block is modelled as the limit less what is in use: no
 // fragmentation, which the program never relies on.
 std::uint32_t MaxAvail() {
-  return dos.heap_in_use < dos.heap_limit ? dos.heap_limit - dos.heap_in_use : 0;
+  return heap.in_use() < dos.heap_limit ? dos.heap_limit - heap.in_use() : 0;
 }
 
 void SetHeapLimit(std::uint32_t bytes) { dos.heap_limit = bytes; }
@@ -61,14 +98,16 @@ void* GetMem(std::uint32_t size) {
   if (size > MaxAvail()) return nullptr;
   void* block = std::malloc(size > 0 ? size : 1);
   if (block == nullptr) return nullptr;
-  dos.heap_in_use += size;
+  heap.Add(block, size);
   return block;
 }
 
-void FreeMem(void* block, std::uint32_t size) {
+// The size is the one GetMem was given; the model keeps its own record of it.
+void FreeMem(void* block, std::uint32_t /*size*/) {
   if (block == nullptr) return;
-  std::free(block);
-  dos.heap_in_use = size < dos.heap_in_use ? dos.heap_in_use - size : 0;
+  const bool was_out = heap.Remove(block);
+  assert(was_out && "FreeMem of a block that is not allocated");
+  if (was_out) std::free(block);
 }
 
 // A 32-bit linear congruential generator; Random scales the new seed to the
@@ -86,6 +125,7 @@ std::uint16_t Random(std::uint16_t range) {
 }
 
 void ResetDosState() {
+  heap.FreeAll();
   dos = DosState{};
   ExitProc = nullptr;
   RandSeed = 0;

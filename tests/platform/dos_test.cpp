@@ -181,6 +181,9 @@ TEST_F(DosTest, HeapLimitAndLargestBlock) {
   EXPECT_EQ(platform::MaxAvail(), 600u);
   platform::FreeMem(b, 400);
   EXPECT_EQ(platform::MaxAvail(), 1000u);
+  // A block still out when the next machine starts is given back (the
+  // sanitizer build sees a leak otherwise).
+  ASSERT_NE(platform::GetMem(700), nullptr);
   scripted::Options small;
   small.memory = 5000;
   scripted::InstallMachine(small);
