@@ -18,38 +18,46 @@ namespace {
 
 constexpr std::uint32_t kDefaultHeapLimit = 16u << 20;
 
-// The blocks handed out and not given back. A run on the scripted machine can
-// end in the middle of a dialog, with its save-under still taken: the next
-// machine (and the end of the process) gives such blocks back, as DOS freed a
-// program's memory when it ended.
+// The blocks handed out and not given back. Modules keep theirs across a new
+// machine (they give them back in their own Reset...State), so a reset only
+// starts the count afresh; a run that ended in the middle of a dialog leaves
+// its save-under out, and the end of the process gives such blocks back, as
+// DOS freed a program's memory when it ended.
 class HeapBlocks {
  public:
   HeapBlocks() = default;
   HeapBlocks(const HeapBlocks&) = delete;
   HeapBlocks& operator=(const HeapBlocks&) = delete;
-  ~HeapBlocks() { FreeAll(); }
+  ~HeapBlocks() {
+    for (const auto& [block, record] : blocks_) std::free(block);
+  }
 
   void Add(void* block, std::uint32_t size) {
-    blocks_[block] = size;
+    blocks_[block] = {size, generation_};
     in_use_ += size;
   }
   // False for a block that is not out (given back twice, or never taken).
   bool Remove(void* block) {
     const auto it = blocks_.find(block);
     if (it == blocks_.end()) return false;
-    in_use_ -= it->second;
+    if (it->second.generation == generation_) in_use_ -= it->second.size;
     blocks_.erase(it);
     return true;
   }
-  void FreeAll() {
-    for (const auto& [block, size] : blocks_) std::free(block);
-    blocks_.clear();
+  // Blocks taken from now on count; older ones stay valid but are not counted.
+  void StartCounting() {
+    ++generation_;
     in_use_ = 0;
   }
   std::uint32_t in_use() const { return in_use_; }
 
  private:
-  std::map<void*, std::uint32_t> blocks_;
+  struct Record {
+    std::uint32_t size = 0;
+    std::uint64_t generation = 0;
+  };
+  std::map<void*, Record> blocks_;
+  std::uint64_t generation_ = 0;
   std::uint32_t in_use_ = 0;
 };
 
@@ -125,7 +133,7 @@ std::uint16_t Random(std::uint16_t range) {
 }
 
 void ResetDosState() {
-  heap.FreeAll();
+  heap.StartCounting();
   dos = DosState{};
   ExitProc = nullptr;
   RandSeed = 0;

@@ -181,13 +181,23 @@ TEST_F(DosTest, HeapLimitAndLargestBlock) {
   EXPECT_EQ(platform::MaxAvail(), 600u);
   platform::FreeMem(b, 400);
   EXPECT_EQ(platform::MaxAvail(), 1000u);
-  // A block still out when the next machine starts is given back (the
-  // sanitizer build sees a leak otherwise).
-  ASSERT_NE(platform::GetMem(700), nullptr);
+  // A block still out when the next machine starts stays valid, does not
+  // count against the new machine, and can be given back later.
+  void* kept = platform::GetMem(700);
+  ASSERT_NE(kept, nullptr);
+  static_cast<char*>(kept)[699] = 1;
   scripted::Options small;
   small.memory = 5000;
   scripted::InstallMachine(small);
   EXPECT_EQ(platform::MaxAvail(), 5000u);
+  void* fresh = platform::GetMem(1000);
+  ASSERT_NE(fresh, nullptr);
+  platform::FreeMem(kept, 700);
+  EXPECT_EQ(platform::MaxAvail(), 4000u);
+  platform::FreeMem(fresh, 1000);
+  EXPECT_EQ(platform::MaxAvail(), 5000u);
+  // One left out on purpose: the sanitizer build must not call it a leak.
+  ASSERT_NE(platform::GetMem(300), nullptr);
 }
 
 TEST_F(DosTest, CommandLine) {
