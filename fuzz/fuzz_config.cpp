@@ -101,6 +101,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
               ("kavent-fuzz-config-" + std::to_string(::getpid())))
                  .string();
   std::filesystem::create_directories(work_dir);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(work_dir, ec);
+  });
   return 0;
 }
 
