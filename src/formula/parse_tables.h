@@ -111,4 +111,43 @@ consteval std::array<GotoRow, kNonTerminalCount> MakeGotoTable() {
 }
 inline constexpr std::array<GotoRow, kNonTerminalCount> kGotoTable = MakeGotoTable();
 
+// After a reduction by a rule with one symbol (Primary -> Operand, ...) the
+// parser, with the same token, often reduces by another: a Number goes up
+// through Primary, Operand, Signed, Factor and Term to Expression. Such steps
+// change only the state of the top entry, and where a run of them ends
+// depends only on the state below that entry, the state on top and the
+// token. kUnitChains holds that end, derived from the two tables above, so
+// the parser takes the run in one step (rule 13 reads its variable first).
+inline constexpr std::uint8_t kChainError = 0xFF;
+using ChainRow = std::array<std::array<std::uint8_t, kTokenKindCount>, kStateCount>;
+consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
+  std::array<ChainRow, kStateCount> chains{};
+  for (int below = 0; below < kStateCount; ++below) {
+    for (int top = 0; top < kStateCount; ++top) {
+      for (int token = 0; token < kTokenKindCount; ++token) {
+        int state = top;
+        for (;;) {
+          const std::uint8_t action = kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
+          if (action == kActionAccept || action <= kActionReduce) break;
+          const int rule = action - kActionReduce;
+          if (kRulePops[static_cast<std::size_t>(rule)] != 1) break;
+          const std::uint8_t next = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][static_cast<std::size_t>(below)];
+          if (next == kNoGoto) {
+            state = kChainError;
+            break;
+          }
+          state = next;
+        }
+        chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)][static_cast<std::size_t>(token)] =
+            static_cast<std::uint8_t>(state);
+      }
+    }
+  }
+  return chains;
+}
+inline constexpr std::array<ChainRow, kStateCount> kUnitChains = MakeUnitChains();
+// A Number on the start entry rises to an Expression before the end.
+static_assert(kUnitChains[0][10][kEndOfText] == 1);
+static_assert(kUnitChains[0][10][kCaret] == 4);  // but stops at Signed before a caret
+
 }  // namespace formula

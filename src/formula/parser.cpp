@@ -1,10 +1,12 @@
 #include "formula/parser.h"
 
 #include <cmath>
+#include <limits>
 
 #include "formula/evaluator.h"
 #include "formula/message_line.h"
 #include "formula/parse_tables.h"
+#include "formula/token_scan.h"
 #include "platform/text.h"
 
 namespace formula {
@@ -13,133 +15,170 @@ namespace {
 
 constexpr auto kStackOverflowText = platform::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
-// The token the parser looks at now.
-TokenKind current_token = kEndOfText;
+// What a rule gives when its value is unusable.
+constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
 
-// The value of a rule with more than one symbol, or of rule 13, from its
-// popped entries (L the first, R the last). False on an evaluation error;
-// SyntaxError is set directly by a malformed range.
-bool RuleValue(int rule, const ParseEntry* const* popped, int pops, long double& v) {
-  const TokenValueRec& left = popped[0]->value;
-  const TokenValueRec& right = popped[pops - 1]->value;
+// The value of a rule with more than one symbol from its popped entries,
+// first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
+// evaluation error. A malformed range sets SyntaxError.
+long double RuleValue(int rule, const ParseEntry* first, int pops) {
+  const TokenValueRec& left = first[0].value;
+  const TokenValueRec& right = first[pops - 1].value;
+  long double result = 0;
   switch (rule) {
-    case 1: v = left.number + right.number; break;
-    case 2: v = left.number - right.number; break;
-    case 4: v = left.number * right.number; break;
-    case 5:
-      if (right.number == 0) return false;
-      v = left.number / right.number;
-      break;
-    case 7: return Power(left.number, right.number, v);
-    case 9: v = -right.number; break;
+    case 1: return left.number + right.number;
+    case 2: return left.number - right.number;
+    case 4: return left.number * right.number;
+    case 5: return right.number == 0 ? kUnusable : left.number / right.number;
+    case 7: return Power(left.number, right.number, result) ? result : kUnusable;
+    case 9: return -right.number;
     case 11:
-      if (!RangeSum(left.column, left.row, right.column, right.row, v)) {
-        SyntaxError = true;
-        v = 0;
-      }
-      break;
-    case 13: {
-      const bool before = EvalError;
-      EvalError = false;
-      v = VariableValue(left.column, left.row);
-      const bool bad = EvalError;
-      EvalError = before;
-      if (bad) return false;
-      break;
-    }
-    case 14: v = popped[1]->value.number; break;
-    case 16: return ApplyFunction(left.function, popped[2]->value.number, v);
-    default: v = left.number; break;  // the unit rules keep their value
+      if (!RangeSum(left.column, left.row, right.column, right.row, result)) SyntaxError = true;
+      return result;
+    case 14: return first[1].value.number;
+    case 16: return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
+    default: return left.number;
   }
-  return true;
 }
 
-}  // namespace
+// The loop's working state, held in registers: the top entry's index and
+// state, the current token and the scan position. ParseStack.top and
+// ScanPos get theirs back when the loop ends.
+struct LoopState {
+  int top = 0;  // the number of entries
+  std::uint8_t state = 0;
+  TokenKind token = kEndOfText;
+  TokenValueRec value;  // the token's value (the loop's TokenValue)
+  int pos = 0;
+};
 
-void PushEntry(const ParseEntry& entry) {
-  if (ParseStack.top >= kParseStackSize) {
+// The stack is written field by field: an entry built elsewhere and copied
+// whole makes the processor wait for its pieces (store forwarding fails on
+// the mixed sizes of an 80-bit value and small fields).
+void CopyValue(TokenValueRec& to, const TokenValueRec& from) {
+  to.number = from.number;
+  to.row = from.row;
+  to.column = from.column;
+  to.function = from.function;
+}
+
+// Finite, without moving the value through memory.
+bool IsFinite(long double v) { return std::fabs(v) <= std::numeric_limits<long double>::max(); }
+
+// Pushes an entry with the state and returns it for its value; on a full
+// stack shows the overflow message, sets SyntaxError and pushes nothing.
+ParseEntry* PushEntry(LoopState& p, std::uint8_t state) {
+  if (p.top >= kParseStackSize) {
     ShowMessageAndWait(kStackOverflowText);
     SyntaxError = true;
-    return;
+    return nullptr;
   }
-  ParseStack.entries[ParseStack.top++] = entry;
-}
-
-const ParseEntry& PopEntry() { return ParseStack.entries[--ParseStack.top]; }
-
-void ShiftTo(std::uint8_t state) {
-  ParseEntry entry;
+  ParseEntry& entry = ParseStack.entries[p.top++];
   entry.State = state;
-  entry.value = TokenValue;
-  PushEntry(entry);
-  current_token = NextToken();
+  p.state = state;
+  return &entry;
 }
 
-std::uint8_t GotoState(int rule) {
-  const std::uint8_t on_top = ParseStack.entries[ParseStack.top - 1].State;
+const ParseEntry& PopEntry(LoopState& p) { return ParseStack.entries[--p.top]; }
+
+// Pushes the current token with the state, then fetches the next token.
+// Only three kinds of token carry a value.
+void ShiftTo(LoopState& p, std::uint8_t state) {
+  ParseEntry* entry = PushEntry(p, state);
+  if (entry != nullptr) {
+    if (p.token == kNumber) {
+      entry->value.number = p.value.number;
+    } else if (p.token == kReference) {
+      entry->value.row = p.value.row;
+      entry->value.column = p.value.column;
+    } else if (p.token == kFunction) {
+      entry->value.function = p.value.function;
+    }
+  }
+  p.token = ScanToken(p.pos, p.value);
+}
+
+// The state to push after reducing the rule, from the state now on top.
+std::uint8_t GotoState(const LoopState& p, int rule) {
+  const std::uint8_t on_top = ParseStack.entries[p.top - 1].State;
   return kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][on_top];
 }
 
-void ReduceBy(int rule) {
+// Pops the rule's entries, computes its value and pushes the goto state.
+void ReduceBy(LoopState& p, int rule) {
   const int pops = kRulePops[static_cast<std::size_t>(rule)];
-  if (pops == 1 && rule != 13) {
-    // A unit rule keeps the entry and its value; only the state changes.
-    // The goto lookup sees the entry below it on top.
-    --ParseStack.top;
-    const std::uint8_t next = GotoState(rule);
-    ParseEntry& entry = ParseStack.entries[ParseStack.top++];
-    if (next == kNoGoto) {
+  if (pops == 1) {
+    // The entry stays; rule 13 gives it its variable's value. The run of
+    // one-symbol reductions that follows is taken in one step.
+    ParseEntry& entry = ParseStack.entries[p.top - 1];
+    if (rule == 13) {
+      // A slot marked bad sets EvalError; its value is then not used.
+      const bool before = EvalError;
+      EvalError = false;
+      const long double v = VariableValue(entry.value.column, entry.value.row);
+      const bool bad = EvalError || !IsFinite(v);
+      EvalError = before || bad;
+      entry.value.number = bad ? 0 : v;
+    }
+    const std::uint8_t below = ParseStack.entries[p.top - 2].State;
+    const std::uint8_t next = kUnitChains[below][p.state][p.token];
+    if (next == kChainError) {
       SyntaxError = true;
       return;
     }
     entry.State = next;
+    p.state = next;
     return;
   }
-  const ParseEntry* popped[4];
-  for (int k = pops - 1; k >= 0; --k) popped[k] = &PopEntry();
-  ParseEntry result;
-  long double v = 0;
-  if (!RuleValue(rule, popped, pops, v) || !std::isfinite(v)) {
+  for (int k = 0; k < pops; ++k) PopEntry(p);
+  long double v = RuleValue(rule, &ParseStack.entries[p.top], pops);
+  if (!IsFinite(v)) {
     // Overflow and results that are not numbers count as evaluation errors
     // like the domain errors: the value is unusable, the parse goes on.
     EvalError = true;
     v = 0;
   }
-  result.value.number = v;
-  result.State = GotoState(rule);
-  if (result.State == kNoGoto) {
+  const std::uint8_t next = GotoState(p, rule);
+  if (next == kNoGoto) {
     SyntaxError = true;
     return;
   }
-  PushEntry(result);
+  // The pops made room: this push cannot overflow.
+  PushEntry(p, next)->value.number = v;
 }
+
+}  // namespace
 
 bool RunParseLoop() {
-  ParseStack.top = 0;
-  ParseEntry start;
-  start.State = 0;
-  PushEntry(start);
-  current_token = NextToken();
+  LoopState p;
+  p.pos = ScanPos;
+  ParseEntry* start = PushEntry(p, 0);
+  start->value = {};
+  p.token = ScanToken(p.pos, p.value);
+  bool accepted = false;
   for (;;) {
-    const std::uint8_t action =
-        kActionTable[ParseStack.entries[ParseStack.top - 1].State][current_token];
-    if (action == kActionAccept) return true;
+    const std::uint8_t action = kActionTable[p.state][p.token];
+    if (action == kActionAccept) {
+      accepted = true;
+      break;
+    }
     if (action == kActionError) {
       SyntaxError = true;
-      return false;
+      break;
     }
     if (action < kActionReduce) {
-      ShiftTo(static_cast<std::uint8_t>(action - 1));
+      ShiftTo(p, static_cast<std::uint8_t>(action - 1));
     } else {
-      ReduceBy(action - kActionReduce);
+      ReduceBy(p, action - kActionReduce);
     }
-    if (SyntaxError) return false;
+    if (SyntaxError) break;
   }
+  ParseStack.top = p.top;
+  ScanPos = p.pos;
+  CopyValue(TokenValue, p.value);
+  return accepted;
 }
 
-void ResetParserState() {
-  ParseStack = {};
-  current_token = kEndOfText;
-}
+void ResetParserState() { ParseStack = {}; }
 
 }  // namespace formula

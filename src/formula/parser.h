@@ -22,21 +22,11 @@ struct ParseStackRec {
 };
 inline ParseStackRec ParseStack;
 
-// Pushes the entry; on a full stack shows the overflow message, sets
-// SyntaxError and pushes nothing.
-void PushEntry(const ParseEntry& entry);
-// Removes the top entry; it stays readable until the next push.
-const ParseEntry& PopEntry();
-// Pushes the current token with the state, then fetches the next token.
-void ShiftTo(std::uint8_t state);
-// Pops the rule's entries, computes its value and pushes the goto state.
-void ReduceBy(int rule);
-// The state to push after reducing the rule, from the state now on top.
-std::uint8_t GotoState(int rule);
-
-// The parse loop over ScanInput from its start: true when the formula was
-// accepted; the value is then that of the top entry. Expects the flags
-// cleared and StartScan done.
+// The parse loop over ScanInput from ScanPos: shift the token or reduce by a
+// rule as the action table says for the top entry's state and the token,
+// until accept or a syntax error. True when the formula was accepted; its
+// value is then that of the top entry. Expects the flags cleared and
+// StartScan done.
 bool RunParseLoop();
 
 void ResetParserState();

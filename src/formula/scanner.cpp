@@ -1,7 +1,10 @@
 #include "formula/scanner.h"
 
+#include "formula/token_scan.h"
+
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -14,31 +17,7 @@ namespace formula {
 
 namespace {
 
-// What the first character of a token decides. Single characters map to
-// their token; the rest say which scan to run.
-enum CharClass : std::uint8_t {
-  kClassDigit = 32,
-  kClassPoint,
-  kClassLetter,
-};
-
-constexpr std::array<std::uint8_t, 256> MakeCharClasses() {
-  std::array<std::uint8_t, 256> table{};
-  for (auto& entry : table) entry = kBadToken;
-  table['+'] = kPlus;
-  table['-'] = kMinus;
-  table['*'] = kTimes;
-  table['/'] = kSlash;
-  table['^'] = kCaret;
-  table[':'] = kColon;
-  table['('] = kLParen;
-  table[')'] = kRParen;
-  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = kClassDigit;
-  table['.'] = kClassPoint;
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = kClassLetter;
-  return table;
-}
-constexpr std::array<std::uint8_t, 256> kCharClass = MakeCharClasses();
+using scan_detail::IsDigit;
 
 constexpr std::array<char, 256> MakeUpperCase() {
   std::array<char, 256> table{};
@@ -49,28 +28,6 @@ constexpr std::array<char, 256> MakeUpperCase() {
   return table;
 }
 constexpr std::array<char, 256> kUpperCase = MakeUpperCase();
-
-// The function names that begin with each letter, as a run of the fixed
-// order: trying only that run keeps the order (SIN, SQRT, then SQR).
-struct NameRun {
-  std::uint8_t first = 0;
-  std::uint8_t count = 0;
-};
-constexpr std::array<NameRun, 26> MakeNameRuns() {
-  std::array<NameRun, 26> runs{};
-  for (int f = 0; f < kFunctionCount; ++f) {
-    NameRun& run = runs[static_cast<std::size_t>(kFunctionNames[f][0] - 'A')];
-    if (run.count == 0) run.first = static_cast<std::uint8_t>(f);
-    ++run.count;
-  }
-  return runs;
-}
-constexpr std::array<NameRun, 26> kNameRuns = MakeNameRuns();
-static_assert(kNameRuns['S' - 'A'].count == 3 && kNameRuns['S' - 'A'].first == kSin);
-
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr int LetterNumber(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
 
 // Powers of ten that long double holds exactly (5^27 < 2^64).
 constexpr int kExactPowerMax = 27;
@@ -142,44 +99,50 @@ bool ConvertNumber(const char* text, int length, long double& value) {
   return true;
 }
 
-TokenKind ScanNumber() {
-  const int start = ScanPos;
-  int pos = ScanPos;
+}  // namespace
+
+namespace scan_detail {
+
+const int RowDigits = DigitCount(kLastRow);
+
+Scanned ScanNumberAt(int start) {
+  int end = start;
   bool point = false;
-  while (pos < ScanLength) {
-    const char c = ScanInput[pos];
+  while (end < ScanLength) {
+    const char c = ScanInput[end];
     if (IsDigit(c)) {
-      ++pos;
+      ++end;
     } else if (c == '.' && !point) {
       point = true;
-      ++pos;
+      ++end;
     } else {
       break;
     }
   }
-  if (pos - start == 1 && ScanInput[start] == '.') {
-    ScanPos = pos;
-    return kBadToken;
-  }
-  if (pos < ScanLength && ScanInput[pos] == 'E') {
-    ++pos;
-    if (pos < ScanLength && (ScanInput[pos] == '+' || ScanInput[pos] == '-')) ++pos;
-    for (int digits = 0; digits < 4 && pos < ScanLength && IsDigit(ScanInput[pos]); ++digits) ++pos;
+  if (end - start == 1 && ScanInput[start] == '.') return {kBadToken, end, 0};
+  if (end < ScanLength && ScanInput[end] == 'E') {
+    ++end;
+    if (end < ScanLength && (ScanInput[end] == '+' || ScanInput[end] == '-')) ++end;
+    for (int digits = 0; digits < 4 && end < ScanLength && IsDigit(ScanInput[end]); ++digits) ++end;
   }
   long double value = 0;
-  if (!ConvertNumber(ScanInput + start, pos - start, value)) {
+  if (!ConvertNumber(ScanInput + start, end - start, value)) {
     EvalError = true;
     value = 0;
   }
-  TokenValue.number = value;
-  ScanPos = pos;
-  return kNumber;
+  return {kNumber, end, value};
 }
 
-// Rows have DigitCount(kLastRow) digits: one.
-const int kRowDigits = DigitCount(kLastRow);
+int MatchFunctionNameAt(FunctionId function, int start) {
+  const std::string_view name = kFunctionNames[function];
+  const auto rest = static_cast<std::size_t>(ScanLength - start);
+  if (rest < name.size() || std::memcmp(ScanInput + start, name.data(), name.size()) != 0) {
+    return -1;
+  }
+  return start + static_cast<int>(name.size());
+}
 
-}  // namespace
+}  // namespace scan_detail
 
 char UpperCaseChar(char c) { return kUpperCase[static_cast<unsigned char>(c)]; }
 
@@ -189,71 +152,36 @@ std::int16_t DigitCount(std::int32_t n) {
 
 void StartScan(std::string_view text) {
   const std::size_t n = text.size() < kScanInputMax ? text.size() : kScanInputMax;
-  for (std::size_t i = 0; i < n; ++i) ScanInput[i] = UpperCaseChar(text[i]);
+  // A whole buffer at a time, which the compiler turns into vector code.
+  char upper[sizeof ScanInput] = {};
+  std::memcpy(upper, text.data(), n);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  std::memcpy(ScanInput, upper, sizeof ScanInput);
   ScanLength = static_cast<int>(n);
   ScanPos = 0;
 }
 
 bool MatchFunctionName(FunctionId function) {
-  const std::string_view name = kFunctionNames[function];
-  const auto rest = static_cast<std::size_t>(ScanLength - ScanPos);
-  if (rest < name.size() || std::memcmp(ScanInput + ScanPos, name.data(), name.size()) != 0) {
-    return false;
-  }
-  ScanPos += static_cast<int>(name.size());
+  const int end = scan_detail::MatchFunctionNameAt(function, ScanPos);
+  if (end < 0) return false;
+  ScanPos = end;
   TokenValue.function = function;
   return true;
 }
 
 bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& column,
                     std::uint16_t& row, std::size_t& length) {
-  std::size_t pos = start;
-  if (pos >= text.size() || !IsLetter(text[pos])) return false;
-  int col = LetterNumber(text[pos++]);
-  if (pos < text.size() && IsLetter(text[pos])) col = col * 26 + LetterNumber(text[pos++]);
-  if (col > kLastColumn) return false;
-  int r = 0;
-  int digits = 0;
-  for (; digits < kRowDigits && pos < text.size() && IsDigit(text[pos]); ++digits) {
-    r = r * 10 + (text[pos++] - '0');
+  const int n = static_cast<int>(std::min<std::size_t>(text.size(), 255));
+  if (start >= static_cast<std::size_t>(n)) return false;
+  int taken = 0;
+  if (!scan_detail::ReferenceAt(text.data(), n, static_cast<int>(start), column, row, taken)) {
+    return false;
   }
-  if (digits == 0) r = 1;
-  if (r > kLastRow) return false;
-  column = static_cast<std::uint16_t>(col);
-  row = static_cast<std::uint16_t>(r);
-  length = pos - start;
+  length = static_cast<std::size_t>(taken);
   return true;
 }
 
-TokenKind NextToken() {
-  while (ScanPos < ScanLength && ScanInput[ScanPos] == ' ') ++ScanPos;
-  if (ScanPos >= ScanLength) return kEndOfText;
-  const char first = ScanInput[ScanPos];
-  const std::uint8_t cls = kCharClass[static_cast<unsigned char>(first)];
-  if (cls < kTokenKindCount) {
-    ++ScanPos;
-    return static_cast<TokenKind>(cls);
-  }
-  if (cls == kClassDigit || cls == kClassPoint) return ScanNumber();
-  // A letter, upper case since StartScan: the function names first, as
-  // prefixes, then a variable name.
-  const NameRun run = kNameRuns[static_cast<std::size_t>(first - 'A')];
-  for (int f = run.first; f < run.first + run.count; ++f) {
-    if (MatchFunctionName(static_cast<FunctionId>(f))) return kFunction;
-  }
-  std::uint16_t column = 0;
-  std::uint16_t row = 0;
-  std::size_t length = 0;
-  if (!ParseReference({ScanInput, static_cast<std::size_t>(ScanLength)},
-                      static_cast<std::size_t>(ScanPos), column, row, length)) {
-    return kBadToken;
-  }
-  ScanPos += static_cast<int>(length);
-  TokenValue.row = row;
-  TokenValue.column = column;
-  HasReference = true;
-  return kReference;
-}
+TokenKind NextToken() { return ScanToken(ScanPos, TokenValue); }
 
 void ResetScannerState() {
   SyntaxError = false;

@@ -1,0 +1,136 @@
+// The user's formula: one scan, parse and evaluation of the default formula
+// (the step rule does this for every element in every step), side by side
+// with muparser parsing and evaluating the same expression once per call;
+// and one formula-mode image, 100 steps on 64 elements with the drawing.
+// Targets: the evaluation under 200 ns and at least 10 times faster than
+// muparser's; the image under 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "formula/entry_screen.h"
+#include "formula/evaluator.h"
+#include "platform/graphics.h"
+#include "platform/scripted/scripted.h"
+#include "shell/colours.h"
+#include "shell/graphics_startup.h"
+#include "shell/pointer.h"
+#include "shell/screen_areas.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/start_values.h"
+#include "simulation/step_rules.h"
+
+#if KAVENT_HAVE_MUPARSER
+#include <muParser.h>
+#endif
+
+namespace {
+
+constexpr const char* kDefaultFormula = "2*y - ya + k* (dr-dl)         ";
+
+// The variables as the step rule leaves them for one element.
+struct ElementValues {
+  double y = 1234567;
+  double ya = 1200000;
+  double k = 0.01f;
+  double dl = -34567;
+  double dr = 21234;
+};
+
+void BM_EvaluateDefaultFormula(benchmark::State& state) {
+  formula::ResetFormulaState();
+  const ElementValues v;
+  formula::CreateVariable(formula::kCellY, v.y);
+  formula::CreateVariable(formula::kCellYa, v.ya);
+  formula::CreateVariable(formula::kCellK, v.k);
+  formula::CreateVariable(formula::kCellDl, v.dl);
+  formula::CreateVariable(formula::kCellDr, v.dr);
+  std::int16_t status = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formula::EvaluateFormula(kDefaultFormula, status));
+  }
+  if (status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+}
+BENCHMARK(BM_EvaluateDefaultFormula);
+
+#if KAVENT_HAVE_MUPARSER
+void BM_MuparserDefaultFormula(benchmark::State& state) {
+  ElementValues v;
+  mu::Parser parser;
+  parser.DefineVar("y", &v.y);
+  parser.DefineVar("ya", &v.ya);
+  parser.DefineVar("k", &v.k);
+  parser.DefineVar("dl", &v.dl);
+  parser.DefineVar("dr", &v.dr);
+  for (auto _ : state) {
+    parser.SetExpr(kDefaultFormula);
+    benchmark::DoNotOptimize(parser.Eval());
+  }
+}
+BENCHMARK(BM_MuparserDefaultFormula);
+#endif
+
+// The program's screen and a moving chain of 64 elements in mode 3.
+bool SetUpFormulaImage() {
+  scripted::InstallMachine();
+  shell::ResetPointerState();
+  shell::ResetColourState();
+  shell::ResetScreenAreaState();
+  simulation::ResetChainState();
+  simulation::ResetBoundaryState();
+  simulation::ResetStepRuleState();
+  simulation::ResetDisplayState();
+  simulation::ResetStartValueState();
+  formula::ResetFormulaState();
+
+  simulation::InitSimulation();
+  simulation::InitDisplayProcs();
+  formula::InitFormulaUnit();
+  platform::RegisterBGIdriver(platform::kVgaDriver);
+  std::int16_t driver = platform::kDetect;
+  std::int16_t mode = 0;
+  platform::InitGraph(driver, mode, "");
+  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
+  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  shell::MouseInit();
+  shell::SetPointerLimits();
+  shell::MouseHide();
+  if (!simulation::AllocateChain()) return false;
+  simulation::ResetSimulation();
+  simulation::SetupDisplay();
+  shell::InitStatusTexts();
+  shell::ClearArea(shell::PlotArea);
+  formula::InitFormulaEngine();
+
+  // Absorbed at the left, driven with the long period at the right: the
+  // chain keeps moving.
+  simulation::SetChainLength(64);
+  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::SetupDisplay();
+  simulation::CalcMode = 3;
+  simulation::SelectStepRule(3);
+  simulation::LeftBoundaryKind = 1;
+  simulation::RightBoundaryKind = 6;
+  simulation::ApplyBoundaryKinds();
+  simulation::DrawImage();
+  return simulation::StepProc != nullptr;
+}
+
+void BM_FormulaImage(benchmark::State& state) {
+  if (!SetUpFormulaImage()) {
+    state.SkipWithError("no chain or no formula rule");
+    return;
+  }
+  for (auto _ : state) {
+    simulation::ImageProc(100, 0);
+    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FormulaImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
