@@ -20,7 +20,7 @@ struct TreeText {
 
 template <std::size_t N>
 consteval TreeText T(const char (&utf8)[N]) {
-  const auto cp437 = platform::Cp437(utf8);
+  const auto cp437 = platform::ConvertToCp437(utf8);
   TreeText text;
   for (std::size_t i = 0; i < cp437.size; ++i) text.bytes[i] = cp437.bytes[i];
   text.size = cp437.size;

@@ -93,10 +93,10 @@ struct Cp437Text {
   constexpr operator std::string_view() const { return view(); }
 };
 
-// Converts a UTF-8 literal at compile time; a character outside code page 437
-// is a compile error.
+// Converts a UTF-8 literal; a character outside code page 437 throws, which
+// in a constant expression is a compile error.
 template <std::size_t N>
-consteval Cp437Text<N> Cp437(const char (&utf8)[N]) {
+constexpr Cp437Text<N> ConvertToCp437(const char (&utf8)[N]) {
   Cp437Text<N> result;
   const std::string_view text(utf8, N - 1);
   std::size_t pos = 0;
@@ -106,6 +106,13 @@ consteval Cp437Text<N> Cp437(const char (&utf8)[N]) {
     result.bytes[result.size++] = static_cast<char>(byte);
   }
   return result;
+}
+
+// Converts a UTF-8 literal at compile time; a character outside code page 437
+// is a compile error.
+template <std::size_t N>
+consteval Cp437Text<N> Cp437(const char (&utf8)[N]) {
+  return ConvertToCp437(utf8);
 }
 
 // Run-time conversions, for text from outside (script files, terminal output).

@@ -257,7 +257,7 @@ void ResetProgramState() {
   formula::ResetFormulaState();
   toolkit::ResetMenuState();
   menus::ResetMenuTreeState();
-  menus::StoredFormulaText = platform::String30();
+  menus::ResetConfigState();
 }
 
 void ProgramMain() {
