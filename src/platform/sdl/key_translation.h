@@ -63,9 +63,10 @@ struct KeyAction {
 KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers);
 
 // Text typed with the given modifiers held, as CP437 bytes for the key
-// buffer. Control characters and characters code page 437 lacks are dropped;
-// so is text typed with Ctrl or the left Alt (shortcuts), but not with AltGr,
-// which gives '@', '{', '\' and friends on many layouts.
+// buffer. Characters code page 437 lacks, and those whose byte is a control
+// code (the symbols of bytes 1..31 would act as Enter, Esc, ...), are
+// dropped; so is text typed with Ctrl or the left Alt (shortcuts), but not
+// with AltGr, which gives '@', '{', '\' and friends on many layouts.
 std::string TranslateTextInput(std::string_view utf8, KeyModifiers modifiers);
 
 }  // namespace platform::sdl

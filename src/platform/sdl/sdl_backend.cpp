@@ -430,6 +430,8 @@ bool OpenWindow(std::string& error) {
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_APP_NAME, "KAVENT 1 L");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A window among others, not a game: leave the desktop's compositor on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
