@@ -160,8 +160,16 @@ class RealWindow : public ::testing::Test {
     // The X pointer starts in the middle of the screen, where the window
     // will open; its arrival there would move the program's pointer.
     ASSERT_TRUE(server_->Xdotool({"mousemove", "1599", "1199"}));
+    // In a sanitizer build the leak check would report what SDL's helpers
+    // (D-Bus, the GL driver) keep until the end; the program's own memory is
+    // checked by the headless tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+        "detect_leaks=0";
     program_ = Child({KAVENT_PROGRAM},
-                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                      asan_options},
                      dir_, dir_ / "kavent.log");
     ASSERT_TRUE(program_.started());
     const std::optional<std::string> id = server_->FindWindow("KAVENT 1 L", 10s);
