@@ -275,6 +275,13 @@ TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "Esc in the main loop"));
   ASSERT_NO_FATAL_FAILURE(Key("Down"));
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 12}, "Down on the menu bar"));
+  // Full screen and back: the picture returns to its place. (Without a
+  // window manager the full screen itself never happens; SDL only believes
+  // it.)
+  ASSERT_NO_FATAL_FAILURE(Key("F11"));
+  ASSERT_NO_FATAL_FAILURE(Key("F11"));
+  ASSERT_NO_FATAL_FAILURE(Key("Down"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 14}, "F11 twice"));
 
   // A window the picture does not fill: letterboxed at 2x, 60 and 20 pixels
   // in from the edges.
@@ -287,7 +294,7 @@ TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   ASSERT_EQ(geometry_.width, 1400);
   ASSERT_EQ(geometry_.height, 1000);
   ASSERT_NO_FATAL_FAILURE(Key("Down"));
-  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 14}, "Down in the larger window"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 16}, "Down in the larger window"));
   ASSERT_NO_FATAL_FAILURE(MoveMouseTo({100, 150}));
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({100, 150}, "moving the mouse in the larger window"));
 

@@ -48,6 +48,8 @@ struct WindowState {
   int pointer_y = 0;
   std::uint16_t buttons = 0;
   bool warp_after_resize = false;
+  int windowed_width = 0;  // the window's size before it went full screen
+  int windowed_height = 0;
 
   // The modifiers of the last key press; the text it produces follows it.
   KeyModifiers text_modifiers;
@@ -235,7 +237,15 @@ KeyModifiers ToModifiers(Uint16 mod) {
 }
 
 void ToggleFullscreen() {
-  SDL_SetWindowFullscreen(state.window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (IsFullscreen()) {
+    SDL_SetWindowFullscreen(state.window, 0);
+    // Back to the size it had; without a window manager SDL would keep
+    // believing the full screen's.
+    SDL_SetWindowSize(state.window, state.windowed_width, state.windowed_height);
+  } else {
+    SDL_GetWindowSize(state.window, &state.windowed_width, &state.windowed_height);
+    SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   // The picture moved under the real pointer: bring it back onto the
   // program's pointer once the new size is known.
   state.warp_after_resize = true;
