@@ -52,9 +52,6 @@ struct LoopState {
   int pos = 0;
 };
 
-// The stack is written field by field: an entry built elsewhere and copied
-// whole makes the processor wait for its pieces (store forwarding fails on
-// the mixed sizes of an 80-bit value and small fields).
 void CopyValue(TokenValueRec& to, const TokenValueRec& from) {
   to.number = from.number;
   to.row = from.row;
@@ -82,7 +79,9 @@ ParseEntry* PushEntry(LoopState& p, std::uint8_t state) {
 const ParseEntry& PopEntry(LoopState& p) { return ParseStack.entries[--p.top]; }
 
 // Pushes the current token with the state, then fetches the next token.
-// Only three kinds of token carry a value.
+// Only three kinds of token carry a value, and only their fields are copied:
+// copying a whole value that was just written in pieces makes the processor
+// wait (store forwarding fails on mixed sizes).
 void ShiftTo(LoopState& p, std::uint8_t state) {
   ParseEntry* entry = PushEntry(p, state);
   if (entry != nullptr) {

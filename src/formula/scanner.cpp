@@ -1,7 +1,5 @@
 #include "formula/scanner.h"
 
-#include "formula/token_scan.h"
-
 #include <locale.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formula/token_scan.h"
 #include "platform/numbers.h"
 
 namespace formula {
@@ -19,15 +18,7 @@ namespace {
 
 using scan_detail::IsDigit;
 
-constexpr std::array<char, 256> MakeUpperCase() {
-  std::array<char, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const int upper = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-    table[static_cast<std::size_t>(c)] = static_cast<char>(static_cast<unsigned char>(upper));
-  }
-  return table;
-}
-constexpr std::array<char, 256> kUpperCase = MakeUpperCase();
+constexpr char UpperCase(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
 
 // Powers of ten that long double holds exactly (5^27 < 2^64).
 constexpr int kExactPowerMax = 27;
@@ -144,7 +135,7 @@ int MatchFunctionNameAt(FunctionId function, int start) {
 
 }  // namespace scan_detail
 
-char UpperCaseChar(char c) { return kUpperCase[static_cast<unsigned char>(c)]; }
+char UpperCaseChar(char c) { return UpperCase(c); }
 
 std::int16_t DigitCount(std::int32_t n) {
   return platform::Round16(std::trunc(std::log(static_cast<long double>(n)) / std::log(10.0L)) + 1);
@@ -152,11 +143,10 @@ std::int16_t DigitCount(std::int32_t n) {
 
 void StartScan(std::string_view text) {
   const std::size_t n = text.size() < kScanInputMax ? text.size() : kScanInputMax;
-  // A whole buffer at a time, which the compiler turns into vector code.
-  char upper[sizeof ScanInput] = {};
-  std::memcpy(upper, text.data(), n);
-  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-  std::memcpy(ScanInput, upper, sizeof ScanInput);
+  if (n > 0) std::memcpy(ScanInput, text.data(), n);
+  // The whole buffer at once, which the compiler turns into vector code;
+  // what lies beyond the text is never read.
+  for (char& c : ScanInput) c = UpperCase(c);
   ScanLength = static_cast<int>(n);
   ScanPos = 0;
 }

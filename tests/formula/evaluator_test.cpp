@@ -201,6 +201,8 @@ TEST(FormulaTextTest, OnlyTheFirst79CharactersCount) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(EvaluateFormula(text + "+$!", status), 40);
   EXPECT_EQ(status, 1);
+  EXPECT_EQ(EvaluateFormula(std::string_view{}, status), 0);  // no text at all
+  EXPECT_EQ(status, 0);
 }
 
 TEST(FormulaTextTest, HasReferenceFollowsTheNames) {
