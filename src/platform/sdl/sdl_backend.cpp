@@ -34,6 +34,10 @@ struct WindowState {
   SDL_Texture* texture = nullptr;
   int picture_width = 0;
   int picture_height = 0;
+  // The picture size the window was last sized for; a user's resize since
+  // is kept until the picture's size changes.
+  int window_sized_width = kDefaultWidth;
+  int window_sized_height = kDefaultHeight;
   bool sdl_started = false;
 
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -79,7 +83,6 @@ bool EnsurePicture(int width, int height) {
   if (state.texture != nullptr && width == state.picture_width && height == state.picture_height) {
     return true;
   }
-  const bool resized = state.texture != nullptr;
   if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
   state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
                                     SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -89,11 +92,14 @@ bool EnsurePicture(int width, int height) {
   SDL_RenderSetLogicalSize(state.renderer, width, height);
   SDL_SetWindowMinimumSize(state.window, width, height);
   const bool maximized = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_MAXIMIZED) != 0;
-  if (resized && !IsFullscreen() && !maximized) {
+  if ((width != state.window_sized_width || height != state.window_sized_height) &&
+      !IsFullscreen() && !maximized) {
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(state.window)), &usable);
     const int scale = InitialScale(width, height, usable.w, usable.h);
     SDL_SetWindowSize(state.window, width * scale, height * scale);
+    state.window_sized_width = width;
+    state.window_sized_height = height;
   }
   return true;
 }
@@ -287,6 +293,8 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
 
 // --- Events ---------------------------------------------------------------
 
+std::uint64_t RefreshPeriodUs();
+
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: state.quit_pending = true; break;
@@ -297,6 +305,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         WarpRealPointer();
       }
       break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: state.refresh_us = RefreshPeriodUs(); break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED: Redraw(); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
