@@ -37,9 +37,9 @@ struct Point {
 
 std::string Describe(const std::vector<Point>& points) {
   if (points.empty()) return "nowhere";
-  std::string s;
-  for (const Point& p : points) s += "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") ";
-  return s;
+  std::ostringstream s;
+  for (const Point& p : points) s << "(" << p.x << ", " << p.y << ") ";
+  return s.str();
 }
 
 struct SpritePixel {

@@ -37,8 +37,12 @@ std::string ScreenshotName(const std::tm& local_time, int attempt) {
                 local_time.tm_mon + 1, local_time.tm_mday, local_time.tm_hour, local_time.tm_min,
                 local_time.tm_sec);
   std::string result = name;
-  if (attempt > 1) result += "-" + std::to_string(attempt);
-  return result + ".png";
+  if (attempt > 1) {
+    result += '-';
+    result += std::to_string(attempt);
+  }
+  result += ".png";
+  return result;
 }
 
 }  // namespace platform::sdl
