@@ -307,5 +307,79 @@ TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   EXPECT_EQ(*status, 0);
 }
 
+
+// A short lesson as a teacher gives it, with the keyboard alone: leave the
+// experiment mode, " Datei " -> "N E U", "  Startwerte " -> "Puls von links",
+// a few images with "+", and the end item. The chain on the screen must be
+// exactly what the scripted machine computes for the same keys.
+TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+
+  const std::vector<std::string> keys = {
+      "Escape",                                  // leave the experiment mode
+      "Return", "Return",                        // " Datei ", "N E U"
+      "Escape", "Right", "Right", "Right", "Return",  // "  Startwerte "
+      "Down", "Return",                          // "Puls von links"
+      "plus", "plus", "plus", "plus", "plus", "plus", "plus", "plus"};
+  for (const std::string& key : keys) {
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    std::this_thread::sleep_for(250ms);
+  }
+
+  std::string script = "wait 300\n";
+  for (const std::string& key : keys) {
+    const std::string name = key == "Escape" ? "Esc" : key == "Return" ? "Enter" : key == "plus" ? "+" : key;
+    script += "key " + name + "\nwait 250\n";
+  }
+  script += "shot " + (dir_ / "lesson.png").string() + "\n";
+  {
+    std::ofstream out(dir_ / "lesson.txt");
+    out << script;
+  }
+  const CommandResult headless =
+      window_test::Run({std::string(KAVENT_BINARY_DIR) + "/kavent-headless", (dir_ / "lesson.txt").string()}, {});
+  ASSERT_EQ(headless.status, 0) << headless.output;
+  const std::optional<Image> expected = ReadPng(dir_ / "lesson.png");
+  ASSERT_TRUE(expected.has_value());
+
+  // The chain area around the bars: the pulse has entered from the left.
+  constexpr int kTop = 150;
+  constexpr int kBottom = 290;
+  int moved_pixels = 0;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const bool rest_column = (x >= 10 && (x - 10) % 20 <= 1) && x < 200;
+      if (!rest_column && expected->At(x, y) != 0x000000u) ++moved_pixels;
+    }
+  }
+  ASSERT_GT(moved_pixels, 0) << "the pulse did not move the chain";
+
+  int differing = 0;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  do {
+    const std::optional<Image> screen = server_->Screenshot();
+    ASSERT_TRUE(screen.has_value());
+    const Image shown = PictureOnScreen(*screen, geometry_);
+    differing = 0;
+    for (int y = kTop; y <= kBottom; ++y) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        if (shown.At(x, y) != expected->At(x, y)) ++differing;
+      }
+    }
+    if (differing != 0) std::this_thread::sleep_for(100ms);
+  } while (differing != 0 && std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(differing, 0) << "pixels of the chain that differ from the scripted run";
+
+  for (const char* key : {"Escape", "Return", "Down", "Down", "Down", "Down", "Down", "Down",
+                                 "Down", "Down", "Return"}) {
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    std::this_thread::sleep_for(150ms);
+  }
+  const std::optional<int> status = program_.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "kavent did not end with its end item";
+  EXPECT_EQ(*status, 0);
+}
+
 }  // namespace
 }  // namespace window_test
