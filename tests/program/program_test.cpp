@@ -61,6 +61,18 @@ TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
   EXPECT_FALSE(platform::InGraphicsMode());
 }
 
+TEST(ProgramStart, WithoutMemoryForTheChainItStopsInsteadOfRunningOnNothing) {
+  scripted::Options options;
+  options.memory = 1000;  // the four arrays need 4 x 532 bytes
+  testing::internal::CaptureStdout();
+  const auto result = RunProgram("wait 100\n", options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(result.halted);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(out.find("Zu wenig Speicher für die Kette"), std::string::npos) << out;
+  EXPECT_FALSE(platform::InGraphicsMode());
+}
+
 TEST(MainLoopKeys, EscPutsThePointerOnTheMenuBarAndTheProgramGoesOn) {
   const auto result = RunProgram(kLeaveExperiment + "key Esc\nwait 100\n");
   EXPECT_FALSE(result.halted);
