@@ -78,11 +78,28 @@ ParseEntry* PushEntry(LoopState& p, std::uint8_t state) {
 
 const ParseEntry& PopEntry(LoopState& p) { return ParseStack.entries[--p.top]; }
 
+// The top entry, whose state was just set with `below` under it, takes the
+// run of one-symbol reductions that follows for the current token.
+void TakeUnitChain(LoopState& p, ParseEntry& top, std::uint8_t below) {
+  const std::uint8_t next = kUnitChains[below][p.state][p.token];
+  if (next == kChainError) {
+    SyntaxError = true;
+    return;
+  }
+  top.State = next;
+  p.state = next;
+}
+
+// The state after shifting a Reference: its reduction reads the variable,
+// which the run of one-symbol reductions does not do.
+constexpr std::uint8_t kReferenceState = 7;
+
 // Pushes the current token with the state, then fetches the next token.
 // Only three kinds of token carry a value, and only their fields are copied:
 // copying a whole value that was just written in pieces makes the processor
 // wait (store forwarding fails on mixed sizes).
 void ShiftTo(LoopState& p, std::uint8_t state) {
+  const std::uint8_t below = p.state;
   ParseEntry* entry = PushEntry(p, state);
   if (entry != nullptr) {
     if (p.token == kNumber) {
@@ -95,6 +112,7 @@ void ShiftTo(LoopState& p, std::uint8_t state) {
     }
   }
   p.token = ScanToken(p.pos, p.value);
+  if (entry != nullptr && state != kReferenceState) TakeUnitChain(p, *entry, below);
 }
 
 // The state to push after reducing the rule, from the state now on top.
@@ -119,14 +137,7 @@ void ReduceBy(LoopState& p, int rule) {
       EvalError = before || bad;
       entry.value.number = bad ? 0 : v;
     }
-    const std::uint8_t below = ParseStack.entries[p.top - 2].State;
-    const std::uint8_t next = kUnitChains[below][p.state][p.token];
-    if (next == kChainError) {
-      SyntaxError = true;
-      return;
-    }
-    entry.State = next;
-    p.state = next;
+    TakeUnitChain(p, entry, ParseStack.entries[p.top - 2].State);
     return;
   }
   for (int k = 0; k < pops; ++k) PopEntry(p);
@@ -142,8 +153,11 @@ void ReduceBy(LoopState& p, int rule) {
     SyntaxError = true;
     return;
   }
+  const std::uint8_t below = ParseStack.entries[p.top - 1].State;
   // The pops made room: this push cannot overflow.
-  PushEntry(p, next)->value.number = v;
+  ParseEntry* entry = PushEntry(p, next);
+  entry->value.number = v;
+  TakeUnitChain(p, *entry, below);
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ void StartScan(std::string_view text) {
   // The whole buffer at once, which the compiler turns into vector code;
   // what lies beyond the text is never read.
   for (char& c : ScanInput) c = UpperCase(c);
-  ScanLength = static_cast<int>(n);
+  // Trailing blanks can only give EndOfText: leave them out (the formula is
+  // kept blank-padded to 30 characters).
+  std::size_t length = n;
+  while (length > 0 && ScanInput[length - 1] == ' ') --length;
+  ScanLength = static_cast<int>(length);
   ScanPos = 0;
 }
 
@@ -164,7 +168,7 @@ bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& col
   const int n = static_cast<int>(std::min<std::size_t>(text.size(), 255));
   if (start >= static_cast<std::size_t>(n)) return false;
   int taken = 0;
-  if (!scan_detail::ReferenceAt(text.data(), n, static_cast<int>(start), column, row, taken)) {
+  if (!scan_detail::ReferenceAt<false>(text.data(), n, static_cast<int>(start), column, row, taken)) {
     return false;
   }
   length = static_cast<std::size_t>(taken);
