@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +47,10 @@ std::string CaptureScreen() {
 }
 
 const std::filesystem::path& WorkDir() {
-  static const std::filesystem::path dir =
-      std::filesystem::path(KAVENT_BINARY_DIR) / "command_line_test";
+  // One directory per process: CTest runs the cases in parallel, and a case
+  // rewriting DEMO1.cfg must not cut the file another one is reading.
+  static const std::filesystem::path dir = std::filesystem::path(KAVENT_BINARY_DIR) /
+                                           ("command_line_test-" + std::to_string(::getpid()));
   return dir;
 }
 
