@@ -94,8 +94,6 @@ bool ConvertNumber(const char* text, int length, long double& value) {
 
 namespace scan_detail {
 
-const int RowDigits = DigitCount(kLastRow);
-
 Scanned ScanNumberAt(int start) {
   int end = start;
   bool point = false;

@@ -68,6 +68,10 @@ inline TokenValueRec TokenValue;
 // The highest column of the variable table and the highest row.
 inline constexpr std::uint16_t kLastColumn = 2699;
 inline constexpr std::uint16_t kLastRow = 1;
+// The digits a row number may have: those of the highest row (DigitCount
+// gives the same, through logarithms).
+consteval int CountDigits(int n) { return n < 10 ? 1 : 1 + CountDigits(n / 10); }
+inline constexpr int kRowDigits = CountDigits(kLastRow);
 
 // Loads ScanInput with the upper-cased text, cut to 79 characters.
 void StartScan(std::string_view text);

@@ -63,8 +63,6 @@ constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsLetter(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
 constexpr int LetterNumber(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
 
-// The digits a row number may have: DigitCount of the highest row.
-extern const int RowDigits;
 
 // A variable name at text[start]: see ParseReference. The scanner's text is
 // upper case (kUpperOnly), other callers' may be of either case.
@@ -80,7 +78,7 @@ inline bool ReferenceAt(const char* text, int length, int start, std::uint16_t& 
   if (col > kLastColumn) return false;
   int r = 0;
   int digits = 0;
-  for (; digits < RowDigits && pos < length && IsDigit(text[pos]); ++digits) {
+  for (; digits < kRowDigits && pos < length && IsDigit(text[pos]); ++digits) {
     r = r * 10 + (text[pos++] - '0');
   }
   if (digits == 0) r = 1;

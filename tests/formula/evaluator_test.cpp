@@ -286,6 +286,7 @@ TEST(ScannerTest, NamesGiveTheirCells) {
   EXPECT_FALSE(formula::ParseReference("Y2", 0, column, row, length));
   EXPECT_FALSE(formula::ParseReference("1Y", 0, column, row, length));
   EXPECT_FALSE(formula::ParseReference("", 0, column, row, length));
+  EXPECT_EQ(formula::DigitCount(formula::kLastRow), formula::kRowDigits);
   EXPECT_EQ(formula::DigitCount(1), 1);
   EXPECT_EQ(formula::DigitCount(10), 2);
   EXPECT_EQ(formula::DigitCount(2699), 4);
