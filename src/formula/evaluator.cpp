@@ -21,10 +21,8 @@ constexpr long double kSqrLimit = 1e2466L;       // its square is still inside t
 // for an 80-bit value.
 constexpr std::uint32_t kSlotRequest = sizeof(VariableSlot) + alignof(VariableSlot) - 1;
 
-struct SlotBlock {
-  void* block = nullptr;
-};
-std::array<std::array<SlotBlock, kTableRows>, kTableColumns> slot_blocks{};
+// The heap block under each slot, to give it back.
+std::array<std::array<void*, kTableRows>, kTableColumns> slot_blocks{};
 
 }  // namespace
 
@@ -38,7 +36,7 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, long double value) 
     std::size_t space = kSlotRequest;
     std::align(alignof(VariableSlot), sizeof(VariableSlot), aligned, space);
     cell = new (aligned) VariableSlot;
-    slot_blocks[column][row].block = block;
+    slot_blocks[column][row] = block;
   }
   cell->Value = value;
   cell->ErrorFlag = 0;
@@ -129,13 +127,13 @@ void ResetEvaluatorState() {
   for (int c = 0; c < kTableColumns; ++c) {
     for (int r = 0; r < kTableRows; ++r) {
       VariableSlot*& cell = VariableTable[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
-      SlotBlock& owner = slot_blocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      void*& block = slot_blocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
       if (cell != nullptr) {
         cell->~VariableSlot();
-        platform::FreeMem(owner.block, kSlotRequest);
+        platform::FreeMem(block, kSlotRequest);
       }
       cell = nullptr;
-      owner.block = nullptr;
+      block = nullptr;
     }
   }
 }
