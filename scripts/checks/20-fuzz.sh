@@ -39,6 +39,7 @@ cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 max_len_for() {
   case "$1" in
     fuzz_formula) echo 255 ;;  # the longest text the formula engine is given
+    fuzz_config) echo 3000 ;;  # a whole file and some excess
     *) echo "" ;;
   esac
 }

@@ -123,21 +123,8 @@ void SetFormulaText(std::string_view cp437_text) {
 }
 
 std::string FormulaStateJson() {
-  std::string json = "\"FormulaText\": \"";
-  for (const char c : platform::Utf8FromCp437(FormulaText)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  json += '"';
+  std::string json = "\"FormulaText\": ";
+  json += platform::JsonQuoted(FormulaText);
   return json;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstdio>
+
 namespace platform {
 
 // ASCII (below 0x80) is the same in both directions, so control characters
@@ -45,6 +47,25 @@ std::string Utf8FromCp437(std::string_view cp437) {
       out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
   }
+  return out;
+}
+
+std::string JsonQuoted(std::string_view cp437) {
+  std::string out = "\"";
+  for (const char c : Utf8FromCp437(cp437)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
   return out;
 }
 

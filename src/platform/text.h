@@ -119,6 +119,8 @@ consteval Cp437Text<N> Cp437(const char (&utf8)[N]) {
 // Characters without a CP437 byte become '?'.
 std::string Cp437FromUtf8(std::string_view utf8);
 std::string Utf8FromCp437(std::string_view cp437);
+// A CP437 text as a quoted JSON string (UTF-8, escaped), for state dumps.
+std::string JsonQuoted(std::string_view cp437);
 
 // A length-prefixed CP437 string with room for Max characters; longer texts
 // are cut when stored.

@@ -123,24 +123,6 @@ void AppendMember(std::string& json, const char* name, bool value) {
   json += value ? "\":true" : "\":false";
 }
 
-std::string JsonString(std::string_view cp437) {
-  std::string out = "\"";
-  for (char c : platform::Utf8FromCp437(cp437)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 void HandleKey() {
@@ -230,7 +212,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));
   AppendMember(json, "PointerVisible", pointer.visible);
   json += ",\"StatusText\":";
-  json += JsonString(CurrentStatusText());
+  json += platform::JsonQuoted(CurrentStatusText());
   for (const std::string& members : {formula::FormulaStateJson(), ExperimentStateJson()}) {
     json += ',';
     json += members;
