@@ -1,6 +1,5 @@
 #include "formula/entry_screen.h"
 
-#include <cstdio>
 
 #include "formula/evaluator.h"
 #include "formula/message_line.h"

@@ -1,6 +1,5 @@
 #include "shell/program.h"
 
-#include <cstdio>
 #include <string>
 
 #include "formula/entry_screen.h"
