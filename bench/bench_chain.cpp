@@ -17,37 +17,14 @@
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
+#include "bench_machine.h"
+
 namespace {
 
 constexpr std::int16_t kStepsPerImage = 100;
 
 void SetUpProgramScreen(std::int16_t calc_mode) {
-  scripted::InstallMachine();
-  shell::ResetPointerState();
-  shell::ResetColourState();
-  shell::ResetScreenAreaState();
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
-  shell::MouseInit();
-  shell::SetPointerLimits();
-  shell::MouseHide();
-  if (!simulation::AllocateChain()) return;
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  shell::InitStatusTexts();
-  shell::ClearArea(shell::PlotArea);
+  if (!bench::SetUpProgramScreen()) return;
 
   // A chain that keeps moving without collisions: 64 elements at the
   // strongest coupling, the right end driven with the long period and the

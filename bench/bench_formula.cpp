@@ -26,6 +26,8 @@
 #include <muParser.h>
 #endif
 
+#include "bench_machine.h"
+
 namespace {
 
 constexpr const char* kDefaultFormula = "2*y - ya + k* (dr-dl)         ";
@@ -74,34 +76,7 @@ BENCHMARK(BM_MuparserDefaultFormula);
 
 // The program's screen and a moving chain of 64 elements in mode 3.
 bool SetUpFormulaImage() {
-  scripted::InstallMachine();
-  shell::ResetPointerState();
-  shell::ResetColourState();
-  shell::ResetScreenAreaState();
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-  formula::ResetFormulaState();
-
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  formula::InitFormulaUnit();
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
-  shell::MouseInit();
-  shell::SetPointerLimits();
-  shell::MouseHide();
-  if (!simulation::AllocateChain()) return false;
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  shell::InitStatusTexts();
-  shell::ClearArea(shell::PlotArea);
+  if (!bench::SetUpProgramScreen()) return false;
   formula::InitFormulaEngine();
 
   // Absorbed at the left, driven with the long period at the right: the
