@@ -42,12 +42,13 @@ long double RuleValue(int rule, const ParseEntry* first, int pops) {
 }
 
 // The loop's working state, held in registers: the top entry's index and
-// state, the current token and the scan position. ParseStack.top and
+// state, the current token, the action for the two and the scan position. ParseStack.top and
 // ScanPos get theirs back when the loop ends.
 struct LoopState {
   int top = 0;  // the number of entries
   std::uint8_t state = 0;
   TokenKind token = kEndOfText;
+  std::uint8_t action = kActionError;
   TokenValueRec value;  // the token's value (the loop's TokenValue)
   int pos = 0;
 };
@@ -79,15 +80,17 @@ ParseEntry* PushEntry(LoopState& p, std::uint8_t state) {
 const ParseEntry& PopEntry(LoopState& p) { return ParseStack.entries[--p.top]; }
 
 // The top entry, whose state was just set with `below` under it, takes the
-// run of one-symbol reductions that follows for the current token.
+// run of one-symbol reductions that follows for the current token, and the
+// action after it.
 void TakeUnitChain(LoopState& p, ParseEntry& top, std::uint8_t below) {
-  const std::uint8_t next = kUnitChains[below][p.state][p.token];
-  if (next == kChainError) {
+  const ChainEnd end = kUnitChains[below][p.state][p.token];
+  p.action = end.action;
+  if (end.state == kChainError) {
     SyntaxError = true;
     return;
   }
-  top.State = next;
-  p.state = next;
+  top.State = end.state;
+  p.state = end.state;
 }
 
 // The state after shifting a Reference: its reduction reads the variable,
@@ -112,7 +115,12 @@ void ShiftTo(LoopState& p, std::uint8_t state) {
     }
   }
   p.token = ScanToken(p.pos, p.value);
-  if (entry != nullptr && state != kReferenceState) TakeUnitChain(p, *entry, below);
+  if (entry == nullptr) return;
+  if (state == kReferenceState) {
+    p.action = kActionTable[kReferenceState][p.token];
+  } else {
+    TakeUnitChain(p, *entry, below);
+  }
 }
 
 // The state to push after reducing the rule, from the state now on top.
@@ -168,9 +176,10 @@ bool RunParseLoop() {
   ParseEntry* start = PushEntry(p, 0);
   start->value = {};
   p.token = ScanToken(p.pos, p.value);
+  p.action = kActionTable[0][p.token];
   bool accepted = false;
   for (;;) {
-    const std::uint8_t action = kActionTable[p.state][p.token];
+    const std::uint8_t action = p.action;
     if (action == kActionAccept) {
       accepted = true;
       break;
