@@ -8,17 +8,14 @@
 
 namespace formula {
 
-// One stack entry: the parser state and the value of its symbol (a number, a
-// variable's cell or a function, as for TokenValueRec).
-struct ParseEntry {
-  std::uint8_t State = 0;
-  TokenValueRec value;
-};
-
+// The parse stack: each entry's parser state and the value of its symbol (a
+// number, a variable's cell or a function, as for TokenValueRec), in two
+// arrays so that the states lie together.
 inline constexpr int kParseStackSize = 20;
 struct ParseStackRec {
-  ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
-  int top = 0;                          // the number of entries; 0 when empty
+  std::uint8_t states[kParseStackSize] = {};// entry k (1-based) at [k - 1]
+  TokenValueRec values[kParseStackSize];
+  int top = 0;                            // the number of entries; 0 when empty
 };
 inline ParseStackRec ParseStack;
 
