@@ -59,6 +59,13 @@ long double ReferenceValue(const TokenValueRec& cell, bool& bad) {
   return bad ? 0 : v;
 }
 
+// Rule 13: the entry's cell gives way to its variable's value.
+void ReadReference(TokenValueRec& entry) {
+  bool bad = false;
+  entry.number = ReferenceValue(entry, bad);
+  if (bad) EvalError = true;
+}
+
 }  // namespace
 
 // The loop keeps its working state in locals: the number of entries, the
@@ -110,8 +117,10 @@ bool RunParseLoop() {
       state = to;
       token = ScanToken(pos, value);
       if (to == kReferenceState) {
+        // Unless a colon follows, rule 13 comes next: it is taken here.
         action = kActionTable[kReferenceState][token];
-        continue;
+        if (action != R(13)) continue;
+        ReadReference(values[top - 1]);
       }
     } else if (action == kActionAccept) {
       accepted = true;
@@ -149,12 +158,7 @@ bool RunParseLoop() {
       }
       // The entry stays; rule 13 gives it its variable's value. The run of
       // one-symbol reductions that follows is taken in one step below.
-      if (rule == 13) {
-        bool bad = false;
-        TokenValueRec& entry = values[top - 1];
-        entry.number = ReferenceValue(entry, bad);
-        if (bad) EvalError = true;
-      }
+      if (rule == 13) ReadReference(values[top - 1]);
     }
     // The run of one-symbol reductions from the top entry for the token,
     // and the action after it.
