@@ -2,7 +2,9 @@
 
 #include <locale.h>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -147,6 +149,7 @@ namespace {
 // Upper-cases the 16 bytes at from into to; gives a bit for each byte that
 // is not a blank.
 unsigned UpperCaseBlock(const char* from, char* to) {
+#if defined(__SSE2__)
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   // Bytes from 128 up count as negative and are no letters.
   const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('a' - 1)),
@@ -154,6 +157,14 @@ unsigned UpperCaseBlock(const char* from, char* to) {
   const __m128i upper = _mm_sub_epi8(c, _mm_and_si128(lower, _mm_set1_epi8('a' - 'A')));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), upper);
   return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xFFFFu;
+#else
+  unsigned marks = 0;
+  for (int i = 0; i < 16; ++i) {
+    to[i] = UpperCase(from[i]);
+    if (from[i] != ' ') marks |= 1u << i;
+  }
+  return marks;
+#endif
 }
 
 }  // namespace
