@@ -77,7 +77,6 @@ BENCHMARK(BM_MuparserDefaultFormula);
 // The program's screen and a moving chain of 64 elements in mode 3.
 bool SetUpFormulaImage() {
   if (!bench::SetUpProgramScreen()) return false;
-  formula::InitFormulaEngine();
 
   // Absorbed at the left, driven with the long period at the right: the
   // chain keeps moving.

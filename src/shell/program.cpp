@@ -59,6 +59,20 @@ void RunUnitStartups() {
 }
 
 void StartUp() {
+  StartMachineAndChain();
+  if (platform::ParamCount() >= 1) ProcessCommandLine();
+  StartScreen();
+  if (StartInExperimentMode) {
+    RunExperiment();
+    ShowStatusLine(MouseHelpText);
+  }
+  if (StartInNonstopMode) RunNonstop();
+  MouseShow();
+}
+
+}  // namespace
+
+void StartMachineAndChain() {
   RunUnitStartups();
   platform::ClrScr();
   RegisterDrivers();
@@ -72,7 +86,9 @@ void StartUp() {
   InvertColours = false;
   simulation::ResetSimulation();
   simulation::SetupDisplay();
-  if (platform::ParamCount() >= 1) ProcessCommandLine();
+}
+
+void StartScreen() {
   menus::BuildMenuTree();
   InitStatusTexts();
   ClearArea(PlotArea);
@@ -82,13 +98,9 @@ void StartUp() {
   toolkit::DrawMenuBar(menus::MenuBar);
   simulation::ClampX = 10;
   simulation::ClampY = 280;
-  if (StartInExperimentMode) {
-    RunExperiment();
-    ShowStatusLine(MouseHelpText);
-  }
-  if (StartInNonstopMode) RunNonstop();
-  MouseShow();
 }
+
+namespace {
 
 void MainLoopPass() {
   if (platform::KeyPressed()) {

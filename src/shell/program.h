@@ -9,6 +9,13 @@ namespace shell {
 // Runs the whole program on the installed backend; never returns normally.
 void ProgramMain();
 
+// The two halves of start-up around the command line: the units, graphics,
+// mouse, chain and display (a missing mouse or chain memory stops the
+// program); then the menu tree, screen areas, mode box, formula engine, first
+// image and menu bar. Tests and benchmarks start the same way.
+void StartMachineAndChain();
+void StartScreen();
+
 // The keys of the main loop.
 void HandleKey();
 // One image with the reverse step rule (only the wave mode has one).

@@ -54,22 +54,6 @@ const std::filesystem::path& WorkDir() {
   return dir;
 }
 
-void ResetModules() {
-  shell::ResetPointerState();
-  shell::ResetGraphicsStartupState();
-  shell::ResetColourState();
-  shell::ResetTitleScreenState();
-  shell::ResetCommandLineState();
-  shell::ResetExperimentState();
-  shell::ResetRunSettings();
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-  menus::ResetConfigState();
-}
-
 // DEMO1.cfg: the start-up settings with 7 steps per image.
 void WriteDemoConfig() {
   std::filesystem::create_directories(WorkDir());
@@ -84,25 +68,14 @@ void WriteDemoConfig() {
 // The machine with the arguments, graphics, pointer and chain as start-up
 // leaves them before the command line.
 void StartProgram(const std::vector<std::string>& args) {
-  ResetModules();
+  shell::ResetProgramState();
   WriteDemoConfig();
   scripted::Options options;
   options.args = args;
   options.dir = WorkDir().string();
   options.grace_ms = 0;
   scripted::InstallMachine(options);
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::StartGraphics();
-  shell::MouseInit();
-  shell::SetPointerLimits();
-  shell::MouseHide();
-  ASSERT_TRUE(simulation::AllocateChain());
-  shell::InvertColours = false;
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
+  shell::StartMachineAndChain();
 }
 
 std::uint8_t PixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
@@ -129,7 +102,7 @@ class CommandLineTest : public ::testing::Test {
   void TearDown() override {
     platform::SetStateDumper(nullptr);
     scripted::InstallMachine();  // leaves the work directory
-    ResetModules();
+    shell::ResetProgramState();
   }
 
   // Runs the command line; by default the first wait takes a picture and a
@@ -258,7 +231,7 @@ class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
   void TearDown() override {
     platform::SetStateDumper(nullptr);
     scripted::InstallMachine();
-    ResetModules();
+    shell::ResetProgramState();
   }
 };
 

@@ -21,6 +21,7 @@
 #include "shell/colours.h"
 #include "shell/graphics_startup.h"
 #include "shell/pointer.h"
+#include "shell/program.h"
 #include "shell/run_settings.h"
 #include "shell/screen_areas.h"
 #include "simulation/boundaries.h"
@@ -101,40 +102,9 @@ bool MarkerColumnsAre(const std::vector<std::uint8_t>& pixels, int x, int y1, in
 // Screen and chain as start-up leaves them before the experiment begins.
 void StartProgramScreen() {
   scripted::InstallMachine();
-  shell::ResetPointerState();
-  shell::ResetGraphicsStartupState();
-  shell::ResetColourState();
-  shell::ResetScreenAreaState();
-  shell::ResetExperimentState();
-  shell::ResetRunSettings();
-  shell::LastKey = 0;
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-  menus::ResetMenuTreeState();
-
-  shell::InitExperimentUnit();
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::StartGraphics();
-  shell::MouseInit();
-  shell::SetPointerLimits();
-  shell::MouseHide();
-  ASSERT_TRUE(simulation::AllocateChain());
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  menus::BuildMenuTree();
-  shell::InitStatusTexts();
-  shell::ClearArea(shell::PlotArea);
-  simulation::SelectStepRule(simulation::CalcMode);
-  simulation::DrawImage();
-  toolkit::DrawMenuBar(menus::MenuBar);
-  simulation::ClampX = 10;
-  simulation::ClampY = 280;
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
 }
 
 class ExperimentTest : public ::testing::Test {
