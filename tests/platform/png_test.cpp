@@ -37,7 +37,8 @@ const PngCase kCases[] = {
      [](int x, int y) -> std::uint32_t {
        return static_cast<std::uint32_t>((x % 259 == 0 ? 1 : 0) + (y % 7) * 0x010100);
      }},
-    {"Tall", 3, 20000, [](int x, int y) -> std::uint32_t {
+    {"Tall", 3, 20000,
+     [](int x, int y) -> std::uint32_t {
        return static_cast<std::uint32_t>((y / 1000) * 0x0A0B0C + x);
      }},
 };
@@ -59,7 +60,8 @@ TEST_P(PngEncoderTest, DecodesToThePixelsWritten) {
   EXPECT_EQ(image->width, c.width);
   EXPECT_EQ(image->height, c.height);
   EXPECT_TRUE(image->rgb == rgb);
-  EXPECT_EQ(platform::EncodePng(rgb, c.width, c.height), platform::EncodePng(rgb, c.width, c.height));
+  EXPECT_EQ(platform::EncodePng(rgb, c.width, c.height),
+            platform::EncodePng(rgb, c.width, c.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PngEncoderTest, ::testing::ValuesIn(kCases),
