@@ -31,7 +31,7 @@ inline platform::String30& FormulaText = FormulaForm.LineTexts[0];
 void InitFormulaUnit();
 // Creates the seven variables from the chain (zeros while the chain is not
 // allocated) and fills FormulaForm; the form takes the colour slots' values
-// of this moment. Needs the screen areas (shell::InitScreenAreas).
+// of this moment. Needs the screen areas (screen::InitScreenAreas).
 void InitFormulaEngine();
 
 // Stores a formula (for example a loaded one) into FormulaText, blank-padded

@@ -4,8 +4,8 @@
 
 #include "platform/graphics.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
@@ -121,12 +121,12 @@ void SelectStepRule(std::int16_t mode) {
 }
 
 void DrawModeBox() {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::SetViewPort(200, 20, 410, 35, false);
   platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, shell::BackgroundColor);
+  platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
   platform::Bar(1, 1, 209, 18);
-  platform::SetColor(shell::CaptionColor);
+  platform::SetColor(screen::CaptionColor);
   platform::Rectangle(0, 0, 210, 19);
   platform::OutTextXY(1, 7, CalcModeCaption);
 }

@@ -10,10 +10,10 @@
 #include "menus/menu_tree.h"
 #include "platform/mouse_driver.h"
 #include "program_fixture.h"
-#include "shell/colours.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
 #include "toolkit/menu.h"
@@ -31,22 +31,22 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
   for (int i = 1; i <= 32; ++i) {
     const int x = simulation::PlotXL(i, simulation::ChainPlotWin);
     for (int y : {160, 220, 280}) {
-      EXPECT_EQ(PixelAt(x, y), shell::Material1Color) << "element " << i << " row " << y;
-      EXPECT_EQ(PixelAt(x + 1, y), shell::Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x, y), screen::Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x + 1, y), screen::Material1Color) << "element " << i << " row " << y;
     }
-    EXPECT_EQ(PixelAt(x, 159), shell::BackgroundColor);
-    EXPECT_EQ(PixelAt(x, 281), shell::BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 159), screen::BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 281), screen::BackgroundColor);
   }
   EXPECT_EQ(simulation::PlotXL(1, simulation::ChainPlotWin), 10);
   EXPECT_EQ(simulation::PlotXL(32, simulation::ChainPlotWin), 629);
 
   // The clamp marker around column 10, rows 230..330.
   for (int x : {6, 7, 8, 12, 13, 14}) {
-    EXPECT_EQ(PixelAt(x, 230), shell::MarkerColor) << x;
-    EXPECT_EQ(PixelAt(x, 330), shell::MarkerColor) << x;
+    EXPECT_EQ(PixelAt(x, 230), screen::MarkerColor) << x;
+    EXPECT_EQ(PixelAt(x, 330), screen::MarkerColor) << x;
   }
-  EXPECT_EQ(shell::CurrentStatusText(), shell::MouseHelpText.view());
-  EXPECT_TRUE(shell::StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::MouseHelpText.view());
+  EXPECT_TRUE(screen::StartInExperimentMode);
 }
 
 TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
@@ -98,7 +98,7 @@ TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
 
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
   RunProgram(kLeaveExperiment + OpenTitle(2) + "key Esc\nwait 100\nmove 300 300\nwait 100\n");
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
 // Both ends fixed at 0 and a bell in the middle of a chain of 16, whose
@@ -144,13 +144,13 @@ TEST(Menus, ImageMenuChainLengthAndItsMark) {
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
   RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5));
-  EXPECT_TRUE(shell::InvertColours);
-  EXPECT_EQ(shell::BackgroundColor, 15);
-  EXPECT_EQ(shell::StatusTextColor, 14);
+  EXPECT_TRUE(screen::InvertColours);
+  EXPECT_EQ(screen::BackgroundColor, 15);
+  EXPECT_EQ(screen::StatusTextColor, 14);
   EXPECT_EQ(menus::FileMenu.FillColor, 8);
   RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5) + OpenTitle(2) + ChooseItem(5));
-  EXPECT_FALSE(shell::InvertColours);
-  EXPECT_EQ(shell::BackgroundColor, 0);
+  EXPECT_FALSE(screen::InvertColours);
+  EXPECT_EQ(screen::BackgroundColor, 0);
   EXPECT_EQ(menus::FileMenu.FillColor, 7);
 }
 
@@ -168,7 +168,7 @@ TEST(Menus, MaterialCouplingAndDeviation) {
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
   RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(2) + ChooseItem(5) + OpenTitle(7) + ChooseItem(2) +
              "wait 100\n");
-  EXPECT_EQ(shell::StepsPerImage, 15);
+  EXPECT_EQ(screen::StepsPerImage, 15);
   EXPECT_EQ(menus::StepsMenu.Marks[1], 5);
 }
 
@@ -184,14 +184,14 @@ TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
 TEST(Menus, NewResetsTheSimulation) {
   RunProgram(kLeaveExperiment + OpenTitle(3) + ChooseItem(2) + OpenTitle(1) + ChooseItem(1));
   EXPECT_EQ(simulation::WaveCoupling1, 0.01f);
-  EXPECT_EQ(shell::StepsPerImage, 10);
+  EXPECT_EQ(screen::StepsPerImage, 10);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
   RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Esc\nwait 200\n");
   EXPECT_EQ(simulation::CalcMode, 3);
-  EXPECT_EQ(shell::StepsPerImage, 1);
+  EXPECT_EQ(screen::StepsPerImage, 1);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 
   RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Enter\nwait 200\n");
@@ -202,8 +202,8 @@ TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
 TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
   const auto result = RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(10) + "wait 300\nkey +\nwait 200\n");
   EXPECT_FALSE(result.halted);
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
-  EXPECT_FALSE(shell::StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_FALSE(screen::StartInNonstopMode);
 }
 
 TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
@@ -237,14 +237,14 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   RunProgram(save, options_);
   ASSERT_TRUE(std::filesystem::exists(dir_ / "Test.cfg"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "Test.cfg"), 2810u);
-  EXPECT_FALSE(shell::StartInExperimentMode);
+  EXPECT_FALSE(screen::StartInExperimentMode);
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
   // experiment mode starts.
   RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n", options_);
   EXPECT_EQ(simulation::ChainLength, 16);
-  EXPECT_TRUE(shell::StartInExperimentMode);
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+  EXPECT_TRUE(screen::StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
   RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n" +
                  "key Esc\nwait 100\nmove 300 300\nwait 100\n" + OpenTitle(2) + "wait 100\n",

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "chain_fixture.h"
-#include "shell/run_settings.h"
+#include "screen/run_settings.h"
 
 namespace {
 
@@ -217,17 +217,17 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(190, 15, 420, 45);
   SelectStepRule(12);
-  EXPECT_EQ(PixelAt(200, 20), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(410, 39), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(300, 20), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(200, 30), shell::CaptionColor);
+  EXPECT_EQ(PixelAt(200, 20), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(410, 39), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(300, 20), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(200, 30), screen::CaptionColor);
   EXPECT_EQ(PixelAt(205, 22), 0);  // cleared inside
   EXPECT_EQ(PixelAt(199, 20), 5);  // nothing outside
   EXPECT_EQ(PixelAt(411, 39), 5);
   // The caption is written in the caption colour.
   int caption_pixels = 0;
   for (int y = 27; y < 35; ++y) {
-    for (int x = 201; x < 400; ++x) caption_pixels += PixelAt(x, y) == shell::CaptionColor;
+    for (int x = 201; x < 400; ++x) caption_pixels += PixelAt(x, y) == screen::CaptionColor;
   }
   EXPECT_GT(caption_pixels, 50);
 }

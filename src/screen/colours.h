@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace shell {
+namespace screen {
 
 // The two switches of the scheme (the " Bild " menu and "/i").
 inline bool InvertColours = false;
@@ -40,4 +40,4 @@ void SetupColours();
 
 void ResetColourState();
 
-}  // namespace shell
+}  // namespace screen

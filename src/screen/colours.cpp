@@ -1,8 +1,8 @@
-#include "shell/colours.h"
+#include "screen/colours.h"
 
 #include "platform/graphics.h"
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -46,4 +46,4 @@ void ResetColourState() {
   FillColourSet(15, false);
 }
 
-}  // namespace shell
+}  // namespace screen

@@ -1,4 +1,4 @@
-#include "shell/colours.h"
+#include "screen/colours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ void StartGraphicsOn(GraphicsHardware hardware) {
   scripted::Options options;
   options.hardware = hardware;
   scripted::InstallMachine(options);
-  shell::ResetColourState();
+  screen::ResetColourState();
   platform::RegisterBGIdriver(platform::kVgaDriver);
   platform::RegisterBGIdriver(platform::kHercMonoDriver);
   std::int16_t driver = platform::kDetect;
@@ -31,7 +31,7 @@ struct Slots {
 };
 
 Slots Current() {
-  using namespace shell;
+  using namespace screen;
   return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor, MenuFillColor,
           MenuFrameColor,  ShadeColor,     TitleAuthorColor,   BackgroundColor, Material1Color,
           Material2Color,  ColorMap};
@@ -96,9 +96,9 @@ TEST(Colours, EverySet) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     StartGraphicsOn(c.hardware);
-    shell::MonoDisplay = c.mono;
-    shell::InvertColours = c.invert;
-    shell::SetupColours();
+    screen::MonoDisplay = c.mono;
+    screen::InvertColours = c.invert;
+    screen::SetupColours();
     ExpectSlots(c.slots);
   }
 }
@@ -106,28 +106,28 @@ TEST(Colours, EverySet) {
 TEST(Colours, InvertingTwiceRestoresTheSet) {
   for (const bool mono : {false, true}) {
     StartGraphicsOn(GraphicsHardware::kVga);
-    shell::MonoDisplay = mono;
-    shell::SetupColours();
+    screen::MonoDisplay = mono;
+    screen::SetupColours();
     const Slots before = Current();
-    shell::InvertColours = !shell::InvertColours;
-    shell::SetupColours();
-    shell::InvertColours = !shell::InvertColours;
-    shell::SetupColours();
+    screen::InvertColours = !screen::InvertColours;
+    screen::SetupColours();
+    screen::InvertColours = !screen::InvertColours;
+    screen::SetupColours();
     ExpectSlots(before);
   }
 }
 
 TEST(Colours, NamedEntriesFollowTheMap) {
   StartGraphicsOn(GraphicsHardware::kVga);
-  shell::InvertColours = true;
-  shell::SetupColours();
-  EXPECT_EQ(shell::CaptionColor, 13);
-  EXPECT_EQ(shell::MarkerColor, 2);
-  EXPECT_EQ(shell::AccentColor, 1);
-  EXPECT_EQ(shell::BrightColor, 0);
-  EXPECT_EQ(shell::FormInkColor, 14);
-  EXPECT_EQ(shell::FormEditInkColor, 11);
-  EXPECT_EQ(shell::FormPaperColor, 8);
+  screen::InvertColours = true;
+  screen::SetupColours();
+  EXPECT_EQ(screen::CaptionColor, 13);
+  EXPECT_EQ(screen::MarkerColor, 2);
+  EXPECT_EQ(screen::AccentColor, 1);
+  EXPECT_EQ(screen::BrightColor, 0);
+  EXPECT_EQ(screen::FormInkColor, 14);
+  EXPECT_EQ(screen::FormEditInkColor, 11);
+  EXPECT_EQ(screen::FormPaperColor, 8);
 }
 
 }  // namespace
