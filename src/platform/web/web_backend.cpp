@@ -1,0 +1,178 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/text.h"
+#include "platform/web/pointer_follower.h"
+
+// The page's side (page.js) keeps the events in a queue; the program takes
+// them when it polls, never from inside an event handler, so no input can
+// arrive while the program is in the middle of a step.
+EM_JS(int, web_next_event, (int* out), {
+  const e = KaventPage.events.shift();
+  if (!e) return 0;
+  for (let i = 0; i < 3; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+  return 1;
+});
+EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height), {
+  KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
+EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
+EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
+EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
+      { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
+EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
+
+namespace platform::web {
+
+namespace {
+
+enum EventType {
+  kCharacter = 1,    // a: Unicode code point of the key's text
+  kControlKey = 2,   // a: the key's byte (Esc, Enter, Backspace, Tab)
+  kExtendedKey = 3,  // a: scan code
+  kMouseAt = 4,      // a, b: picture pixels
+  kMouseEnter = 5,   // a, b: picture pixels
+  kMouseBy = 6,      // a, b: picture pixels, pointer locked
+  kButtons = 7,      // a: 1 left, 2 right, 4 middle
+  kScreenshot = 8,
+};
+
+struct PageState {
+  PointerFollower pointer;
+  std::uint16_t buttons = 0;
+  std::vector<std::uint8_t> rgba;
+  double start_ms = emscripten_get_now();
+};
+
+PageState state;
+
+void FeedPointer() {
+  FeedMouse(state.pointer.x(), state.pointer.y(), state.buttons);
+  // The driver confines the pointer to its range; motion back answers at once.
+  const MousePointerState confined = CurrentMousePointer();
+  if (confined.x != state.pointer.x() || confined.y != state.pointer.y()) {
+    state.pointer.Place(confined.x, confined.y);
+  }
+}
+
+void SendScreenshot() {
+  const Frame frame = CurrentFrame();
+  const std::vector<std::uint8_t> png = EncodePng(ComposeRgb(frame), frame.width, frame.height);
+  web_screenshot_ready(png.data(), static_cast<int>(png.size()));
+}
+
+void Handle(const int (&e)[3]) {
+  switch (e[0]) {
+    case kCharacter: {
+      const int byte = Cp437FromUnicode(static_cast<char32_t>(e[1]));
+      // Symbols that share a byte with a control key would act as that key.
+      if (byte >= 0x20 && byte != 0x7F) PushKey(static_cast<std::uint8_t>(byte));
+      break;
+    }
+    case kControlKey:
+      PushKey(static_cast<std::uint8_t>(e[1]));
+      break;
+    case kExtendedKey:
+      PushExtendedKey(static_cast<std::uint8_t>(e[1]));
+      break;
+    case kMouseAt:
+      state.pointer.Absolute(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kMouseEnter:
+      state.pointer.Enter(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kMouseBy:
+      state.pointer.Relative(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kButtons:
+      state.buttons = static_cast<std::uint16_t>(e[1] & 7);
+      FeedPointer();
+      break;
+    case kScreenshot:
+      SendScreenshot();
+      break;
+    default:
+      break;
+  }
+}
+
+bool HandlePending() {
+  bool any = false;
+  int e[3] = {0, 0, 0};
+  while (web_next_event(e) != 0) {
+    Handle(e);
+    any = true;
+  }
+  return any;
+}
+
+void Present(const Frame& frame) {
+  const std::vector<std::uint32_t> rgb = ComposeRgb(frame);
+  state.rgba.resize(rgb.size() * 4);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    state.rgba[i * 4] = static_cast<std::uint8_t>(rgb[i] >> 16);
+    state.rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+    state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb[i]);
+    state.rgba[i * 4 + 3] = 255;
+  }
+  web_present(state.rgba.data(), frame.width, frame.height);
+  // One picture per animation frame: the page shows it at the next one.
+  web_next_frame();
+}
+
+// An idle poll sleeps in the browser's event loop until input arrives or the
+// time is up; a busy one only takes what is queued.
+void Pump(int wait_ms) {
+  if (HandlePending() || wait_ms <= 0) return;
+  web_wait_input(wait_ms);
+  HandlePending();
+}
+
+std::uint64_t ClockUs() {
+  return static_cast<std::uint64_t>((emscripten_get_now() - state.start_ms) * 1000.0);
+}
+
+void Delay(std::uint32_t ms) {
+  const std::uint64_t until = ClockUs() + static_cast<std::uint64_t>(ms) * 1000;
+  for (;;) {
+    HandlePending();
+    const std::uint64_t now = ClockUs();
+    if (now >= until) return;
+    // Whole milliseconds: the browser's timers have no finer grain.
+    const std::uint64_t left_ms = (until - now + 999) / 1000;
+    emscripten_sleep(static_cast<unsigned>(std::min<std::uint64_t>(left_ms, 100)));
+  }
+}
+
+void Sound(std::uint16_t hz) { web_sound(hz); }
+
+void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
+
+}  // namespace
+
+Backend PageBackend() {
+  state = PageState{};
+  Backend backend;
+  backend.present = Present;
+  backend.pump = Pump;
+  backend.delay = Delay;
+  backend.clock_us = ClockUs;
+  backend.sound = Sound;
+  backend.warp_pointer = WarpPointer;
+  return backend;
+}
+
+void ShowEnded(int exit_code) { web_ended(exit_code); }
+
+}  // namespace platform::web
