@@ -1,5 +1,7 @@
 // kavent.html: the program in a web page. The page has prepared the
 // program's directory and its command line (page.js) before it calls main.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,6 +14,9 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+  // Emscripten's C library starts with a umask of 0777: saved files would
+  // have no permissions and could not be read back after a reload.
+  ::umask(022);
   platform::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   platform::InstallBackend(platform::web::PageBackend());
   platform::SetDetectedHardware(platform::GraphicsHardware::kVga);

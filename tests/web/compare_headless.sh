@@ -2,7 +2,8 @@
 # The scripted machine compiled to WebAssembly, run under node, against the
 # native one: every script of tests/web/scripts/ (in name order, in one
 # directory per machine, so a file saved by one script is there for the
-# next) must give the same shots, dumps and saved files, byte for byte.
+# next) must give the same shots, dumps and saved files, byte for byte and
+# with the same permissions.
 #
 #   compare_headless.sh NATIVE-KAVENT-HEADLESS KAVENT-HEADLESS.JS WORK-DIR
 set -euo pipefail
@@ -31,6 +32,9 @@ for file in "$work/native"/*; do
     status=1
   elif ! cmp -s "$file" "$work/node/$name"; then
     echo "differs: $name"
+    status=1
+  elif [ "$(stat -c %a "$file")" != "$(stat -c %a "$work/node/$name")" ]; then
+    echo "permissions differ: $name $(stat -c %a "$file") $(stat -c %a "$work/node/$name")"
     status=1
   fi
 done

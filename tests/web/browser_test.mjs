@@ -1,0 +1,266 @@
+// kavent.html in Debian's chromium, headless, opened from disk and driven
+// through the DevTools protocol (puppeteer-core) the way a user drives it.
+//
+//   node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR
+//
+// The short lesson's picture must be the scripted machine's for the same
+// keys; F5 and Backspace must stay the program's; the experiment mode must
+// drag an element; a saved configuration must survive a reload and load;
+// the end item must leave the page's end text.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const [htmlPath, nativeHeadless, workDir] = process.argv.slice(2);
+if (!workDir) {
+  console.error('usage: node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR');
+  process.exit(2);
+}
+const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
+fs.rmSync(workDir, { recursive: true, force: true });
+fs.mkdirSync(workDir, { recursive: true });
+
+const failures = [];
+function check(condition, what) {
+  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
+  if (!condition) failures.push(what);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The menus as the program tests drive them: Esc puts the pointer on the
+// first title, Right walks along the bar, Down along a menu.
+function openTitle(n) { return ['Escape', ...Array(n - 1).fill('ArrowRight'), 'Enter']; }
+function chooseItem(n) { return [...Array(n - 1).fill('ArrowDown'), 'Enter']; }
+const LESSON = ['Escape', ...openTitle(1), ...chooseItem(1), ...openTitle(4), ...chooseItem(2),
+                ...Array(8).fill('+')];
+
+// The same keys for the scripted machine, each followed by the pause the
+// browser run makes.
+function script(keys, pauseMs, tail) {
+  const names = { Escape: 'Esc', Enter: 'Enter', ArrowRight: 'Right', ArrowDown: 'Down' };
+  return 'wait 500\n' + keys.map((k) => `key ${names[k] || k}\nwait ${pauseMs}\n`).join('') + tail;
+}
+function headlessShot(name, text, args = []) {
+  const file = path.join(workDir, name + '.txt');
+  fs.writeFileSync(file, text + `shot ${name}.png\n`);
+  execFileSync(path.resolve(nativeHeadless), [file, ...(args.length ? ['--', ...args] : [])],
+               { cwd: workDir });
+  return fs.readFileSync(path.join(workDir, name + '.png'));
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  args: ['--no-sandbox', '--disable-gpu', '--allow-file-access-from-files',
+         '--autoplay-policy=no-user-gesture-required'],
+});
+
+async function open(page, query = '') {
+  await page.goto(pageUrl + query);
+  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  // The start-up (title skipped, first image, experiment mode) settles.
+  await sleep(800);
+}
+async function press(page, keys, pauseMs = 120) {
+  await page.focus('#screen');
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(pauseMs);
+  }
+}
+// The program's own screenshot (the page control's PNG bytes).
+async function programShot(page) {
+  await page.evaluate(() => { KaventPage.lastScreenshot = null; });
+  await page.click('#shot');
+  await page.waitForFunction(() => KaventPage.lastScreenshot !== null, { timeout: 5000 });
+  return Buffer.from(await page.evaluate(() => Array.from(KaventPage.lastScreenshot)));
+}
+// What the canvas shows, against a PNG decoded by the browser itself.
+async function canvasMatches(page, png) {
+  return page.evaluate(async (dataUrl) => {
+    const image = new Image();
+    image.src = dataUrl;
+    await image.decode();
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== image.width || canvas.height !== image.height) return false;
+    const scratch = document.createElement('canvas');
+    scratch.width = image.width;
+    scratch.height = image.height;
+    const c = scratch.getContext('2d');
+    c.drawImage(image, 0, 0);
+    const want = c.getImageData(0, 0, image.width, image.height).data;
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < want.length; ++i) if (want[i] !== have[i]) return false;
+    return true;
+  }, 'data:image/png;base64,' + png.toString('base64'));
+}
+// Whether the canvas pixel (x, y) is the chain's yellow.
+async function yellowAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+    return d[0] === 255 && d[1] === 255 && d[2] === 85;
+  }, x, y);
+}
+// The program's pointer is white inside its black outline.
+async function whiteAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+    return d[0] === 255 && d[1] === 255 && d[2] === 255;
+  }, x, y);
+}
+// The first column of every bar in row y.
+async function barStarts(page, y) {
+  return page.evaluate((y) => {
+    const canvas = document.getElementById('screen');
+    const d = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
+    const starts = [];
+    let inside = false;
+    for (let x = 0; x < canvas.width; ++x) {
+      const yellow = d[4 * x] === 255 && d[4 * x + 1] === 255 && d[4 * x + 2] === 85;
+      if (yellow && !inside) starts.push(x);
+      inside = yellow;
+    }
+    return starts;
+  }, y);
+}
+async function barsInRow(page, y) {
+  return (await barStarts(page, y)).length;
+}
+// The canvas as a PNG in the work directory, to see what went wrong.
+async function keepCanvas(page, name) {
+  const url = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+  fs.writeFileSync(path.join(workDir, name + '.png'), Buffer.from(url.split(',')[1], 'base64'));
+}
+// Moves the system pointer to the centre of picture pixel (x, y).
+async function mouseTo(page, x, y) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / c.width };
+  });
+  await page.mouse.move(box.left + (x + 0.5) * box.scale, box.top + (y + 0.5) * box.scale);
+}
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1300, height: 1040 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+
+  // --- The lesson, keys only ------------------------------------------------
+  await open(page);
+  check((await page.$eval('#screen', (c) => c.style.width)) === '1280px',
+        'the picture is shown at twice its size in a 1300 x 1040 page');
+  await press(page, LESSON);
+  await sleep(500);
+  const lesson = headlessShot('lesson', script(LESSON, 120, 'wait 500\n'));
+  check((await programShot(page)).equals(lesson),
+        "the lesson's screenshot is kavent-headless's PNG, byte for byte");
+  check(await canvasMatches(page, lesson), "the canvas shows kavent-headless's lesson picture");
+
+  // --- The browser's own keys ------------------------------------------------
+  await page.evaluate(() => {
+    window.stillHere = true;
+    window.defaults = [];
+    window.addEventListener('keydown', (e) => window.defaults.push([e.key, e.defaultPrevented]));
+  });
+  await press(page, ['F5', 'Backspace'], 300);
+  await sleep(500);
+  check(await page.evaluate(() => window.stillHere === true), 'F5 and Backspace do not leave the page');
+  check(await page.evaluate(() => window.defaults.length === 2 && window.defaults.every((d) => d[1])),
+        "the browser's handling of F5 and Backspace is prevented");
+
+  // --- Experiment mode: grip, push, leave the band, come back ---------------
+  await open(page);
+  const rest = await barStarts(page, 220);
+  check(rest[0] === 10 && !(await yellowAt(page, 40, 220)), 'the chain is at rest after the start');
+  await mouseTo(page, 40, 280);
+  await sleep(400);
+  check((await yellowAt(page, 40, 220)) && !(await yellowAt(page, 10, 220)),
+        'moving the pointer sideways drags the first element to it');
+  await mouseTo(page, 64, 100);
+  await sleep(400);
+  check(JSON.stringify(await barStarts(page, 220)) === JSON.stringify(rest),
+        'leaving the grip band puts the chain at rest');
+  // Back in the band the program puts its pointer onto the element it left
+  // the band over (the one nearest column 64); the motion from there counts,
+  // as in the window, where the system pointer is moved there too.
+  const left = rest.reduce((a, b) => (Math.abs(b - 64) < Math.abs(a - 64) ? b : a));
+  await mouseTo(page, 200, 280);
+  await sleep(300);
+  await mouseTo(page, 230, 285);
+  await sleep(400);
+  await keepCanvas(page, 'browser-regrip');
+  check((await yellowAt(page, left + 30, 220)) && (await whiteAt(page, left + 31, 287)),
+        'coming back grips the element it left over, and motion counts from it');
+
+  // --- Save, reload, load ------------------------------------------------------
+  await mouseTo(page, 230, 285);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(300);
+  await press(page, [...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(6)]);
+  const syncedBefore = await page.evaluate(() => KaventPage.synced || 0);
+  await press(page, ['Enter'], 400);
+  await page.waitForFunction((n) => (KaventPage.synced || 0) > n, { timeout: 5000 }, syncedBefore)
+    .catch(() => {});
+  check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
+        'saving writes Test.cfg into the program directory');
+  await page.reload();
+  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  await sleep(800);
+  check(await page.$eval('#files', (s) => [...s.options].some((o) => o.value === 'Test.cfg')),
+        'after a reload the page lists the saved Test.cfg');
+  check((await barsInRow(page, 220)) === 32, 'a fresh start has 32 elements');
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(4)]);
+  await press(page, ['Enter'], 600);
+  await keepCanvas(page, 'browser-loaded');
+  check((await barsInRow(page, 220)) === 16, 'loading Test.cfg from the file list gives its 16 elements');
+
+  // --- Uploading and downloading -----------------------------------------------
+  const uploaded = path.join(workDir, 'Hochgeladen.cfg');
+  fs.copyFileSync(path.join(workDir, 'lesson.txt'), uploaded);  // any bytes will do
+  const input = await page.$('#upload-file');
+  await input.uploadFile(uploaded);
+  await page.waitForFunction(() => FS.readdir('/kavent').includes('Hochgeladen.cfg'), { timeout: 5000 })
+    .catch(() => {});
+  const stored = await page.evaluate(() => {
+    try { return Array.from(FS.readFile('/kavent/Hochgeladen.cfg')); } catch (e) { return null; }
+  });
+  check(stored !== null && Buffer.from(stored).equals(fs.readFileSync(uploaded)),
+        'an uploaded .cfg lands in the program directory unchanged');
+
+  // --- The address: switches, words -------------------------------------------
+  const openingArgs = ['/i', 'Guten', 'Morgen'];
+  await open(page, '?/i&args=Guten+Morgen');
+  const opening = headlessShot('opening', 'wait 500\nwait 300\n', openingArgs);
+  check(await canvasMatches(page, opening),
+        'kavent.html?/i&args=Guten+Morgen shows the opening text in inverted colours');
+
+  // --- The end ---------------------------------------------------------------------
+  await open(page);
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
+  await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
+  check(await page.evaluate(() => KaventPage.exitCode === 0 &&
+                                  !document.getElementById('ended').hidden),
+        'E N D E shows the end text with exit code 0');
+
+  check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
+} catch (error) {
+  console.error(error);
+  failures.push(String(error));
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+if (failures.length > 0) {
+  console.log(`${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log('all browser checks passed');
