@@ -23,24 +23,8 @@ namespace {
 
 constexpr std::int16_t kStepsPerImage = 100;
 
-void SetUpProgramScreen(std::int16_t calc_mode) {
-  if (!bench::SetUpProgramScreen()) return;
-
-  // A chain that keeps moving without collisions: 64 elements at the
-  // strongest coupling, the right end driven with the long period and the
-  // wave absorbed at the left end (no standing wave builds up).
-  simulation::SetChainLength(64);
-  simulation::SetCoupling(3);
-  simulation::UpdateMaterial2Couplings();
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
-  simulation::CalcMode = calc_mode;
-  simulation::SelectStepRule(calc_mode);
-  simulation::LeftBoundaryKind = 1;
-  simulation::RightBoundaryKind = 6;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
-}
+// The strongest coupling.
+void SetUpProgramScreen(std::int16_t calc_mode) { bench::SetUpMovingChain(calc_mode, 3); }
 
 void RunImages(benchmark::State& state, std::int16_t calc_mode) {
   SetUpProgramScreen(calc_mode);

@@ -24,3 +24,11 @@ target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -
                     -sEXPORTED_FUNCTIONS=_main
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS})
+
+# The image benchmark as a page, built like the program's page (Asyncify
+# changes the code's speed) for the browser-against-native figures.
+add_executable(bench_images bench/bench_images.cpp)
+set_target_properties(bench_images PROPERTIES SUFFIX ".html")
+target_link_libraries(bench_images PRIVATE kavent_shell kavent_scripted)
+target_link_options(bench_images PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
+                    -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)

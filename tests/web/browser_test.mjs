@@ -14,11 +14,12 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [htmlPath, nativeHeadless, workDir] = process.argv.slice(2);
-if (!workDir) {
+const [htmlPath, nativeHeadless, workArg] = process.argv.slice(2);
+if (!workArg) {
   console.error('usage: node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR');
   process.exit(2);
 }
+const workDir = path.resolve(workArg);
 const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
 fs.rmSync(workDir, { recursive: true, force: true });
 fs.mkdirSync(workDir, { recursive: true });

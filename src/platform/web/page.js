@@ -50,8 +50,10 @@ var KaventPage = (function () {
   page.nextFrame = function () {
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
   };
+  page.waits = 0;  // idle waits begun (the measurements read it)
   page.waitInput = function (ms) {
     if (page.events.length > 0) return Promise.resolve();
+    ++page.waits;
     return new Promise((resolve) => {
       const done = () => {
         clearTimeout(timer);
@@ -146,26 +148,35 @@ var KaventPage = (function () {
   // --- Sound -----------------------------------------------------------------
 
   // Browsers start audio only after a user gesture; until then the tone is
-  // silent, and so is a browser without Web Audio.
+  // silent, and so is a browser without Web Audio. A running audio context
+  // costs the browser's audio service CPU even when silent, so it is
+  // suspended after a second of silence and resumed for the next tone.
   let audio = null;
   let oscillator = null;
   let gain = null;
   let toneHz = 0;
+  let suspendTimer = null;
   function applyTone() {
     if (!audio) return;
+    const sounding = toneHz > 0 && toneHz < audio.sampleRate / 2;
     const t = audio.currentTime;
-    if (toneHz > 0 && toneHz < audio.sampleRate / 2) {
+    if (sounding) {
       oscillator.frequency.setValueAtTime(toneHz, t);
       gain.gain.setValueAtTime(0.08, t);
     } else {
       gain.gain.setValueAtTime(0, t);
     }
+    clearTimeout(suspendTimer);
+    if (sounding) {
+      if (audio.state === 'suspended') audio.resume();
+    } else {
+      suspendTimer = setTimeout(() => {
+        if (audio.state === 'running') audio.suspend();
+      }, 1000);
+    }
   }
   function startAudio() {
-    if (audio) {
-      if (audio.state === 'suspended') audio.resume();
-      return;
-    }
+    if (audio) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     try {
@@ -185,6 +196,7 @@ var KaventPage = (function () {
     toneHz = hz;
     applyTone();
   };
+  page.audioState = () => (audio ? audio.state : 'none');
 
   // --- Files -----------------------------------------------------------------
 

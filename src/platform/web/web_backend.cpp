@@ -45,6 +45,12 @@ enum EventType {
   kScreenshot = 8,
 };
 
+// An idle poll waits this long unless input comes first. The browser's
+// timers fire no sooner than about 4 ms after a chain of short ones, and
+// each wake-up rewinds the program's whole stack (Asyncify): a refresh
+// period keeps an idle page near nothing and answers within a frame.
+constexpr int kIdleWaitMs = 50;
+
 struct PageState {
   PointerFollower pointer;
   std::uint16_t buttons = 0;
@@ -135,7 +141,7 @@ void Present(const Frame& frame) {
 // time is up; a busy one only takes what is queued.
 void Pump(int wait_ms) {
   if (HandlePending() || wait_ms <= 0) return;
-  web_wait_input(wait_ms);
+  web_wait_input(std::max(wait_ms, kIdleWaitMs));
   HandlePending();
 }
 
