@@ -27,10 +27,6 @@ namespace {
 
 constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
 
-void SetElementSpacing() {
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
-}
-
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back.
 void LoadConfigurationFromList() {
@@ -41,8 +37,7 @@ void LoadConfigurationFromList() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
   menus::LoadConfig(ConfigFileName);
-  SetElementSpacing();
-  simulation::SetupChainPlot();
+  simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
   menus::LoadConfig(ConfigFileName);
   formula::SetFormulaText(menus::StoredFormulaText);
@@ -125,7 +120,6 @@ void ImageMenuAction() {
     LeaveAltImageMode();
     simulation::SetupDisplay();
     screen::ClearArea(screen::PlotArea);
-    SetElementSpacing();
     simulation::RedrawPlot();
     simulation::DrawModeBox();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics.h"
 #include "platform/numbers.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
@@ -53,6 +54,9 @@ void SelectDrawChainProc() {
 
 void SetupChainPlot() {
   const int n = BoundedChainLength();
+  // The collision rule measures with the spacing: it follows the chain the
+  // plot shows, also after a file brought another length.
+  ElementSpacing = platform::GetMaxX() / n;
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
            static_cast<std::int16_t>(screen::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
            0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(screen::BackgroundColor), 3,

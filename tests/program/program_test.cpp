@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "formula/entry_screen.h"
+#include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/mouse_driver.h"
+#include "platform/numbers.h"
 #include "program_fixture.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
@@ -17,7 +21,6 @@
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
 #include "toolkit/menu.h"
-#include "formula/entry_screen.h"
 
 namespace program_test {
 namespace {
@@ -268,6 +271,85 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
   EXPECT_FALSE(box_shown());
   EXPECT_EQ(simulation::ChainLength, 32);
 }
+
+// --- Faults a lesson hits ------------------------------------------------------
+
+// The start-up settings as a file records them, without the experiment start.
+menus::ConfigRecord StartUpRecord() {
+  shell::ResetProgramState();
+  menus::ConfigRecord record = menus::CaptureConfig();
+  record.StartInExperimentMode = false;
+  record.StartInNonstopMode = false;
+  return record;
+}
+
+void WriteConfig(const std::filesystem::path& path, const menus::ConfigRecord& record) {
+  const auto bytes = menus::EncodeConfig(record);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Element i at value in every level: a displacement at rest.
+void SetAtRest(menus::ConfigRecord& record, int i, std::int32_t value) {
+  for (simulation::ChainArray& level : record.Levels) level[i] = value;
+}
+
+struct SpacingCase {
+  const char* name;
+  std::int16_t chain_length;
+  std::int32_t spacing;  // 639 div the length
+};
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedChainLength : public ConfigurationMenu,
+                          public testing::WithParamInterface<SpacingCase> {};
+
+// Neighbours collide when they come closer than half a pixel, measured with
+// the spacing of the chain on the screen. A file of another length started
+// from the command line: one pair just inside the threshold, one just outside;
+// the first image (one step, no coupling) separates exactly the inside pair.
+TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWith) {
+  const SpacingCase& c = GetParam();
+  menus::ConfigRecord record = StartUpRecord();
+  record.ChainLength = c.chain_length;
+  record.StepsPerImage = 1;
+  record.WaveCoupling1 = 0;
+  record.WaveCoupling2 = 0;
+  const std::int32_t limit = simulation::DisplayScale * c.spacing - simulation::HalfPixelValue;
+  const int inside = 4;
+  const int outside = 10;
+  SetAtRest(record, inside, limit + 1000);
+  SetAtRest(record, outside, limit - 1000);
+  WriteConfig(dir_ / "lesson.cfg", record);
+  options_.args = {"lesson.cfg"};
+
+  RunProgram("wait 200\nkey +\nwait 200\ndump " + (dir_ / "state.json").string() + "\n", options_);
+  EXPECT_EQ(simulation::ChainLength, c.chain_length);
+  EXPECT_EQ(simulation::ElementSpacing, c.spacing);
+  std::ifstream dump(dir_ / "state.json");
+  const std::string json((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"ElementSpacing\":" + std::to_string(c.spacing) + ","), std::string::npos)
+      << json;
+
+  const simulation::ChainArray& n = *simulation::ChainNew;
+  const std::int32_t damped_inside =
+      platform::Round32((limit + 1000) * static_cast<long double>(simulation::Damping));
+  const std::int32_t mean = platform::Round32(damped_inside / 2.0L);
+  EXPECT_EQ(n[inside + 1], mean);
+  EXPECT_EQ(n[inside], mean - simulation::HalfPixelValue);
+  EXPECT_EQ(n[outside],
+            platform::Round32((limit - 1000) * static_cast<long double>(simulation::Damping)));
+  EXPECT_EQ(n[outside + 1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LoadedChainLength,
+                         testing::Values(SpacingCase{"Sixteen", 16, 39},
+                                         SpacingCase{"ThirtyTwo", 32, 19},
+                                         SpacingCase{"SixtyFour", 64, 9}),
+                         [](const testing::TestParamInfo<SpacingCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace program_test
