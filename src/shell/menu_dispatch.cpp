@@ -25,6 +25,7 @@ namespace shell {
 
 namespace {
 
+constexpr std::int16_t kImageTitle = 2;  // "  Bild  ", whose items change the colours
 constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
@@ -87,12 +88,17 @@ void FileMenuAction(std::int16_t choice) {
   }
 }
 
+// The bar is drawn again in the new colours while the title's highlight is
+// on; the highlight is put back, so that the toggle that closes the action
+// removes it instead of drawing it.
 void RefreshColours() {
   simulation::SetupDisplay();
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, kImageTitle);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "formula/entry_screen.h"
 #include "menus/config_files.h"
@@ -349,6 +350,107 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LoadedChainLength,
                                          SpacingCase{"SixtyFour", 64, 9}),
                          [](const testing::TestParamInfo<SpacingCase>& info) {
                            return info.param.name;
+                         });
+
+struct ColourSetCase {
+  const char* name;
+  platform::GraphicsHardware hardware;
+  std::vector<std::string> args;
+  std::string toggles;  // menu choices made before
+};
+void PrintTo(const ColourSetCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryColourSet : public testing::TestWithParam<ColourSetCase> {
+ protected:
+  scripted::Options Options() const {
+    scripted::Options options;
+    options.hardware = GetParam().hardware;
+    options.args = GetParam().args;
+    return options;
+  }
+};
+
+// Pixels of the form's rectangle that are not its paper.
+int FormInkPixels() {
+  int ink = 0;
+  for (int y = formula::FormulaForm.Y1 + 2; y <= formula::FormulaForm.Y2 - 2; ++y) {
+    for (int x = formula::FormulaForm.X1 + 2; x <= formula::FormulaForm.X2 - 2; ++x) {
+      ink += PixelAt(x, y) != screen::FormPaperColor;
+    }
+  }
+  return ink;
+}
+
+// The form's text, the formula being edited and the cursor stand out from
+// the paper; with the normal colours the same pixels are ink.
+TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
+  const std::string open_form = OpenTitle(7) + ChooseItem(8) + "wait 200\n";
+  RunProgram(kLeaveExperiment + open_form);
+  const int colour_ink = FormInkPixels();
+  ASSERT_GT(colour_ink, 1000);
+  RunProgram(kLeaveExperiment + GetParam().toggles + open_form, Options());
+  EXPECT_EQ(FormInkPixels(), colour_ink);
+}
+
+// The pointer on the first title highlights it: its band is no longer the
+// bar's fill.
+TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
+  RunProgram(kLeaveExperiment + GetParam().toggles + "key Esc\nwait 100\n", Options());
+  ASSERT_LT(screen::MouseY, 18);
+  for (int x = menus::MenuBar.TitleStart[1] + 2; x < menus::MenuBar.TitleEnd[1]; ++x) {
+    ASSERT_NE(PixelAt(x, 2), menus::MenuBar.FillColor) << x;
+  }
+  EXPECT_EQ(PixelAt(menus::MenuBar.TitleEnd[1] + 8, 2), menus::MenuBar.FillColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, EveryColourSet,
+    testing::Values(
+        ColourSetCase{"Colour", platform::GraphicsHardware::kVga, {}, ""},
+        ColourSetCase{
+            "ColourInverted", platform::GraphicsHardware::kVga, {}, OpenTitle(2) + ChooseItem(5)},
+        ColourSetCase{"Mono", platform::GraphicsHardware::kVga, {}, OpenTitle(2) + ChooseItem(6)},
+        ColourSetCase{"MonoInverted",
+                      platform::GraphicsHardware::kVga,
+                      {},
+                      OpenTitle(2) + ChooseItem(6) + OpenTitle(2) + ChooseItem(5)},
+        ColourSetCase{"Hercules", platform::GraphicsHardware::kHercules, {}, ""},
+        ColourSetCase{"HerculesInverted", platform::GraphicsHardware::kHercules, {"/0", "/i"}, ""}),
+    [](const testing::TestParamInfo<ColourSetCase>& info) { return info.param.name; });
+
+// The bar at rest: its top rows are its fill from end to end, no title's
+// highlight band on it.
+bool MenuBarAtRest() {
+  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+    if (PixelAt(x, 2) != menus::MenuBar.FillColor) return false;
+  }
+  return true;
+}
+
+const std::string kPointerOffTheBar = "move 300 300\nwait 100\n";
+
+class ColourToggle : public testing::TestWithParam<int> {};
+
+// Both colour items redraw the bar inside their action; afterwards it rests,
+// and later uses of the bar (a menu closed with Esc, a nonstop run from its
+// menu) leave it resting too.
+TEST_P(ColourToggle, LeavesTheMenuBarAtRest) {
+  const std::string toggle =
+      kLeaveExperiment + OpenTitle(2) + ChooseItem(GetParam()) + kPointerOffTheBar;
+  RunProgram(toggle);
+  EXPECT_TRUE(MenuBarAtRest());
+  RunProgram(toggle + OpenTitle(3) + "key Esc\nwait 100\n" + kPointerOffTheBar);
+  EXPECT_TRUE(MenuBarAtRest());
+  RunProgram(toggle + OpenTitle(7) + ChooseItem(10) + "wait 300\nkey x\nwait 200\n" +
+             kPointerOffTheBar);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_TRUE(MenuBarAtRest());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(5, 6),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 5 ? std::string("Invert")
+                                                  : std::string("MonoColor");
                          });
 
 }  // namespace
