@@ -42,7 +42,10 @@ void LoadConfigurationFromList() {
   simulation::RedrawPlot();
   menus::LoadConfig(ConfigFileName);
   formula::SetFormulaText(menus::StoredFormulaText);
-  if (screen::StartInExperimentMode) RunExperiment();
+  if (screen::StartInExperimentMode) {
+    BringClampIntoGripBand();
+    RunExperiment();
+  }
   if (screen::StartInNonstopMode) RunNonstop();
   screen::MouseShow();
 }
@@ -201,7 +204,9 @@ void BorderMenuAction() {
       simulation::ApplyBoundaryKinds();
     }
     toolkit::CloseMenuTab(menus::BoundaryKindMenu);
-    if (kind == 4 || kind == 5) redraw = true;
+    // Fixed and driven ends change a drawn element at once; kinds that touch
+    // only the cells beyond the ends redraw nothing visible.
+    if (kind > 0) redraw = true;
   }
   if (redraw) simulation::DrawImage();
 }

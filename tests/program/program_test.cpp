@@ -453,5 +453,61 @@ INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(5, 6),
                                                   : std::string("MonoColor");
                          });
 
+const std::string kLoadFirstFile = OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n";
+
+// A file saved with the experiment start holds a displaced chain. The
+// start-up experiment ended with Esc, which leaves the clamp above the grip
+// band; the experiment the load starts still grips the loaded chain.
+TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.StartInExperimentMode = true;
+  SetAtRest(record, 16, simulation::W1);
+  WriteConfig(dir_ / "Test.cfg", record);
+  RunProgram(
+      kLeaveExperiment + kLoadFirstFile + "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
+      options_);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_GE(simulation::ClampY, 110);
+  std::int32_t largest = 0;
+  for (int i = 1; i <= 32; ++i) largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+  EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
+}
+
+// One image in formula mode on 32 elements evaluates the formula 33 times;
+// a formula that overflows the parse stack shows its message once per
+// image and waits for one key. The values stay those of a syntax error.
+TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.CalcMode = 3;
+  record.StepsPerImage = 1;
+  record.FormulaText = "1^1^1^1^1^1^1^1^1^1^1";
+  SetAtRest(record, 16, simulation::W1);
+  WriteConfig(dir_ / "Test.cfg", record);
+  const auto result = RunProgram(
+      kLeaveExperiment + kLoadFirstFile + "key +\nwait 1000\nkey x\nwait 1000\n", options_);
+  EXPECT_FALSE(result.halted);
+  EXPECT_EQ(std::count(scripted::SoundLog().begin(), scripted::SoundLog().end(), 1000), 1);
+  EXPECT_EQ(simulation::CalcMode, 3);
+  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::ChainNew)[i], 0) << i;
+}
+
+// "     fest auf 0  " after "     fest auf W1  " on the left end: element 1
+// goes back to its rest column at once, like the other fixed kinds.
+TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
+  const std::string left_kind = OpenTitle(5) + ChooseItem(1);
+  RunProgram(kLeaveExperiment + left_kind + ChooseItem(4) + kPointerOffTheBar);
+  ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
+  RunProgram(kLeaveExperiment + left_kind + ChooseItem(4) + left_kind + ChooseItem(3) +
+             kPointerOffTheBar);
+  EXPECT_EQ((*simulation::ChainNew)[1], 0);
+  EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
+  EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
+  // A driven right end moves element 32 with the choice.
+  RunProgram(kLeaveExperiment + OpenTitle(5) + ChooseItem(2) + ChooseItem(8) + kPointerOffTheBar);
+  const auto& point = simulation::OldChainPoints[31];
+  EXPECT_EQ(point.y, (*simulation::ChainNew)[32] / simulation::DisplayScale);
+  EXPECT_NE(point.y, 0);
+}
+
 }  // namespace
 }  // namespace program_test
