@@ -93,6 +93,8 @@ const SetCase kSets[] = {
      {1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
 };
 
+// In every set, too, the formula form's ink, edit ink and cursor stand out
+// from its paper, and the XOR highlight changes every pixel it covers.
 TEST(Colours, EverySet) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
@@ -101,18 +103,6 @@ TEST(Colours, EverySet) {
     screen::InvertColours = c.invert;
     screen::SetupColours();
     ExpectSlots(c.slots);
-  }
-}
-
-// In every set the formula form's ink, edit ink and cursor stand out from
-// its paper, and the XOR highlight changes every pixel it covers.
-TEST(Colours, EverySetKeepsTheFormReadableAndTheHighlightVisible) {
-  for (const SetCase& c : kSets) {
-    SCOPED_TRACE(c.name);
-    StartGraphicsOn(c.hardware);
-    screen::MonoDisplay = c.mono;
-    screen::InvertColours = c.invert;
-    screen::SetupColours();
     EXPECT_NE(screen::FormInkColor, screen::FormPaperColor);
     EXPECT_NE(screen::FormEditInkColor, screen::FormPaperColor);
     EXPECT_NE(screen::MenuHighlightColor, 0);
