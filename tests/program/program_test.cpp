@@ -509,5 +509,23 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   EXPECT_NE(point.y, 0);
 }
 
+// A run started from "  Rechenservice" keeps that title highlighted while it
+// runs (the action is not over), and only that title; the run's end leaves
+// the bar at rest.
+TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
+  const std::string run = kLeaveExperiment + OpenTitle(7) + ChooseItem(10) + "wait 300\n";
+  RunProgram(run);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::StopText.view());
+  const auto& bar = menus::MenuBar;
+  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+    const bool in_title =
+        x >= bar.TitleStart[7] + 1 && x <= bar.TitleEnd[7] + 1;  // the bar starts at x = 1
+    ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;
+  }
+  RunProgram(run + "key x\nwait 200\n" + kPointerOffTheBar);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_TRUE(MenuBarAtRest());
+}
+
 }  // namespace
 }  // namespace program_test
