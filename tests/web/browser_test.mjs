@@ -163,6 +163,10 @@ try {
         "the lesson's screenshot is kavent-headless's PNG, byte for byte");
   check(await canvasMatches(page, lesson), "the canvas shows kavent-headless's lesson picture");
 
+  await sleep(1200);
+  check(['suspended', 'none'].includes(await page.evaluate(() => KaventPage.audioState())),
+        'the audio is suspended after a second of silence');
+
   // --- The browser's own keys ------------------------------------------------
   await page.evaluate(() => {
     window.stillHere = true;

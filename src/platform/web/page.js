@@ -156,23 +156,25 @@ var KaventPage = (function () {
   let gain = null;
   let toneHz = 0;
   let suspendTimer = null;
-  function applyTone() {
+  // The tone is hz from now on, for ms milliseconds when ms is given.
+  function applyTone(ms) {
     if (!audio) return;
     const sounding = toneHz > 0 && toneHz < audio.sampleRate / 2;
     const t = audio.currentTime;
+    gain.gain.cancelScheduledValues(t);
     if (sounding) {
       oscillator.frequency.setValueAtTime(toneHz, t);
       gain.gain.setValueAtTime(0.08, t);
+      if (ms !== undefined) gain.gain.setValueAtTime(0, t + ms / 1000);
     } else {
       gain.gain.setValueAtTime(0, t);
     }
     clearTimeout(suspendTimer);
-    if (sounding) {
-      if (audio.state === 'suspended') audio.resume();
-    } else {
+    if (sounding && audio.state === 'suspended') audio.resume();
+    if (!sounding || ms !== undefined) {
       suspendTimer = setTimeout(() => {
         if (audio.state === 'running') audio.suspend();
-      }, 1000);
+      }, 1000 + (sounding ? ms : 0));
     }
   }
   function startAudio() {
@@ -195,6 +197,10 @@ var KaventPage = (function () {
   page.sound = function (hz) {
     toneHz = hz;
     applyTone();
+  };
+  page.soundFor = function (hz, ms) {
+    toneHz = hz;
+    applyTone(ms);
   };
   page.audioState = () => (audio ? audio.state : 'none');
 

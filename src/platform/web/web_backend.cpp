@@ -26,6 +26,7 @@ EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height), {
 EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
 EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
 EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
+EM_JS(void, web_sound_for, (int hz, int ms), { KaventPage.soundFor(hz, ms); });
 EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
       { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
@@ -163,6 +164,11 @@ void Delay(std::uint32_t ms) {
 
 void Sound(std::uint16_t hz) { web_sound(hz); }
 
+// Web Audio ends the tone at its time; the program goes on at once.
+void SoundFor(std::uint16_t hz, std::uint32_t ms) {
+  web_sound_for(hz, static_cast<int>(std::min<std::uint32_t>(ms, 60000)));
+}
+
 void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
 
 }  // namespace
@@ -175,6 +181,7 @@ Backend PageBackend() {
   backend.delay = Delay;
   backend.clock_us = ClockUs;
   backend.sound = Sound;
+  backend.sound_for = SoundFor;
   backend.warp_pointer = WarpPointer;
   return backend;
 }
