@@ -9,6 +9,7 @@
 // the end item must leave the page's end text.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -143,8 +144,26 @@ async function mouseTo(page, x, y) {
     const r = c.getBoundingClientRect();
     return { left: r.left, top: r.top, scale: r.width / c.width };
   });
-  await page.mouse.move(box.left + (x + 0.5) * box.scale, box.top + (y + 0.5) * box.scale);
+  hand.x = box.left + (x + 0.5) * box.scale;
+  hand.y = box.top + (y + 0.5) * box.scale;
+  await page.mouse.move(hand.x, hand.y);
 }
+
+// Moves the hand so that the program's pointer goes to picture pixel (x, y):
+// by the difference from where the program's pointer is, the way a user
+// moves a mouse after the program placed its pointer.
+async function pointTo(page, x, y) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { scale: r.width / c.width };
+  });
+  const p = await page.evaluate(() => KaventPage.pointer);
+  hand.x += (x - p.x) * box.scale;
+  hand.y += (y - p.y) * box.scale;
+  await page.mouse.move(hand.x, hand.y);
+  await sleep(150);
+}
+const hand = { x: 0, y: 0 };
 
 try {
   const page = await browser.newPage();
@@ -227,6 +246,26 @@ try {
   await keepCanvas(page, 'browser-loaded');
   check((await barsInRow(page, 220)) === 16, 'loading Test.cfg from the file list gives its 16 elements');
 
+  // --- A menu with the mouse ---------------------------------------------------
+  await open(page);
+  await press(page, ['Escape']);
+  await mouseTo(page, 300, 300);
+  await sleep(300);
+  await pointTo(page, 89, 8);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(400);
+  await pointTo(page, 172, 61);  // "16" in the Bild menu
+  await keepCanvas(page, 'browser-mouse-menu');
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(600);
+  await mouseTo(page, 300, 300);
+  await sleep(300);
+  check((await barsInRow(page, 220)) === 16, 'Bild → 16 with the mouse gives 16 elements');
+
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');
   fs.copyFileSync(path.join(workDir, 'lesson.txt'), uploaded);  // any bytes will do
@@ -246,6 +285,29 @@ try {
   const opening = headlessShot('opening', 'wait 500\nwait 300\n', openingArgs);
   check(await canvasMatches(page, opening),
         'kavent.html?/i&args=Guten+Morgen shows the opening text in inverted colours');
+
+  // --- A configuration in the address, from a web server ----------------------
+  // Saved by the scripted machine with 16 elements (Konfiguration speichern I).
+  const keysToSave = ['Escape', ...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(5)];
+  headlessShot('save-for-server', script(keysToSave, 150, 'wait 300\nkey Enter\nwait 500\n'));
+  const served = { '/kavent.html': fs.readFileSync(htmlPath),
+                   '/welle.cfg': fs.readFileSync(path.join(workDir, 'Test.cfg')) };
+  const server = http.createServer((request, response) => {
+    const body = served[new URL(request.url, 'http://x').pathname];
+    response.writeHead(body ? 200 : 404);
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/kavent.html?cfg=welle.cfg`);
+    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await sleep(1000);
+    check((await barsInRow(page, 220)) === 16 &&
+          (await page.evaluate(() => FS.readdir('/kavent').includes('welle.cfg'))),
+          'kavent.html?cfg=welle.cfg from a server starts with that configuration');
+  } finally {
+    server.close();
+  }
 
   // --- The end ---------------------------------------------------------------------
   await open(page);

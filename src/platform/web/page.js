@@ -35,7 +35,9 @@ var KaventPage = (function () {
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  page.present = function (rgba, width, height) {
+  page.pointer = { x: 0, y: 0 };  // the program's pointer at the last picture
+  page.present = function (rgba, width, height, pointerX, pointerY) {
+    page.pointer = { x: pointerX, y: pointerY };
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;

@@ -20,9 +20,12 @@ EM_JS(int, web_next_event, (int* out), {
   for (let i = 0; i < 3; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
   return 1;
 });
-EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height), {
-  KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-});
+// The pointer comes along for the tests (where the program's pointer is).
+EM_JS(void, web_present,
+      (const std::uint8_t* rgba, int width, int height, int pointer_x, int pointer_y), {
+        KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                           width, height, pointer_x, pointer_y);
+      });
 EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
 EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
 EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
@@ -133,7 +136,7 @@ void Present(const Frame& frame) {
     state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb[i]);
     state.rgba[i * 4 + 3] = 255;
   }
-  web_present(state.rgba.data(), frame.width, frame.height);
+  web_present(state.rgba.data(), frame.width, frame.height, frame.pointer_x, frame.pointer_y);
   // One picture per animation frame: the page shows it at the next one.
   web_next_frame();
 }
