@@ -24,7 +24,10 @@ constexpr int kRounds = 15;
 
 double MedianImageUs(std::int16_t calc_mode, std::int16_t coupling) {
   if (!bench::SetUpMovingChain(calc_mode, coupling)) return -1;
-  for (int i = 0; i < kImagesPerRound; ++i) simulation::ImageProc(100, 0);  // warm-up
+  // A second of warming up: the browser compiles hot code a second time,
+  // optimised, in the background.
+  const auto warm_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < warm_until) simulation::ImageProc(100, 0);
   std::vector<double> rounds;
   for (int r = 0; r < kRounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
