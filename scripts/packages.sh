@@ -42,9 +42,11 @@ fi
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev
                xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
 
-# Emscripten keeps its cache beside the compiler; where that is not
-# writable (not root), a cache of the user's own.
-use_writable_emscripten_cache() {
+# For a build with Debian's Emscripten: its compiler needs Debian's node
+# modules, and keeps its cache beside itself; where that is not writable (not
+# root), a cache of the user's own.
+prepare_emscripten() {
+  export NODE_PATH=/usr/share/nodejs
   if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
     export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
   fi

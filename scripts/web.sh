@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 ensure_packages "${WEB_PACKAGES[@]}"
-use_writable_emscripten_cache
-export NODE_PATH=/usr/share/nodejs
+prepare_emscripten
 
 jobs="${KAVENT_JOBS:-$(nproc)}"
 cmake --preset web >/dev/null
