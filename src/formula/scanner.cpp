@@ -141,14 +141,8 @@ std::int16_t DigitCount(std::int32_t n) {
 
 void StartScan(std::string_view text) {
   const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
-  // Trailing blanks can only give EndOfText: they are left out (the formula
-  // is kept blank-padded to 30 characters).
-  int length = 0;
-  for (int i = 0; i < n; ++i) {
-    ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
-    if (ScanInput[i] != ' ') length = i + 1;
-  }
-  ScanLength = length;
+  for (int i = 0; i < n; ++i) ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
+  ScanLength = n;
   ScanPos = 0;
 }
 
