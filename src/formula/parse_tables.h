@@ -159,28 +159,6 @@ consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
   return chains;
 }
 inline constexpr std::array<ChainRow, kStateCount> kUnitChains = MakeUnitChains();
-// After a reduction by a rule with more than one symbol the parser pushes
-// the goto state of the rule's left side over the state now on top, then
-// takes the run of one-symbol reductions from there. kReduceEnds holds where
-// that ends for the left side, the state on top and the token: one look-up
-// instead of two that wait for each other.
-using ReduceRow = std::array<std::array<ChainEnd, kRowWidth>, 32>;
-consteval std::array<ReduceRow, kNonTerminalCount> MakeReduceEnds() {
-  std::array<ReduceRow, kNonTerminalCount> ends{};
-  for (int left = 0; left < kNonTerminalCount; ++left) {
-    for (int on_top = 0; on_top < kStateCount; ++on_top) {
-      const std::uint8_t next = kGotoTable[static_cast<std::size_t>(left)][static_cast<std::size_t>(on_top)];
-      for (int token = 0; token < kTokenKindCount; ++token) {
-        ends[static_cast<std::size_t>(left)][static_cast<std::size_t>(on_top)][static_cast<std::size_t>(token)] =
-            next == kNoGoto ? ChainEnd{kChainError, kActionError}
-                            : kUnitChains[static_cast<std::size_t>(on_top)][next][static_cast<std::size_t>(token)];
-      }
-    }
-  }
-  return ends;
-}
-inline constexpr std::array<ReduceRow, kNonTerminalCount> kReduceEnds = MakeReduceEnds();
-
 // A Number on the start entry rises to an Expression before the end.
 static_assert(kUnitChains[0][10][kEndOfText].state == 1);
 static_assert(kUnitChains[0][10][kEndOfText].action == kActionAccept);

@@ -143,22 +143,20 @@ bool RunParseLoop() {
           EvalError = true;
           v = 0;
         }
-        // The pops made room: this push cannot overflow.
         below = states[top - 1];
-        const ChainEnd end = kReduceEnds[kRuleLeftSide[static_cast<std::size_t>(rule)]][below][token];
-        values[top].number = v;
-        action = end.action;
-        if (end.state == kChainError) {
+        const std::uint8_t to = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][below];
+        if (to == kNoGoto) {
           syntax_error = true;
           break;
         }
-        states[top++] = end.state;
-        state = end.state;
-        continue;
+        // The pops made room: this push cannot overflow.
+        values[top].number = v;
+        states[top++] = to;
+        state = to;
+      } else if (rule == 13) {
+        // The entry stays; rule 13 gives it its variable's value.
+        ReadReference(values[top - 1]);
       }
-      // The entry stays; rule 13 gives it its variable's value. The run of
-      // one-symbol reductions that follows is taken in one step below.
-      if (rule == 13) ReadReference(values[top - 1]);
     }
     // The run of one-symbol reductions from the top entry for the token,
     // and the action after it.
