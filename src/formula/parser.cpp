@@ -100,18 +100,7 @@ bool RunParseLoop() {
         syntax_error = true;
         break;
       }
-      // Only three kinds of token carry a value, and only their fields are
-      // copied: copying a whole value that was just written in pieces makes
-      // the processor wait (store forwarding fails on mixed sizes).
-      TokenValueRec& entry = values[top];
-      if (token == kNumber) {
-        entry.number = value.number;
-      } else if (token == kReference) {
-        entry.row = value.row;
-        entry.column = value.column;
-      } else if (token == kFunction) {
-        entry.function = value.function;
-      }
+      values[top] = value;
       states[top++] = to;
       below = state;
       state = to;
