@@ -21,9 +21,9 @@ constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malformed) {
-  const TokenValueRec& left = first[0];
-  const TokenValueRec& right = first[pops - 1];
+long double RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
+  const TokenValueRec& left = first[0].value;
+  const TokenValueRec& right = first[pops - 1].value;
   long double result = 0;
   switch (rule) {
     case 1: return left.number + right.number;
@@ -35,8 +35,8 @@ long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malf
     case 11:
       if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
       return result;
-    case 14: return first[1].number;
-    case 16: return ApplyFunction(left.function, first[2].number, result) ? result : kUnusable;
+    case 14: return first[1].value.number;
+    case 16: return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
     default: return left.number;
   }
 }
@@ -73,13 +73,11 @@ void ReadReference(TokenValueRec& entry) {
 // the action for the two and the scan position. ParseStack.top, ScanPos,
 // TokenValue and SyntaxError get theirs when the loop ends.
 bool RunParseLoop() {
-  std::uint8_t* const states = ParseStack.states;
-  TokenValueRec* const values = ParseStack.values;
+  ParseEntry* const stack = ParseStack.entries;
   int pos = ScanPos;
   TokenValueRec value;
   int top = 1;
-  states[0] = 0;
-  values[0] = {};
+  stack[0] = {};
   std::uint8_t state = 0;
   std::uint8_t below = 0;
   TokenKind token = ScanToken(pos, value);
@@ -100,8 +98,7 @@ bool RunParseLoop() {
         syntax_error = true;
         break;
       }
-      values[top] = value;
-      states[top++] = to;
+      stack[top++] = {to, value};
       below = state;
       state = to;
       token = ScanToken(pos, value);
@@ -109,7 +106,7 @@ bool RunParseLoop() {
         // Unless a colon follows, rule 13 comes next: it is taken here.
         action = kActionTable[kReferenceState][token];
         if (action != R(13)) continue;
-        ReadReference(values[top - 1]);
+        ReadReference(stack[top - 1].value);
       }
     } else if (action == kActionAccept) {
       accepted = true;
@@ -120,7 +117,7 @@ bool RunParseLoop() {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        long double v = RuleValue(rule, &values[top], pops, malformed);
+        long double v = RuleValue(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
@@ -132,19 +129,19 @@ bool RunParseLoop() {
           EvalError = true;
           v = 0;
         }
-        below = states[top - 1];
+        below = stack[top - 1].State;
         const std::uint8_t to = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][below];
         if (to == kNoGoto) {
           syntax_error = true;
           break;
         }
         // The pops made room: this push cannot overflow.
-        values[top].number = v;
-        states[top++] = to;
+        stack[top].value.number = v;
+        stack[top++].State = to;
         state = to;
       } else if (rule == 13) {
         // The entry stays; rule 13 gives it its variable's value.
-        ReadReference(values[top - 1]);
+        ReadReference(stack[top - 1].value);
       }
     }
     // The run of one-symbol reductions from the top entry for the token,
@@ -155,7 +152,7 @@ bool RunParseLoop() {
       syntax_error = true;
       break;
     }
-    states[top - 1] = end.state;
+    stack[top - 1].State = end.state;
     state = end.state;
   }
   if (syntax_error) SyntaxError = true;
