@@ -41,9 +41,6 @@ long double RuleValue(int rule, const ParseEntry* first, int pops, bool& malform
   }
 }
 
-// Finite, without moving the value through memory.
-bool IsFinite(long double v) { return std::fabs(v) <= std::numeric_limits<long double>::max(); }
-
 // The state after shifting a Reference: its reduction reads the variable,
 // which the run of one-symbol reductions does not do.
 constexpr std::uint8_t kReferenceState = 7;
@@ -55,7 +52,7 @@ long double ReferenceValue(const TokenValueRec& cell, bool& bad) {
   const VariableSlot* slot = VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
   const long double v = slot->Value;
-  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !IsFinite(v);
+  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !std::isfinite(v);
   return bad ? 0 : v;
 }
 
@@ -122,7 +119,7 @@ bool RunParseLoop() {
           syntax_error = true;
           break;
         }
-        if (!IsFinite(v)) {
+        if (!std::isfinite(v)) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
