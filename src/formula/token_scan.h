@@ -118,20 +118,6 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     ++pos;
     return static_cast<TokenKind>(cls);
   }
-  if (cls == kClassDigit) {
-    // The common case, a short whole number, is exact in an 80-bit value.
-    std::uint64_t whole = static_cast<std::uint64_t>(first - '0');
-    int end = pos + 1;
-    while (end < ScanLength && end - pos < 18 && IsDigit(ScanInput[end])) {
-      whole = whole * 10 + static_cast<std::uint64_t>(ScanInput[end++] - '0');
-    }
-    const char next = end < ScanLength ? ScanInput[end] : ' ';
-    if (!IsDigit(next) && next != '.' && next != 'E') {
-      value.number = static_cast<long double>(whole);
-      pos = end;
-      return kNumber;
-    }
-  }
   if (cls == kClassDigit || cls == kClassPoint) {
     const Scanned number = ScanNumberAt(pos);
     pos = number.end;
