@@ -159,7 +159,7 @@ bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& col
   const int n = static_cast<int>(std::min<std::size_t>(text.size(), 255));
   if (start >= static_cast<std::size_t>(n)) return false;
   int taken = 0;
-  if (!scan_detail::ReferenceAt<false>(text.data(), n, static_cast<int>(start), column, row, taken)) {
+  if (!scan_detail::ReferenceAt(text.data(), n, static_cast<int>(start), column, row, taken)) {
     return false;
   }
   length = static_cast<std::size_t>(taken);
