@@ -121,15 +121,8 @@ inline constexpr std::array<GotoRow, kNonTerminalCount> kGotoTable = MakeGotoTab
 // depends only on the state below that entry, the state on top and the
 // token. kUnitChains holds that end, derived from the two tables above, so
 // the parser takes the run in one step (rule 13 reads its variable first).
-// Each entry also holds the action at the end for the same token: the
-// parser's next step is then known without a second look-up that would
-// have to wait for the first.
-inline constexpr std::uint8_t kChainError = 0xFF;
-struct ChainEnd {
-  std::uint8_t state;   // kChainError: the run ends in a syntax error
-  std::uint8_t action;  // kActionTable[state][token]; kActionError after kChainError
-};
-using ChainRow = std::array<std::array<ChainEnd, kRowWidth>, 32>;  // states padded to 32
+inline constexpr std::uint8_t kChainError = 0xFF;  // the run ends in a syntax error
+using ChainRow = std::array<std::array<std::uint8_t, kRowWidth>, 32>;  // states padded to 32
 static_assert(kStateCount <= 32);
 consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
   std::array<ChainRow, kStateCount> chains{};
@@ -137,32 +130,29 @@ consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
     for (int top = 0; top < kStateCount; ++top) {
       for (int token = 0; token < kTokenKindCount; ++token) {
         int state = top;
-        std::uint8_t action = kActionError;
         for (;;) {
-          action = kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
+          const std::uint8_t action = kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
           if (action == kActionAccept || action <= kActionReduce) break;
           const int rule = action - kActionReduce;
           if (kRulePops[static_cast<std::size_t>(rule)] != 1) break;
           const std::uint8_t next = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][static_cast<std::size_t>(below)];
           if (next == kNoGoto) {
             state = kChainError;
-            action = kActionError;
             break;
           }
           state = next;
         }
         chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)][static_cast<std::size_t>(token)] =
-            ChainEnd{static_cast<std::uint8_t>(state), action};
+            static_cast<std::uint8_t>(state);
       }
     }
   }
   return chains;
 }
 inline constexpr std::array<ChainRow, kStateCount> kUnitChains = MakeUnitChains();
-// A Number on the start entry rises to an Expression before the end.
-static_assert(kUnitChains[0][10][kEndOfText].state == 1);
-static_assert(kUnitChains[0][10][kEndOfText].action == kActionAccept);
-static_assert(kUnitChains[0][10][kCaret].state == 4);  // but stops at Signed before a caret
-static_assert(kUnitChains[0][10][kCaret].action == S(16));
+// A Number on the start entry rises to an Expression before the end, but
+// stops at Signed before a caret.
+static_assert(kUnitChains[0][10][kEndOfText] == 1);
+static_assert(kUnitChains[0][10][kCaret] == 4);
 
 }  // namespace formula

@@ -143,14 +143,14 @@ bool RunParseLoop() {
     }
     // The run of one-symbol reductions from the top entry for the token,
     // and the action after it.
-    const ChainEnd end = kUnitChains[below][state][token];
-    action = end.action;
-    if (end.state == kChainError) {
+    const std::uint8_t end = kUnitChains[below][state][token];
+    if (end == kChainError) {
       syntax_error = true;
       break;
     }
-    stack[top - 1].State = end.state;
-    state = end.state;
+    stack[top - 1].State = end;
+    state = end;
+    action = kActionTable[state][token];
   }
   if (syntax_error) SyntaxError = true;
   ParseStack.top = top;
