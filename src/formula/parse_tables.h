@@ -42,10 +42,7 @@ consteval std::uint8_t R(int rule) { return static_cast<std::uint8_t>(kActionRed
 inline constexpr std::uint8_t ER = kActionError;
 inline constexpr std::uint8_t AC = kActionAccept;
 
-// Rows are padded to 16 entries (error) so that an entry is found by shifts.
-inline constexpr int kRowWidth = 16;
-static_assert(kTokenKindCount <= kRowWidth);
-using ActionRow = std::array<std::uint8_t, kRowWidth>;
+using ActionRow = std::array<std::uint8_t, kTokenKindCount>;
 // clang-format off
 inline constexpr std::array<ActionRow, kStateCount> kActionTable = {{
   //    +      -      *      /      ^      :      (      )      Num    Ref    Fun    End    Bad
@@ -122,8 +119,7 @@ inline constexpr std::array<GotoRow, kNonTerminalCount> kGotoTable = MakeGotoTab
 // token. kUnitChains holds that end, derived from the two tables above, so
 // the parser takes the run in one step (rule 13 reads its variable first).
 inline constexpr std::uint8_t kChainError = 0xFF;  // the run ends in a syntax error
-using ChainRow = std::array<std::array<std::uint8_t, kRowWidth>, 32>;  // states padded to 32
-static_assert(kStateCount <= 32);
+using ChainRow = std::array<std::array<std::uint8_t, kTokenKindCount>, kStateCount>;
 consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
   std::array<ChainRow, kStateCount> chains{};
   for (int below = 0; below < kStateCount; ++below) {
