@@ -127,7 +127,8 @@ consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
       for (int token = 0; token < kTokenKindCount; ++token) {
         int state = top;
         for (;;) {
-          const std::uint8_t action = kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
+          const std::uint8_t action =
+              kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
           if (action == kActionAccept || action <= kActionReduce) break;
           const int rule = action - kActionReduce;
           if (kRulePops[static_cast<std::size_t>(rule)] != 1) break;
@@ -138,8 +139,8 @@ consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
           }
           state = next;
         }
-        chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)][static_cast<std::size_t>(token)] =
-            static_cast<std::uint8_t>(state);
+        chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)]
+              [static_cast<std::size_t>(token)] = static_cast<std::uint8_t>(state);
       }
     }
   }

@@ -18,7 +18,7 @@ enum CharClass : std::uint8_t {
   kClassBlank = 32,
   kClassDigit,
   kClassPoint,
-  kClassLetter,  // upper case only: ScanInput is upper-cased
+  kClassLetter,  // upper case only: StartScan upper-cases the text
 };
 
 consteval std::array<std::uint8_t, 256> MakeCharClasses() {
