@@ -171,6 +171,32 @@ try {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
 
+  // --- Presentation: one picture per animation frame, none when unchanged -----
+  await open(page);
+  // Frames and pictures counted over the same second.
+  const [frames, pictures] = await page.evaluate(() => new Promise((resolve) => {
+    let counted = 0;
+    const before = KaventPage.presented;
+    const start = performance.now();
+    const tick = () => {
+      ++counted;
+      if (performance.now() - start < 1000) requestAnimationFrame(tick);
+      else resolve([counted, KaventPage.presented - before]);
+    };
+    requestAnimationFrame(tick);
+  }));
+  check(pictures > 0 && pictures <= frames + 1,
+        `the experiment mode shows at most one picture per animation frame ` +
+        `(${pictures} pictures, ${frames} frames in 1 s)`);
+  const shownIn = async (ms) => {
+    const before = await page.evaluate(() => KaventPage.presented);
+    await sleep(ms);
+    return (await page.evaluate(() => KaventPage.presented)) - before;
+  };
+  await press(page, ['Escape']);
+  await sleep(300);
+  check((await shownIn(1000)) === 0, 'the main loop waiting for a key shows no picture');
+
   // --- The lesson, keys only ------------------------------------------------
   await open(page);
   check((await page.$eval('#screen', (c) => c.style.width)) === '1280px',
