@@ -104,7 +104,9 @@ try {
   await sleep(800);
   await page.focus('#screen');
   await page.keyboard.press('Escape');  // out of the experiment mode: the main loop waits
-  await sleep(2000);
+  // The browser goes on optimising the program's code in the background for
+  // a few seconds after the start; that is not the idle program's cost.
+  await sleep(8000);
   const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const root = browser.process().pid;
   const before = treeTicks(root);
