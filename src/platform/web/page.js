@@ -75,7 +75,12 @@ var KaventPage = (function () {
     PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
     F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
   };
-  canvas.addEventListener('keydown', (e) => {
+  // The program's keys while the canvas has the focus, or nothing on the page
+  // has it (a click beside the picture); the page controls keep theirs.
+  document.addEventListener('keydown', (e) => {
+    const focus = document.activeElement;
+    if (focus && focus !== canvas && focus !== document.body) return;
+    if (!document.getElementById('ended').hidden) return;
     startAudio();
     if (e.isComposing) return;
     const key = e.key;
@@ -139,6 +144,9 @@ var KaventPage = (function () {
     push(7, buttons);
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  stage.addEventListener('mousedown', (e) => {
+    if (e.target === stage) canvas.focus();
+  });
   // A release while the focus is elsewhere may never come.
   window.addEventListener('blur', () => {
     if (buttons !== 0) {
