@@ -49,10 +49,12 @@ enum EventType {
   kScreenshot = 8,
 };
 
-// An idle poll waits this long unless input comes first. The browser's
-// timers fire no sooner than about 4 ms after a chain of short ones, and
-// each wake-up rewinds the program's whole stack (Asyncify): a refresh
-// period keeps an idle page near nothing and answers within a frame.
+// An idle poll waits this long unless input comes first (input ends the
+// wait at once). Each wake-up costs the browser about 0.4 ms (a timer task,
+// and Asyncify rewinding the program's stack), and its timers fire no sooner
+// than about 4 ms after a chain of short ones: 1 ms waits cost an idle page
+// 12 % of a core, 50 ms waits under 2 %. Only what runs on the clock while
+// the program idles (the input box's blinking cursor) may be that late.
 constexpr int kIdleWaitMs = 50;
 
 struct PageState {
