@@ -58,7 +58,8 @@ const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--allow-file-access-from-files',
+  // Root in CI: no sandbox; a container's small /dev/shm is not used.
+  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
          '--autoplay-policy=no-user-gesture-required'],
 });
 
