@@ -1,8 +1,8 @@
 #include "simulation/recording.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <deque>
 
 #include "platform/graphics.h"
 #include "simulation/boundaries.h"
@@ -52,7 +52,11 @@ struct RowStore {
 };
 
 struct Recording {
-  std::deque<RecordedImage> images;
+  // The images oldest first from head, wrapping round; it grows up to
+  // kMaxRecordedImages and is then reused in place.
+  std::vector<RecordedImage> ring;
+  std::size_t head = 0;
+  std::size_t count = 0;
   std::uint32_t next_number = 1;
   std::uint32_t dropped = 0;
   std::uint64_t start_us = 0;
@@ -64,50 +68,87 @@ struct Recording {
   bool have_picture = false;
   std::uint64_t last_picture_slot = 0;
   std::vector<std::uint32_t> last_picture;  // rows of the newest picture
+  std::uint32_t picture_mark = 0;           // taken when it was captured
 };
 
 Recording recording;
 
 std::uint64_t ClockUs() { return platform::CurrentBackend().clock_us(); }
 
+RecordedImage& Image(std::size_t index) {
+  return recording.ring[(recording.head + index) % recording.ring.size()];
+}
+
 void ReleasePicture(RecordedImage& image) {
-  for (const std::uint32_t r : image.picture_rows) recording.rows.Release(r);
-  image.picture_rows.clear();
+  for (const std::uint32_t r : image.picture_key) recording.rows.Release(r);
+  for (const RecordedImage::RowChange& c : image.picture_changes) recording.rows.Release(c.row);
+  image.picture_key.clear();
+  image.picture_changes.clear();
+  image.has_picture = false;
 }
 
+// The oldest picture holds every row: when it goes, the next picture takes
+// its rows with its own changes laid over them.
 void DropOldest() {
-  ReleasePicture(recording.images.front());
-  recording.images.pop_front();
+  RecordedImage& oldest = Image(0);
+  bool handed_over = !oldest.has_picture;
+  if (oldest.has_picture) {
+    for (std::size_t k = 1; k < recording.count; ++k) {
+      RecordedImage& next = Image(k);
+      if (!next.has_picture) continue;
+      next.picture_key.swap(oldest.picture_key);
+      for (const RecordedImage::RowChange& c : next.picture_changes) {
+        recording.rows.Release(next.picture_key[c.y]);
+        next.picture_key[c.y] = c.row;
+      }
+      next.picture_changes.clear();
+      handed_over = true;
+      break;
+    }
+  }
+  ReleasePicture(oldest);
+  recording.head = (recording.head + 1) % recording.ring.size();
+  --recording.count;
   ++recording.dropped;
+  // With the last picture gone, the next one starts afresh.
+  if (!handed_over) recording.last_picture.clear();
 }
 
-// Each row is the newest picture's row when unchanged, else the row above
-// when the same, else a new row.
-std::vector<std::uint32_t> CapturePicture() {
+// Only the rows drawn into since the last picture are looked at. Each is
+// the row above when the same, else the last picture's row when drawn back
+// as it was, else a new row.
+void CapturePicture(RecordedImage& image) {
   const int width = recording.picture_width;
   const int height = recording.picture_height;
   const std::uint8_t* frame = platform::FramePixels();
   const auto row_bytes = static_cast<std::size_t>(width);
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(height));
-  const bool have_last = recording.last_picture.size() == rows.size();
-  for (int y = 0; y < height; ++y) {
+  std::vector<std::uint32_t>& current = recording.last_picture;
+  const bool first = current.size() != static_cast<std::size_t>(height);
+  int from = 0;
+  int to = height - 1;
+  if (!first && !platform::RowsWrittenSince(recording.picture_mark, from, to)) from = height;
+  if (first) current.assign(static_cast<std::size_t>(height), 0);
+  for (int y = from; y <= to; ++y) {
     const std::uint8_t* line = frame + static_cast<std::size_t>(y) * row_bytes;
     const auto i = static_cast<std::size_t>(y);
+    // The row above first: down the bars it is the same, and then the
+    // row is known without a second look.
     std::uint32_t r = 0;
-    if (have_last &&
-        std::memcmp(line, recording.rows.Row(recording.last_picture[i]), row_bytes) == 0) {
-      r = recording.last_picture[i];
+    if (y > 0 && std::memcmp(line, line - row_bytes, row_bytes) == 0) {
+      r = current[i - 1];
+      if (!first && r == current[i]) continue;
       recording.rows.Share(r);
-    } else if (y > 0 && std::memcmp(line, line - row_bytes, row_bytes) == 0) {
-      r = rows[i - 1];
-      recording.rows.Share(r);
+    } else if (!first && std::memcmp(line, recording.rows.Row(current[i]), row_bytes) == 0) {
+      continue;
     } else {
       r = recording.rows.Add(line);
     }
-    rows[i] = r;
+    current[i] = r;
+    if (!first) image.picture_changes.push_back({static_cast<std::uint32_t>(y), r});
   }
-  recording.last_picture = rows;
-  return rows;
+  if (first) image.picture_key = current;
+  image.has_picture = true;
+  recording.picture_mark = platform::RowWriteMark();
 }
 
 }  // namespace
@@ -130,8 +171,18 @@ void StopImageRecording() {
 
 void RecordImage() {
   if (!RecordingRunning || !ChainAllocated()) return;
-  if (recording.images.size() >= kMaxRecordedImages) DropOldest();
-  RecordedImage& image = recording.images.emplace_back();
+  if (recording.count == recording.ring.size()) {
+    if (recording.ring.size() < kMaxRecordedImages) {
+      std::rotate(recording.ring.begin(),
+                  recording.ring.begin() + static_cast<std::ptrdiff_t>(recording.head),
+                  recording.ring.end());
+      recording.head = 0;
+      recording.ring.emplace_back();
+    } else {
+      DropOldest();
+    }
+  }
+  RecordedImage& image = Image(recording.count++);
   image.number = recording.next_number++;
   image.time_us = ClockUs() - recording.start_us;
   const int n = BoundedChainLength();
@@ -151,19 +202,22 @@ void RecordImage() {
                            platform::FrameWidth() == recording.picture_width &&
                            platform::FrameHeight() == recording.picture_height;
   if (same_screen && (!recording.have_picture || slot > recording.last_picture_slot)) {
-    image.picture_rows = CapturePicture();
+    CapturePicture(image);
     image.picture_slot = slot;
     recording.have_picture = true;
     recording.last_picture_slot = slot;
-    while (RecordedPictureBytes() > kMaxPictureBytes && recording.images.size() > 1) {
+    while (RecordedPictureBytes() > kMaxPictureBytes && recording.count > 1) {
       DropOldest();
     }
   }
 }
 
-std::size_t RecordedImageCount() { return recording.images.size(); }
+std::size_t RecordedImageCount() { return recording.count; }
 
-const RecordedImage& RecordedImageAt(std::size_t index) { return recording.images.at(index); }
+const RecordedImage& RecordedImageAt(std::size_t index) {
+  assert(index < recording.count);
+  return Image(index);
+}
 
 std::uint32_t DroppedImageCount() { return recording.dropped; }
 
@@ -173,19 +227,39 @@ std::uint64_t RecordingLengthUs() {
   return ClockUs() - recording.start_us;
 }
 
+void VisitPictures(
+    const std::function<bool(std::size_t index, const std::vector<std::uint32_t>& rows)>& visit) {
+  std::vector<std::uint32_t> rows;
+  for (std::size_t k = 0; k < recording.count; ++k) {
+    const RecordedImage& image = Image(k);
+    if (!image.has_picture) continue;
+    if (!image.picture_key.empty()) rows = image.picture_key;
+    for (const RecordedImage::RowChange& c : image.picture_changes) rows[c.y] = c.row;
+    if (!visit(k, rows)) return;
+  }
+}
+
+const std::uint8_t* PictureRow(std::uint32_t row) { return recording.rows.Row(row); }
+int PictureWidth() { return recording.picture_width; }
+int PictureHeight() { return recording.picture_height; }
+
 bool RecordedPicture(std::size_t index, std::vector<std::uint8_t>& pixels, int& width,
                      int& height) {
-  const RecordedImage& image = recording.images.at(index);
-  if (image.picture_rows.empty()) return false;
+  bool found = false;
   width = recording.picture_width;
   height = recording.picture_height;
-  const auto row_bytes = static_cast<std::size_t>(width);
-  pixels.resize(row_bytes * static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < image.picture_rows.size(); ++y) {
-    std::memcpy(pixels.data() + y * row_bytes, recording.rows.Row(image.picture_rows[y]),
-                row_bytes);
-  }
-  return true;
+  VisitPictures([&](std::size_t k, const std::vector<std::uint32_t>& rows) {
+    if (k < index) return true;
+    found = k == index;
+    if (!found) return false;
+    const auto row_bytes = static_cast<std::size_t>(width);
+    pixels.resize(row_bytes * rows.size());
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+      std::memcpy(pixels.data() + y * row_bytes, PictureRow(rows[y]), row_bytes);
+    }
+    return false;
+  });
+  return found;
 }
 
 std::size_t RecordedPictureBytes() {

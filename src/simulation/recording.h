@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,17 @@ struct RecordedImage {
   // in whole pixels, as drawn).
   std::array<std::int32_t, 130> values{};
   std::array<std::int16_t, 130> columns{};
-  // The screen picture, when this image has one: one row number in the
-  // recording's row store per screen row; empty when it has none.
-  std::vector<std::uint32_t> picture_rows;
+  // The screen picture, when this image has one, in the recording's row
+  // store: the oldest picture names the store row of every screen row, each
+  // later one only the rows in which it differs from the picture before.
+  bool has_picture = false;
   std::uint64_t picture_slot = 0;  // time_us / kPictureIntervalUs
+  std::vector<std::uint32_t> picture_key;
+  struct RowChange {
+    std::uint32_t y;
+    std::uint32_t row;
+  };
+  std::vector<RowChange> picture_changes;
 };
 
 void StartImageRecording();
@@ -66,6 +74,13 @@ std::uint64_t RecordingLengthUs();
 // The picture of the image at index as colour indices, width * height; false
 // when that image has none.
 bool RecordedPicture(std::size_t index, std::vector<std::uint8_t>& pixels, int& width, int& height);
+// Every picture, oldest first: visit gets the image's index and the store row
+// of each screen row (equal numbers: equal rows); false from visit stops.
+void VisitPictures(
+    const std::function<bool(std::size_t index, const std::vector<std::uint32_t>& rows)>& visit);
+const std::uint8_t* PictureRow(std::uint32_t row);
+int PictureWidth();
+int PictureHeight();
 // Bytes the distinct picture rows take now.
 std::size_t RecordedPictureBytes();
 

@@ -73,6 +73,7 @@ struct Canvas {
     y1 = std::max(y1, 0);
     x2 = std::min(x2, clip_x2);
     y2 = std::min(y2, height - 1);
+    if (x1 > x2 || y1 > y2) return;
     for (int y = y1; y <= y2; ++y) {
       std::uint32_t* row =
           rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -185,17 +186,16 @@ struct Rect {
   bool Empty() const { return x1 > x2 || y1 > y2; }
 };
 
-// Where picture b differs from picture a (rows compared by their store
-// numbers first: a shared row is the same row).
-Rect Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                const std::vector<std::uint32_t>& rows_a, const std::vector<std::uint32_t>& rows_b,
+// Where the picture of rows b differs from that of rows a (a shared store
+// row is the same row).
+Rect Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
                 int width) {
-  Rect r{width, static_cast<int>(rows_b.size()), -1, -1};
+  Rect r{width, static_cast<int>(b.size()), -1, -1};
   const auto row_bytes = static_cast<std::size_t>(width);
-  for (std::size_t y = 0; y < rows_b.size(); ++y) {
-    if (rows_a[y] == rows_b[y]) continue;
-    const std::uint8_t* pa = a.data() + y * row_bytes;
-    const std::uint8_t* pb = b.data() + y * row_bytes;
+  for (std::size_t y = 0; y < b.size(); ++y) {
+    if (a[y] == b[y]) continue;
+    const std::uint8_t* pa = PictureRow(a[y]);
+    const std::uint8_t* pb = PictureRow(b[y]);
     if (std::memcmp(pa, pb, row_bytes) == 0) continue;
     int left = 0;
     while (pa[left] == pb[left]) ++left;
@@ -207,6 +207,17 @@ Rect Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
     r.y2 = static_cast<int>(y);
   }
   return r;
+}
+
+// The rectangle r of the picture of rows, row by row.
+void CopyRect(const std::vector<std::uint32_t>& rows, const Rect& r,
+              std::vector<std::uint8_t>& out) {
+  const auto w = static_cast<std::size_t>(r.x2 - r.x1 + 1);
+  out.resize(w * static_cast<std::size_t>(r.y2 - r.y1 + 1));
+  for (int y = r.y1; y <= r.y2; ++y) {
+    std::memcpy(out.data() + static_cast<std::size_t>(y - r.y1) * w,
+                PictureRow(rows[static_cast<std::size_t>(y)]) + r.x1, w);
+  }
 }
 
 constexpr int kCsPerSlot = static_cast<int>(kPictureIntervalUs / 10000);
@@ -386,11 +397,11 @@ bool WriteSpaceTimeDiagram(const std::string& path, std::string& error) {
 // before only lengthens that one; the others are written as the rectangle
 // in which they differ from it.
 bool WriteRecordingGif(const std::string& path, std::string& error) {
-  std::vector<std::size_t> pictures;
-  for (std::size_t k = 0; k < RecordedImageCount(); ++k) {
-    if (!RecordedImageAt(k).picture_rows.empty()) pictures.push_back(k);
+  bool any = false;
+  for (std::size_t k = 0; k < RecordedImageCount() && !any; ++k) {
+    any = RecordedImageAt(k).has_picture;
   }
-  if (pictures.empty()) {
+  if (!any) {
     error = kNothingRecorded;
     return false;
   }
@@ -398,55 +409,43 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   for (std::size_t i = 0; i < palette.size(); ++i) {
     palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
   }
-  std::vector<std::uint8_t> shown;  // the picture the animation shows so far
-  std::vector<std::uint8_t> next;
-  int width = 0;
-  int height = 0;
-  RecordedPicture(pictures[0], shown, width, height);
-
+  const int width = PictureWidth();
+  const int height = PictureHeight();
   platform::GifWriter gif;
   if (!gif.Open(path, width, height, palette)) {
     error = gif.Error();
     return false;
   }
-  platform::GifFrame pending{0, 0, width, height, nullptr, 0};
-  std::vector<std::uint8_t> pending_pixels = shown;
-  std::uint64_t pending_slot = RecordedImageAt(pictures[0]).picture_slot;
-  std::size_t shown_index = pictures[0];
+  std::vector<std::uint32_t> shown;  // the rows the animation shows so far
+  Rect pending;
+  std::vector<std::uint8_t> pending_pixels;
+  std::uint64_t pending_slot = 0;
+  bool ok = true;
   const auto emit = [&](int delay_cs) {
-    pending.pixels = pending_pixels.data();
-    pending.delay_cs = std::clamp(delay_cs, 1, kMaxDelayCs);
-    return gif.Add(pending);
+    const platform::GifFrame frame{pending.x1,
+                                   pending.y1,
+                                   pending.x2 - pending.x1 + 1,
+                                   pending.y2 - pending.y1 + 1,
+                                   pending_pixels.data(),
+                                   std::clamp(delay_cs, 1, kMaxDelayCs)};
+    return gif.Add(frame);
   };
-  for (std::size_t p = 1; p < pictures.size(); ++p) {
-    const RecordedImage& image = RecordedImageAt(pictures[p]);
-    int w = 0;
-    int h = 0;
-    RecordedPicture(pictures[p], next, w, h);
-    const Rect r = Difference(shown, next, RecordedImageAt(shown_index).picture_rows,
-                              image.picture_rows, width);
-    if (r.Empty()) continue;
-    const auto slots = image.picture_slot - pending_slot;
-    if (!emit(static_cast<int>(std::min<std::uint64_t>(slots * kCsPerSlot, kMaxDelayCs)))) {
-      error = gif.Error();
-      return false;
+  VisitPictures([&](std::size_t k, const std::vector<std::uint32_t>& rows) {
+    const std::uint64_t slot = RecordedImageAt(k).picture_slot;
+    Rect r{0, 0, width - 1, height - 1};
+    if (!shown.empty()) {
+      r = Difference(shown, rows, width);
+      if (r.Empty()) return true;
+      const auto cs = std::min<std::uint64_t>((slot - pending_slot) * kCsPerSlot, kMaxDelayCs);
+      ok = emit(static_cast<int>(cs));
     }
-    pending = {r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, nullptr, 0};
-    pending_pixels.resize(static_cast<std::size_t>(pending.width) *
-                          static_cast<std::size_t>(pending.height));
-    for (int y = 0; y < pending.height; ++y) {
-      std::memcpy(pending_pixels.data() +
-                      static_cast<std::size_t>(y) * static_cast<std::size_t>(pending.width),
-                  next.data() +
-                      static_cast<std::size_t>(r.y1 + y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(r.x1),
-                  static_cast<std::size_t>(pending.width));
-    }
-    pending_slot = image.picture_slot;
-    shown.swap(next);
-    shown_index = pictures[p];
-  }
-  if (!emit(kLastFrameCs) || !gif.Finish()) {
+    pending = r;
+    CopyRect(rows, r, pending_pixels);
+    pending_slot = slot;
+    shown = rows;
+    return ok;
+  });
+  if (!ok || !emit(kLastFrameCs) || !gif.Finish()) {
     error = gif.Error();
     return false;
   }
