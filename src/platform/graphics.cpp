@@ -18,6 +18,7 @@ GraphicsState InitialState() {
   const auto size = static_cast<std::size_t>(state.width) * static_cast<std::size_t>(state.height);
   state.frame.assign(size, 0);
   state.stamps.assign(size, 0);
+  state.row_written.assign(static_cast<std::size_t>(state.height), state.write_generation);
   return state;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -274,6 +275,46 @@ void SaveScreenshot() {
   }
 }
 
+constexpr const char* kTitle = "KAVENT 1 L";
+constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
+
+// F12 starts a recording; pressed again, it stops it and writes the three
+// files into the current directory. A file that cannot be written is
+// reported on the terminal; the program goes on as it was.
+void ToggleRecording() {
+  if (!RecordingActive()) {
+    StartRecording();
+    if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
+    return;
+  }
+  StopRecording();
+  SDL_SetWindowTitle(state.window, kTitle);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string base;
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    base = TimeStampedName(local, attempt);
+    std::error_code error;
+    if (!std::filesystem::exists(base + ".csv", error) &&
+        !std::filesystem::exists(base + "-xt.png", error) &&
+        !std::filesystem::exists(base + ".gif", error)) {
+      break;
+    }
+  }
+  const std::pair<RecordingFile, std::string> files[] = {
+      {RecordingFile::kCsv, base + ".csv"},
+      {RecordingFile::kSpaceTime, base + "-xt.png"},
+      {RecordingFile::kGif, base + ".gif"}};
+  for (const auto& [file, name] : files) {
+    std::string error;
+    if (!WriteRecording(file, name, error)) {
+      std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
+                   error.c_str());
+    }
+  }
+}
+
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
   const KeyModifiers modifiers = ToModifiers(key.keysym.mod);
   state.text_modifiers = modifiers;
@@ -287,6 +328,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
       break;
     case KeyAction::Kind::kScreenshot:
       if (key.repeat == 0) SaveScreenshot();
+      break;
+    case KeyAction::Kind::kRecord:
+      if (key.repeat == 0) ToggleRecording();
       break;
   }
 }
