@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -259,17 +260,28 @@ void ToggleFullscreen() {
   Redraw();
 }
 
-void SaveScreenshot() {
-  const Frame frame = CurrentFrame();
+// kavent-YYYYMMDD-HHMMSS, with -2, -3, ... when a file of that name with
+// one of the suffixes exists already.
+std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::string name;
+  std::string base;
   for (int attempt = 1; attempt < 100; ++attempt) {
-    name = ScreenshotName(local, attempt);
+    base = TimeStampedName(local, attempt);
     std::error_code error;
-    if (!std::filesystem::exists(name, error)) break;
+    if (std::none_of(suffixes.begin(), suffixes.end(), [&](const char* suffix) {
+          return std::filesystem::exists(base + suffix, error);
+        })) {
+      break;
+    }
   }
+  return base;
+}
+
+void SaveScreenshot() {
+  const Frame frame = CurrentFrame();
+  const std::string name = FreeTimeStampedName({".png"}) + ".png";
   if (!WritePng(name, ComposeRgb(frame), frame.width, frame.height)) {
     std::fprintf(stderr, "kavent: cannot write the screenshot %s\n", name.c_str());
   }
@@ -289,19 +301,7 @@ void ToggleRecording() {
   }
   StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::string base;
-  for (int attempt = 1; attempt < 100; ++attempt) {
-    base = TimeStampedName(local, attempt);
-    std::error_code error;
-    if (!std::filesystem::exists(base + ".csv", error) &&
-        !std::filesystem::exists(base + "-xt.png", error) &&
-        !std::filesystem::exists(base + ".gif", error)) {
-      break;
-    }
-  }
+  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif"});
   const std::pair<RecordingFile, std::string> files[] = {
       {RecordingFile::kCsv, base + ".csv"},
       {RecordingFile::kSpaceTime, base + "-xt.png"},
