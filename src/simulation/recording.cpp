@@ -60,8 +60,6 @@ struct Recording {
   std::uint32_t next_number = 1;
   std::uint32_t dropped = 0;
   std::uint64_t start_us = 0;
-  std::uint64_t stop_us = 0;
-  bool stopped = false;
   RowStore rows;
   int picture_width = 0;
   int picture_height = 0;
@@ -162,12 +160,7 @@ void StartImageRecording() {
   RecordingRunning = true;
 }
 
-void StopImageRecording() {
-  if (!RecordingRunning) return;
-  RecordingRunning = false;
-  recording.stopped = true;
-  recording.stop_us = ClockUs() - recording.start_us;
-}
+void StopImageRecording() { RecordingRunning = false; }
 
 void RecordImage() {
   if (!RecordingRunning || !ChainAllocated()) return;
@@ -220,12 +213,6 @@ const RecordedImage& RecordedImageAt(std::size_t index) {
 }
 
 std::uint32_t DroppedImageCount() { return recording.dropped; }
-
-std::uint64_t RecordingLengthUs() {
-  if (recording.stopped) return recording.stop_us;
-  if (!RecordingRunning) return 0;
-  return ClockUs() - recording.start_us;
-}
 
 void VisitPictures(
     const std::function<bool(std::size_t index, const std::vector<std::uint32_t>& rows)>& visit) {

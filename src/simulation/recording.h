@@ -69,8 +69,6 @@ std::size_t RecordedImageCount();
 // Oldest first.
 const RecordedImage& RecordedImageAt(std::size_t index);
 std::uint32_t DroppedImageCount();
-// The program's clock since the start, at the stop (or now, while running).
-std::uint64_t RecordingLengthUs();
 // The picture of the image at index as colour indices, width * height; false
 // when that image has none.
 bool RecordedPicture(std::size_t index, std::vector<std::uint8_t>& pixels, int& width, int& height);

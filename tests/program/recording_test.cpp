@@ -303,6 +303,26 @@ TEST_F(RecordingTest, NothingRecordedIsAFailure) {
   EXPECT_FALSE(std::filesystem::exists(Path("a.csv")));
 }
 
+// The same run with and without a recording ends with the same chain and
+// the same screen.
+TEST_F(RecordingTest, RecordingChangesNothingTheProgramComputesOrShows) {
+  const std::string images = program_test::Repeat("key +\nwait 60\n", 8) + OpenTitle(7) +
+                             ChooseItem(10) + "wait 500\nkey Space\nwait 100\n";
+  std::vector<std::string> dumps;
+  std::vector<std::vector<std::uint32_t>> screens;
+  for (const bool record : {false, true}) {
+    const auto result = RunProgram(kPulseFromTheLeft + (record ? "record start\n" : "") + images);
+    ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+    if (record) {
+      EXPECT_GT(simulation::RecordedImageCount(), 30u);
+    }
+    dumps.push_back(shell::ProgramStateJson());
+    screens.push_back(scripted::Screenshot());
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_TRUE(screens[0] == screens[1]) << "the screens differ";
+}
+
 TEST(RecordingScript, CommandsAreChecked) {
   for (const char* line : {"record", "record pause", "record csv", "record start now"}) {
     EXPECT_THROW(scripted::QueueScript(std::string(line) + "\n"), std::runtime_error) << line;
