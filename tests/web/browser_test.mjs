@@ -293,6 +293,20 @@ try {
   await sleep(300);
   check((await barsInRow(page, 220)) === 16, 'Bild → 16 with the mouse gives 16 elements');
 
+  // --- A recording from the page control --------------------------------------
+  await page.click('#record');
+  await sleep(300);
+  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden'),
+        'the recording control shows that it records');
+  await press(page, ['+', '+', '+'], 200);
+  await page.click('#record');
+  await page.waitForFunction(() => KaventPage.offered.length >= 2, { timeout: 5000 }).catch(() => {});
+  const offered = await page.evaluate(() => KaventPage.offered.map(
+    (f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11)), f.bytes.length]));
+  check(offered.length === 2 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
+        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG'),
+        'stopping it offers the table and the space-time diagram: ' + JSON.stringify(offered.map((f) => f[0])));
+
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');
   fs.copyFileSync(path.join(workDir, 'lesson.txt'), uploaded);  // any bytes will do

@@ -319,6 +319,23 @@ var KaventPage = (function () {
     download('kavent-' + stamp() + '.png', png, 'image/png');
   };
 
+  const recordButton = document.getElementById('record');
+  recordButton.addEventListener('click', () => {
+    push(9);
+    canvas.focus();
+  });
+  page.recording = function (active) {
+    recordButton.textContent = active ? '\u25CF Aufnahme beenden' : 'Aufnahme';
+  };
+  page.offered = [];  // the recording's files offered so far (the tests read them)
+  page.offerFile = function (path, suffix) {
+    const bytes = FS.readFile(path);
+    FS.unlink(path);
+    const name = 'kavent-' + stamp() + suffix;
+    page.offered.push({ name: name, bytes: bytes });
+    download(name, bytes, suffix.endsWith('.png') ? 'image/png' : 'text/csv');
+  };
+
   page.ended = function (exitCode) {
     page.exitCode = exitCode;
     page.sound(0);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -11,6 +14,8 @@
 #include "platform/text.h"
 #include "platform/web/pointer_follower.h"
 
+// The bodies are JavaScript: clang-format would split its operators.
+// clang-format off
 // The page's side (page.js) keeps the events in a queue; the program takes
 // them when it polls, never from inside an event handler, so no input can
 // arrive while the program is in the middle of a step.
@@ -23,8 +28,8 @@ EM_JS(int, web_next_event, (int* out), {
 // The pointer comes along for the tests (where the program's pointer is).
 EM_JS(void, web_present,
       (const std::uint8_t* rgba, int width, int height, int pointer_x, int pointer_y), {
-        KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                           width, height, pointer_x, pointer_y);
+        KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
+                           height, pointer_x, pointer_y);
       });
 EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
 EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
@@ -33,6 +38,12 @@ EM_JS(void, web_sound_for, (int hz, int ms), { KaventPage.soundFor(hz, ms); });
 EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
       { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
+EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : false); });
+// The page offers the file as a download named after the time, then removes it.
+EM_JS(void, web_offer_file, (const char* path, const char* suffix),
+      { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
+
+// clang-format on
 
 namespace platform::web {
 
@@ -47,6 +58,7 @@ enum EventType {
   kMouseBy = 6,      // a, b: picture pixels, pointer locked
   kButtons = 7,      // a: 1 left, 2 right, 4 middle
   kScreenshot = 8,
+  kRecord = 9,  // starts a recording, or stops it and offers its files
 };
 
 // An idle poll waits this long unless input comes first (input ends the
@@ -81,6 +93,29 @@ void SendScreenshot() {
   web_screenshot_ready(png.data(), static_cast<int>(png.size()));
 }
 
+// As F12 in the window: the table and the space-time diagram; this build
+// has no GIF writer.
+void ToggleRecording() {
+  if (!RecordingActive()) {
+    StartRecording();
+    web_recording(RecordingActive() ? 1 : 0);
+    return;
+  }
+  StopRecording();
+  web_recording(0);
+  const std::pair<RecordingFile, const char*> files[] = {{RecordingFile::kCsv, ".csv"},
+                                                         {RecordingFile::kSpaceTime, "-xt.png"}};
+  for (const auto& [file, suffix] : files) {
+    const std::string path = std::string("/tmp/kavent-recording") + suffix;
+    std::string error;
+    if (WriteRecording(file, path, error)) {
+      web_offer_file(path.c_str(), suffix);
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
+    }
+  }
+}
+
 void Handle(const int (&e)[3]) {
   switch (e[0]) {
     case kCharacter: {
@@ -113,6 +148,9 @@ void Handle(const int (&e)[3]) {
       break;
     case kScreenshot:
       SendScreenshot();
+      break;
+    case kRecord:
+      ToggleRecording();
       break;
     default:
       break;
