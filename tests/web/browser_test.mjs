@@ -321,11 +321,11 @@ try {
         'an uploaded .cfg lands in the program directory unchanged');
 
   // --- The address: switches, words -------------------------------------------
-  const openingArgs = ['/i', 'Guten', 'Morgen'];
-  await open(page, '?/i&args=Guten+Morgen');
+  const openingArgs = ['/i', 'Grüße', 'aus', 'Kiel'];
+  await open(page, '?/i&args=' + encodeURIComponent('Grüße aus Kiel'));
   const opening = headlessShot('opening', 'wait 500\nwait 300\n', openingArgs);
   check(await canvasMatches(page, opening),
-        'kavent.html?/i&args=Guten+Morgen shows the opening text in inverted colours');
+        'kavent.html?/i&args=Grüße+aus+Kiel shows the opening text, umlauts and all, inverted');
 
   // --- A configuration in the address, from a web server ----------------------
   // Saved by the scripted machine with 16 elements (Konfiguration speichern I).
