@@ -16,15 +16,15 @@ namespace {
 constexpr auto kStackOverflowText = platform::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
 // What a rule gives when its value is unusable.
-constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
+const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malformed) {
+platform::Extended RuleValue(int rule, const TokenValueRec* first, int pops, bool& malformed) {
   const TokenValueRec& left = first[0];
   const TokenValueRec& right = first[pops - 1];
-  long double result = 0;
+  platform::Extended result = 0;
   switch (rule) {
     case 1: return left.number + right.number;
     case 2: return left.number - right.number;
@@ -41,21 +41,18 @@ long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malf
   }
 }
 
-// Finite, without moving the value through memory.
-bool IsFinite(long double v) { return std::fabs(v) <= std::numeric_limits<long double>::max(); }
-
 // The state after shifting a Reference: its reduction reads the variable,
 // which the run of one-symbol reductions does not do.
 constexpr std::uint8_t kReferenceState = 7;
 
 // The variable's value for rule 13, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
-long double ReferenceValue(const TokenValueRec& cell, bool& bad) {
+platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
   const VariableSlot* slot = VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
-  const long double v = slot->Value;
-  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !IsFinite(v);
+  const platform::Extended v = slot->Value;
+  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
   return bad ? 0 : v;
 }
 
@@ -131,12 +128,12 @@ bool RunParseLoop() {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        long double v = RuleValue(rule, &values[top], pops, malformed);
+        platform::Extended v = RuleValue(rule, &values[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
         }
-        if (!IsFinite(v)) {
+        if (!platform::IsFinite(v)) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.

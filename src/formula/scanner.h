@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "platform/extended.h"
 #include <string_view>
 
 namespace formula {
@@ -45,7 +47,7 @@ inline constexpr std::string_view kFunctionNames[kFunctionCount] = {
 // The value a token carries: a number for Number, the cell (row, column) for
 // Reference, the function for Function. Other tokens leave it as it was.
 struct TokenValueRec {
-  long double number = 0;
+  platform::Extended number = 0;
   std::uint16_t row = 0;
   std::uint16_t column = 0;
   FunctionId function = kAbs;

@@ -94,7 +94,7 @@ inline bool ReferenceAt(const char* text, int length, int start, std::uint16_t& 
 struct Scanned {
   TokenKind kind;
   int end;
-  long double number;
+  platform::Extended number;
 };
 // Any number at ScanInput[start]: digits with at most one point, an
 // exponent of up to 4 digits; a lone point is BadToken.
@@ -127,7 +127,7 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     }
     const char next = end < ScanLength ? ScanInput[end] : ' ';
     if (!IsDigit(next) && next != '.' && next != 'E') {
-      value.number = static_cast<long double>(whole);
+      value.number = platform::Extended(whole);
       pos = end;
       return kNumber;
     }

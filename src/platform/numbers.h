@@ -3,27 +3,21 @@
 // 32-bit sum of element values saturates: signed overflow never happens.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "platform/extended.h"
+
 namespace platform {
 
-// 80-bit extended on x86-64.
-using Extended = long double;
-
-// std::lrint rounds in the current mode, which the program never changes from
-// the default (to nearest, ties to even); unlike std::nearbyint it does not
-// save and restore the floating-point environment, which made it the
-// simulation's hot spot.
 template <typename Int>
 inline Int RoundTo(Extended x) {
-  if (std::isnan(x)) return 0;
-  constexpr auto lo = static_cast<Extended>(std::numeric_limits<Int>::min());
-  constexpr auto hi = static_cast<Extended>(std::numeric_limits<Int>::max());
-  if (x <= lo) return std::numeric_limits<Int>::min();
-  if (x >= hi) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(std::lrint(x));
+  if (IsNan(x)) return 0;
+  constexpr Int lo = std::numeric_limits<Int>::min();
+  constexpr Int hi = std::numeric_limits<Int>::max();
+  if (x <= Extended(lo)) return lo;
+  if (x >= Extended(hi)) return hi;
+  return static_cast<Int>(NearestInteger(x));
 }
 
 inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }

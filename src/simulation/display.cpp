@@ -15,8 +15,8 @@ namespace {
 using platform::Round32;
 using platform::Sub32;
 
-constexpr long double kPlotYMin = -23000000.0L;  // displacement units
-constexpr long double kPlotYMax = 21500000.0L;
+constexpr std::int32_t kPlotYMin = -23000000;  // displacement units
+constexpr std::int32_t kPlotYMax = 21500000;
 
 std::int16_t Column(int x) {
   return static_cast<std::int16_t>(std::clamp(x, -32768, 32767));
@@ -54,7 +54,7 @@ void SelectDrawChainProc() {
 void SetupChainPlot() {
   const int n = BoundedChainLength();
   PlotInit(0, 40, static_cast<std::int16_t>(shell::DisplayMaxX),
-           static_cast<std::int16_t>(shell::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
+           static_cast<std::int16_t>(shell::DisplayMaxY - 25), platform::Extended(0.5), platform::Extended(n) + platform::Extended(0.5), kPlotYMin, kPlotYMax,
            0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(shell::BackgroundColor), 3,
            {}, ChainPlotWin);
 }
@@ -107,14 +107,14 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   const int n = BoundedChainLength();
   if (index > RampWidth) {
     const std::int32_t base = (*ChainNew)[index - RampWidth];
-    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = 0; k <= index; ++k) SetElement(k, value);
   }
   if (index < n - RampWidth) {
     const std::int32_t base = (*ChainNew)[index + RampWidth];
-    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = index; k <= n + 1; ++k) SetElement(k, value);

@@ -14,7 +14,7 @@ namespace simulation {
 namespace {
 
 // Kept inside the 32-bit range with a margin before rounding.
-constexpr long double kValueLimit = 2147000000;
+const platform::Extended kValueLimit = 2147000000;
 
 }  // namespace
 
@@ -31,13 +31,13 @@ void FormulaStepRule() {
   const int n = std::min<int>(ChainLength, ChainArray::kLast - 1);
   // The cells' slots are found once; an evaluation changes neither the table
   // nor a slot, so k and the slots' marks are stored once for all elements.
-  formula::SetVariable(formula::kCellK, static_cast<long double>(WaveCoupling1));
+  formula::SetVariable(formula::kCellK, platform::Extended(WaveCoupling1));
   formula::VariableSlot* const cells[] = {formula::SlotOf(formula::kCellY),
                                           formula::SlotOf(formula::kCellYa),
                                           formula::SlotOf(formula::kCellDl),
                                           formula::SlotOf(formula::kCellDr)};
-  long double ignored[4] = {};
-  long double* values[4];
+  platform::Extended ignored[4] = {};
+  platform::Extended* values[4];
   for (int c = 0; c < 4; ++c) {
     if (cells[c] != nullptr) {
       cells[c]->ErrorFlag = 0;
@@ -52,9 +52,9 @@ void FormulaStepRule() {
     *values[2] = platform::Sub32(cur[i], cur[i - 1]);
     *values[3] = platform::Sub32(cur[i + 1], cur[i]);
     std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const long double v = formula::EvaluateFormula(formula::FormulaText, status);
+    const platform::Extended v = formula::EvaluateFormula(formula::FormulaText, status);
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::Round32(static_cast<long double>(clamped) * Damping);
+    next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }
   if (RightBoundaryProc != nullptr) RightBoundaryProc();
   if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
