@@ -313,121 +313,6 @@ const Series& Coefficients() {
 DoubleDouble SinSeries(DoubleDouble r) { return Polynomial(Coefficients().sine, r * r) * r; }
 DoubleDouble CosSeries(DoubleDouble r) { return Polynomial(Coefficients().cosine, r * r); }
 
-// x87's sine and cosine reduce the argument by a 66-bit pi:
-// 0x3.243F6A8885A308D3 = pi66 * 2^64.
-constexpr Uint128 kPi66 = (Uint128{0x3} << 64) | 0x243F6A8885A308D3ull;
-
-// x = r + k * pi66 / 2 with |r| <= pi66 / 4 exactly (|x| < 2^63); r as a
-// double-double, k modulo 4.
-DoubleDouble ReduceByPi66(const Unpacked& x, int& quadrant) {
-  quadrant = 0;
-  if (x.exponent < -64 - 1) return ToDoubleDouble(x);  // below 1/2: nothing to take off
-  // X = |x| * 2^65, an integer; pi66 / 2 = kPi66 * 2^-65.
-  const Uint128 big = Uint128{x.significand} << (x.exponent + 65);
-  Uint128 k = big / kPi66;
-  Uint128 rest = big - k * kPi66;
-  bool rest_negative = false;
-  if (2 * rest > kPi66) {
-    ++k;
-    rest = kPi66 - rest;
-    rest_negative = true;
-  }
-  quadrant = static_cast<int>(k & 3);
-  if (x.negative) {
-    quadrant = (4 - quadrant) & 3;
-    rest_negative = !rest_negative;
-  }
-  if (rest == 0) return {0, 0};
-  const auto high_bits = static_cast<std::uint64_t>(rest >> 13);
-  const auto low_bits = static_cast<std::uint64_t>(rest & 0x1FFF);
-  const double sign = rest_negative ? -1.0 : 1.0;
-  return {sign * Ldexp(static_cast<double>(high_bits), 13 - 65),
-          sign * Ldexp(static_cast<double>(low_bits), -65)};
-}
-
-// What glibc does above 2^63, where the hardware refuses: the exact
-// remainder of x by 2 pi (the format's pi, doubled), nearest quotient.
-SoftExtended RemainderByTwoPi(const Unpacked& x) {
-  const Unpacked y = Unpack(SoftExtended::FromBits(0x4001, 0xC90FDAA22168C235ull));  // 2 pi
-  // r = significand(x) * 2^(ex - ey) mod significand(y), one bit at a time.
-  Uint128 r = x.significand % y.significand;
-  bool odd = (x.significand / y.significand) & 1;
-  for (int i = 0; i < x.exponent - y.exponent; ++i) {
-    r <<= 1;
-    odd = r >= y.significand;
-    if (odd) r -= y.significand;
-  }
-  bool negative = x.negative;
-  if (2 * r > y.significand || (2 * r == y.significand && odd)) {
-    r = y.significand - r;
-    negative = !negative;
-  }
-  if (r == 0) return Zero(x.negative);
-  return RoundPack(negative, y.exponent, r, false);
-}
-
-SoftExtended SinOrCos(const SoftExtended& a, bool cosine) {
-  Unpacked x = Unpack(a);
-  if (x.kind == Kind::kNan) return Quiet(a);
-  if (x.kind == Kind::kInf) return DefaultNan();
-  if (x.kind == Kind::kZero) return cosine ? SoftExtended(1) : a;
-  if (x.exponent + 63 < -500) return cosine ? SoftExtended(1) : a;
-  if (x.exponent + 63 >= 63) x = Unpack(RemainderByTwoPi(x));
-  if (x.kind == Kind::kZero) return cosine ? SoftExtended(1) : Zero(x.negative);
-  int quadrant = 0;
-  const DoubleDouble r = ReduceByPi66(x, quadrant);
-  if (cosine) quadrant = (quadrant + 1) & 3;
-  DoubleDouble v = (quadrant & 1) != 0 ? CosSeries(r) : SinSeries(r);
-  if ((quadrant & 2) != 0) v = -v;
-  if (v.hi == 0) return Zero(false);
-  return FromDoubleDouble(v, 0);
-}
-
-// An IEEE binary format with `precision` significand bits (the hidden one
-// included) and `exponent_bits`: the bits of x rounded to it.
-std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) {
-  const Unpacked x = Unpack(a);
-  const int fraction_bits = precision - 1;
-  const int field_max = (1 << exponent_bits) - 1;
-  const int bias = field_max / 2;
-  const std::uint64_t sign = std::uint64_t{x.negative} << (fraction_bits + exponent_bits);
-  const std::uint64_t inf = std::uint64_t(field_max) << fraction_bits;
-  switch (x.kind) {
-    case Kind::kZero: return sign;
-    case Kind::kInf: return sign | inf;
-    case Kind::kNan:
-      return sign | inf | ((x.significand & ~kIntegerBit) >> (64 - precision)) |
-             (std::uint64_t{1} << (fraction_bits - 1));
-    case Kind::kFinite: break;
-  }
-  const int top = x.exponent + 63;  // value = 1.f * 2^top
-  int field = top + bias;
-  int shift = 64 - precision;
-  if (field <= 0) {
-    shift += 1 - field;
-    field = 0;
-  }
-  std::uint64_t m;
-  bool up;
-  if (shift >= 64) {
-    m = 0;
-    up = shift == 64 && x.significand != kIntegerBit;
-  } else {
-    m = x.significand >> shift;
-    const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    up = rest > half || (rest == half && (m & 1) != 0);
-  }
-  if (up) ++m;
-  if (m >> precision) {
-    m >>= 1;
-    ++field;
-  }
-  if (field == 0 && (m >> fraction_bits) != 0) field = 1;
-  if (field >= field_max) return sign | inf;
-  return sign | (std::uint64_t(field) << fraction_bits) | (m & ((std::uint64_t{1} << fraction_bits) - 1));
-}
-
 // Natural numbers of any size, 32-bit limbs from the lowest.
 class BigNumber {
  public:
@@ -526,6 +411,25 @@ class BigNumber {
     Trim();
   }
   bool IsZero() const { return limbs_.empty(); }
+  void DivideSmall(std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = limbs_.size(); i-- > 0;) {
+      const std::uint64_t t = (rest << 32) | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(t / divisor);
+      rest = t % divisor;
+    }
+    Trim();
+  }
+  void Add(const BigNumber& o) {
+    if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      const std::uint64_t t = std::uint64_t{limbs_[i]} + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
+      limbs_[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
 
  private:
   void Trim() {
@@ -534,7 +438,244 @@ class BigNumber {
   std::vector<std::uint32_t> limbs_;
 };
 
-constexpr int kDecimalDigitsMax = 40;  // beyond, digits only count as sticky
+// Unsigned fixed-point numbers of 320 bits, limbs from the lowest.
+struct Wide {
+  std::uint64_t limb[5] = {};
+};
+
+Wide ShiftedUp(const Wide& a, int bits) {
+  Wide r;
+  const int words = bits / 64;
+  const int rest = bits % 64;
+  for (int i = 4; i >= words; --i) {
+    const std::uint64_t v = a.limb[i - words];
+    const std::uint64_t below = rest != 0 && i - words - 1 >= 0 ? a.limb[i - words - 1] >> (64 - rest) : 0;
+    r.limb[i] = (rest != 0 ? v << rest : v) | below;
+  }
+  return r;
+}
+bool AtLeast(const Wide& a, const Wide& b) {
+  for (int i = 4; i >= 0; --i) {
+    if (a.limb[i] != b.limb[i]) return a.limb[i] > b.limb[i];
+  }
+  return true;
+}
+Wide Minus(const Wide& a, const Wide& b) {
+  Wide r;
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Uint128 t = Uint128{a.limb[i]} - b.limb[i] - borrow;
+    r.limb[i] = static_cast<std::uint64_t>(t);
+    borrow = static_cast<std::uint64_t>(t >> 64) != 0 ? 1 : 0;
+  }
+  return r;
+}
+int BitLength(const Wide& a) {
+  for (int i = 4; i >= 0; --i) {
+    if (a.limb[i] != 0) return 64 * i + 64 - LeadingZeros64(a.limb[i]);
+  }
+  return 0;
+}
+
+// pi / 2 * 2^250, rounded: 251 bits.
+constexpr Wide kHalfPi{{0xA0105DF531D89CD9ull, 0x8948127044533E63ull, 0xA62633145C06E0E6ull,
+                        0x06487ED5110B4611ull, 0}};
+constexpr int kHalfPiFraction = 250;
+
+// x = r + k pi / 2 with |r| <= pi / 4 (|x| < 2^63): r as a double-double, k
+// modulo 4. The remainder is exact but for the 2^-251 of the constant.
+DoubleDouble ReduceByHalfPi(const Unpacked& x, int& quadrant) {
+  quadrant = 0;
+  if (x.exponent + 63 < -1) return ToDoubleDouble(x);  // below 1/2
+  // X = |x| * 2^250 < 2^313.
+  Wide rest;
+  rest.limb[0] = x.significand;
+  rest = ShiftedUp(rest, x.exponent + kHalfPiFraction);
+  std::uint64_t k = 0;
+  for (int bit = std::max(0, BitLength(rest) - BitLength(kHalfPi)); bit >= 0; --bit) {
+    const Wide part = ShiftedUp(kHalfPi, bit);
+    if (AtLeast(rest, part)) {
+      rest = Minus(rest, part);
+      k |= std::uint64_t{1} << bit;
+    }
+  }
+  bool negative = x.negative;
+  if (AtLeast(ShiftedUp(rest, 1), kHalfPi)) {
+    ++k;
+    rest = Minus(kHalfPi, rest);
+    negative = !negative;
+  }
+  quadrant = static_cast<int>(k & 3);
+  if (x.negative) quadrant = (4 - quadrant) & 3;
+  const int length = BitLength(rest);
+  if (length == 0) return {0, 0};
+  // The top 106 bits as two doubles.
+  const int low = length - 106;
+  const Wide top = low >= 0 ? Wide{} : ShiftedUp(rest, -low);
+  Uint128 bits = 0;
+  if (low >= 0) {
+    for (int i = length - 1; i >= low; --i) bits = (bits << 1) | ((rest.limb[i / 64] >> (i % 64)) & 1);
+  } else {
+    bits = (Uint128{top.limb[1]} << 64) | top.limb[0];
+  }
+  const int scale = low - kHalfPiFraction;
+  const double sign = negative ? -1.0 : 1.0;
+  const double hi = static_cast<double>(static_cast<std::uint64_t>(bits >> 53));
+  const double lo = static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
+  return FastTwoSum(sign * Ldexp(Ldexp(hi, 53), scale), sign * Ldexp(lo, scale));
+}
+
+// 2 / pi with kTwoOverPiFraction bits below the point, for arguments up to
+// the largest of the format; worked out once, when first needed.
+constexpr int kTwoOverPiFraction = 16384 + 320;
+const BigNumber& TwoOverPi() {
+  static const BigNumber value = [] {
+    // pi = 16 atan(1/5) - 4 atan(1/239) with 64 guard bits.
+    const int bits = kTwoOverPiFraction + 64;
+    const auto atan_of_reciprocal = [bits](std::uint32_t n, BigNumber& sum, BigNumber& minus) {
+      BigNumber term(1);
+      term.ShiftLeft(bits);
+      term.DivideSmall(n);
+      for (std::uint32_t k = 1; !term.IsZero(); k += 2) {
+        BigNumber part = term;
+        part.DivideSmall(k);
+        ((k / 2) % 2 == 0 ? sum : minus).Add(part);
+        term.DivideSmall(n * n);
+      }
+    };
+    BigNumber plus5(0), minus5(0), plus239(0), minus239(0);
+    atan_of_reciprocal(5, plus5, minus5);
+    atan_of_reciprocal(239, plus239, minus239);
+    // pi * 2^bits = 16 (plus5 - minus5) - 4 (plus239 - minus239)
+    plus5.MultiplyAdd(16, 0);
+    minus5.MultiplyAdd(16, 0);
+    plus239.MultiplyAdd(4, 0);
+    minus239.MultiplyAdd(4, 0);
+    plus5.Add(minus239);
+    minus5.Add(plus239);
+    plus5.Subtract(minus5);
+    const BigNumber& pi = plus5;
+    // 2 / pi * 2^fraction = 2^(fraction + 1 + bits) / (pi * 2^bits), bit by bit.
+    // The dividend's top part 2^(bits + 1) is below pi * 2^bits.
+    BigNumber quotient(0);
+    BigNumber rest(1);
+    rest.ShiftLeft(bits + 1);
+    for (int i = 0; i < kTwoOverPiFraction; ++i) {
+      rest.Double(false);
+      quotient.Double(false);
+      if (rest.AtLeast(pi)) {
+        rest.Subtract(pi);
+        quotient.MultiplyAdd(1, 1);
+      }
+    }
+    return quotient;
+  }();
+  return value;
+}
+
+// The reduction above 2^63: the fraction of x * 2 / pi from a window of
+// 250 bits of the constant.
+DoubleDouble ReduceLarge(const Unpacked& x, int& quadrant) {
+  const BigNumber& t = TwoOverPi();
+  // Bits [low, low + 250) of t, x = m * 2^e: position p of m * t * 2^e is
+  // worth 2^(p + e - fraction).
+  const int low = kTwoOverPiFraction - x.exponent - 248;
+  Wide window;
+  for (int i = 0; i < 250; ++i) {
+    if (t.Bit(low + i)) window.limb[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  // y = m * window, in units of 2^-248.
+  Wide y;
+  Uint128 carry = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Uint128 t2 = Uint128{window.limb[i]} * x.significand + carry;
+    y.limb[i] = static_cast<std::uint64_t>(t2);
+    carry = t2 >> 64;
+  }
+  quadrant = static_cast<int>((y.limb[3] >> (248 - 192)) & 3);
+  // The fraction: bits below 248, as a number of 248 bits.
+  y.limb[3] &= (std::uint64_t{1} << (248 - 192)) - 1;
+  y.limb[4] = 0;
+  bool negative = x.negative;
+  Wide one;
+  one.limb[3] = std::uint64_t{1} << (248 - 192);
+  if (AtLeast(ShiftedUp(y, 1), one)) {
+    quadrant = (quadrant + 1) & 3;
+    y = Minus(one, y);
+    negative = !negative;
+  }
+  if (x.negative) quadrant = (4 - quadrant) & 3;
+  const int length = BitLength(y);
+  if (length == 0) return {0, 0};
+  Uint128 bits = 0;
+  const int from = std::max(0, length - 106);
+  for (int i = length - 1; i >= from; --i) bits = (bits << 1) | ((y.limb[i / 64] >> (i % 64)) & 1);
+  const int scale = from - 248;
+  const DoubleDouble fraction{Ldexp(Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits >> 53)), 53), scale),
+                              Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1))), scale)};
+  const DoubleDouble r = FastTwoSum(fraction.hi, fraction.lo) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
+  return negative ? -r : r;
+}
+
+SoftExtended SinOrCos(const SoftExtended& a, bool cosine) {
+  Unpacked x = Unpack(a);
+  if (x.kind == Kind::kNan) return Quiet(a);
+  if (x.kind == Kind::kInf) return DefaultNan();
+  if (x.kind == Kind::kZero) return cosine ? SoftExtended(1) : a;
+  if (x.exponent + 63 < -500) return cosine ? SoftExtended(1) : a;
+  int quadrant = 0;
+  const DoubleDouble r = x.exponent + 63 >= 63 ? ReduceLarge(x, quadrant) : ReduceByHalfPi(x, quadrant);
+  if (cosine) quadrant = (quadrant + 1) & 3;
+  DoubleDouble v = (quadrant & 1) != 0 ? CosSeries(r) : SinSeries(r);
+  if ((quadrant & 2) != 0) v = -v;
+  if (v.hi == 0) return Zero(false);
+  return FromDoubleDouble(v, 0);
+}
+
+// An IEEE binary format with `precision` significand bits (the hidden one
+// included) and `exponent_bits`: the bits of x rounded to it.
+std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) {
+  const Unpacked x = Unpack(a);
+  const int fraction_bits = precision - 1;
+  const int field_max = (1 << exponent_bits) - 1;
+  const int bias = field_max / 2;
+  const std::uint64_t sign = std::uint64_t{x.negative} << (fraction_bits + exponent_bits);
+  const std::uint64_t inf = std::uint64_t(field_max) << fraction_bits;
+  switch (x.kind) {
+    case Kind::kZero: return sign;
+    case Kind::kInf: return sign | inf;
+    case Kind::kNan:
+      return sign | inf | ((x.significand & ~kIntegerBit) >> (64 - precision)) |
+             (std::uint64_t{1} << (fraction_bits - 1));
+    case Kind::kFinite: break;
+  }
+  const int top = x.exponent + 63;  // value = 1.f * 2^top
+  int field = top + bias;
+  int shift = 64 - precision;
+  if (field <= 0) {
+    shift += 1 - field;
+    field = 0;
+  }
+  std::uint64_t m;
+  bool up;
+  if (shift >= 64) {
+    m = 0;
+    up = shift == 64 && x.significand != kIntegerBit;
+  } else {
+    m = x.significand >> shift;
+    const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    up = rest > half || (rest == half && (m & 1) != 0);
+  }
+  if (up) ++m;
+  if (m >> precision) {
+    m >>= 1;
+    ++field;
+  }
+  if (field == 0 && (m >> fraction_bits) != 0) field = 1;
+  if (field >= field_max) return sign | inf;
+  return sign | (std::uint64_t(field) << fraction_bits) | (m & ((std::uint64_t{1} << fraction_bits) - 1));
+}
 
 }  // namespace
 
@@ -774,7 +915,6 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
   BigNumber digits(0);
   bool any_digit = false;
   bool point = false;
-  bool dropped_nonzero = false;
   int significant = 0;
   int scale = 0;
   int i = 0;
@@ -789,12 +929,6 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
     any_digit = true;
     if (significant == 0 && c == '0') {
       if (point) --scale;
-      continue;
-    }
-    if (significant >= kDecimalDigitsMax) {
-      // Far below the 64 bits; a nonzero digit only breaks a tie.
-      if (c != '0') dropped_nonzero = true;
-      if (!point) ++scale;
       continue;
     }
     ++significant;
@@ -826,11 +960,6 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
   if (significant == 0) {
     value = Zero(false);
     return true;
-  }
-  if (dropped_nonzero) {
-    // A last digit 1 stands for the dropped ones: it only breaks ties.
-    digits.MultiplyAdd(10, 1);
-    --scale;
   }
   const int magnitude = significant + scale;  // value < 10^magnitude
   if (magnitude > 4934) return false;

@@ -10,13 +10,14 @@
 
 namespace platform {
 
-template <typename Int>
-inline Int RoundTo(Extended x) {
+// Real is Extended; the tests also give it the other path's type.
+template <typename Int, typename Real = Extended>
+inline Int RoundTo(Real x) {
   if (IsNan(x)) return 0;
   constexpr Int lo = std::numeric_limits<Int>::min();
   constexpr Int hi = std::numeric_limits<Int>::max();
-  if (x <= Extended(lo)) return lo;
-  if (x >= Extended(hi)) return hi;
+  if (x <= Real(lo)) return lo;
+  if (x >= Real(hi)) return hi;
   return static_cast<Int>(NearestInteger(x));
 }
 
