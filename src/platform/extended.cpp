@@ -5,6 +5,7 @@
 #include "platform/extended.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -331,7 +332,21 @@ class BigNumber {
     }
     if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
   }
-  void MultiplyByPowerOfTen(int n) {
+  void MultiplyBy(const BigNumber& o) {
+    std::vector<std::uint32_t> product(limbs_.size() + o.limbs_.size(), 0);
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < o.limbs_.size(); ++j) {
+        const std::uint64_t t = std::uint64_t{limbs_[i]} * o.limbs_[j] + product[i + j] + carry;
+        product[i + j] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+      }
+      product[i + o.limbs_.size()] = static_cast<std::uint32_t>(carry);
+    }
+    limbs_ = std::move(product);
+    Trim();
+  }
+  void MultiplyBySmallPowerOfTen(int n) {
     for (; n >= 9; n -= 9) MultiplyAdd(1000000000u, 0);
     static constexpr std::uint32_t kSmall[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     if (n > 0) MultiplyAdd(kSmall[n], 0);
@@ -348,10 +363,44 @@ class BigNumber {
   // below `low` is set.
   Uint128 BitsFrom(int low, bool& below) const {
     Uint128 v = 0;
-    for (int i = BitLength() - 1; i >= low; --i) v = (v << 1) | Uint128{Bit(i)};
-    below = false;
-    for (int i = 0; i < low && !below; ++i) below = Bit(i);
+    for (int j = 3; j >= 0; --j) v = (v << 32) | Word(low + 32 * j);
+    const auto first = static_cast<std::size_t>(low / 32);
+    const int bits = low % 32;
+    below = bits != 0 && first < limbs_.size() && (limbs_[first] & ((1u << bits) - 1)) != 0;
+    for (std::size_t i = 0; i < first && i < limbs_.size() && !below; ++i) below = limbs_[i] != 0;
     return v;
+  }
+  // The 32 bits from bit `low` on.
+  std::uint32_t Word(int low) const {
+    const auto i = static_cast<std::size_t>(low / 32);
+    const int bits = low % 32;
+    const std::uint64_t pair = (i < limbs_.size() ? std::uint64_t{limbs_[i]} : 0) |
+                               (i + 1 < limbs_.size() ? std::uint64_t{limbs_[i + 1]} << 32 : 0);
+    return static_cast<std::uint32_t>(pair >> bits);
+  }
+  // The top 64 bits from bit `low` on (this < 2^(low + 64)).
+  std::uint64_t Top64(int low) const {
+    bool below = false;
+    return static_cast<std::uint64_t>(BitsFrom(low, below));
+  }
+  // this = this * 2^32 + limb
+  void PushLow(std::uint32_t limb) {
+    if (limbs_.empty() && limb == 0) return;
+    limbs_.insert(limbs_.begin(), limb);
+  }
+  // this -= factor * o, which must not go below zero.
+  void SubtractMultiple(const BigNumber& o, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      const std::uint64_t product = (i < o.limbs_.size() ? std::uint64_t{o.limbs_[i]} * factor : 0) + carry;
+      carry = product >> 32;
+      std::int64_t t = std::int64_t{limbs_[i]} - static_cast<std::uint32_t>(product) - borrow;
+      borrow = t < 0 ? 1 : 0;
+      if (t < 0) t += std::int64_t{1} << 32;
+      limbs_[i] = static_cast<std::uint32_t>(t);
+    }
+    Trim();
   }
   void ShiftLeft(int n) {
     const auto words = static_cast<std::size_t>(n / 32);
@@ -437,6 +486,22 @@ class BigNumber {
   }
   std::vector<std::uint32_t> limbs_;
 };
+
+// 10^n for the decimal conversion: 10^(64 j) are kept once worked out, the
+// rest is multiplied in.
+constexpr int kPowerStep = 64;
+BigNumber PowerOfTen(int n) {
+  static std::vector<BigNumber> steps{BigNumber(1)};
+  const auto j = static_cast<std::size_t>(n / kPowerStep);
+  while (steps.size() <= j) {
+    BigNumber next = steps.back();
+    next.MultiplyBySmallPowerOfTen(kPowerStep);
+    steps.push_back(std::move(next));
+  }
+  BigNumber p = steps[j];
+  p.MultiplyBySmallPowerOfTen(n % kPowerStep);
+  return p;
+}
 
 // Unsigned fixed-point numbers of 320 bits, limbs from the lowest.
 struct Wide {
@@ -942,7 +1007,7 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
   }
   if (!any_digit) return false;
   if (head_digits > 0) {
-    digits.MultiplyByPowerOfTen(head_digits);
+    digits.MultiplyBySmallPowerOfTen(head_digits);
     digits.MultiplyAdd(1, static_cast<std::uint32_t>(head));
   }
   if (i < length) {
@@ -968,7 +1033,7 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
     return true;
   }
   if (scale >= 0) {
-    digits.MultiplyByPowerOfTen(scale);
+    digits.MultiplyBy(PowerOfTen(scale));
     const int low = std::max(0, digits.BitLength() - 128);
     bool below = false;
     const Uint128 top = digits.BitsFrom(low, below);
@@ -976,24 +1041,40 @@ bool ParseDecimal(const char* text, int length, SoftExtended& value) {
     return IsFinite(value);
   }
   // digits / 10^-scale, 127 or 128 quotient bits and a sticky remainder.
-  BigNumber divisor(1);
-  divisor.MultiplyByPowerOfTen(-scale);
+  BigNumber divisor = PowerOfTen(-scale);
   const int shift = divisor.BitLength() + 127 - digits.BitLength();
   if (shift >= 0) {
     digits.ShiftLeft(shift);
   } else {
     divisor.ShiftLeft(-shift);
   }
+  if (divisor.BitLength() < 64) {
+    // Both longer, so that the divisor's top 32 bits are whole.
+    const int more = 64 - divisor.BitLength();
+    digits.ShiftLeft(more);
+    divisor.ShiftLeft(more);
+  }
+  // Long division in 32-bit steps: each quotient digit is estimated from the
+  // top bits (short by at most a few) and then corrected.
+  const int divisor_length = divisor.BitLength();
+  const std::uint64_t divisor_top = divisor.Top64(divisor_length - 32) + 1;
+  bool unused = false;
+  const Uint128 low_part = digits.BitsFrom(0, unused);
   BigNumber rest = digits;
   rest.ShiftRight(128);
   Uint128 quotient = 0;
-  for (int bit = 127; bit >= 0; --bit) {
-    rest.Double(digits.Bit(bit));
-    quotient <<= 1;
-    if (rest.AtLeast(divisor)) {
-      rest.Subtract(divisor);
-      quotient |= 1;
+  for (int chunk = 3; chunk >= 0; --chunk) {
+    rest.PushLow(static_cast<std::uint32_t>(low_part >> (32 * chunk)));
+    std::uint64_t digit = 0;
+    if (rest.BitLength() >= divisor_length) {
+      digit = rest.Top64(divisor_length - 32) / divisor_top;
+      rest.SubtractMultiple(divisor, static_cast<std::uint32_t>(digit));
     }
+    while (rest.AtLeast(divisor)) {
+      rest.Subtract(divisor);
+      ++digit;
+    }
+    quotient = (quotient << 32) | digit;
   }
   if (quotient == 0) {
     value = Zero(false);
