@@ -285,9 +285,8 @@ TEST(ExtendedDifferentialTest, DecimalTextIsConvertedLikeTheCLibrary) {
       const std::uint64_t m = operands.Bits() | 0x8000000000000000ull;
       const std::string half = HalfwayText(m, -static_cast<int>(operands.Below(64)) - 63);
       check(half);
-      std::string above = half;
-      above.insert(above.find('E'), "1");
-      check(above);
+      const std::size_t e = half.find('E');
+      check(half.substr(0, e) + "1" + half.substr(e));
     } else {
       check(RandomDecimal(operands));
     }
