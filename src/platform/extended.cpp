@@ -744,19 +744,16 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
 
 }  // namespace
 
-SoftExtended::SoftExtended(double v) {
+SoftExtended SoftExtended::FromSpecialDouble(double v) {
   const Unpacked x = UnpackDouble(v);
   switch (x.kind) {
-    case Kind::kZero: *this = Zero(x.negative); return;
-    case Kind::kInf: *this = Infinity(x.negative); return;
+    case Kind::kZero: return Zero(x.negative);
+    case Kind::kInf: return Infinity(x.negative);
     case Kind::kNan:
-      *this = FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | kMaxExponent), x.significand | kQuietBit);
-      return;
-    case Kind::kFinite:
-      se_ = static_cast<std::uint16_t>(SignBit(x.negative) | (x.exponent + kFieldOffset));
-      sig_ = x.significand;
-      return;
+      return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | kMaxExponent), x.significand | kQuietBit);
+    case Kind::kFinite: break;
   }
+  return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | (x.exponent + kFieldOffset)), x.significand);
 }
 
 SoftExtended::operator double() const {
@@ -779,7 +776,7 @@ SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) {
   return Add(a, -b);
 }
 
-SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+SoftExtended MultiplySlow(const SoftExtended& a, const SoftExtended& b) {
   const Unpacked x = Unpack(a);
   const Unpacked y = Unpack(b);
   const bool negative = x.negative != y.negative;

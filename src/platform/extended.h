@@ -24,6 +24,8 @@
 namespace platform {
 
 __extension__ typedef unsigned __int128 Uint128;
+class SoftExtended;
+SoftExtended MultiplySlow(const SoftExtended& a, const SoftExtended& b);
 
 // The software format. Only canonical encodings are made: an integer bit
 // set for every normal number, clear for subnormals and zero.
@@ -42,7 +44,17 @@ class SoftExtended {
       : sig_(v == 0 ? 0 : v << __builtin_clzll(v)),
         se_(v == 0 ? 0 : static_cast<std::uint16_t>(16446 - __builtin_clzll(v))) {}
   SoftExtended(float v) : SoftExtended(static_cast<double>(v)) {}
-  SoftExtended(double v);
+  SoftExtended(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field == 0 || field == 0x7FF) {
+      *this = FromSpecialDouble(v);
+      return;
+    }
+    sig_ = 0x8000000000000000ull | (bits << 11);
+    se_ = static_cast<std::uint16_t>(((bits >> 48) & 0x8000) | static_cast<std::uint64_t>(field - 1023 + 16383));
+  }
 
   static constexpr SoftExtended FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
     SoftExtended x;
@@ -58,7 +70,33 @@ class SoftExtended {
 
   friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b);
   friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b);
-  friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b);
+  // Normal operands with a normal product are multiplied here; the rest
+  // (zeros, subnormals, overflow, infinities, NaNs) by MultiplySlow.
+  friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+    const int fa = a.se_ & 0x7FFF;
+    const int fb = b.se_ & 0x7FFF;
+    if (static_cast<unsigned>(fa - 1) < 0x7FFEu && static_cast<unsigned>(fb - 1) < 0x7FFEu) {
+      const Uint128 p = Uint128{a.sig_} * b.sig_;
+      const bool top = (p >> 127) != 0;
+      // The 64 kept bits and the rest below them.
+      const int drop = top ? 64 : 63;
+      auto sig = static_cast<std::uint64_t>(p >> drop);
+      const Uint128 rest = p & ((Uint128{1} << drop) - 1);
+      const Uint128 half = Uint128{1} << (drop - 1);
+      int field = fa + fb - 16383 + (top ? 1 : 0);
+      if (rest > half || (rest == half && (sig & 1) != 0)) {
+        if (++sig == 0) {
+          sig = 0x8000000000000000ull;
+          ++field;
+        }
+      }
+      if (field >= 1 && field <= 0x7FFE) {
+        return FromBits(static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000) | field), sig);
+      }
+    }
+    return MultiplySlow(a, b);
+  }
+  friend SoftExtended MultiplySlow(const SoftExtended& a, const SoftExtended& b);
   friend SoftExtended operator/(const SoftExtended& a, const SoftExtended& b);
   friend constexpr SoftExtended operator-(const SoftExtended& a) {
     return FromBits(static_cast<std::uint16_t>(a.se_ ^ 0x8000u), a.sig_);
@@ -83,6 +121,7 @@ class SoftExtended {
   }
 
  private:
+  static SoftExtended FromSpecialDouble(double v);
   static constexpr std::uint64_t Magnitude(long long v) {
     return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   }

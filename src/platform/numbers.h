@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "platform/extended.h"
 
@@ -13,6 +14,26 @@ namespace platform {
 // Real is Extended; the tests also give it the other path's type.
 template <typename Int, typename Real = Extended>
 inline Int RoundTo(Real x) {
+  if constexpr (std::is_same_v<Real, SoftExtended>) {
+    // Below 2^31 in magnitude the software rounds here, without unpacking.
+    const int field = x.SignExponent() & 0x7FFF;
+    if (field < 16383 + 31) {
+      std::int64_t v = 0;
+      if (field >= 16383) {
+        const int shift = 16383 + 63 - field;
+        const std::uint64_t whole = x.Significand() >> shift;
+        const std::uint64_t rest = x.Significand() & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        v = static_cast<std::int64_t>(whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0));
+      } else if (field == 16382) {
+        v = x.Significand() > 0x8000000000000000ull ? 1 : 0;  // [0.5, 1): a half goes to 0
+      }
+      if ((x.SignExponent() & 0x8000) != 0) v = -v;
+      if (v < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+      if (v > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
+      return static_cast<Int>(v);
+    }
+  }
   if (IsNan(x)) return 0;
   constexpr Int lo = std::numeric_limits<Int>::min();
   constexpr Int hi = std::numeric_limits<Int>::max();
