@@ -15,6 +15,9 @@ namespace {
 
 constexpr auto kStackOverflowText = platform::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
+enum class OverflowMessage { kAlways, kOnce, kShown };
+OverflowMessage overflow_message = OverflowMessage::kAlways;
+
 // What a rule gives when its value is unusable.
 const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
@@ -92,7 +95,8 @@ bool RunParseLoop() {
       // Shift: push the token with the state, then fetch the next token.
       const auto to = static_cast<std::uint8_t>(action - 1);
       if (top >= kParseStackSize) {
-        ShowMessageAndWait(kStackOverflowText);
+        if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
+        if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
         token = ScanToken(pos, value);  // the token after it is still scanned
         syntax_error = true;
         break;
@@ -175,6 +179,13 @@ bool RunParseLoop() {
   return accepted;
 }
 
-void ResetParserState() { ParseStack = {}; }
+void ShowOverflowMessageOnce() { overflow_message = OverflowMessage::kOnce; }
+
+void ShowOverflowMessageAlways() { overflow_message = OverflowMessage::kAlways; }
+
+void ResetParserState() {
+  ParseStack = {};
+  overflow_message = OverflowMessage::kAlways;
+}
 
 }  // namespace formula
