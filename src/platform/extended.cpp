@@ -596,8 +596,8 @@ constexpr int kTwoOverPiFraction = 16384 + 320;
 const BigNumber& TwoOverPi() {
   static const BigNumber value = [] {
     // pi = 16 atan(1/5) - 4 atan(1/239) with 64 guard bits.
-    const int bits = kTwoOverPiFraction + 64;
-    const auto atan_of_reciprocal = [bits](std::uint32_t n, BigNumber& sum, BigNumber& minus) {
+    constexpr int bits = kTwoOverPiFraction + 64;
+    const auto atan_of_reciprocal = [](std::uint32_t n, BigNumber& sum, BigNumber& minus) {
       BigNumber term(1);
       term.ShiftLeft(bits);
       term.DivideSmall(n);
