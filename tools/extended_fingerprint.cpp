@@ -42,7 +42,8 @@ int main() {
     Mix(SoftExtended(static_cast<long long>(NearestInteger(x))));
     Mix(Trunc(x / 3));
   }
-  for (const char* text : {"1.2345678901234567890123E-4000", "9.87654321E4000", "0.1", "3.6E-4951", "123456789E-20"}) {
+  for (const char* text :
+       {"1.2345678901234567890123E-4000", "9.87654321E4000", "0.1", "3.6E-4951", "123456789E-20"}) {
     SoftExtended v;
     if (platform::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) Mix(v);
   }

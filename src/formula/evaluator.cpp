@@ -15,7 +15,7 @@ namespace {
 
 using platform::Extended;
 
-constexpr std::int32_t kExpLimit = 11356;      // e^11356 is still inside the extended range
+constexpr std::int32_t kExpLimit = 11356;           // e^11356 is still inside the extended range
 constexpr std::int32_t kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
 const Extended kSqrLimit = platform::Decimal("1e2466");  // its square is still inside the range
 
@@ -55,9 +55,15 @@ bool Power(platform::Extended base, platform::Extended exponent, platform::Exten
 
 bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result) {
   switch (function) {
-    case kAbs: result = platform::Fabs(x); return true;
-    case kAtan: result = platform::Atan(x); return true;
-    case kCos: result = platform::Cos(x); return true;
+    case kAbs:
+      result = platform::Fabs(x);
+      return true;
+    case kAtan:
+      result = platform::Atan(x);
+      return true;
+    case kCos:
+      result = platform::Cos(x);
+      return true;
     case kExp:
       if (x < -kExpLimit || x > kExpLimit) return false;
       result = platform::Exp(x);
@@ -70,7 +76,9 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
       result = platform::Round32(x);  // halves to the even neighbour
       return true;
-    case kSin: result = platform::Sin(x); return true;
+    case kSin:
+      result = platform::Sin(x);
+      return true;
     case kSqrt:
       if (x < 0) return false;
       result = platform::Sqrt(x);
@@ -87,8 +95,8 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
   return false;
 }
 
-bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
-              std::uint16_t row2, platform::Extended& sum) {
+bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
+              platform::Extended& sum) {
   sum = 0;
   if (row1 == row2) {
     if (column2 < column1) return false;

@@ -88,7 +88,9 @@ inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row)
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) EvalError = true;
   return slot->Value;
 }
-inline platform::Extended VariableValue(VariableCell cell) { return VariableValue(cell.column, cell.row); }
+inline platform::Extended VariableValue(VariableCell cell) {
+  return VariableValue(cell.column, cell.row);
+}
 
 // base^exponent as e^(exponent ln base); false for a base <= 0 or an
 // exponent of e beyond +-11356, which would leave the extended range.
@@ -97,8 +99,8 @@ bool Power(platform::Extended base, platform::Extended exponent, platform::Exten
 bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result);
 // The sum over the cells from the first reference to the second, along a row
 // or a column; false when the two do not span one (a syntax error).
-bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
-              std::uint16_t row2, platform::Extended& sum);
+bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
+              platform::Extended& sum);
 
 // Empties the table and gives the slots back to the heap.
 void ResetEvaluatorState();

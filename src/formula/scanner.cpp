@@ -1,6 +1,5 @@
 #include "formula/scanner.h"
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,7 +39,8 @@ constexpr std::array<std::uint64_t, kExactPowerMax + 1> MakePowers() {
 constexpr std::array<std::uint64_t, kExactPowerMax + 1> kPowersOfFive = MakePowers();
 
 Extended PowerOfTen(int k) {
-  const Extended two_k = Extended::FromBits(static_cast<std::uint16_t>(16383 + k), 0x8000000000000000ull);
+  const Extended two_k =
+      Extended::FromBits(static_cast<std::uint16_t>(16383 + k), 0x8000000000000000ull);
   return Extended(kPowersOfFive[static_cast<std::size_t>(k)]) * two_k;
 }
 
@@ -132,7 +132,8 @@ int MatchFunctionNameAt(FunctionId function, int start) {
 char UpperCaseChar(char c) { return UpperCase(c); }
 
 std::int16_t DigitCount(std::int32_t n) {
-  return platform::Round16(platform::Trunc(platform::Log(Extended(n)) / platform::Log(Extended(10))) + 1);
+  return platform::Round16(
+      platform::Trunc(platform::Log(Extended(n)) / platform::Log(Extended(10))) + 1);
 }
 
 namespace {

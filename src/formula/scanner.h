@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/extended.h"
-#include <string_view>
 
 namespace formula {
 

@@ -54,7 +54,8 @@ std::uint16_t SignBit(bool negative) { return negative ? 0x8000 : 0; }
 
 SoftExtended Zero(bool negative) { return SoftExtended::FromBits(SignBit(negative), 0); }
 SoftExtended Infinity(bool negative) {
-  return SoftExtended::FromBits(static_cast<std::uint16_t>(SignBit(negative) | kMaxExponent), kIntegerBit);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>(SignBit(negative) | kMaxExponent),
+                                kIntegerBit);
 }
 // What an invalid operation gives on x87: the negative "indefinite".
 SoftExtended DefaultNan() { return SoftExtended::FromBits(0xFFFF, kIntegerBit | kQuietBit); }
@@ -159,7 +160,9 @@ SoftExtended Add(const SoftExtended& a, const SoftExtended& b) {
   return a;
 }
 
-bool IsZero(const SoftExtended& x) { return (x.SignExponent() & kMaxExponent) == 0 && x.Significand() == 0; }
+bool IsZero(const SoftExtended& x) {
+  return (x.SignExponent() & kMaxExponent) == 0 && x.Significand() == 0;
+}
 
 // A few numbers of the transcendental functions in double-double: an
 // unevaluated sum hi + lo with |lo| <= ulp(hi) / 2, about 106 bits.
@@ -269,7 +272,8 @@ SoftExtended FromDoubleDouble(DoubleDouble v, int scale) {
   const Unpacked hi = UnpackDouble(v.hi);
   const Unpacked lo = UnpackDouble(v.lo);
   if (hi.kind != Kind::kFinite) return Zero(false);
-  if (lo.kind != Kind::kFinite) return RoundPack(hi.negative, hi.exponent + scale, hi.significand, false);
+  if (lo.kind != Kind::kFinite)
+    return RoundPack(hi.negative, hi.exponent + scale, hi.significand, false);
   return AddFinite(hi, lo, scale);
 }
 
@@ -285,7 +289,9 @@ constexpr DoubleDouble kPiDd{3.141592653589793116, 1.2246467991473532072e-16};
 constexpr DoubleDouble kLn2Dd{0.6931471805599452862, 2.3190468138462995584e-17};
 
 // 1/i as a double-double.
-DoubleDouble Reciprocal(int i) { return DoubleDouble{1, 0} / DoubleDouble{static_cast<double>(i), 0}; }
+DoubleDouble Reciprocal(int i) {
+  return DoubleDouble{1, 0} / DoubleDouble{static_cast<double>(i), 0};
+}
 
 // Taylor coefficients (-1)^i / (2i+1)! and (-1)^i / (2i)!, and 1/i!.
 struct Series {
@@ -348,7 +354,8 @@ class BigNumber {
   }
   void MultiplyBySmallPowerOfTen(int n) {
     for (; n >= 9; n -= 9) MultiplyAdd(1000000000u, 0);
-    static constexpr std::uint32_t kSmall[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr std::uint32_t kSmall[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
     if (n > 0) MultiplyAdd(kSmall[n], 0);
   }
   int BitLength() const {
@@ -393,7 +400,8 @@ class BigNumber {
     std::uint64_t carry = 0;
     std::int64_t borrow = 0;
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint64_t product = (i < o.limbs_.size() ? std::uint64_t{o.limbs_[i]} * factor : 0) + carry;
+      const std::uint64_t product =
+          (i < o.limbs_.size() ? std::uint64_t{o.limbs_[i]} * factor : 0) + carry;
       carry = product >> 32;
       std::int64_t t = std::int64_t{limbs_[i]} - static_cast<std::uint32_t>(product) - borrow;
       borrow = t < 0 ? 1 : 0;
@@ -452,7 +460,8 @@ class BigNumber {
   void Subtract(const BigNumber& o) {
     std::int64_t borrow = 0;
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      std::int64_t t = std::int64_t{limbs_[i]} - borrow - (i < o.limbs_.size() ? std::int64_t{o.limbs_[i]} : 0);
+      std::int64_t t =
+          std::int64_t{limbs_[i]} - borrow - (i < o.limbs_.size() ? std::int64_t{o.limbs_[i]} : 0);
       borrow = t < 0 ? 1 : 0;
       if (t < 0) t += std::int64_t{1} << 32;
       limbs_[i] = static_cast<std::uint32_t>(t);
@@ -473,7 +482,8 @@ class BigNumber {
     if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0);
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint64_t t = std::uint64_t{limbs_[i]} + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
+      const std::uint64_t t =
+          std::uint64_t{limbs_[i]} + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
       limbs_[i] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
     }
@@ -514,7 +524,8 @@ Wide ShiftedUp(const Wide& a, int bits) {
   const int rest = bits % 64;
   for (int i = 4; i >= words; --i) {
     const std::uint64_t v = a.limb[i - words];
-    const std::uint64_t below = rest != 0 && i - words - 1 >= 0 ? a.limb[i - words - 1] >> (64 - rest) : 0;
+    const std::uint64_t below =
+        rest != 0 && i - words - 1 >= 0 ? a.limb[i - words - 1] >> (64 - rest) : 0;
     r.limb[i] = (rest != 0 ? v << rest : v) | below;
   }
   return r;
@@ -579,14 +590,16 @@ DoubleDouble ReduceByHalfPi(const Unpacked& x, int& quadrant) {
   const Wide top = low >= 0 ? Wide{} : ShiftedUp(rest, -low);
   Uint128 bits = 0;
   if (low >= 0) {
-    for (int i = length - 1; i >= low; --i) bits = (bits << 1) | ((rest.limb[i / 64] >> (i % 64)) & 1);
+    for (int i = length - 1; i >= low; --i)
+      bits = (bits << 1) | ((rest.limb[i / 64] >> (i % 64)) & 1);
   } else {
     bits = (Uint128{top.limb[1]} << 64) | top.limb[0];
   }
   const int scale = low - kHalfPiFraction;
   const double sign = negative ? -1.0 : 1.0;
   const double hi = static_cast<double>(static_cast<std::uint64_t>(bits >> 53));
-  const double lo = static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
+  const double lo =
+      static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
   return FastTwoSum(sign * Ldexp(Ldexp(hi, 53), scale), sign * Ldexp(lo, scale));
 }
 
@@ -676,9 +689,12 @@ DoubleDouble ReduceLarge(const Unpacked& x, int& quadrant) {
   const int from = std::max(0, length - 106);
   for (int i = length - 1; i >= from; --i) bits = (bits << 1) | ((y.limb[i / 64] >> (i % 64)) & 1);
   const int scale = from - 248;
-  const DoubleDouble fraction{Ldexp(Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits >> 53)), 53), scale),
-                              Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1))), scale)};
-  const DoubleDouble r = FastTwoSum(fraction.hi, fraction.lo) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
+  const DoubleDouble fraction{
+      Ldexp(Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits >> 53)), 53), scale),
+      Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1))),
+            scale)};
+  const DoubleDouble r =
+      FastTwoSum(fraction.hi, fraction.lo) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
   return negative ? -r : r;
 }
 
@@ -689,7 +705,8 @@ SoftExtended SinOrCos(const SoftExtended& a, bool cosine) {
   if (x.kind == Kind::kZero) return cosine ? SoftExtended(1) : a;
   if (x.exponent + 63 < -500) return cosine ? SoftExtended(1) : a;
   int quadrant = 0;
-  const DoubleDouble r = x.exponent + 63 >= 63 ? ReduceLarge(x, quadrant) : ReduceByHalfPi(x, quadrant);
+  const DoubleDouble r =
+      x.exponent + 63 >= 63 ? ReduceLarge(x, quadrant) : ReduceByHalfPi(x, quadrant);
   if (cosine) quadrant = (quadrant + 1) & 3;
   DoubleDouble v = (quadrant & 1) != 0 ? CosSeries(r) : SinSeries(r);
   if ((quadrant & 2) != 0) v = -v;
@@ -707,12 +724,15 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
   const std::uint64_t sign = std::uint64_t{x.negative} << (fraction_bits + exponent_bits);
   const std::uint64_t inf = std::uint64_t(field_max) << fraction_bits;
   switch (x.kind) {
-    case Kind::kZero: return sign;
-    case Kind::kInf: return sign | inf;
+    case Kind::kZero:
+      return sign;
+    case Kind::kInf:
+      return sign | inf;
     case Kind::kNan:
       return sign | inf | ((x.significand & ~kIntegerBit) >> (64 - precision)) |
              (std::uint64_t{1} << (fraction_bits - 1));
-    case Kind::kFinite: break;
+    case Kind::kFinite:
+      break;
   }
   const int top = x.exponent + 63;  // value = 1.f * 2^top
   int field = top + bias;
@@ -739,7 +759,8 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
   }
   if (field == 0 && (m >> fraction_bits) != 0) field = 1;
   if (field >= field_max) return sign | inf;
-  return sign | (std::uint64_t(field) << fraction_bits) | (m & ((std::uint64_t{1} << fraction_bits) - 1));
+  return sign | (std::uint64_t(field) << fraction_bits) |
+         (m & ((std::uint64_t{1} << fraction_bits) - 1));
 }
 
 }  // namespace
@@ -747,13 +768,18 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
 SoftExtended SoftExtended::FromSpecialDouble(double v) {
   const Unpacked x = UnpackDouble(v);
   switch (x.kind) {
-    case Kind::kZero: return Zero(x.negative);
-    case Kind::kInf: return Infinity(x.negative);
+    case Kind::kZero:
+      return Zero(x.negative);
+    case Kind::kInf:
+      return Infinity(x.negative);
     case Kind::kNan:
-      return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | kMaxExponent), x.significand | kQuietBit);
-    case Kind::kFinite: break;
+      return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | kMaxExponent),
+                      x.significand | kQuietBit);
+    case Kind::kFinite:
+      break;
   }
-  return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | (x.exponent + kFieldOffset)), x.significand);
+  return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | (x.exponent + kFieldOffset)),
+                  x.significand);
 }
 
 SoftExtended::operator double() const {
@@ -781,7 +807,8 @@ SoftExtended MultiplySlow(const SoftExtended& a, const SoftExtended& b) {
   const Unpacked y = Unpack(b);
   const bool negative = x.negative != y.negative;
   if (x.kind == Kind::kFinite && y.kind == Kind::kFinite) {
-    return RoundPack(negative, x.exponent + y.exponent, Uint128{x.significand} * y.significand, false);
+    return RoundPack(negative, x.exponent + y.exponent, Uint128{x.significand} * y.significand,
+                     false);
   }
   if (x.kind == Kind::kNan || y.kind == Kind::kNan) return PropagateNan(a, b);
   if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
@@ -804,7 +831,8 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
     const Uint128 r2 = Uint128{r} << 1;
     const bool bit = r2 >= y.significand;
     q = (q << 1) | Uint128{bit};
-    return RoundPack(negative, x.exponent - y.exponent - 65, q, r2 != (bit ? Uint128{y.significand} : 0));
+    return RoundPack(negative, x.exponent - y.exponent - 65, q,
+                     r2 != (bit ? Uint128{y.significand} : 0));
   }
   if (x.kind == Kind::kNan || y.kind == Kind::kNan) return PropagateNan(a, b);
   if (x.kind == Kind::kInf) return y.kind == Kind::kInf ? DefaultNan() : Infinity(negative);
@@ -818,7 +846,8 @@ int Compare(const SoftExtended& a, const SoftExtended& b) {
   // Canonical encodings order as their magnitudes.
   const auto key = [](const SoftExtended& x) -> Int128 {
     if (IsZero(x)) return 0;
-    const Int128 magnitude = (static_cast<Int128>(x.SignExponent() & kMaxExponent) << 64) | x.Significand();
+    const Int128 magnitude =
+        (static_cast<Int128>(x.SignExponent() & kMaxExponent) << 64) | x.Significand();
     return (x.SignExponent() & 0x8000) != 0 ? -magnitude : magnitude;
   };
   const Int128 ka = key(a);

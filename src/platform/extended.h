@@ -37,7 +37,8 @@ class SoftExtended {
   constexpr SoftExtended(long long v)
       : sig_(v == 0 ? 0 : Magnitude(v) << __builtin_clzll(Magnitude(v))),
         se_(v == 0 ? 0
-                   : static_cast<std::uint16_t>((v < 0 ? 0x8000 : 0) | (16446 - __builtin_clzll(Magnitude(v))))) {}
+                   : static_cast<std::uint16_t>((v < 0 ? 0x8000 : 0) |
+                                                (16446 - __builtin_clzll(Magnitude(v))))) {}
   constexpr SoftExtended(unsigned v) : SoftExtended(static_cast<unsigned long long>(v)) {}
   constexpr SoftExtended(unsigned long v) : SoftExtended(static_cast<unsigned long long>(v)) {}
   constexpr SoftExtended(unsigned long long v)
@@ -53,7 +54,8 @@ class SoftExtended {
       return;
     }
     sig_ = 0x8000000000000000ull | (bits << 11);
-    se_ = static_cast<std::uint16_t>(((bits >> 48) & 0x8000) | static_cast<std::uint64_t>(field - 1023 + 16383));
+    se_ = static_cast<std::uint16_t>(((bits >> 48) & 0x8000) |
+                                     static_cast<std::uint64_t>(field - 1023 + 16383));
   }
 
   static constexpr SoftExtended FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
@@ -108,8 +110,12 @@ class SoftExtended {
 
   // -1, 0, 1; 2 when either is NaN.
   friend int Compare(const SoftExtended& a, const SoftExtended& b);
-  friend bool operator==(const SoftExtended& a, const SoftExtended& b) { return Compare(a, b) == 0; }
-  friend bool operator<(const SoftExtended& a, const SoftExtended& b) { return Compare(a, b) == -1; }
+  friend bool operator==(const SoftExtended& a, const SoftExtended& b) {
+    return Compare(a, b) == 0;
+  }
+  friend bool operator<(const SoftExtended& a, const SoftExtended& b) {
+    return Compare(a, b) == -1;
+  }
   friend bool operator>(const SoftExtended& a, const SoftExtended& b) { return Compare(a, b) == 1; }
   friend bool operator<=(const SoftExtended& a, const SoftExtended& b) {
     const int c = Compare(a, b);
@@ -137,7 +143,8 @@ inline bool IsInf(const SoftExtended& x) {
 }
 inline bool IsFinite(const SoftExtended& x) { return (x.SignExponent() & 0x7FFF) != 0x7FFF; }
 inline SoftExtended Fabs(const SoftExtended& x) {
-  return SoftExtended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF), x.Significand());
+  return SoftExtended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & 0x7FFF),
+                                x.Significand());
 }
 SoftExtended Sqrt(const SoftExtended& x);
 SoftExtended Trunc(const SoftExtended& x);  // toward zero
@@ -222,7 +229,9 @@ inline bool IsInf(HardExtended x) { return std::isinf(x.Native()); }
 inline bool IsFinite(HardExtended x) { return std::isfinite(x.Native()); }
 inline HardExtended Fabs(HardExtended x) { return HardExtended::FromNative(std::fabs(x.Native())); }
 inline HardExtended Sqrt(HardExtended x) { return HardExtended::FromNative(std::sqrt(x.Native())); }
-inline HardExtended Trunc(HardExtended x) { return HardExtended::FromNative(std::trunc(x.Native())); }
+inline HardExtended Trunc(HardExtended x) {
+  return HardExtended::FromNative(std::trunc(x.Native()));
+}
 // The program never leaves the default rounding (to nearest, ties to even).
 inline std::int64_t NearestInteger(HardExtended x) { return std::llrint(x.Native()); }
 inline HardExtended Sin(HardExtended x) { return HardExtended::FromNative(std::sin(x.Native())); }

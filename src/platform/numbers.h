@@ -24,7 +24,8 @@ inline Int RoundTo(Real x) {
         const std::uint64_t whole = x.Significand() >> shift;
         const std::uint64_t rest = x.Significand() & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        v = static_cast<std::int64_t>(whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0));
+        v = static_cast<std::int64_t>(
+            whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0));
       } else if (field == 16382) {
         v = x.Significand() > 0x8000000000000000ull ? 1 : 0;  // [0.5, 1): a half goes to 0
       }

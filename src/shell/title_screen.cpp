@@ -48,9 +48,9 @@ platform::PointType RandomPoint(std::int16_t width, std::int16_t height) {
 }  // namespace
 
 TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
-  using platform::Round16;
   using platform::Decimal;
   using platform::Extended;
+  using platform::Round16;
   const Extended mx = maxx;
   const Extended my = maxy;
   TitleLayout t{};

@@ -60,9 +60,9 @@ void SetupChainPlot() {
   ElementSpacing = platform::GetMaxX() / n;
   const platform::Extended half = 0.5;
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
-           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half, kPlotYMin,
-           kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(screen::BackgroundColor), 3,
-           {}, ChainPlotWin);
+           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
+           kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
+           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, ChainPlotWin);
 }
 
 void SetupDisplay() {

@@ -18,9 +18,10 @@ std::int16_t ClampedPixel(platform::Extended pixel) {
 
 }  // namespace
 
-void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, platform::Extended x_min,
-              platform::Extended x_max, platform::Extended y_min, platform::Extended y_max, platform::Extended extra1,
-              platform::Extended extra2, platform::Extended extra3, platform::Extended extra4, std::string_view text1,
+void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              platform::Extended x_min, platform::Extended x_max, platform::Extended y_min,
+              platform::Extended y_max, platform::Extended extra1, platform::Extended extra2,
+              platform::Extended extra3, platform::Extended extra4, std::string_view text1,
               std::string_view text2, std::int16_t color1, std::int16_t color2, std::int16_t color3,
               std::int16_t color4, std::int16_t fill_color, std::int16_t extra5,
               std::string_view text3, PlotWindow& window) {

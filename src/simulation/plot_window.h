@@ -23,19 +23,21 @@ struct PlotWindow {
   platform::String255 Text3;
 };
 
-void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, platform::Extended x_min,
-              platform::Extended x_max, platform::Extended y_min, platform::Extended y_max, platform::Extended extra1,
-              platform::Extended extra2, platform::Extended extra3, platform::Extended extra4, std::string_view text1,
+void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              platform::Extended x_min, platform::Extended x_max, platform::Extended y_min,
+              platform::Extended y_max, platform::Extended extra1, platform::Extended extra2,
+              platform::Extended extra3, platform::Extended extra4, std::string_view text1,
               std::string_view text2, std::int16_t color1, std::int16_t color2, std::int16_t color3,
               std::int16_t color4, std::int16_t fill_color, std::int16_t extra5,
               std::string_view text3, PlotWindow& window);
 void PlotSetViewPort(bool clip, const PlotWindow& window);
 void PlotClear(const PlotWindow& window);
-std::int16_t PlotX(platform::Extended x, const PlotWindow& window);   // relative to the window
+std::int16_t PlotX(platform::Extended x, const PlotWindow& window);  // relative to the window
 std::int16_t PlotXL(std::int32_t x, const PlotWindow& window);
 std::int16_t PlotY(platform::Extended y, const PlotWindow& window);
 std::int16_t PlotYL(std::int32_t y, const PlotWindow& window);
-platform::Extended PlotWorldX(std::int16_t screen_column, const PlotWindow& window);  // absolute column
+platform::Extended PlotWorldX(std::int16_t screen_column,
+                              const PlotWindow& window);  // absolute column
 void PlotRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                    const PlotWindow& window);
 void PlotMoveTo(std::int32_t x, std::int32_t y, const PlotWindow& window);

@@ -217,7 +217,8 @@ bool ResolveCollisions() {
   if (!ChainAllocated()) return true;
   const int n = BoundedChainLength();
   const std::int32_t limit =
-      Round32(platform::Extended(DisplayScale) * (platform::Extended(ElementSpacing) - platform::Extended(0.5)));
+      Round32(platform::Extended(DisplayScale) *
+              (platform::Extended(ElementSpacing) - platform::Extended(0.5)));
   ChainArray* const levels[] = {ChainNew, ChainCur, ChainPrev};
   ChainArray& nw = *ChainNew;
   bool result = true;

@@ -17,6 +17,7 @@
 namespace {
 
 using formula::EvaluateFormula;
+using platform::Decimal;
 
 // The seven variables with the values of an element in motion.
 void CreateTestVariables() {
@@ -28,7 +29,7 @@ void CreateTestVariables() {
   formula::CreateVariable(formula::kCellK, 0.01f);
   formula::CreateVariable(formula::kCellDl, 1);
   formula::CreateVariable(formula::kCellDr, -2);
-  formula::CreateVariable(formula::kCellA, platform::Decimal("100000000000.0"));
+  formula::CreateVariable(formula::kCellA, Decimal("100000000000.0"));
 }
 
 struct Case {
@@ -59,7 +60,7 @@ TEST_P(FormulaTableTest, GivesStatusAndValue) {
   }
 }
 
-const platform::Extended kFine = platform::Decimal("1e-15");
+const platform::Extended kFine = Decimal("1e-15");
 const platform::Extended kPi = platform::Pi();
 
 INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTableTest, ::testing::Values(
@@ -67,11 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTableTest, ::testing::Values(
     Case{"(2+3)*4", 1, 20},
     Case{"10-4-3", 1, 3},
     Case{"8/4/2", 1, 1},
-    Case{"2*3^2", 1, 18, platform::Decimal("1e-12")},
-    Case{"2^3^2", 1, 512, platform::Decimal("1e-12")},
-    Case{"2^-2", 1, platform::Decimal("0.25"), kFine},
+    Case{"2*3^2", 1, 18, Decimal("1e-12")},
+    Case{"2^3^2", 1, 512, Decimal("1e-12")},
+    Case{"2^-2", 1, Decimal("0.25"), kFine},
     Case{"2^0.5", 1, platform::Sqrt(platform::Extended(2)), kFine},
-    Case{"-(2^2)", 1, -4, platform::Decimal("1e-15")},
+    Case{"-(2^2)", 1, -4, Decimal("1e-15")},
     Case{"2*-3", 1, -6},
     Case{"2--3", 1, 5},
     Case{"-(-2)", 1, 2},
@@ -104,17 +105,17 @@ INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTableTest, ::testing::Values(
     Case{"1/0 2", 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(Numbers, FormulaTableTest, ::testing::Values(
-    Case{".5", 1, platform::Decimal("0.5")},
-    Case{".5+1", 1, platform::Decimal("1.5")},
+    Case{".5", 1, Decimal("0.5")},
+    Case{".5+1", 1, Decimal("1.5")},
     Case{"5.", 1, 5},
-    Case{"0.1", 1, platform::Decimal("0.1")},
+    Case{"0.1", 1, Decimal("0.1")},
     Case{"1E3", 1, 1000},
-    Case{"1e-3", 1, platform::Decimal("0.001")},
+    Case{"1e-3", 1, Decimal("0.001")},
     Case{"1.5E+2", 1, 150},
     Case{"1E0002", 1, 100},
-    Case{"123456789012345678901234567890", 1, platform::Decimal("123456789012345678901234567890.0")},
-    Case{"0.000000000000000000000000000000123", 1, platform::Decimal("1.23e-31")},
-    Case{"1E4932", 1, platform::Decimal("1e4932")},
+    Case{"123456789012345678901234567890", 1, Decimal("123456789012345678901234567890.0")},
+    Case{"0.000000000000000000000000000000123", 1, Decimal("1.23e-31")},
+    Case{"1E4932", 1, Decimal("1e4932")},
     Case{"1E", 5, 0},           // an exponent without digits
     Case{"1E+", 5, 0},
     Case{"1E4933", 5, 0},       // beyond the extended range
@@ -125,21 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Names, FormulaTableTest, ::testing::Values(
     Case{"Y1", 2, 10},
     Case{"ya", 2, 8},
     Case{"YN", 2, 7},
-    Case{"a", 2, platform::Decimal("100000000000.0")},
+    Case{"a", 2, Decimal("100000000000.0")},
     Case{"b", 2, 0},
     Case{"y0", 2, 0},
     Case{"zz1", 2, 0},
     Case{"Y2", 0, 0},
     Case{"Y12", 0, 0},  // Y1 followed by the Number 2
     Case{"YNE", 0, 0},  // YN followed by E
-    Case{"2*y - ya + k* (dr-dl)", 2, platform::Decimal("11.97"), platform::Decimal("1e-9")},
-    Case{"2*Y-YA+K*(DR-DL)", 2, platform::Decimal("11.97"), platform::Decimal("1e-9")}));
+    Case{"2*y - ya + k* (dr-dl)", 2, Decimal("11.97"), Decimal("1e-9")},
+    Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}));
 
 INSTANTIATE_TEST_SUITE_P(Ranges, FormulaTableTest, ::testing::Values(
     Case{"dl:dr", 2, -1},
     Case{"y:ya", 2, 17},  // y, dl, dr and ya lie in row 1 between columns 25 and 651
     Case{"y0:y", 2, 10},
-    Case{"a0:a1+1", 2, platform::Decimal("100000000001.0")},
+    Case{"a0:a1+1", 2, Decimal("100000000001.0")},
     Case{"-dl:dr", 2, 1},
     Case{"dr:dl", 0, 0},  // descending
     Case{"y1:y0", 0, 0},
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
     Case{"SQRT(0)", 1, 0},
     Case{"SQRT(-1)", 5, 0},
     Case{"SQR(4)", 1, 16},
-    Case{"SQR(-1E2466)", 1, platform::Decimal("1e2466") * platform::Decimal("1e2466")},
+    Case{"SQR(-1E2466)", 1, Decimal("1e2466") * Decimal("1e2466")},
     Case{"SQR(1.0001E2466)", 5, 0},
     Case{"SQRT(y-1)", 2, 3}));
 
@@ -226,10 +227,10 @@ TEST(FormulaTextTest, SeventeenParenthesesFit) {
 
 TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
   CreateTestVariables();
-  formula::SetVariable(formula::kCellY, -platform::Decimal("3.5"));
+  formula::SetVariable(formula::kCellY, -Decimal("3.5"));
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y*2", status), -7);
-  EXPECT_EQ(formula::VariableValue(25, 1), -platform::Decimal("3.5"));
+  EXPECT_EQ(formula::VariableValue(25, 1), -Decimal("3.5"));
   // Cells outside the table are no variables.
   formula::SetVariable(2700, 1, 5);
   formula::SetVariable(1, 2, 5);

@@ -5,12 +5,12 @@
 #include "platform/extended.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,8 +30,12 @@ long Count() {
   return text != nullptr ? std::atol(text) : 100000;
 }
 
-HardExtended Hard(const SoftExtended& x) { return HardExtended::FromBits(x.SignExponent(), x.Significand()); }
-SoftExtended Soft(const HardExtended& x) { return SoftExtended::FromBits(x.SignExponent(), x.Significand()); }
+HardExtended Hard(const SoftExtended& x) {
+  return HardExtended::FromBits(x.SignExponent(), x.Significand());
+}
+SoftExtended Soft(const HardExtended& x) {
+  return SoftExtended::FromBits(x.SignExponent(), x.Significand());
+}
 
 bool SameBits(const SoftExtended& s, const HardExtended& h) {
   return s.SignExponent() == h.SignExponent() && s.Significand() == h.Significand();
@@ -60,7 +64,8 @@ class Operands {
     } else if (kind < 92) {
       return SoftExtended::FromBits(sign, 0);
     } else if (kind < 94) {
-      return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | 0x7FFF), 0x8000000000000000ull);
+      return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | 0x7FFF),
+                                    0x8000000000000000ull);
     } else if (kind < 96) {
       sig |= 0x8000000000000000ull;
       if ((sig << 1) == 0) sig |= 1;
@@ -90,7 +95,8 @@ class Operands {
     const std::uint64_t low = random_() >> Below(64);
     std::uint64_t sig = Below(2) != 0 ? x.Significand() ^ low : x.Significand();
     sig |= 0x8000000000000000ull;
-    const std::uint16_t sign = static_cast<std::uint16_t>((x.SignExponent() & 0x8000) ^ (Below(2) != 0 ? 0x8000 : 0));
+    const std::uint16_t sign =
+        static_cast<std::uint16_t>((x.SignExponent() & 0x8000) ^ (Below(2) != 0 ? 0x8000 : 0));
     return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | moved), sig);
   }
 
@@ -100,10 +106,14 @@ class Operands {
  private:
   std::uint64_t Significand() {
     switch (Below(8)) {
-      case 0: return 0x8000000000000000ull | (random_() >> Below(64));                 // few low bits
-      case 1: return ~std::uint64_t{0} << Below(64);                                   // a run of ones
-      case 2: return 0x8000000000000000ull | (std::uint64_t{1} << Below(63));           // one bit
-      default: return random_();
+      case 0:
+        return 0x8000000000000000ull | (random_() >> Below(64));  // few low bits
+      case 1:
+        return ~std::uint64_t{0} << Below(64);  // a run of ones
+      case 2:
+        return 0x8000000000000000ull | (std::uint64_t{1} << Below(63));  // one bit
+      default:
+        return random_();
     }
   }
   std::mt19937_64 random_;
@@ -128,25 +138,34 @@ void CompareBinary(const char* name, std::uint64_t seed, SoftOp soft, HardOp har
 }
 
 TEST(ExtendedDifferentialTest, AddSubtractMultiplyDivideGiveTheHardwareBits) {
-  CompareBinary("+", 1, [](auto a, auto b) { return a + b; }, [](auto a, auto b) { return a + b; });
-  CompareBinary("-", 2, [](auto a, auto b) { return a - b; }, [](auto a, auto b) { return a - b; });
-  CompareBinary("*", 3, [](auto a, auto b) { return a * b; }, [](auto a, auto b) { return a * b; });
-  CompareBinary("/", 4, [](auto a, auto b) { return a / b; }, [](auto a, auto b) { return a / b; });
+  CompareBinary(
+      "+", 1, [](auto a, auto b) { return a + b; }, [](auto a, auto b) { return a + b; });
+  CompareBinary(
+      "-", 2, [](auto a, auto b) { return a - b; }, [](auto a, auto b) { return a - b; });
+  CompareBinary(
+      "*", 3, [](auto a, auto b) { return a * b; }, [](auto a, auto b) { return a * b; });
+  CompareBinary(
+      "/", 4, [](auto a, auto b) { return a / b; }, [](auto a, auto b) { return a / b; });
 }
 
 TEST(ExtendedDifferentialTest, UnaryOperationsGiveTheHardwareBits) {
   // The second operand is ignored.
-  CompareBinary("sqrt", 5, [](auto a, auto) { return Sqrt(a); }, [](auto a, auto) { return Sqrt(a); });
-  CompareBinary("trunc", 6, [](auto a, auto) { return Trunc(a); }, [](auto a, auto) { return Trunc(a); });
-  CompareBinary("-x", 7, [](auto a, auto) { return -a; }, [](auto a, auto) { return -a; });
-  CompareBinary("fabs", 8, [](auto a, auto) { return Fabs(a); }, [](auto a, auto) { return Fabs(a); });
+  CompareBinary(
+      "sqrt", 5, [](auto a, auto) { return Sqrt(a); }, [](auto a, auto) { return Sqrt(a); });
+  CompareBinary(
+      "trunc", 6, [](auto a, auto) { return Trunc(a); }, [](auto a, auto) { return Trunc(a); });
+  CompareBinary(
+      "-x", 7, [](auto a, auto) { return -a; }, [](auto a, auto) { return -a; });
+  CompareBinary(
+      "fabs", 8, [](auto a, auto) { return Fabs(a); }, [](auto a, auto) { return Fabs(a); });
 }
 
 TEST(ExtendedDifferentialTest, ComparisonsAgreeWithTheHardware) {
   Operands operands(9);
   long failures = 0;
   for (long i = 0; i < Count(); ++i) {
-    const SoftExtended a = operands.Below(8) == 0 ? operands.Next() : operands.Near(operands.Next());
+    const SoftExtended a =
+        operands.Below(8) == 0 ? operands.Next() : operands.Near(operands.Next());
     const SoftExtended b = operands.Below(8) == 0 ? a : operands.Near(a);
     const HardExtended ha = Hard(a);
     const HardExtended hb = Hard(b);
@@ -172,7 +191,8 @@ TEST(ExtendedDifferentialTest, ConversionsGiveTheHardwareResults) {
     const long long n = operands.Below(2) != 0 ? -wide : wide;
     if (!SameBits(SoftExtended(n), HardExtended(n))) fail("from " + std::to_string(n));
     const std::uint64_t u = operands.Bits() >> operands.Below(64);
-    if (!SameBits(SoftExtended(static_cast<unsigned long long>(u)), HardExtended(static_cast<unsigned long long>(u)))) {
+    if (!SameBits(SoftExtended(static_cast<unsigned long long>(u)),
+                  HardExtended(static_cast<unsigned long long>(u)))) {
       fail("from " + std::to_string(u));
     }
     const auto i32 = static_cast<std::int32_t>(operands.Bits());
@@ -195,7 +215,8 @@ TEST(ExtendedDifferentialTest, ConversionsGiveTheHardwareResults) {
     const float sf = static_cast<float>(x);
     const float hf = static_cast<float>(hx);
     if (std::memcmp(&sf, &hf, 4) != 0) fail("to float " + ::testing::PrintToString(x));
-    if (NearestInteger(x) != NearestInteger(hx)) fail("nearest integer " + ::testing::PrintToString(x));
+    if (NearestInteger(x) != NearestInteger(hx))
+      fail("nearest integer " + ::testing::PrintToString(x));
     if (platform::RoundTo<std::int32_t>(x) != platform::RoundTo<std::int32_t>(hx)) fail("round32");
     if (platform::RoundTo<std::int16_t>(x) != platform::RoundTo<std::int16_t>(hx)) fail("round16");
   }
@@ -220,7 +241,8 @@ std::string RandomDecimal(Operands& operands) {
     if (sign == 1) text += '-';
     if (sign == 2) text += '+';
     const unsigned range = operands.Below(4);
-    const unsigned exponent = range == 0 ? operands.Below(5000) : operands.Below(range == 1 ? 400 : 40);
+    const unsigned exponent =
+        range == 0 ? operands.Below(5000) : operands.Below(range == 1 ? 400 : 40);
     text += std::to_string(exponent);
   }
   return text;
@@ -267,16 +289,37 @@ TEST(ExtendedDifferentialTest, DecimalTextIsConvertedLikeTheCLibrary) {
     const bool overflow = errno == ERANGE && std::isinf(expected);
     SoftExtended soft;
     const bool converted = platform::ParseDecimal(text.data(), static_cast<int>(text.size()), soft);
-    const bool same = overflow ? !converted : converted && SameBits(soft, HardExtended::FromNative(expected));
+    const bool same =
+        overflow ? !converted : converted && SameBits(soft, HardExtended::FromNative(expected));
     if (!same && ++failures <= 5) {
-      ADD_FAILURE() << '"' << text << "\": software " << ::testing::PrintToString(soft) << ", C library "
+      ADD_FAILURE() << '"' << text << "\": software " << ::testing::PrintToString(soft)
+                    << ", C library "
                     << ::testing::PrintToString(HardExtended::FromNative(expected));
     }
   };
-  for (const char* text : {"0", "0.0", ".5", "5.", "1E4932", "1.18973149535723176502E4932", "1.18973149535723176508E4932",
-                           "1.2E4932", "3.6E-4951", "3.64519953188247460253E-4951", "1.8E-4951", "1.82259976594123730126E-4951",
-                           "1.82259976594123730127E-4951", "1E-4952", "3.3621031431120935063E-4932", "0.1", "123456789012345678901234567890",
-                           "9223372036854775807", "18446744073709551615", "18446744073709551617", "1E-3", "1E+0", "0E9999"}) {
+  for (const char* text : {"0",
+                           "0.0",
+                           ".5",
+                           "5.",
+                           "1E4932",
+                           "1.18973149535723176502E4932",
+                           "1.18973149535723176508E4932",
+                           "1.2E4932",
+                           "3.6E-4951",
+                           "3.64519953188247460253E-4951",
+                           "1.8E-4951",
+                           "1.82259976594123730126E-4951",
+                           "1.82259976594123730127E-4951",
+                           "1E-4952",
+                           "3.3621031431120935063E-4932",
+                           "0.1",
+                           "123456789012345678901234567890",
+                           "9223372036854775807",
+                           "18446744073709551615",
+                           "18446744073709551617",
+                           "1E-3",
+                           "1E+0",
+                           "0E9999"}) {
     check(text);
   }
   for (long i = 0; i < Count(); ++i) {
@@ -320,17 +363,21 @@ TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheHardwaresDriveValue) {
     const HardExtended h = platform::Sin(Hard(step) * k);
     if (SameBits(s, h)) return;
     ++differing_sines;
-    const SoftExtended up = s + SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63), 1ull << 63);
-    const SoftExtended down = s - SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63), 1ull << 63);
+    const SoftExtended up =
+        s + SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
+                                   1ull << 63);
+    const SoftExtended down =
+        s - SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
+                                   1ull << 63);
     if (!(Soft(h) == up || Soft(h) == down) && ++beyond_last_bit <= 5) {
-      ADD_FAILURE() << "sin of " << ::testing::PrintToString(step * k) << ": software " << ::testing::PrintToString(s)
-                    << ", hardware " << ::testing::PrintToString(h);
+      ADD_FAILURE() << "sin of " << ::testing::PrintToString(step * k) << ": software "
+                    << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
     }
     const std::int32_t soft_value = platform::RoundTo<std::int32_t>(SoftExtended(10000000) * s);
     const std::int32_t hard_value = platform::RoundTo<std::int32_t>(HardExtended(10000000) * h);
     if (soft_value != hard_value && ++differing_values <= 5) {
-      ADD_FAILURE() << "drive value at " << ::testing::PrintToString(step * k) << ": " << soft_value << " against "
-                    << hard_value;
+      ADD_FAILURE() << "drive value at " << ::testing::PrintToString(step * k) << ": " << soft_value
+                    << " against " << hard_value;
     }
   };
   const SoftExtended pi = SoftExtended::FromBits(0x4000, 0xC90FDAA22168C235ull);
@@ -341,8 +388,9 @@ TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheHardwaresDriveValue) {
   for (int k = -1; k <= 150; ++k) check(pi / 150, k);
   EXPECT_EQ(differing_values, 0) << "of " << count;
   EXPECT_EQ(beyond_last_bit, 0) << "of " << count;
-  std::printf("drive sines: %ld of %ld differ from glibc's in the last bit, no drive value differs\n",
-              differing_sines, count);
+  std::printf(
+      "drive sines: %ld of %ld differ from glibc's in the last bit, no drive value differs\n",
+      differing_sines, count);
 }
 
 // The formula's functions: within one unit in the last place of the
@@ -360,7 +408,8 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
     if ((s.SignExponent() & 0x8000) != (h.SignExponent() & 0x8000)) return s == Soft(h) ? 0 : 1000;
     const auto key = [](std::uint16_t se, std::uint64_t sig) {
       // Consecutive magnitudes have consecutive keys (the integer bit aside).
-      return (platform::Uint128{static_cast<std::uint16_t>(se & 0x7FFF)} << 63) | (sig & ~0x8000000000000000ull);
+      return (platform::Uint128{static_cast<std::uint16_t>(se & 0x7FFF)} << 63) |
+             (sig & ~0x8000000000000000ull);
     };
     const platform::Uint128 a = key(s.SignExponent(), s.Significand());
     const platform::Uint128 b = key(h.SignExponent(), h.Significand());
@@ -372,7 +421,8 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
   for (long i = 0; i < n; ++i) {
     // Arguments of ordinary size, as a formula of element values meets them.
     const SoftExtended x = SoftExtended::FromBits(
-        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | (16383 + static_cast<int>(operands.Below(60)) - 30)),
+        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) |
+                                   (16383 + static_cast<int>(operands.Below(60)) - 30)),
         operands.Bits() | 0x8000000000000000ull);
     const auto tally = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
       const long u = ulps(s, h);
@@ -381,7 +431,8 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
         ++w.beyond;
         if (w.beyond <= 3) {
           ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(x) << ": software "
-                        << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
+                        << ::testing::PrintToString(s) << ", hardware "
+                        << ::testing::PrintToString(h);
         }
       }
     };
@@ -395,7 +446,8 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
       if (u != 0) ++w.differing;
       if (u > 1 && ++w.beyond <= 3) {
         ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(big) << ": software "
-                      << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
+                      << ::testing::PrintToString(s) << ", hardware "
+                      << ::testing::PrintToString(h);
       }
     };
     tally_e(exp, platform::Exp(big), platform::Exp(Hard(big)));
@@ -409,7 +461,9 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
 
 #else
 
-TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) { GTEST_SKIP() << "no 80-bit hardware to compare with"; }
+TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) {
+  GTEST_SKIP() << "no 80-bit hardware to compare with";
+}
 
 #endif
 

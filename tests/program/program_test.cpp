@@ -339,8 +339,8 @@ TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWi
   const std::int32_t mean = platform::Round32(platform::Extended(damped_inside) / 2);
   EXPECT_EQ(n[inside + 1], mean);
   EXPECT_EQ(n[inside], mean - simulation::HalfPixelValue);
-  EXPECT_EQ(n[outside],
-            platform::Round32(platform::Extended(limit - 1000) * platform::Extended(simulation::Damping)));
+  EXPECT_EQ(n[outside], platform::Round32(platform::Extended(limit - 1000) *
+                                          platform::Extended(simulation::Damping)));
   EXPECT_EQ(n[outside + 1], 0);
 }
 

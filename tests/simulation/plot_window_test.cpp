@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "extended_print.h"
 #include "chain_fixture.h"
+#include "extended_print.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ TEST_F(ChainTest, ChainPlotWindowFigures) {
 
 TEST(PlotWindow, FarPointsArePulledIntoSixteenBits) {
   PlotWindow w;
-  simulation::PlotInit(0, 40, 639, 454, platform::Decimal("0.5"), platform::Decimal("32.5"), -23000000, 21500000, 0, 0, 0, 0, {}, {}, 15,
-                       15, 15, 15, 0, 3, {}, w);
+  simulation::PlotInit(0, 40, 639, 454, platform::Decimal("0.5"), platform::Decimal("32.5"),
+                       -23000000, 21500000, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15, 0, 3, {}, w);
   EXPECT_EQ(simulation::PlotX(platform::Decimal("1e9"), w), 32766);
   EXPECT_EQ(simulation::PlotX(-platform::Decimal("1e9"), w), -32766);
   EXPECT_EQ(simulation::PlotY(-platform::Decimal("1e12"), w), 32766);
@@ -55,8 +55,10 @@ TEST(PlotWindow, ConversionsRoundHalvesToEven) {
     std::int16_t column;
     std::int16_t row;
   };
-  for (const Case& c : {Case{platform::Decimal("2.5"), 2, 98}, Case{platform::Decimal("3.5"), 4, 96}, Case{-platform::Decimal("0.5"), 0, 100},
-                        Case{-platform::Decimal("1.5"), -2, 102}, Case{platform::Decimal("2.4999"), 2, 98}}) {
+  for (const Case& c :
+       {Case{platform::Decimal("2.5"), 2, 98}, Case{platform::Decimal("3.5"), 4, 96},
+        Case{-platform::Decimal("0.5"), 0, 100}, Case{-platform::Decimal("1.5"), -2, 102},
+        Case{platform::Decimal("2.4999"), 2, 98}}) {
     SCOPED_TRACE(static_cast<double>(c.world));
     EXPECT_EQ(simulation::PlotX(c.world, w), c.column);
     EXPECT_EQ(simulation::PlotY(c.world, w), c.row);
