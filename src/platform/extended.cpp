@@ -80,6 +80,23 @@ SoftExtended PropagateNan(const SoftExtended& a, const SoftExtended& b) {
   return Quiet(a_nan ? a : b);
 }
 
+// Drops the low `shift` (> 0) bits of m, to nearest with ties to even;
+// `sticky`: nonzero bits below m. Gives the kept bits and whether they
+// round up.
+template <typename T>
+bool DropBits(T m, int shift, bool sticky, T& kept) {
+  constexpr int kWidth = sizeof(T) * 8;
+  if (shift >= kWidth) {
+    kept = 0;
+    const T half = T{1} << (kWidth - 1);
+    return shift == kWidth && (m > half || (m == half && sticky));
+  }
+  kept = m >> shift;
+  const T rest = m & ((T{1} << shift) - 1);
+  const T half = T{1} << (shift - 1);
+  return rest > half || (rest == half && (sticky || (kept & 1) != 0));
+}
+
 // Rounds value = m * 2^exponent (m != 0; `sticky`: nonzero bits below m) to
 // the format, to nearest with ties to even, into a subnormal or an infinity
 // where the exponent leaves the normal range.
@@ -94,17 +111,9 @@ SoftExtended RoundPack(bool negative, int exponent, Uint128 m, bool sticky) {
     shift += 1 - field;
     field = 0;
   }
-  std::uint64_t sig;
-  bool up;
-  if (shift >= 128) {
-    sig = 0;
-    up = shift == 128 && (m != (Uint128{1} << 127) || sticky);
-  } else {
-    sig = static_cast<std::uint64_t>(m >> shift);
-    const Uint128 rest = m & ((Uint128{1} << shift) - 1);
-    const Uint128 half = Uint128{1} << (shift - 1);
-    up = rest > half || (rest == half && (sticky || (sig & 1) != 0));
-  }
+  Uint128 kept = 0;
+  const bool up = DropBits(m, shift, sticky, kept);
+  auto sig = static_cast<std::uint64_t>(kept);
   if (up) {
     ++sig;
     if (sig == 0) {
@@ -741,18 +750,8 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
     shift += 1 - field;
     field = 0;
   }
-  std::uint64_t m;
-  bool up;
-  if (shift >= 64) {
-    m = 0;
-    up = shift == 64 && x.significand != kIntegerBit;
-  } else {
-    m = x.significand >> shift;
-    const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    up = rest > half || (rest == half && (m & 1) != 0);
-  }
-  if (up) ++m;
+  std::uint64_t m = 0;
+  if (DropBits(x.significand, shift, false, m)) ++m;
   if (m >> precision) {
     m >>= 1;
     ++field;
