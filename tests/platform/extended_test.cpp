@@ -419,10 +419,13 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
   Worst sin{"sin"}, cos{"cos"}, atan{"atan"}, exp{"exp"}, log{"ln"};
   const long n = Count();
   for (long i = 0; i < n; ++i) {
-    // Arguments of ordinary size, as a formula of element values meets them.
+    // Mostly arguments of ordinary size, as a formula of element values
+    // meets them; every eighth of any size (sines of 2^16000 included).
+    const bool wide = operands.Below(8) == 0;
+    const int field = wide ? 1 + static_cast<int>(operands.Below(32766))
+                           : 16383 + static_cast<int>(operands.Below(60)) - 30;
     const SoftExtended x = SoftExtended::FromBits(
-        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) |
-                                   (16383 + static_cast<int>(operands.Below(60)) - 30)),
+        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | field),
         operands.Bits() | 0x8000000000000000ull);
     const auto tally = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
       const long u = ulps(s, h);
@@ -439,8 +442,12 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
     tally(sin, platform::Sin(x), platform::Sin(Hard(x)));
     tally(cos, platform::Cos(x), platform::Cos(Hard(x)));
     tally(atan, platform::Atan(x), platform::Atan(Hard(x)));
+    // Exponents up to the ends of the range, where e^x overflows or is
+    // subnormal (-11355 .. -11400).
     const SoftExtended e = x / SoftExtended(1 << (operands.Below(16)));
-    const SoftExtended big = operands.Below(16) == 0 ? e * SoftExtended(1000) : e;
+    const SoftExtended big =
+        wide ? SoftExtended(-11400) + SoftExtended(static_cast<int>(operands.Below(22800))) + e / x
+             : (operands.Below(16) == 0 ? e * SoftExtended(1000) : e);
     const auto tally_e = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
       const long u = ulps(s, h);
       if (u != 0) ++w.differing;
