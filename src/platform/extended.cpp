@@ -173,8 +173,9 @@ bool IsZero(const SoftExtended& x) {
   return (x.SignExponent() & kMaxExponent) == 0 && x.Significand() == 0;
 }
 
-// A few numbers of the transcendental functions in double-double: an
-// unevaluated sum hi + lo with |lo| <= ulp(hi) / 2, about 106 bits.
+// The transcendental functions work in double-double: an unevaluated sum
+// hi + lo with |lo| <= ulp(hi) / 2, about 106 bits, in plain IEEE double
+// arithmetic, which every machine has.
 struct DoubleDouble {
   double hi;
   double lo;
@@ -506,8 +507,8 @@ class BigNumber {
   std::vector<std::uint32_t> limbs_;
 };
 
-// 10^n for the decimal conversion: 10^(64 j) are kept once worked out, the
-// rest is multiplied in.
+// 10^n for the decimal conversion: 10^(64 j) are kept once worked out (the
+// program has one thread), the rest is multiplied in.
 constexpr int kPowerStep = 64;
 BigNumber PowerOfTen(int n) {
   static std::vector<BigNumber> steps{BigNumber(1)};

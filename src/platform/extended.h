@@ -8,11 +8,10 @@
 //
 // Exact on both paths, bit for bit: + - * /, Sqrt, comparisons, negation,
 // Fabs, Trunc, NearestInteger, the conversions from the integer types, float
-// and double and to float and double, ParseDecimal, and Sin/Cos for
-// arguments below 2^63 in magnitude where the hardware's result is the
-// correctly rounded sine of its own reduced argument (every drive of the
-// chain; checked in the tests). Atan, Exp and Log, and Sin/Cos otherwise,
-// may differ from the C library's x87 results in the last bit.
+// and double and to float and double, and ParseDecimal. Sin, Cos, Atan, Exp
+// and Log are correctly rounded in software (but for rare near-halfway
+// cases) and may differ from the C library's results in the last bit; the
+// drives' sines, rounded to element values, never do (checked in the tests).
 #pragma once
 
 #include <cfloat>
