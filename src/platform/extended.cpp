@@ -863,20 +863,17 @@ SoftExtended Sqrt(const SoftExtended& a) {
   if (x.kind == Kind::kInf) return a;
   // An even exponent; the root of n in [2^126, 2^128) has 64 bits.
   const bool odd = (x.exponent & 1) != 0;
-  Uint128 n = Uint128{x.significand} << (odd ? 63 : 64);
+  const Uint128 n = Uint128{x.significand} << (odd ? 63 : 64);
   const int exponent = (x.exponent - (odd ? 63 : 64)) / 2;
-  Uint128 root = 0;
-  Uint128 rest = 0;
-  for (int i = 0; i < 64; ++i) {
-    root <<= 1;
-    rest = (rest << 2) | (n >> 126);
-    n <<= 2;
-    const Uint128 trial = (root << 1) | 1;
-    if (rest >= trial) {
-      rest -= trial;
-      root |= 1;
-    }
-  }
+  // The double's root is within 2^11 of the integer root; one Newton step
+  // brings it within one, the comparisons make it exact.
+  const double estimate = __builtin_sqrt(static_cast<double>(n));
+  Uint128 root = estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
+  root = (root + n / root) / 2;
+  if (root > ~std::uint64_t{0}) root = ~std::uint64_t{0};
+  while (root * root > n) --root;
+  while (root < ~std::uint64_t{0} && (root + 1) * (root + 1) <= n) ++root;
+  const Uint128 rest = n - root * root;
   // The next bit is set when rest > root; the root is never exactly halfway.
   const bool next = rest > root;
   return RoundPack(false, exponent - 1, (root << 1) | Uint128{next}, rest != 0);

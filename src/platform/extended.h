@@ -71,8 +71,8 @@ class SoftExtended {
 
   friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b);
   friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b);
-  // Normal operands with a normal product are multiplied here; the rest
-  // (zeros, subnormals, overflow, infinities, NaNs) by MultiplySlow.
+  // Normal operands with a normal product and zeros are multiplied here;
+  // the rest (subnormals, overflow, infinities, NaNs) by MultiplySlow.
   friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
     const int fa = a.se_ & 0x7FFF;
     const int fb = b.se_ & 0x7FFF;
@@ -94,6 +94,10 @@ class SoftExtended {
       if (field >= 1 && field <= 0x7FFE) {
         return FromBits(static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000) | field), sig);
       }
+    }
+    // A zero times a finite number (at-rest elements: the common case).
+    if (((fa == 0 && a.sig_ == 0) && fb != 0x7FFF) || ((fb == 0 && b.sig_ == 0) && fa != 0x7FFF)) {
+      return FromBits(static_cast<std::uint16_t>((a.se_ ^ b.se_) & 0x8000), 0);
     }
     return MultiplySlow(a, b);
   }
