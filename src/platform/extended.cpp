@@ -563,6 +563,29 @@ int BitLength(const Wide& a) {
   return 0;
 }
 
+// The 128 bits of a from bit `low` (>= 0) on.
+Uint128 BitsAt(const Wide& a, int low) {
+  const int i = low / 64;
+  const int offset = low % 64;
+  const auto limb = [&a](int j) { return j < 5 ? a.limb[j] : std::uint64_t{0}; };
+  if (offset == 0) return (Uint128{limb(i + 1)} << 64) | limb(i);
+  const std::uint64_t low_half = (limb(i) >> offset) | (limb(i + 1) << (64 - offset));
+  const std::uint64_t high_half = (limb(i + 1) >> offset) | (limb(i + 2) << (64 - offset));
+  return (Uint128{high_half} << 64) | low_half;
+}
+
+// The fixed-point number a * 2^-fraction (length: its bit length, > 0),
+// negated when asked, to its top 106 bits as a double-double.
+DoubleDouble ToDoubleDouble(const Wide& a, int length, int fraction, bool negative) {
+  const int low = length - 106;
+  const Uint128 bits = low >= 0 ? BitsAt(a, low) : BitsAt(ShiftedUp(a, -low), 0);
+  const int scale = low - fraction;
+  const double sign = negative ? -1.0 : 1.0;
+  const auto hi = static_cast<double>(static_cast<std::uint64_t>(bits >> 53));
+  const auto lo = static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
+  return FastTwoSum(sign * Ldexp(Ldexp(hi, 53), scale), sign * Ldexp(lo, scale));
+}
+
 // pi / 2 * 2^250, rounded: 251 bits.
 constexpr Wide kHalfPi{{0xA0105DF531D89CD9ull, 0x8948127044533E63ull, 0xA62633145C06E0E6ull,
                         0x06487ED5110B4611ull, 0}};
@@ -595,22 +618,7 @@ DoubleDouble ReduceByHalfPi(const Unpacked& x, int& quadrant) {
   if (x.negative) quadrant = (4 - quadrant) & 3;
   const int length = BitLength(rest);
   if (length == 0) return {0, 0};
-  // The top 106 bits as two doubles.
-  const int low = length - 106;
-  const Wide top = low >= 0 ? Wide{} : ShiftedUp(rest, -low);
-  Uint128 bits = 0;
-  if (low >= 0) {
-    for (int i = length - 1; i >= low; --i)
-      bits = (bits << 1) | ((rest.limb[i / 64] >> (i % 64)) & 1);
-  } else {
-    bits = (Uint128{top.limb[1]} << 64) | top.limb[0];
-  }
-  const int scale = low - kHalfPiFraction;
-  const double sign = negative ? -1.0 : 1.0;
-  const double hi = static_cast<double>(static_cast<std::uint64_t>(bits >> 53));
-  const double lo =
-      static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
-  return FastTwoSum(sign * Ldexp(Ldexp(hi, 53), scale), sign * Ldexp(lo, scale));
+  return ToDoubleDouble(rest, length, kHalfPiFraction, negative);
 }
 
 // 2 / pi with kTwoOverPiFraction bits below the point, for arguments up to
@@ -695,16 +703,7 @@ DoubleDouble ReduceLarge(const Unpacked& x, int& quadrant) {
   if (x.negative) quadrant = (4 - quadrant) & 3;
   const int length = BitLength(y);
   if (length == 0) return {0, 0};
-  Uint128 bits = 0;
-  const int from = std::max(0, length - 106);
-  for (int i = length - 1; i >= from; --i) bits = (bits << 1) | ((y.limb[i / 64] >> (i % 64)) & 1);
-  const int scale = from - 248;
-  const DoubleDouble fraction{
-      Ldexp(Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits >> 53)), 53), scale),
-      Ldexp(static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1))),
-            scale)};
-  const DoubleDouble r =
-      FastTwoSum(fraction.hi, fraction.lo) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
+  const DoubleDouble r = ToDoubleDouble(y, length, 248, false) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
   return negative ? -r : r;
 }
 

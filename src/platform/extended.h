@@ -78,19 +78,23 @@ class SoftExtended {
     const int fb = b.se_ & 0x7FFF;
     if (static_cast<unsigned>(fa - 1) < 0x7FFEu && static_cast<unsigned>(fb - 1) < 0x7FFEu) {
       const Uint128 p = Uint128{a.sig_} * b.sig_;
-      const bool top = (p >> 127) != 0;
-      // The 64 kept bits and the rest below them.
-      const int drop = top ? 64 : 63;
-      auto sig = static_cast<std::uint64_t>(p >> drop);
-      const Uint128 rest = p & ((Uint128{1} << drop) - 1);
-      const Uint128 half = Uint128{1} << (drop - 1);
+      auto high = static_cast<std::uint64_t>(p >> 64);
+      auto low = static_cast<std::uint64_t>(p);
+      const bool top = (high >> 63) != 0;
+      if (!top) {
+        // Normalise: the 64 kept bits in high, the rest left-aligned in low.
+        high = (high << 1) | (low >> 63);
+        low <<= 1;
+      }
       int field = fa + fb - 16383 + (top ? 1 : 0);
-      if (rest > half || (rest == half && (sig & 1) != 0)) {
-        if (++sig == 0) {
-          sig = 0x8000000000000000ull;
+      constexpr std::uint64_t kHalf = 0x8000000000000000ull;
+      if (low > kHalf || (low == kHalf && (high & 1) != 0)) {
+        if (++high == 0) {
+          high = kHalf;
           ++field;
         }
       }
+      const std::uint64_t sig = high;
       if (field >= 1 && field <= 0x7FFE) {
         return FromBits(static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000) | field), sig);
       }
