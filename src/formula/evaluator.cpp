@@ -55,15 +55,9 @@ bool Power(platform::Extended base, platform::Extended exponent, platform::Exten
 
 bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result) {
   switch (function) {
-    case kAbs:
-      result = platform::Fabs(x);
-      return true;
-    case kAtan:
-      result = platform::Atan(x);
-      return true;
-    case kCos:
-      result = platform::Cos(x);
-      return true;
+    case kAbs: result = platform::Fabs(x); return true;
+    case kAtan: result = platform::Atan(x); return true;
+    case kCos: result = platform::Cos(x); return true;
     case kExp:
       if (x < -kExpLimit || x > kExpLimit) return false;
       result = platform::Exp(x);
@@ -76,9 +70,7 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
       result = platform::Round32(x);  // halves to the even neighbour
       return true;
-    case kSin:
-      result = platform::Sin(x);
-      return true;
+    case kSin: result = platform::Sin(x); return true;
     case kSqrt:
       if (x < 0) return false;
       result = platform::Sqrt(x);
@@ -130,7 +122,7 @@ platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) 
     status = static_cast<std::int16_t>(status + 4);
     return 0;
   }
-  return ParseStack.values[ParseStack.top - 1].number;
+  return ParseStack.entries[ParseStack.top - 1].value.number;
 }
 
 void ResetEvaluatorState() {
