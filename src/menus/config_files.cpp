@@ -289,6 +289,11 @@ ConfigCheck DecodeConfig(std::span<const std::uint8_t> bytes, ConfigRecord& reco
       !IsCoupling(r.DiffusionCoupling2) || !IsCoupling(r.WaveCoupling2)) {
     return ConfigCheck::kBadCoupling;
   }
+  // The program sees a key only between images: a step count beyond what
+  // the steps menu offers would hold it for seconds per image.
+  if (r.StepsPerImage < kMinStepsPerImage || r.StepsPerImage > kMaxStepsPerImage) {
+    return ConfigCheck::kBadStepsPerImage;
+  }
   record = r;
   return ConfigCheck::kOk;
 }

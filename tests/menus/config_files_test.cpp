@@ -238,6 +238,8 @@ TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
       {"boundary kind 0 and 200", [](Bytes& b) { b[30] = 0; b[31] = 200; }},
       {"calc mode 11", [](Bytes& b) { b[28] = 11; }},
       {"display style -5", [](Bytes& b) { b[39] = 0xFB; b[40] = 0xFF; }},
+      {"1 step per image", [](Bytes& b) { b[5] = 1; b[6] = 0; }},
+      {"100 steps per image", [](Bytes& b) { b[5] = 100; b[6] = 0; }},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -276,6 +278,10 @@ TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
        menus::ConfigCheck::kBadCoupling},
       {"NaN in the last coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
        menus::ConfigCheck::kBadCoupling},
+      {"0 steps per image", [](Bytes& b) { b[5] = 0; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"101 steps per image", [](Bytes& b) { b[5] = 101; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"-1 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0xFF; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }, menus::ConfigCheck::kBadStepsPerImage},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -576,6 +582,7 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysSo) {
       {"third magic byte", [](Bytes& b) { b[2] = 10; }},
       {"chain of 48", [](Bytes& b) { b[7] = 48; }},
       {"material boundary 0", [](Bytes& b) { b[26] = 0; }},
+      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }},
       {"negative coupling", [](Bytes& b) { b[12] |= 0x80; }},  // sign of DiffusionCoupling1
       {"infinite coupling", [](Bytes& b) {
          const auto inf = std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
