@@ -111,7 +111,9 @@ void SaveConfig() {
 }
 
 bool LoadConfig(std::string_view name) {
-  const auto bytes = platform::ReadFileBytes(std::string(name));
+  // Bytes after the layout are ignored, so they are not even read: a huge
+  // file costs no more than a good one.
+  const auto bytes = platform::ReadFileBytes(std::string(name), kConfigFileSize);
   if (!bytes) {
     ShowMessage(kStorageErrorText);
     // Normally at once: the key or button that closed the box is still there.

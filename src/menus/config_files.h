@@ -42,11 +42,11 @@ inline constexpr auto kNotAConfigText = platform::Cp437("Falsche Kofigurationsda
 // replaces the old one only when complete, so a failed save keeps what was
 // there and says so; a cancelled name writes nothing.
 void SaveConfig();
-// Reads and checks the whole file before it changes anything: false (after a
-// message) when it cannot be opened or is not a configuration, and then
-// nothing has changed. On true every stored global has been replaced and
-// DrawChainProc follows the loaded DisplayStyle; step rule and boundary
-// procedures are the caller's.
+// Reads the layout's 2810 bytes (no more) and checks them before it changes
+// anything: false (after a message) when the file cannot be opened or read
+// ("Speicherfehler") or is not a configuration, and then nothing has changed. On true every stored
+// global has been replaced and DrawChainProc follows the loaded DisplayStyle; step rule and
+// boundary procedures are the caller's.
 bool LoadConfig(std::string_view name);
 
 // --- The file's bytes, without dialogs ----------------------------------------

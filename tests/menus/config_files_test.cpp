@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -605,15 +606,54 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysSo) {
   }
 }
 
-TEST_F(ConfigFileTest, AFileThatCannotBeOpenedGivesTheStorageMessage) {
+TEST_F(ConfigFileTest, AFileThatCannotBeOpenedOrReadGivesTheStorageMessage) {
   std::filesystem::create_directory(Path("dir.cfg"));
-  for (const char* name : {"missing.cfg", "dir.cfg"}) {
+  ASSERT_EQ(::mkfifo(Path("fifo.cfg").c_str(), 0644), 0);
+  // Reading it fails with EIO, like a bad sector.
+  std::filesystem::create_symlink("/proc/self/mem", Path("mem.cfg"));
+  MakeBusyState();
+  for (const char* name : {"missing.cfg", "dir.cfg", "fifo.cfg", "mem.cfg"}) {
     menus::MessageWin = toolkit::WindowRec();
     const Snapshot before = TakeSnapshot();
     EXPECT_FALSE(Load(name)) << name;
     EXPECT_TRUE(TakeSnapshot() == before) << name;
     EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight) << name;
   }
+}
+
+TEST_F(ConfigFileTest, AHugeFileLoadsAsItsFirstBytesWithoutBeingReadWhole) {
+  // 4 GiB, sparse: read whole it would take seconds and more memory than
+  // the program may have.
+  WriteFile("huge.cfg", KnownFile());
+  std::filesystem::resize_file(Path("huge.cfg"), std::uintmax_t{4} << 30);
+  ASSERT_TRUE(Load("huge.cfg"));
+  ExpectSameRecord(menus::CaptureConfig(), KnownState());
+}
+
+TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
+  namespace fs = std::filesystem;
+  WriteFile("Test.cfg", KnownFile());
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(Path("Test.cfg"), read_only);
+  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
+  EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()), KnownFile());
+  EXPECT_EQ(fs::status(Path("Test.cfg")).permissions() & fs::perms::all, read_only);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Test.cfg"});
+}
+
+TEST_F(ConfigFileTest, SavingOntoALinkReplacesTheLinkedFile) {
+  namespace fs = std::filesystem;
+  fs::create_directory(Path("lessons"));
+  WriteFile("lessons/wave.cfg", Bytes(100, 0xAA));
+  fs::create_symlink("lessons/wave.cfg", Path("Test.cfg"));
+  RunScript("key Enter", menus::SaveConfig);
+  EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
+  EXPECT_TRUE(fs::is_symlink(Path("Test.cfg")));
+  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  EXPECT_EQ(ReadWholeFile(Path("lessons/wave.cfg").string()),
+            Bytes(expected.begin(), expected.end()));
 }
 
 TEST_F(ConfigFileTest, AFailedRenameKeepsWhatWasThere) {
