@@ -39,7 +39,9 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name,
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // --- Command line ---------------------------------------------------------
-void SetCommandLine(std::vector<std::string> arguments);  // without the program name
+// The process's arguments in UTF-8, without the program name; ParamStr gives
+// them in code page 437, like every text of the program.
+void SetCommandLine(std::vector<std::string> arguments);
 int ParamCount();
 std::string ParamStr(int index);  // 1..ParamCount; 0 is the program's name
 
