@@ -105,14 +105,18 @@ void InitFormulaEngine() {
   init.exit_scan_codes = {59, 60, 61, 63};  // F1, F2, F3, F5
   init.exit_keys = {13, 13};                // Return
   init.cancel_key = 27;                     // Esc
-  init.draw_text_color = screen::FormInkColor;
-  init.draw_back_color = screen::FormPaperColor;
-  init.cursor_color = screen::FormInkColor;
-  init.edit_back_color = screen::FormPaperColor;
   init.further_color = screen::FormEditInkColor;
-  init.edit_text_color = screen::FormEditInkColor;
   init.insert_mode = true;
   InitForm(FormulaForm, init);
+  TakeFormColours();
+}
+
+void TakeFormColours() {
+  FormulaForm.DrawTextColor = screen::FormInkColor;
+  FormulaForm.DrawBackColor = screen::FormPaperColor;
+  FormulaForm.CursorColor = screen::FormInkColor;
+  FormulaForm.EditBackColor = screen::FormPaperColor;
+  FormulaForm.EditTextColor = screen::FormEditInkColor;
 }
 
 void SetFormulaText(std::string_view cp437_text) {

@@ -25,11 +25,8 @@ namespace shell {
 
 namespace {
 
+constexpr std::int16_t kImageTitle = 2;  // "  Bild  ", whose items change the colours
 constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
-
-void SetElementSpacing() {
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
-}
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back.
@@ -41,12 +38,14 @@ void LoadConfigurationFromList() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
   menus::LoadConfig(ConfigFileName);
-  SetElementSpacing();
-  simulation::SetupChainPlot();
+  simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
   menus::LoadConfig(ConfigFileName);
   formula::SetFormulaText(menus::StoredFormulaText);
-  if (screen::StartInExperimentMode) RunExperiment();
+  if (screen::StartInExperimentMode) {
+    BringClampIntoGripBand();
+    RunExperiment();
+  }
   if (screen::StartInNonstopMode) RunNonstop();
   screen::MouseShow();
 }
@@ -92,12 +91,17 @@ void FileMenuAction(std::int16_t choice) {
   }
 }
 
+// The bar is drawn again in the new colours while the title's highlight is
+// on; the highlight is put back, so that the toggle that closes the action
+// removes it instead of drawing it.
 void RefreshColours() {
   simulation::SetupDisplay();
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, kImageTitle);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
@@ -125,7 +129,6 @@ void ImageMenuAction() {
     LeaveAltImageMode();
     simulation::SetupDisplay();
     screen::ClearArea(screen::PlotArea);
-    SetElementSpacing();
     simulation::RedrawPlot();
     simulation::DrawModeBox();
   }
@@ -201,7 +204,9 @@ void BorderMenuAction() {
       simulation::ApplyBoundaryKinds();
     }
     toolkit::CloseMenuTab(menus::BoundaryKindMenu);
-    if (kind == 4 || kind == 5) redraw = true;
+    // Fixed and driven ends change a drawn element at once; kinds that touch
+    // only the cells beyond the ends redraw nothing visible.
+    if (kind > 0) redraw = true;
   }
   if (redraw) simulation::DrawImage();
 }
