@@ -93,11 +93,11 @@ bool SameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
          a.StartInNonstopMode == b.StartInNonstopMode && a.FormulaText == b.FormulaText;
 }
 
-// What the file list's item does after its loads, without the redraw.
+// What the file list's item does after its loads, without the redraw (the
+// plot window brings the spacing of the loaded length).
 void SetUpLoadedState() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
   simulation::SetupChainPlot();
   formula::SetFormulaText(menus::StoredFormulaText);
 }
@@ -121,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   menus::ApplyConfig(record);
   if (!SameRecord(menus::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
   SetUpLoadedState();
-  if (simulation::ElementSpacing <= 0) Fail("no spacing between the elements");
+  if (simulation::ElementSpacing != platform::GetMaxX() / simulation::ChainLength) {
+    Fail("the element spacing does not follow the loaded chain length");
+  }
   return 0;
 }

@@ -90,7 +90,6 @@ void StartProgram() {
 void RunLoadedState() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
   simulation::SetupChainPlot();
   formula::SetFormulaText(menus::StoredFormulaText);
   simulation::DrawChainProc = nullptr;  // the display off
