@@ -15,21 +15,15 @@
 #include <span>
 
 #include "formula/entry_screen.h"
-#include "formula/evaluator.h"
 #include "menus/config_files.h"
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
-#include "screen/colours.h"
-#include "screen/graphics_startup.h"
-#include "screen/pointer.h"
 #include "screen/run_settings.h"
-#include "screen/screen_areas.h"
+#include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
-#include "toolkit/menu.h"
 
 namespace {
 
@@ -42,21 +36,9 @@ void Fail(const char* what) {
 // stored state as a whole, and the set-up derives the rest from it.
 menus::ConfigRecord StartProgram() {
   scripted::InstallMachine({});
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  formula::InitFormulaUnit();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::InitGraphics(platform::kDetect, 0);
-  screen::MouseInit();
-  screen::SetPointerLimits();
-  if (!simulation::AllocateChain()) Fail("no chain");
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  screen::InitScreenAreas();
-  simulation::SelectStepRule(simulation::CalcMode);
-  simulation::ApplyBoundaryKinds();
-  formula::InitFormulaEngine();
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
   return menus::CaptureConfig();
 }
 

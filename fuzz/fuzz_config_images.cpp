@@ -18,23 +18,14 @@
 #include <string>
 
 #include "formula/entry_screen.h"
-#include "formula/evaluator.h"
 #include "menus/config_files.h"
-#include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "screen/colours.h"
-#include "screen/graphics_startup.h"
-#include "screen/pointer.h"
 #include "screen/run_settings.h"
-#include "screen/screen_areas.h"
+#include "shell/program.h"
 #include "simulation/boundaries.h"
-#include "simulation/chain_state.h"
 #include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
-#include "toolkit/menu.h"
 
 namespace {
 
@@ -54,35 +45,9 @@ void StartProgram() {
   scripted::Options options;
   options.grace_ms = 2000;  // a message box that ignores its key ends the run: a failure
   scripted::InstallMachine(options);
-  screen::ResetPointerState();
-  screen::ResetColourState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetScreenAreaState();
-  screen::ResetRunSettings();
-  toolkit::ResetMenuState();
-  formula::ResetFormulaState();
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-  menus::ResetConfigState();
-
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  formula::InitFormulaUnit();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::InitGraphics(platform::kDetect, 0);
-  screen::MouseInit();
-  screen::SetPointerLimits();
-  if (!simulation::AllocateChain()) Fail("no chain");
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  screen::InitScreenAreas();
-  simulation::SelectStepRule(simulation::CalcMode);
-  simulation::ApplyBoundaryKinds();
-  formula::InitFormulaEngine();
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
 }
 
 // The loaded state set going as the file list's item does (without the
