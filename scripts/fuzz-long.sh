@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/fuzz-long.sh SECONDS: runs every fuzz target for SECONDS on all
-# cores (libFuzzer's -fork), one target after the other, and prints per
+# scripts/fuzz-long.sh SECONDS [TARGET...]: runs every fuzz target (or the
+# ones named) for SECONDS on all cores (libFuzzer's -fork), one after the other, and prints per
 # target the executions and the findings. Findings do not stop a run; they
 # are kept in build/fuzz-long/<target>/findings/. The corpora grow in
 # build/fuzz-long/<target>/corpus/ (seeded from fuzz/), so a later run goes on
@@ -13,17 +13,27 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/fuzz-targets.sh
 
-if [ "$#" -ne 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
-  echo "usage: scripts/fuzz-long.sh SECONDS" >&2
+if [ "$#" -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
+  echo "usage: scripts/fuzz-long.sh SECONDS [TARGET...]" >&2
   exit 2
 fi
 seconds="$1"
+shift
 workers="${FUZZ_WORKERS:-$(nproc)}"
 jobs="${KAVENT_JOBS:-$(nproc)}"
 build_dir="$(realpath -m "${FUZZ_BUILD_DIR:-build/fuzz}")"
 out="$(realpath -m build/fuzz-long)"
 
 mapfile -t targets < <(fuzz_targets)
+if [ "$#" -gt 0 ]; then
+  for target in "$@"; do
+    if ! printf '%s\n' "${targets[@]}" | grep -qx "$target"; then
+      echo "no fuzz target $target (there are: ${targets[*]})" >&2
+      exit 2
+    fi
+  done
+  targets=("$@")
+fi
 fuzz_build "$build_dir" "$jobs" "${targets[@]}"
 
 summary=()
