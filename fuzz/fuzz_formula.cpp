@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (status) {
     case formula::kStatusValue:
     case formula::kStatusValueWithVariables:
-      if (!platform::IsFinite(value)) Fail("a computed value that is not finite", text, status, value);
+      if (!platform::IsFinite(value))
+        Fail("a computed value that is not finite", text, status, value);
       break;
     case formula::kStatusSyntaxError:
     case formula::kStatusEvalError:

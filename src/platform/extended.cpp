@@ -582,7 +582,8 @@ DoubleDouble ToDoubleDouble(const Wide& a, int length, int fraction, bool negati
   const int scale = low - fraction;
   const double sign = negative ? -1.0 : 1.0;
   const auto hi = static_cast<double>(static_cast<std::uint64_t>(bits >> 53));
-  const auto lo = static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
+  const auto lo =
+      static_cast<double>(static_cast<std::uint64_t>(bits & ((std::uint64_t{1} << 53) - 1)));
   return FastTwoSum(sign * Ldexp(Ldexp(hi, 53), scale), sign * Ldexp(lo, scale));
 }
 
@@ -703,7 +704,8 @@ DoubleDouble ReduceLarge(const Unpacked& x, int& quadrant) {
   if (x.negative) quadrant = (4 - quadrant) & 3;
   const int length = BitLength(y);
   if (length == 0) return {0, 0};
-  const DoubleDouble r = ToDoubleDouble(y, length, 248, false) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
+  const DoubleDouble r =
+      ToDoubleDouble(y, length, 248, false) * DoubleDouble{kPiDd.hi / 2, kPiDd.lo / 2};
   return negative ? -r : r;
 }
 
@@ -867,7 +869,8 @@ SoftExtended Sqrt(const SoftExtended& a) {
   // The double's root is within 2^11 of the integer root; one Newton step
   // brings it within one, the comparisons make it exact.
   const double estimate = __builtin_sqrt(static_cast<double>(n));
-  Uint128 root = estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
+  Uint128 root =
+      estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
   root = (root + n / root) / 2;
   if (root > ~std::uint64_t{0}) root = ~std::uint64_t{0};
   while (root * root > n) --root;
