@@ -27,7 +27,8 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
                 libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev)
 # And what the tests, the sanitizer and fuzz builds, the benchmarks and the
-# real-window check need as well.
+# real-window check need as well (emscripten and node: the WebAssembly check of
+# the 80-bit numbers).
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
