@@ -68,12 +68,18 @@ enum EventType {
 // 12 % of a core, 50 ms waits under 2 %. Only what runs on the clock while
 // the program idles (the input box's blinking cursor) may be that late.
 constexpr int kIdleWaitMs = 50;
+// After a second without input or a new picture the program is waiting for
+// the user, and the waits grow to this: a loop that runs on the clock (the
+// blinking cursor) shows pictures and keeps the short waits.
+constexpr int kLongIdleWaitMs = 250;
+constexpr double kLongIdleAfterMs = 1000;
 
 struct PageState {
   PointerFollower pointer;
   std::uint16_t buttons = 0;
   std::vector<std::uint8_t> rgba;
   double start_ms = emscripten_get_now();
+  double last_activity_ms = emscripten_get_now();  // the last input or picture
 };
 
 PageState state;
@@ -164,6 +170,7 @@ bool HandlePending() {
     Handle(e);
     any = true;
   }
+  if (any) state.last_activity_ms = emscripten_get_now();
   return any;
 }
 
@@ -177,6 +184,7 @@ void Present(const Frame& frame) {
     state.rgba[i * 4 + 3] = 255;
   }
   web_present(state.rgba.data(), frame.width, frame.height, frame.pointer_x, frame.pointer_y);
+  state.last_activity_ms = emscripten_get_now();
   // One picture per animation frame: the page shows it at the next one.
   web_next_frame();
 }
@@ -185,7 +193,8 @@ void Present(const Frame& frame) {
 // time is up; a busy one only takes what is queued.
 void Pump(int wait_ms) {
   if (HandlePending() || wait_ms <= 0) return;
-  web_wait_input(std::max(wait_ms, kIdleWaitMs));
+  const bool long_idle = emscripten_get_now() - state.last_activity_ms > kLongIdleAfterMs;
+  web_wait_input(std::max(wait_ms, long_idle ? kLongIdleWaitMs : kIdleWaitMs));
   HandlePending();
 }
 
