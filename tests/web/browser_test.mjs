@@ -296,8 +296,9 @@ try {
   // --- A recording from the page control --------------------------------------
   await page.click('#record');
   await sleep(300);
-  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden'),
-        'the recording control shows that it records');
+  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden') &&
+        (await page.title()).includes('Aufnahme'),
+        'the recording control and the title show that it records');
   await press(page, ['+', '+', '+'], 200);
   await page.click('#record');
   await page.waitForFunction(() => KaventPage.offered.length >= 2, { timeout: 5000 }).catch(() => {});

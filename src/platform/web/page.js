@@ -326,6 +326,7 @@ var KaventPage = (function () {
   });
   page.recording = function (active) {
     recordButton.textContent = active ? '\u25CF Aufnahme beenden' : 'Aufnahme';
+    document.title = active ? 'KAVENT 1 L  \u25CF Aufnahme' : 'KAVENT 1 L';
   };
   page.offered = [];  // the recording's files offered so far (the tests read them)
   page.offerFile = function (path, suffix) {
@@ -395,6 +396,10 @@ var KaventPage = (function () {
     fit();
     canvas.focus();
     Module.callMain(commandLine);
+  };
+  // A browser without WebAssembly, or a program that failed: said in the bar.
+  Module.onAbort = (what) => {
+    status.textContent = 'Das Programm ist abgebrochen: ' + what;
   };
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
