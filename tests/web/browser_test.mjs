@@ -202,6 +202,12 @@ try {
   await open(page);
   check((await page.$eval('#screen', (c) => c.style.width)) === '1280px',
         'the picture is shown at twice its size in a 1300 x 1040 page');
+  await page.setViewport({ width: 1000, height: 700 });
+  await sleep(200);
+  check((await page.$eval('#screen', (c) => c.style.width)) === '640px',
+        'in a 1000 x 700 page it follows the size down to once its size');
+  await page.setViewport({ width: 1300, height: 1040 });
+  await sleep(200);
   await press(page, LESSON);
   await sleep(500);
   const lesson = headlessShot('lesson', script(LESSON, 120, 'wait 500\n'));
