@@ -68,6 +68,9 @@ struct Machine {
   std::uint64_t end_at_us = 0;
   bool running = false;
   std::uint16_t sound_hz = 0;
+  // A tone from sound_for ends by itself at this time.
+  bool sound_ends = false;
+  std::uint64_t sound_end_us = 0;
   std::vector<std::uint16_t> sound_log;
   std::vector<std::string> failures;
   std::optional<int> expected_exit;
@@ -155,16 +158,30 @@ void EndRunWhenDue() {
 
 // --- The backend -------------------------------------------------------------
 
-void Present(const platform::Frame&) { machine.now_us += kPresentUs; }
+// A tone from sound_for whose time is over falls silent.
+void EndSoundWhenDue() {
+  if (machine.sound_ends && machine.now_us >= machine.sound_end_us) {
+    machine.sound_ends = false;
+    machine.sound_hz = 0;
+  }
+}
 
+void Present(const platform::Frame&) {
+  machine.now_us += kPresentUs;
+  EndSoundWhenDue();
+}
+
+// Virtual time: the wait for input costs nothing and is not taken.
 void Pump(int /*wait_ms*/) {
   machine.now_us += kPumpUs;
+  EndSoundWhenDue();
   RunDueCommands();
   EndRunWhenDue();
 }
 
 void DelayMs(std::uint32_t ms) {
   machine.now_us += static_cast<std::uint64_t>(ms) * 1000;
+  EndSoundWhenDue();
   RunDueCommands();
 }
 
@@ -173,8 +190,15 @@ std::uint64_t ClockUs() {
 }
 
 void SetSound(std::uint16_t hz) {
+  machine.sound_ends = false;
   machine.sound_hz = hz;
   if (hz != 0) machine.sound_log.push_back(hz);
+}
+
+void SetSoundFor(std::uint16_t hz, std::uint32_t ms) {
+  SetSound(hz);
+  machine.sound_ends = hz != 0;
+  machine.sound_end_us = machine.now_us + static_cast<std::uint64_t>(ms) * 1000;
 }
 
 // The driver already holds the new position, and button commands start from
@@ -445,6 +469,7 @@ void InstallMachine(const Options& options) {
   backend.delay = DelayMs;
   backend.clock_us = ClockUs;
   backend.sound = SetSound;
+  backend.sound_for = SetSoundFor;
   backend.warp_pointer = WarpPointer;
   platform::InstallBackend(backend);
 }
