@@ -267,6 +267,9 @@ RowSpan TakePictureChanges(const Frame& frame) {
       has_pixels ? Palette16() : std::array<std::uint32_t, 16>{};
   const bool whole = !s.valid || s.width != width || s.height != height ||
                      s.has_pixels != has_pixels || s.palette != palette;
+  // Only rows drawn into can differ, where the frame is the framebuffer.
+  RowSpan drawn{0, height};
+  if (frame.pixels == FramePixels() && !TakeDrawnRows(drawn.top, drawn.bottom)) drawn = {};
   RowSpan span;
   const std::size_t row_bytes = static_cast<std::size_t>(width);
   if (whole) {
@@ -274,7 +277,9 @@ RowSpan TakePictureChanges(const Frame& frame) {
     if (has_pixels)
       s.pixels.assign(frame.pixels, frame.pixels + row_bytes * static_cast<std::size_t>(height));
   } else if (has_pixels) {
-    span = DifferingRows(s.pixels.data(), frame.pixels, width, height);
+    const std::size_t at = static_cast<std::size_t>(drawn.top) * row_bytes;
+    span = DifferingRows(s.pixels.data() + at, frame.pixels + at, width, drawn.bottom - drawn.top);
+    span = {span.top + drawn.top, span.bottom + drawn.top};
     if (!span.Empty()) {
       const std::size_t at = static_cast<std::size_t>(span.top) * row_bytes;
       std::memcpy(s.pixels.data() + at, frame.pixels + at,

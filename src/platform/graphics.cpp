@@ -73,7 +73,7 @@ void AllocateFrame(int width, int height) {
   g.frame.assign(size, 0);
   g.stamps.assign(size, 0);
   g.stamp = 0;
-  g.frame_changed = true;
+  gfx::MarkAllDrawn();
 }
 
 void EnterMode(const ModeInfo* mode) {
@@ -82,7 +82,7 @@ void EnterMode(const ModeInfo* mode) {
     AllocateFrame(mode->width, mode->height);
   } else {
     std::fill(g.frame.begin(), g.frame.end(), std::uint8_t{0});
-    g.frame_changed = true;
+    gfx::MarkAllDrawn();
   }
   g.graphics_mode = true;
   ResetDefaults();
@@ -237,13 +237,13 @@ void SetGraphMode(std::int16_t mode) {
 void RestoreCrtMode() {
   if (!g.initialised) return;
   g.graphics_mode = false;
-  g.frame_changed = true;
+  gfx::MarkAllDrawn();
 }
 
 void CloseGraph() {
   g.graphics_mode = false;
   g.initialised = false;
-  g.frame_changed = true;
+  gfx::MarkAllDrawn();
 }
 
 bool InGraphicsMode() { return g.graphics_mode; }
@@ -306,7 +306,7 @@ void ClearViewPort() {
     std::uint8_t* row = g.frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
     std::fill(row + r.x1, row + r.x2 + 1, std::uint8_t{0});
   }
-  g.frame_changed = true;
+  gfx::MarkDrawn(r.y1, r.y2);
   g.cp_x = 0;
   g.cp_y = 0;
 }
@@ -427,7 +427,7 @@ void PutImage(std::int16_t x, std::int16_t y, const void* buffer, std::int16_t o
       }
     }
   }
-  g.frame_changed = true;
+  gfx::MarkDrawn(top, top + h - 1);
 }
 
 // --- For the backends and tests ---------------------------------------------------------
@@ -446,6 +446,14 @@ std::uint32_t PaletteRgb(std::uint8_t index) {
 }
 
 bool FrameChanged() { return g.frame_changed; }
+
+bool TakeDrawnRows(int& top, int& bottom) {
+  top = std::max(g.drawn_top, 0);
+  bottom = std::min(g.drawn_bottom, g.height - 1) + 1;
+  g.drawn_top = INT_MAX;
+  g.drawn_bottom = INT_MIN;
+  return top < bottom;
+}
 void ClearFrameChanged() { g.frame_changed = false; }
 
 void ResetGraphicsState() {

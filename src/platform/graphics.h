@@ -166,6 +166,9 @@ std::uint32_t PaletteRgb(std::uint8_t index);
 // Set by every drawing call; cleared by whoever presents the frame.
 bool FrameChanged();
 void ClearFrameChanged();
+// The rows [top, bottom) drawn into since the last call (false: none): only
+// there can the framebuffer differ from what it was then.
+bool TakeDrawnRows(int& top, int& bottom);
 // Back to the state before the first InitGraph (for tests).
 void ResetGraphicsState();
 

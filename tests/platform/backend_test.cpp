@@ -18,6 +18,17 @@ void OpenGraphics() {
   ASSERT_EQ(platform::GraphResult(), platform::grOk);
 }
 
+// A frame over the caller's pixels, on a freshly started graphics screen.
+platform::Frame FrameOf(std::vector<std::uint8_t>& pixels, int width, int height) {
+  scripted::InstallMachine();
+  OpenGraphics();
+  platform::Frame frame;
+  frame.pixels = pixels.data();
+  frame.width = width;
+  frame.height = height;
+  return frame;
+}
+
 int presents = 0;
 std::vector<int> pump_waits;
 std::uint64_t fake_now_us = 0;
@@ -122,13 +133,8 @@ TEST_F(SyncPointTest, IdlePollsSleepUntilInputOrTheNextDeadline) {
 // differ from the previous frame, the pointer's old and new rows, and the
 // whole picture after a change of size, mode or colours.
 TEST(TakePictureChangesTest, NamesTheRowsThatDiffer) {
-  scripted::InstallMachine();
-  OpenGraphics();
   std::vector<std::uint8_t> pixels(40 * 30, 1);
-  platform::Frame frame;
-  frame.pixels = pixels.data();
-  frame.width = 40;
-  frame.height = 30;
+  platform::Frame frame = FrameOf(pixels, 40, 30);
   const auto rows = [&] {
     const platform::RowSpan span = platform::TakePictureChanges(frame);
     return span.Empty() ? std::pair{0, 0} : std::pair{span.top, span.bottom};
@@ -162,17 +168,39 @@ TEST(TakePictureChangesTest, NamesTheRowsThatDiffer) {
   EXPECT_EQ(rows(), (std::pair{0, 20}));
 }
 
+// On the program's own framebuffer the rows drawn into are compared, and
+// only they: drawing that leaves the pixels as they were shows nothing new.
+TEST(TakePictureChangesTest, ComparesTheRowsDrawnIntoOnTheFramebuffer) {
+  scripted::InstallMachine();
+  OpenGraphics();
+  const auto rows = [] {
+    const platform::RowSpan span = platform::TakePictureChanges(platform::CurrentFrame());
+    return span.Empty() ? std::pair{0, 0} : std::pair{span.top, span.bottom};
+  };
+  EXPECT_EQ(rows(), (std::pair{0, 480}));
+  EXPECT_EQ(rows(), (std::pair{0, 0}));
+  platform::PutPixel(5, 100, 4);
+  platform::SetColor(2);
+  platform::Line(0, 200, 0, 209);
+  EXPECT_EQ(rows(), (std::pair{100, 210}));
+  platform::PutPixel(5, 100, 4);  // the same colour again
+  platform::SetColor(0);
+  platform::Line(10, 300, 600, 300);  // black on black
+  EXPECT_EQ(rows(), (std::pair{0, 0}));
+  platform::SetFillStyle(platform::kSolidFill, 3);
+  platform::Bar(10, 400, 20, 410);
+  platform::Bar(10, 50, 20, 52);
+  EXPECT_EQ(rows(), (std::pair{50, 411}));
+  platform::ClearViewPort();  // the whole screen drawn; only the bars differ
+  EXPECT_EQ(rows(), (std::pair{50, 411}));
+}
+
 // Composing a few rows into the caller's buffer gives those rows of the
 // whole composition and leaves the others alone.
 TEST(ComposeRgbTest, RowsAreThoseOfTheWholePicture) {
-  scripted::InstallMachine();
-  OpenGraphics();
   std::vector<std::uint8_t> pixels(20 * 20);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 16);
-  platform::Frame frame;
-  frame.pixels = pixels.data();
-  frame.width = 20;
-  frame.height = 20;
+  platform::Frame frame = FrameOf(pixels, 20, 20);
   frame.pointer_visible = true;
   frame.pointer_x = 5;
   frame.pointer_y = 2;
@@ -188,13 +216,8 @@ TEST(ComposeRgbTest, RowsAreThoseOfTheWholePicture) {
 }
 
 TEST(ComposeRgbTest, PointerOverThePictureAndTextModeBlack) {
-  scripted::InstallMachine();
-  OpenGraphics();
   std::vector<std::uint8_t> pixels(20 * 20, 1);
-  platform::Frame frame;
-  frame.pixels = pixels.data();
-  frame.width = 20;
-  frame.height = 20;
+  platform::Frame frame = FrameOf(pixels, 20, 20);
   frame.pointer_visible = true;
   frame.pointer_x = 2;
   frame.pointer_y = 3;
