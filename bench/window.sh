@@ -6,8 +6,12 @@
 # from /proc/PID/stat), presents per second (an LD_PRELOAD shim on
 # SDL_RenderPresent) and exec -> first picture.
 #
-#   bench/window.sh [-f] [-s SECONDS] [-r REPEATS] [-n RUNS] [-p PROGRAM] [-D DISPLAY]
-#     -f  exec -> first picture only
+#   bench/window.sh [-f] [-s SECONDS] [-r REPEATS] [-n RUNS] [-p PROGRAM] [-c PROGRAM]
+#                   [-R "RENDERER..."] [-D DISPLAY]
+#     -f  exec -> first picture only, the starts of every program and renderer
+#         taken in turn (a shared machine's load changes by the minute)
+#     -c  with -f: another kavent to compare (an older build)
+#     -R  with -f: SDL render drivers to compare ("software opengl")
 #     -s  seconds measured per state (20)
 #     -r  how often the states are measured; the median is printed (1)
 #     -n  starts measured for exec -> first picture; the median is printed (9)
@@ -22,15 +26,19 @@ runs=9
 program="$root/build/release/kavent"
 display=""
 first_only=0
-while getopts "fs:r:n:p:D:h" opt; do
+other=""
+renderers=""
+while getopts "fs:r:n:p:c:R:D:h" opt; do
   case "$opt" in
     f) first_only=1 ;;
+    c) other="$OPTARG" ;;
+    R) renderers="$OPTARG" ;;
     s) seconds="$OPTARG" ;;
     r) repeats="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     p) program="$OPTARG" ;;
     D) display="$OPTARG" ;;
-    *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 for tool in Xvfb xdotool cc pkg-config; do
@@ -145,7 +153,36 @@ agitate() {
   done
 }
 
-[ "$first_only" = 1 ] && repeats=0
+if [ "$first_only" = 1 ]; then
+  # Every configuration once per round, so that each sees the same load.
+  configs=()
+  for renderer in ${renderers:-default}; do
+    configs+=("$renderer kavent $program" "$renderer bare $work/bare_sdl first")
+    [ -n "$other" ] && configs+=("$renderer other $other")
+  done
+  for config in "${configs[@]}"; do : >"$work/$(echo "$config" | awk '{print $1 "-" $2}').first"; done
+  echo "first pictures ($runs rounds of ${#configs[@]}) ..." >&2
+  for _ in $(seq "$runs"); do
+    for config in "${configs[@]}"; do
+      read -r renderer name command <<<"$config"
+      # shellcheck disable=SC2086
+      if [ "$renderer" = default ]; then
+        start "$name" $command
+      else
+        SDL_RENDER_DRIVER="$renderer" start "$name" $command
+      fi
+      first_picture_ms "$name" >>"$work/$renderer-$name.first"
+      stop "$started_pid"
+    done
+  done
+  echo "exec -> first picture, median of $runs (ms):"
+  for config in "${configs[@]}"; do
+    read -r renderer name command <<<"$config"
+    printf '  %-10s %-7s %8s   %s\n' "$renderer" "$name" "$(median <"$work/$renderer-$name.first")" \
+      "${command%% *}"
+  done
+  exit 0
+fi
 for repeat in $(seq "$repeats"); do
   echo "states, pass $repeat of $repeats ($seconds s each) ..." >&2
   start kavent "$program"
@@ -220,11 +257,6 @@ done
 
 kf="$(median <"$kavent_first")"
 bf="$(median <"$bare_first")"
-if [ "$first_only" = 1 ]; then
-  echo "renderer: ${SDL_RENDER_DRIVER:-default}   exec -> first picture, median of $runs:" \
-    "kavent $kf ms, bare $bf ms"
-  exit 0
-fi
 
 cpu() { echo "${results["$1"]}" | awk 'NF {print $1}' | median; }
 rate() { echo "${results["$1"]}" | awk 'NF {print $2}' | median; }
