@@ -20,11 +20,11 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -47,11 +47,11 @@ void StartProgram() {
   options.dir = work_dir;
   options.grace_ms = 2000;  // a message box that ignores its key ends the run: a failure
   scripted::InstallMachine(options);
-  shell::ResetPointerState();
-  shell::ResetColourState();
-  shell::ResetGraphicsStartupState();
-  shell::ResetScreenAreaState();
-  shell::ResetRunSettings();
+  screen::ResetPointerState();
+  screen::ResetColourState();
+  screen::ResetGraphicsStartupState();
+  screen::ResetScreenAreaState();
+  screen::ResetRunSettings();
   toolkit::ResetMenuState();
   formula::ResetFormulaState();
   simulation::ResetChainState();
@@ -64,15 +64,15 @@ void StartProgram() {
   simulation::InitSimulation();
   simulation::InitDisplayProcs();
   formula::InitFormulaUnit();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::InitGraphics(platform::kDetect, 0);
-  shell::MouseInit();
-  shell::SetPointerLimits();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::InitGraphics(platform::kDetect, 0);
+  screen::MouseInit();
+  screen::SetPointerLimits();
   if (!simulation::AllocateChain()) Fail("no chain");
   simulation::ResetSimulation();
   simulation::SetupDisplay();
-  shell::InitScreenAreas();
+  screen::InitScreenAreas();
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
   formula::InitFormulaEngine();
@@ -90,7 +90,7 @@ void RunLoadedState() {
   simulation::SetupChainPlot();
   simulation::RedrawPlot();
   formula::SetFormulaText(menus::StoredFormulaText);
-  const auto steps = static_cast<std::int16_t>(std::clamp<int>(shell::StepsPerImage, -2, 3));
+  const auto steps = static_cast<std::int16_t>(std::clamp<int>(screen::StepsPerImage, -2, 3));
   for (int image = 0; image < 2; ++image) simulation::NextImage(steps, 0);
 }
 

@@ -6,8 +6,8 @@
 #include "formula/parser.h"
 #include "formula/scanner.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/screen_areas.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"
 
@@ -73,7 +73,7 @@ void InitFormulaEngine() {
   CreateVariable(kCellDr, platform::Sub32(ChainValue(ChainCur, 4), y));
   CreateVariable(kCellA, kVariableA);
 
-  const shell::AreaRect& area = shell::ScreenAreas[shell::FormArea];
+  const screen::AreaRect& area = screen::ScreenAreas[screen::FormArea];
   FormInit init;
   init.x1 = static_cast<std::int16_t>(area.x1);
   init.y1 = static_cast<std::int16_t>(area.y1);
@@ -105,14 +105,18 @@ void InitFormulaEngine() {
   init.exit_scan_codes = {59, 60, 61, 63};  // F1, F2, F3, F5
   init.exit_keys = {13, 13};                // Return
   init.cancel_key = 27;                     // Esc
-  init.draw_text_color = shell::FormInkColor;
-  init.draw_back_color = shell::FormPaperColor;
-  init.cursor_color = shell::FormInkColor;
-  init.edit_back_color = shell::FormPaperColor;
-  init.further_color = shell::FormEditInkColor;
-  init.edit_text_color = shell::FormEditInkColor;
+  init.further_color = screen::FormEditInkColor;
   init.insert_mode = true;
   InitForm(FormulaForm, init);
+  TakeFormColours();
+}
+
+void TakeFormColours() {
+  FormulaForm.DrawTextColor = screen::FormInkColor;
+  FormulaForm.DrawBackColor = screen::FormPaperColor;
+  FormulaForm.CursorColor = screen::FormInkColor;
+  FormulaForm.EditBackColor = screen::FormPaperColor;
+  FormulaForm.EditTextColor = screen::FormEditInkColor;
 }
 
 void SetFormulaText(std::string_view cp437_text) {

@@ -30,9 +30,11 @@ inline platform::String30& FormulaText = FormulaForm.LineTexts[0];
 // two copies of the default formula.
 void InitFormulaUnit();
 // Creates the seven variables from the chain (zeros while the chain is not
-// allocated) and fills FormulaForm; the form takes the colour slots' values
-// of this moment. Needs the screen areas (shell::InitScreenAreas).
+// allocated) and fills FormulaForm with the colour slots' values of this
+// moment. Needs the screen areas (screen::InitScreenAreas).
 void InitFormulaEngine();
+// The form takes the colour slots' values again (after a colour change).
+void TakeFormColours();
 
 // Stores a formula (for example a loaded one) into FormulaText, blank-padded
 // or cut to 30 characters.

@@ -9,13 +9,15 @@
 namespace formula {
 
 // The parse stack: each entry's parser state and the value of its symbol (a
-// number, a variable's cell or a function, as for TokenValueRec), in two
-// arrays so that the states lie together.
+// number, a variable's cell or a function, as for TokenValueRec).
 inline constexpr int kParseStackSize = 20;
+struct ParseEntry {
+  std::uint8_t State = 0;
+  TokenValueRec value;
+};
 struct ParseStackRec {
-  std::uint8_t states[kParseStackSize] = {};// entry k (1-based) at [k - 1]
-  TokenValueRec values[kParseStackSize];
-  int top = 0;                            // the number of entries; 0 when empty
+  ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
+  int top = 0;                          // the number of entries; 0 when empty
 };
 inline ParseStackRec ParseStack;
 
@@ -25,6 +27,13 @@ inline ParseStackRec ParseStack;
 // value is then that of the top entry. Expects the flags cleared and
 // StartScan done.
 bool RunParseLoop();
+
+// An image evaluates the formula once per element and step. From
+// ShowOverflowMessageOnce on, a parse-stack overflow shows its message (and
+// waits for its key) the first time only, until ShowOverflowMessageAlways;
+// the results are the same either way.
+void ShowOverflowMessageOnce();
+void ShowOverflowMessageAlways();
 
 void ResetParserState();
 

@@ -9,9 +9,9 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/colours.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
 #include "simulation/display.h"
 #include "toolkit/dialogs.h"
 
@@ -115,7 +115,7 @@ bool LoadConfig(std::string_view name) {
   if (!bytes) {
     ShowMessage(kStorageErrorText);
     // Normally at once: the key or button that closed the box is still there.
-    while (!platform::KeyPressed() && !shell::MouseButtonDown()) {
+    while (!platform::KeyPressed() && !screen::MouseButtonDown()) {
     }
     return false;
   }
@@ -131,7 +131,7 @@ bool LoadConfig(std::string_view name) {
 ConfigRecord CaptureConfig() {
   namespace sim = simulation;
   ConfigRecord r;
-  r.StepsPerImage = shell::StepsPerImage;
+  r.StepsPerImage = screen::StepsPerImage;
   r.ChainLength = sim::ChainLength;
   r.DiffusionCoupling1 = sim::DiffusionCoupling1;
   r.WaveCoupling1 = sim::WaveCoupling1;
@@ -146,12 +146,12 @@ ConfigRecord CaptureConfig() {
   r.LeftPhase = sim::LeftPhase;
   r.RightPhase = sim::RightPhase;
   r.DisplayStyle = sim::DisplayStyle;
-  r.AltImageMode = shell::AltImageMode;
-  r.MonoDisplay = shell::MonoDisplay;
+  r.AltImageMode = screen::AltImageMode;
+  r.MonoDisplay = screen::MonoDisplay;
   r.LeftPulseCounter = sim::LeftPulseCounter;
   r.RightPulseCounter = sim::RightPulseCounter;
-  r.StartInExperimentMode = shell::StartInExperimentMode;
-  r.StartInNonstopMode = shell::StartInNonstopMode;
+  r.StartInExperimentMode = screen::StartInExperimentMode;
+  r.StartInNonstopMode = screen::StartInNonstopMode;
   const auto levels = LevelsInFileOrder();
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (levels[i] != nullptr) r.Levels[i] = *levels[i];
@@ -162,7 +162,7 @@ ConfigRecord CaptureConfig() {
 
 void ApplyConfig(const ConfigRecord& r) {
   namespace sim = simulation;
-  shell::StepsPerImage = r.StepsPerImage;
+  screen::StepsPerImage = r.StepsPerImage;
   sim::ChainLength = r.ChainLength;
   sim::DiffusionCoupling1 = r.DiffusionCoupling1;
   sim::WaveCoupling1 = r.WaveCoupling1;
@@ -177,12 +177,12 @@ void ApplyConfig(const ConfigRecord& r) {
   sim::LeftPhase = r.LeftPhase;
   sim::RightPhase = r.RightPhase;
   sim::DisplayStyle = r.DisplayStyle;
-  shell::AltImageMode = r.AltImageMode;
-  shell::MonoDisplay = r.MonoDisplay;
+  screen::AltImageMode = r.AltImageMode;
+  screen::MonoDisplay = r.MonoDisplay;
   sim::LeftPulseCounter = r.LeftPulseCounter;
   sim::RightPulseCounter = r.RightPulseCounter;
-  shell::StartInExperimentMode = r.StartInExperimentMode;
-  shell::StartInNonstopMode = r.StartInNonstopMode;
+  screen::StartInExperimentMode = r.StartInExperimentMode;
+  screen::StartInNonstopMode = r.StartInNonstopMode;
   const auto levels = LevelsInFileOrder();
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (levels[i] != nullptr) *levels[i] = r.Levels[i];

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "platform/text.h"
-#include "shell/colours.h"
-#include "shell/run_settings.h"
+#include "screen/colours.h"
+#include "screen/run_settings.h"
 
 namespace menus {
 
@@ -173,8 +173,8 @@ std::array<toolkit::MenuEntry, N> Entries(const TreeEntry (&table)[N]) {
 template <std::size_t N>
 void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit::MenuRec& m) {
   const auto entries = Entries(table);
-  toolkit::InitMenu(x, y, shell::MenuHighlightColor, shell::MenuItemColor, shell::StatusTextColor,
-                    shell::MenuFrameColor, shell::MenuFillColor, entries, m);
+  toolkit::InitMenu(x, y, screen::MenuHighlightColor, screen::MenuItemColor, screen::StatusTextColor,
+                    screen::MenuFrameColor, screen::MenuFillColor, entries, m);
 }
 
 void Unmark(toolkit::MenuRec& m) {
@@ -194,8 +194,8 @@ std::uint8_t InitialStepsItem(std::int16_t steps) {
 
 void BuildMenuTree() {
   const auto titles = Entries(kBarTitles);
-  toolkit::InitMenuBar(1, 1, shell::MenuHighlightColor, shell::MenuItemColor,
-                       shell::StatusTextColor, shell::MenuFrameColor, shell::MenuFillColor, titles,
+  toolkit::InitMenuBar(1, 1, screen::MenuHighlightColor, screen::MenuItemColor,
+                       screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, titles,
                        MenuBar);
   // The menus hang from the title positions of the bar.
   const auto& at = MenuBar.TitleStart;
@@ -209,7 +209,7 @@ void BuildMenuTree() {
   // The menus with a title tab start at y = 47, leaving room for the tab's
   // 22 rows below the bar.
   Build(static_cast<std::int16_t>(at[6] + 10), 47, kStepsItems, StepsMenu);
-  StepsMenu.Marks[1] = InitialStepsItem(shell::StepsPerImage);
+  StepsMenu.Marks[1] = InitialStepsItem(screen::StepsPerImage);
   StepsMenu.Choice = StepsMenu.Marks[1];
   Build(at[6], 47, kBoundaryKindItems, BoundaryKindMenu);
   Unmark(BoundaryKindMenu);

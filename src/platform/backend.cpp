@@ -29,6 +29,7 @@ std::uint64_t SteadyClockUs() {
                                         .count());
 }
 void NoSound(std::uint16_t) {}
+// A backend that cannot end a tone by itself stays silent rather than buzz.
 void NoSoundFor(std::uint16_t, std::uint32_t) {}
 void NoWarp(int, int) {}
 

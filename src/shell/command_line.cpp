@@ -7,9 +7,9 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 #include "shell/experiment.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/display.h"
@@ -47,7 +47,7 @@ void ProcessCommandLine() {
       TitleScreenEnabled = false;
       if (menus::LoadConfig(a)) GrabPending = true;
     }
-    if (a == "/i" || a == "/I") InvertColours = true;
+    if (a == "/i" || a == "/I") screen::InvertColours = true;
     if (a == "/0") TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
       // The terminal hands over UTF-8; the screen shows code page 437.
@@ -58,10 +58,10 @@ void ProcessCommandLine() {
 
   if (TitleScreenEnabled) {
     // The title is always shown in the normal colours.
-    if (InvertColours) {
-      InvertColours = false;
+    if (screen::InvertColours) {
+      screen::InvertColours = false;
       ShowTitleScreen();
-      InvertColours = true;
+      screen::InvertColours = true;
     } else {
       ShowTitleScreen();
     }
@@ -70,13 +70,13 @@ void ProcessCommandLine() {
 
   simulation::SetupDisplay();
   simulation::ApplyBoundaryKinds();
-  WaitReleaseAndFlush();
-  MouseSetPos(500, 100);
+  screen::WaitReleaseAndFlush();
+  screen::MouseSetPos(500, 100);
 }
 
 void ShowCommandLineText(const CommandLineWords& words) {
   platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
-  MouseHide();
+  screen::MouseHide();
 
   std::array<platform::String255, 4> lines;
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -87,11 +87,11 @@ void ShowCommandLineText(const CommandLineWords& words) {
   }
 
   platform::ClearViewPort();
-  platform::SetColor(BrightColor);
+  platform::SetColor(screen::BrightColor);
   // The fill settings in force (normally the graphics defaults) paint the page.
   platform::Bar(5, 5, static_cast<std::int16_t>(platform::GetMaxX() - 5),
                 static_cast<std::int16_t>(platform::GetMaxY() - 5));
-  platform::SetColor(MenuItemColor);
+  platform::SetColor(screen::MenuItemColor);
   platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     platform::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);
@@ -102,8 +102,8 @@ void ShowCommandLineText(const CommandLineWords& words) {
   platform::GraphResult();  // the expected "font not found" is not an error here
   platform::OutTextXY(400, static_cast<std::int16_t>(platform::GetMaxY() - 30), kStartText);
 
-  platform::SetColor(BrightColor);
-  while (!platform::KeyPressed() && !MouseButtonDown()) {
+  platform::SetColor(screen::BrightColor);
+  while (!platform::KeyPressed() && !screen::MouseButtonDown()) {
   }
   platform::ClearViewPort();
 }

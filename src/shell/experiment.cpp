@@ -6,11 +6,11 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
 #include "simulation/plot_window.h"
@@ -23,6 +23,7 @@ constexpr char kEsc = 27;
 constexpr std::int16_t kChainAreaTop = 40;  // the chain plot's top row
 constexpr std::int16_t kRightButton = 2;
 constexpr std::int16_t kLeftButton = 1;
+constexpr std::int16_t kStartClampY = 280;  // the row start-up grips at
 
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {
@@ -40,23 +41,23 @@ void PutChainAtRest() {
 }
 
 void SetPointer(std::int16_t x, std::int16_t y) {
-  MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  screen::MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
 }
 
 // One key per drag step: Esc sends the pointer above the band (which ends the
 // mode), the arrows move it.
 void ReadExperimentKey() {
   if (!platform::KeyPressed()) return;
-  LastKey = platform::ReadKey();
-  if (LastKey == kEsc) {
+  screen::LastKey = platform::ReadKey();
+  if (screen::LastKey == kEsc) {
     SetPointer(EscapeX, EscapeY);
-  } else if (LastKey == 0) {
-    LastKey = platform::ReadKey();
-    switch (static_cast<std::uint8_t>(LastKey)) {
-      case platform::kScanLeft: MovePointerBy(-ExperimentStepX, 0); break;
-      case platform::kScanRight: MovePointerBy(ExperimentStepX, 0); break;
-      case platform::kScanUp: MovePointerBy(0, -ExperimentStepY); break;
-      case platform::kScanDown: MovePointerBy(0, ExperimentStepY); break;
+  } else if (screen::LastKey == 0) {
+    screen::LastKey = platform::ReadKey();
+    switch (static_cast<std::uint8_t>(screen::LastKey)) {
+      case platform::kScanLeft: screen::MovePointerBy(-ExperimentStepX, 0); break;
+      case platform::kScanRight: screen::MovePointerBy(ExperimentStepX, 0); break;
+      case platform::kScanUp: screen::MovePointerBy(0, -ExperimentStepY); break;
+      case platform::kScanDown: screen::MovePointerBy(0, ExperimentStepY); break;
       default: break;
     }
   }
@@ -70,9 +71,15 @@ void InitExperimentUnit() {
       static_cast<std::int16_t>(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
 }
 
+void BringClampIntoGripBand() {
+  if (simulation::ClampY < GripBandTop || simulation::ClampY > GripBandBottom) {
+    simulation::ClampY = kStartClampY;
+  }
+}
+
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
-  platform::SetViewPort(0, kChainAreaTop, static_cast<std::int16_t>(DisplayMaxX),
-                        static_cast<std::int16_t>(DisplayMaxY - 30), true);
+  platform::SetViewPort(0, kChainAreaTop, static_cast<std::int16_t>(screen::DisplayMaxX),
+                        static_cast<std::int16_t>(screen::DisplayMaxY - 30), true);
   platform::SetColor(colour);
   const auto y1 = static_cast<std::int16_t>(y - MarkerHalfHeight - kChainAreaTop);
   const auto y2 = static_cast<std::int16_t>(y + MarkerHalfHeight - kChainAreaTop);
@@ -89,24 +96,24 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
   using simulation::ClampY;
 
   ReadExperimentKey();
-  MouseGetPos(PointerX, PointerY);
+  screen::MouseGetPos(PointerX, PointerY);
 
   if (PointerY > GripBandBottom || PointerY < GripBandTop) {
     // Outside the band the chain rests and the element under the pointer
     // is chosen afresh; coming back grips it at value 0.
     PutChainAtRest();
     ChooseElementAt(PointerX);
-    MouseHide();
-    DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+    screen::MouseHide();
+    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
     MarkerX = HeldElementX;
-    DrawClampMarker(MarkerX, PointerY, MarkerColor);
+    DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
     ClampX = PointerX;
     ClampY = PointerY;
     ClampIndex = HeldElement;
     ClampValue = 0;
     simulation::HoldElement(ClampIndex, 0);
     SnapPending = true;
-    MouseShow();
+    screen::MouseShow();
   } else if (PointerX != ClampX || PointerY != ClampY || GrabPending) {
     if (SnapPending) {
       // Back in the band: the pointer goes onto the element it left the band
@@ -130,10 +137,10 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     ClampIndex = HeldElement;
     ClampValue = platform::Saturate32(static_cast<std::int64_t>(PointerX - HeldElementX) *
                                       simulation::DisplayScale);
-    MouseHide();
-    DrawClampMarker(MarkerX, ClampY, BackgroundColor);
+    screen::MouseHide();
+    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
     MarkerX = PointerX;
-    DrawClampMarker(MarkerX, PointerY, MarkerColor);
+    DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
     simulation::HoldElement(ClampIndex, ClampValue);
     ClampX = PointerX;
     ClampY = PointerY;
@@ -147,63 +154,65 @@ void RunExperiment() {
   using simulation::ClampY;
 
   platform::SetWriteMode(platform::kCopyPut);
-  WaitReleaseAndFlush();
+  screen::WaitReleaseAndFlush();
   SetPointer(ClampX, ClampY);
   PointerY = 240;
 
   ChooseElementAt(ClampX);
   MarkerX = HeldElementX;
-  MouseHide();
-  DrawClampMarker(MarkerX, ClampY, MarkerColor);
+  screen::MouseHide();
+  DrawClampMarker(MarkerX, ClampY, screen::MarkerColor);
 
-  LastKey = ' ';
+  screen::LastKey = ' ';
   bool done = false;
   do {
-    if (MouseButtonState() == kRightButton) {
-      // The clamp is open: the chain runs free and the marker is gone.
-      simulation::ImageProc(StepsPerImage, 0);
-      MouseHide();
-      DrawClampMarker(MarkerX, ClampY, BackgroundColor);
-      MouseGetPos(PointerX, PointerY);
+    if (screen::MouseButtonState() == kRightButton) {
+      // The clamp is open: the chain runs free and the marker is gone. It is
+      // erased before the image, which draws the bars it cut whole again.
+      screen::MouseHide();
+      DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+      simulation::ImageProc(screen::StepsPerImage, 0);
+      screen::MouseGetPos(PointerX, PointerY);
       GrabPending = true;
-      MouseShow();
+      screen::MouseShow();
     } else {
       ExperimentDrag(simulation::ClampIndex, simulation::ClampValue);
       GrabPending = false;
-      simulation::ImageProc(StepsPerImage, 1);
-      MouseHide();
-      DrawClampMarker(MarkerX, PointerY, MarkerColor);
-      MouseShow();
+      simulation::ImageProc(screen::StepsPerImage, 1);
+      screen::MouseHide();
+      DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
+      screen::MouseShow();
     }
-    if (LastKey == kEsc) {
+    if (screen::LastKey == kEsc) {
       done = true;
-    } else if (MouseButtonState() == kLeftButton) {
+    } else if (screen::MouseButtonState() == kLeftButton) {
       done = true;
     }
   } while (PointerY >= LeaveRow && !done);
 
   // The marker goes where it was drawn, also after a pass outside the band
   // (where it stands on the element, not under the pointer).
-  MouseHide();
-  DrawClampMarker(MarkerX, ClampY, BackgroundColor);
-  MouseShow();
-  WaitReleaseAndFlush();
-  ShowStatusLine(ContinueText);
+  screen::MouseHide();
+  DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+  simulation::DrawImage();  // the same image again: the bars the erase cut
+  screen::MouseShow();
+  screen::WaitReleaseAndFlush();
+  screen::ShowStatusLine(screen::ContinueText);
 }
 
 void RunNonstop() {
-  MouseHide();
-  StartInNonstopMode = false;
-  ShowStatusLine(StopText);
+  screen::MouseHide();
+  screen::StartInNonstopMode = false;
+  screen::ShowStatusLine(screen::StopText);
   platform::SetWriteMode(platform::kCopyPut);
-  WaitReleaseAndFlush();
-  MouseSetPos(600, 140);
+  screen::WaitReleaseAndFlush();
+  screen::MouseSetPos(600, 140);
   do {
-    simulation::ImageProc(StepsPerImage, 0);
-    MouseGetPos(PointerX, PointerY);
-  } while (PointerY >= LeaveRow && !MouseButtonDown() && !platform::KeyPressed());
-  WaitReleaseAndFlush();
-  ShowStatusLine(ContinueText);
+    simulation::ImageProc(screen::StepsPerImage, 0);
+    screen::MouseGetPos(PointerX, PointerY);
+  } while (PointerY >= LeaveRow && !screen::MouseButtonDown() && !platform::KeyPressed());
+  screen::WaitReleaseAndFlush();
+  screen::ShowStatusLine(screen::ContinueText);
 }
 
 std::string ExperimentStateJson() {

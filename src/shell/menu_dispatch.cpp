@@ -7,12 +7,12 @@
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/graphics.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 #include "shell/experiment.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 #include "shell/program.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -25,11 +25,8 @@ namespace shell {
 
 namespace {
 
+constexpr std::int16_t kImageTitle = 2;  // "  Bild  ", whose items change the colours
 constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
-
-void SetElementSpacing() {
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
-}
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back.
@@ -41,14 +38,16 @@ void LoadConfigurationFromList() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
   menus::LoadConfig(ConfigFileName);
-  SetElementSpacing();
-  simulation::SetupChainPlot();
+  simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
   menus::LoadConfig(ConfigFileName);
   formula::SetFormulaText(menus::StoredFormulaText);
-  if (StartInExperimentMode) RunExperiment();
-  if (StartInNonstopMode) RunNonstop();
-  MouseShow();
+  if (screen::StartInExperimentMode) {
+    BringClampIntoGripBand();
+    RunExperiment();
+  }
+  if (screen::StartInNonstopMode) RunNonstop();
+  screen::MouseShow();
 }
 
 void FileMenuAction(std::int16_t choice) {
@@ -57,7 +56,7 @@ void FileMenuAction(std::int16_t choice) {
     case 1:
       simulation::ResetSimulation();
       formula::SetFormulaText(formula::DefaultFormula);
-      StepsPerImage = simulation::CalcMode == 3 ? 1 : 10;
+      screen::StepsPerImage = simulation::CalcMode == 3 ? 1 : 10;
       simulation::RedrawPlot();
       break;
     case 2:
@@ -68,36 +67,41 @@ void FileMenuAction(std::int16_t choice) {
       break;
     case 4: LoadConfigurationFromList(); break;
     case 5:
-      StartInExperimentMode = false;
-      StartInNonstopMode = false;
+      screen::StartInExperimentMode = false;
+      screen::StartInNonstopMode = false;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
       break;
     case 6:
       // Only the file carries the experiment start.
-      StartInExperimentMode = true;
+      screen::StartInExperimentMode = true;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
-      StartInExperimentMode = false;
+      screen::StartInExperimentMode = false;
       break;
     case 7:
-      StartInExperimentMode = false;
-      StartInNonstopMode = true;
+      screen::StartInExperimentMode = false;
+      screen::StartInNonstopMode = true;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
-      StartInNonstopMode = false;
+      screen::StartInNonstopMode = false;
       break;
     case 9: EndProgram();
     default: break;
   }
 }
 
+// The bar is drawn again in the new colours while the title's highlight is
+// on; the highlight is put back, so that the toggle that closes the action
+// removes it instead of drawing it.
 void RefreshColours() {
   simulation::SetupDisplay();
-  MouseHide();
-  ClearArea(PlotArea);
+  screen::MouseHide();
+  screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, kImageTitle);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
@@ -112,11 +116,11 @@ void ImageMenuAction() {
     case 2: simulation::SetChainLength(32); break;
     case 3: simulation::SetChainLength(16); break;
     case 5:
-      InvertColours = !InvertColours;
+      screen::InvertColours = !screen::InvertColours;
       RefreshColours();
       break;
     case 6:
-      MonoDisplay = !MonoDisplay;
+      screen::MonoDisplay = !screen::MonoDisplay;
       RefreshColours();
       break;
     default: break;
@@ -124,8 +128,7 @@ void ImageMenuAction() {
   if (choice >= 1 && choice <= 7) {
     LeaveAltImageMode();
     simulation::SetupDisplay();
-    ClearArea(PlotArea);
-    SetElementSpacing();
+    screen::ClearArea(screen::PlotArea);
     simulation::RedrawPlot();
     simulation::DrawModeBox();
   }
@@ -201,21 +204,23 @@ void BorderMenuAction() {
       simulation::ApplyBoundaryKinds();
     }
     toolkit::CloseMenuTab(menus::BoundaryKindMenu);
-    if (kind == 4 || kind == 5) redraw = true;
+    // Fixed and driven ends change a drawn element at once; kinds that touch
+    // only the cells beyond the ends redraw nothing visible.
+    if (kind > 0) redraw = true;
   }
   if (redraw) simulation::DrawImage();
 }
 
 void ExperimentTitleAction() {
   LeaveAltImageMode();
-  ShowStatusLine(MouseHelpText);
+  screen::ShowStatusLine(screen::MouseHelpText);
   simulation::ClampX = std::clamp<std::int16_t>(simulation::ClampX, 2, 638);
   simulation::ClampY = std::clamp<std::int16_t>(simulation::ClampY, 40, 450);
-  MouseSetPos(static_cast<std::uint16_t>(simulation::ClampX), static_cast<std::uint16_t>(simulation::ClampY));
+  screen::MouseSetPos(static_cast<std::uint16_t>(simulation::ClampX), static_cast<std::uint16_t>(simulation::ClampY));
   GrabPending = true;
   RunExperiment();
   simulation::DrawImage();
-  MouseShow();
+  screen::MouseShow();
 }
 
 void SelectCalcMode(std::int16_t mode) {
@@ -228,28 +233,28 @@ void ChooseStepsPerImage() {
   constexpr auto kCaption = platform::Cp437("Zahl d. Rechenschritte");
   toolkit::OpenMenuTab(menus::StepsMenu, kCaption);
   for (std::size_t k = 0; k < kStepsPerImageChoices.size(); ++k) {
-    if (kStepsPerImageChoices[k] == StepsPerImage) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(k + 1);
+    if (kStepsPerImageChoices[k] == screen::StepsPerImage) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(k + 1);
   }
   toolkit::RunMarkedMenu(menus::StepsMenu);
   toolkit::CloseMenuTab(menus::StepsMenu);
   const std::int16_t choice = menus::StepsMenu.Choice;
-  if (choice >= 1 && choice <= 10) StepsPerImage = kStepsPerImageChoices[static_cast<std::size_t>(choice - 1)];
+  if (choice >= 1 && choice <= 10) screen::StepsPerImage = kStepsPerImageChoices[static_cast<std::size_t>(choice - 1)];
 }
 
 void EnterFormula() {
-  MouseHide();
+  screen::MouseHide();
   LeaveAltImageMode();
   std::uint8_t exit_key = 0;
   formula::DrawForm(formula::FormulaForm);
   formula::EditForm(formula::FormulaForm, exit_key);
-  ClearArea(PlotArea);
+  screen::ClearArea(screen::PlotArea);
   simulation::PlotSetViewPort(true, simulation::ChainPlotWin);
   simulation::CalcMode = 3;
-  StepsPerImage = 1;
+  screen::StepsPerImage = 1;
   simulation::SelectStepRule(3);
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
-  MouseShow();
+  screen::MouseShow();
 }
 
 void CalcMenuAction() {
@@ -257,20 +262,20 @@ void CalcMenuAction() {
   switch (menus::CalcMenu.Choice) {
     case 1:
       // Back onto this title, so the next pass tracks the bar right here.
-      MouseSetPos(static_cast<std::uint16_t>(menus::MenuBar.TitleStart[7] + 30), 10);
-      simulation::ImageProc(StepsPerImage, 0);
+      screen::MouseSetPos(static_cast<std::uint16_t>(menus::MenuBar.TitleStart[7] + 30), 10);
+      simulation::ImageProc(screen::StepsPerImage, 0);
       break;
     case 2: ChooseStepsPerImage(); break;
     case 4:
-      if (simulation::CalcMode == 3) StepsPerImage = 10;
+      if (simulation::CalcMode == 3) screen::StepsPerImage = 10;
       SelectCalcMode(1);
       break;
     case 5:
-      if (simulation::CalcMode == 3) StepsPerImage = 10;
+      if (simulation::CalcMode == 3) screen::StepsPerImage = 10;
       SelectCalcMode(2);
       break;
     case 6:
-      WaitReleaseAndFlush();
+      screen::WaitReleaseAndFlush();
       SelectCalcMode(3);
       break;
     case 8: EnterFormula(); break;
@@ -293,9 +298,9 @@ void RunTitleMenu(std::int16_t title) {
     case 7: CalcMenuAction(); break;
     default: break;
   }
-  MouseShow();
+  screen::MouseShow();
   toolkit::MenuLoopState = 0;
-  WaitReleaseAndFlush();
+  screen::WaitReleaseAndFlush();
   toolkit::ToggleTitleHighlight(menus::MenuBar, title);
 }
 
@@ -313,14 +318,14 @@ void DispatchMenuChoice() {
 void StartValueAction(std::int16_t item) {
   switch (item) {
     case 1: {
-      MouseSetPos(300, 200);
-      WaitReleaseAndFlush();
+      screen::MouseSetPos(300, 200);
+      screen::WaitReleaseAndFlush();
       std::int32_t index = 0;
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
-      if (MouseButtonDown() || LastKey == 13) simulation::AddBell(static_cast<std::int16_t>(simulation::ClampIndex));
-      DescendingBeep();
-      WaitReleaseAndFlush();
+      if (screen::MouseButtonDown() || screen::LastKey == 13) simulation::AddBell(static_cast<std::int16_t>(simulation::ClampIndex));
+      screen::DescendingBeep();
+      screen::WaitReleaseAndFlush();
       simulation::DrawImage();
       break;
     }

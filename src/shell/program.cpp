@@ -9,14 +9,14 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 #include "shell/command_line.h"
 #include "shell/experiment.h"
-#include "shell/graphics_startup.h"
+#include "screen/graphics_startup.h"
 #include "shell/menu_dispatch.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -62,12 +62,12 @@ void StartUp() {
   StartMachineAndChain();
   if (platform::ParamCount() >= 1) ProcessCommandLine();
   StartScreen();
-  if (StartInExperimentMode) {
+  if (screen::StartInExperimentMode) {
     RunExperiment();
-    ShowStatusLine(MouseHelpText);
+    screen::ShowStatusLine(screen::MouseHelpText);
   }
-  if (StartInNonstopMode) RunNonstop();
-  MouseShow();
+  if (screen::StartInNonstopMode) RunNonstop();
+  screen::MouseShow();
 }
 
 }  // namespace
@@ -75,23 +75,23 @@ void StartUp() {
 void StartMachineAndChain() {
   RunUnitStartups();
   platform::ClrScr();
-  RegisterDrivers();
-  RegisterFonts();
-  StartGraphics();
-  MouseInit();
-  SetPointerLimits();
-  if (!MouseInstalled) StopWithoutMouse();
-  MouseHide();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::StartGraphics();
+  screen::MouseInit();
+  screen::SetPointerLimits();
+  if (!screen::MouseInstalled) StopWithoutMouse();
+  screen::MouseHide();
   if (!simulation::AllocateChain()) StopWithoutChainMemory();
-  InvertColours = false;
+  screen::InvertColours = false;
   simulation::ResetSimulation();
   simulation::SetupDisplay();
 }
 
 void StartScreen() {
   menus::BuildMenuTree();
-  InitStatusTexts();
-  ClearArea(PlotArea);
+  screen::InitStatusTexts();
+  screen::ClearArea(screen::PlotArea);
   simulation::SelectStepRule(simulation::CalcMode);
   formula::InitFormulaEngine();
   simulation::DrawImage();
@@ -105,19 +105,19 @@ namespace {
 void MainLoopPass() {
   if (platform::KeyPressed()) {
     HandleKey();
-    FlushTypeAhead();
+    screen::FlushTypeAhead();
   }
-  MousePoll();
-  if (MouseY < 18) {
+  screen::MousePoll();
+  if (screen::MouseY < 18) {
     toolkit::TrackMenuBar(menus::MenuBar);
     toolkit::MenuLoopState = 0;
   }
   DispatchMenuChoice();
   menus::MenuBar.Choice = 0;
-  MousePoll();
+  screen::MousePoll();
   if (toolkit::MenuLoopState == 0) {
     toolkit::MenuLoopState = 1;
-    ShowStatusLine(ContinueText);
+    screen::ShowStatusLine(screen::ContinueText);
   }
 }
 
@@ -137,30 +137,30 @@ void AppendMember(std::string& json, const char* name, bool value) {
 }  // namespace
 
 void HandleKey() {
-  LastKey = platform::ReadKey();
-  switch (LastKey) {
+  screen::LastKey = platform::ReadKey();
+  switch (screen::LastKey) {
     case 27:
-      if (AltImageMode) {
+      if (screen::AltImageMode) {
         LeaveAltImageMode();
       } else {
-        MouseSetPos(10, 10);
-        WaitReleaseAndFlush();
+        screen::MouseSetPos(10, 10);
+        screen::WaitReleaseAndFlush();
       }
       break;
     case '+':
-      simulation::ImageProc(StepsPerImage, 0);
-      MouseShow();
+      simulation::ImageProc(screen::StepsPerImage, 0);
+      screen::MouseShow();
       break;
     case '-':
       StepImageBack();
       break;
     case 0:
-      LastKey = platform::ReadKey();
-      switch (static_cast<unsigned char>(LastKey)) {
-        case platform::kScanLeft: MovePointerBy(-PointerStepX, 0); break;
-        case platform::kScanRight: MovePointerBy(PointerStepX, 0); break;
-        case platform::kScanUp: MovePointerBy(0, -PointerStepY); break;
-        case platform::kScanDown: MovePointerBy(0, PointerStepY); break;
+      screen::LastKey = platform::ReadKey();
+      switch (static_cast<unsigned char>(screen::LastKey)) {
+        case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
+        case platform::kScanRight: screen::MovePointerBy(screen::PointerStepX, 0); break;
+        case platform::kScanUp: screen::MovePointerBy(0, -screen::PointerStepY); break;
+        case platform::kScanDown: screen::MovePointerBy(0, screen::PointerStepY); break;
         default: break;
       }
       break;
@@ -172,26 +172,26 @@ void HandleKey() {
 void StepImageBack() {
   simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode + 10);
   simulation::SelectStepRule(simulation::CalcMode);
-  simulation::ImageProc(StepsPerImage, 0);
+  simulation::ImageProc(screen::StepsPerImage, 0);
   simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode - 10);
   simulation::SelectStepRule(simulation::CalcMode);
-  MouseShow();
+  screen::MouseShow();
 }
 
 void LeaveAltImageMode() {
-  if (!AltImageMode) return;
-  AltImageMode = false;
+  if (!screen::AltImageMode) return;
+  screen::AltImageMode = false;
   simulation::ImageProc = simulation::NextImage;
-  MouseHide();
-  ClearArea(PlotArea);
+  screen::MouseHide();
+  screen::ClearArea(screen::PlotArea);
   simulation::DrawModeBox();
-  platform::SetColor(AccentColor);
+  platform::SetColor(screen::AccentColor);
   simulation::DrawImage();
-  MouseShow();
+  screen::MouseShow();
 }
 
 void CloseGraphics() {
-  MouseHide();
+  screen::MouseHide();
   platform::RestoreCrtMode();
   platform::CloseGraph();
 }
@@ -210,12 +210,12 @@ void EndProgram() {
 std::string ProgramStateJson() {
   std::string json = "{";
   json += simulation::SimulationStateJson();
-  AppendMember(json, "StepsPerImage", static_cast<long long>(StepsPerImage));
-  AppendMember(json, "InvertColours", InvertColours);
-  AppendMember(json, "MonoDisplay", MonoDisplay);
-  AppendMember(json, "AltImageMode", AltImageMode);
-  AppendMember(json, "StartInExperimentMode", StartInExperimentMode);
-  AppendMember(json, "StartInNonstopMode", StartInNonstopMode);
+  AppendMember(json, "StepsPerImage", static_cast<long long>(screen::StepsPerImage));
+  AppendMember(json, "InvertColours", screen::InvertColours);
+  AppendMember(json, "MonoDisplay", screen::MonoDisplay);
+  AppendMember(json, "AltImageMode", screen::AltImageMode);
+  AppendMember(json, "StartInExperimentMode", screen::StartInExperimentMode);
+  AppendMember(json, "StartInNonstopMode", screen::StartInNonstopMode);
   AppendMember(json, "MenuChoice", static_cast<long long>(menus::MenuBar.Choice));
   AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::MenuLoopState));
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
@@ -223,7 +223,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));
   AppendMember(json, "PointerVisible", pointer.visible);
   json += ",\"StatusText\":";
-  json += platform::JsonQuoted(CurrentStatusText());
+  json += platform::JsonQuoted(screen::CurrentStatusText());
   for (const std::string& members : {formula::FormulaStateJson(), ExperimentStateJson()}) {
     json += ',';
     json += members;
@@ -233,11 +233,11 @@ std::string ProgramStateJson() {
 }
 
 void ResetProgramState() {
-  ResetPointerState();
-  ResetGraphicsStartupState();
-  ResetColourState();
-  ResetScreenAreaState();
-  ResetRunSettings();
+  screen::ResetPointerState();
+  screen::ResetGraphicsStartupState();
+  screen::ResetColourState();
+  screen::ResetScreenAreaState();
+  screen::ResetRunSettings();
   ResetMenuDispatchState();
   ResetExperimentState();
   ResetCommandLineState();

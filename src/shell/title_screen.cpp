@@ -6,9 +6,9 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 
 namespace shell {
 
@@ -76,37 +76,37 @@ TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
 }
 
 void ShowTitleScreen() {
-  SetupColours();
-  const auto mx = static_cast<std::int16_t>(DisplayMaxX);
-  const auto my = static_cast<std::int16_t>(DisplayMaxY);
+  screen::SetupColours();
+  const auto mx = static_cast<std::int16_t>(screen::DisplayMaxX);
+  const auto my = static_cast<std::int16_t>(screen::DisplayMaxY);
   const TitleLayout t = ComputeTitleLayout(mx, my);
   // The boxes are drawn on the whole screen in copy mode, whatever came before.
   SetViewPort(0, 0, mx, my, true);
   platform::SetWriteMode(platform::kCopyPut);
 
   // Name box.
-  SetFillStyle(platform::kCloseDotFill, ColorMap[12]);
-  SetColor(ColorMap[11]);
+  SetFillStyle(platform::kCloseDotFill, screen::ColorMap[12]);
+  SetColor(screen::ColorMap[11]);
   Bar3D(t.K, t.L, t.M, t.N, static_cast<std::uint16_t>(t.O), true);
 
   // Author box, its top face and its side face.
-  SetFillStyle(platform::kSolidFill, ColorMap[1]);
-  SetColor(BrightColor);
+  SetFillStyle(platform::kSolidFill, screen::ColorMap[1]);
+  SetColor(screen::BrightColor);
   Bar3D(t.F, t.G, t.H, t.I, static_cast<std::uint16_t>(t.J), true);
-  SetFillStyle(platform::kWideDotFill, ColorMap[11]);
+  SetFillStyle(platform::kWideDotFill, screen::ColorMap[11]);
   FloodFill(static_cast<std::int16_t>(t.F + 80), static_cast<std::int16_t>(t.G - t.J + 12),
-            BrightColor);
-  FloodFill(static_cast<std::int16_t>(t.F + 50), static_cast<std::int16_t>(t.G - 3), BrightColor);
-  SetFillStyle(platform::kWideDotFill, ShadeColor);
+            screen::BrightColor);
+  FloodFill(static_cast<std::int16_t>(t.F + 50), static_cast<std::int16_t>(t.G - 3), screen::BrightColor);
+  SetFillStyle(platform::kWideDotFill, screen::ShadeColor);
   // The three rows where the name box's bottom meets the side face are
   // cleared before the side face is filled.
   SetViewPort(static_cast<std::int16_t>(t.H + 1), static_cast<std::int16_t>(t.N - 1),
               static_cast<std::int16_t>(t.H + 28), static_cast<std::int16_t>(t.N + 1), true);
   platform::ClearViewPort();
   SetViewPort(0, 0, mx, my, false);
-  FloodFill(static_cast<std::int16_t>(t.H + 8), static_cast<std::int16_t>(t.G + 2), BrightColor);
+  FloodFill(static_cast<std::int16_t>(t.H + 8), static_cast<std::int16_t>(t.G + 2), screen::BrightColor);
 
-  SetColor(TitleAuthorColor);
+  SetColor(screen::TitleAuthorColor);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
   OutTextXY(static_cast<std::int16_t>(t.F + 34), static_cast<std::int16_t>(t.G + 18),
             TitleAuthorLine);
@@ -116,27 +116,27 @@ void ShowTitleScreen() {
   SetViewPort(t.A, static_cast<std::int16_t>(t.B - t.E), static_cast<std::int16_t>(t.C + t.E), t.D,
               false);
   platform::ClearViewPort();
-  SetFillStyle(platform::kCloseDotFill, AccentColor);
-  SetColor(AccentColor);
+  SetFillStyle(platform::kCloseDotFill, screen::AccentColor);
+  SetColor(screen::AccentColor);
   Bar3D(0, t.E, static_cast<std::int16_t>(t.C - t.A), static_cast<std::int16_t>(t.D - t.B + t.E),
         static_cast<std::uint16_t>(t.E), true);
-  SetFillStyle(platform::kSolidFill, ShadeColor);
+  SetFillStyle(platform::kSolidFill, screen::ShadeColor);
   FloodFill(static_cast<std::int16_t>(t.C - t.A + 5), static_cast<std::int16_t>(t.E + 5),
-            AccentColor);
-  SetColor(BrightColor);
+            screen::AccentColor);
+  SetColor(screen::BrightColor);
   SetTextStyle(platform::kDefaultFont, platform::kVertDir, 2);
   const std::int16_t column_x = platform::GetMaxX() >= 700 ? 30 : 23;
   OutTextXY(column_x, static_cast<std::int16_t>(t.E + 10), TitleInstitutionLine);
 
   // Right box.
   SetViewPort(0, 0, mx, my, false);
-  SetFillStyle(platform::kWideDotFill, MarkerColor);
-  SetColor(AccentColor);
+  SetFillStyle(platform::kWideDotFill, screen::MarkerColor);
+  SetColor(screen::AccentColor);
   Bar3D(t.P, t.Q, t.R, t.S, static_cast<std::uint16_t>(t.T), true);
 
   // The name inside the name box.
   SetViewPort(t.K, t.L, t.M, t.N, true);
-  SetColor(ColorMap[10]);
+  SetColor(screen::ColorMap[10]);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 3);
   OutTextXY(45, 15, kNameLine);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 2);
@@ -145,7 +145,7 @@ void ShowTitleScreen() {
   OutTextXY(45, 85, kVersionLine);
 
   SetViewPort(0, 0, mx, my, false);
-  SetColor(BrightColor);
+  SetColor(screen::BrightColor);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
   OutTextXY(static_cast<std::int16_t>(t.P + 20), static_cast<std::int16_t>(t.S - 55),
             TitleTelephoneLine);
@@ -189,9 +189,9 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     shown[oldest] = fresh;
     oldest = (oldest + 1) % shown.size();
 
-    MousePoll();
+    screen::MousePoll();
     ++TitleCycles;
-    if (platform::KeyPressed() || MouseButtons == 1 || MouseButtons == 2 ||
+    if (platform::KeyPressed() || screen::MouseButtons == 1 || screen::MouseButtons == 2 ||
         TitleCycles > kLastCycle) {
       return;
     }

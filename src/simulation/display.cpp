@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "formula/parser.h"
+#include "platform/graphics.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {
@@ -53,14 +55,17 @@ void SelectDrawChainProc() {
 
 void SetupChainPlot() {
   const int n = BoundedChainLength();
-  PlotInit(0, 40, static_cast<std::int16_t>(shell::DisplayMaxX),
-           static_cast<std::int16_t>(shell::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
-           0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(shell::BackgroundColor), 3,
+  // The collision rule measures with the spacing: it follows the chain the
+  // plot shows, also after a file brought another length.
+  ElementSpacing = platform::GetMaxX() / n;
+  PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
+           static_cast<std::int16_t>(screen::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
+           0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(screen::BackgroundColor), 3,
            {}, ChainPlotWin);
 }
 
 void SetupDisplay() {
-  shell::SetupColours();
+  screen::SetupColours();
   SetupChainPlot();
 }
 
@@ -78,7 +83,7 @@ void DrawImage() {
 }
 
 void ClearPlot() {
-  shell::MouseHide();
+  screen::MouseHide();
   PlotSetViewPort(true, ChainPlotWin);
   PlotClear(ChainPlotWin);
 }
@@ -89,6 +94,14 @@ void RedrawPlot() {
 }
 
 void NextImage(std::int16_t count, std::int16_t hold_clamp) {
+  // A formula that overflows the parse stack would stop the image for a key
+  // at every element of every step; once per image is enough.
+  struct OverflowMessageOncePerImage {
+    OverflowMessageOncePerImage() { formula::ShowOverflowMessageOnce(); }
+    ~OverflowMessageOncePerImage() { formula::ShowOverflowMessageAlways(); }
+    OverflowMessageOncePerImage(const OverflowMessageOncePerImage&) = delete;
+    OverflowMessageOncePerImage& operator=(const OverflowMessageOncePerImage&) = delete;
+  } once;
   for (int step = 0; step < count; ++step) {
     // Mode 3 has no rule until the formula rule is installed.
     if (StepProc != nullptr) StepProc();
@@ -122,39 +135,40 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   SetElement(index, value);
 }
 
-// Erasing and drawing alternate element by element: an erased bar may cut
-// into a new bar of a lower element on the same column; the next image
-// repairs it.
+// Every old bar is erased before any new one is drawn, so that no erase cuts
+// a new bar standing on the same column.
 void DrawChainBars() {
-  shell::MouseHide();
+  screen::MouseHide();
   const int n = BoundedChainLength();
   const int a = std::min<int>(MaterialBoundary, n);
+  platform::SetColor(screen::BackgroundColor);
   for (int i = 1; i <= n; ++i) {
     const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
-    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
-    platform::SetColor(shell::BackgroundColor);
     Bar2(old_point.x + old_point.y);
-    platform::SetColor(i <= a ? shell::Material1Color : shell::Material2Color);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
     Bar2(new_point.x + new_point.y);
   }
 }
 
 // Displacement against element, y in pixels below the top of the chain area.
 void DrawChainCurve() {
-  shell::MouseHide();
+  screen::MouseHide();
   const int n = BoundedChainLength();
   const auto count = static_cast<std::uint16_t>(n);
-  platform::SetColor(shell::BackgroundColor);
+  platform::SetColor(screen::BackgroundColor);
   platform::DrawPoly(count, OldChainPoints.data());
   if (MaterialBoundary < n) {
-    platform::SetColor(shell::Material2Color);
+    platform::SetColor(screen::Material2Color);
     platform::DrawPoly(count, ChainPoints.data());
-    platform::SetColor(shell::Material1Color);
+    platform::SetColor(screen::Material1Color);
     if (MaterialBoundary > 0) {
       platform::DrawPoly(static_cast<std::uint16_t>(MaterialBoundary), ChainPoints.data());
     }
   } else {
-    platform::SetColor(shell::Material1Color);
+    platform::SetColor(screen::Material1Color);
     platform::DrawPoly(count, ChainPoints.data());
   }
 }

@@ -4,8 +4,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -76,10 +76,10 @@ void BellPreview(std::int16_t p) {
 }
 
 void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
-  shell::LastKey = ' ';
+  screen::LastKey = ' ';
   platform::SetWriteMode(platform::kXorPut);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
-  platform::SetColor(shell::MarkerColor);
+  platform::SetColor(screen::MarkerColor);
   ClampIndex = 1;
   PlotSetViewPort(true, ChainPlotWin);
   ClampX = -5;
@@ -87,24 +87,24 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   bool shown = false;
   std::int16_t x = 0;
   std::int16_t y = 0;
-  shell::MouseGetPos(x, y);
+  screen::MouseGetPos(x, y);
   for (;;) {
-    if (platform::KeyPressed()) shell::LastKey = platform::ReadKey();
-    if (shell::LastKey == 27) shell::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
-    if (shell::LastKey == 0) {
-      shell::LastKey = platform::ReadKey();
-      switch (static_cast<std::uint8_t>(shell::LastKey)) {
+    if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
+    if (screen::LastKey == 27) screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
+    if (screen::LastKey == 0) {
+      screen::LastKey = platform::ReadKey();
+      switch (static_cast<std::uint8_t>(screen::LastKey)) {
         case platform::kScanLeft: x = static_cast<std::int16_t>(x - 2); break;
         case platform::kScanRight: x = static_cast<std::int16_t>(x + 2); break;
         case platform::kScanUp: y = static_cast<std::int16_t>(y - 2); break;
         case platform::kScanDown: y = static_cast<std::int16_t>(y + 2); break;
         default: break;
       }
-      shell::MouseSetPos(PointerCoordinate(x), PointerCoordinate(y));
+      screen::MouseSetPos(PointerCoordinate(x), PointerCoordinate(y));
     }
-    shell::MouseGetPos(x, y);
+    screen::MouseGetPos(x, y);
     if ((x != ClampX || y != ClampY) && y > 24) {
-      shell::MouseHide();
+      screen::MouseHide();
       if (x != ClampX) {
         if (shown) DrawBellPreview();  // XOR: drawing it again removes it
         ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
@@ -114,15 +114,15 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
           DrawBellPreview();
         }
       }
-      shell::MouseShow();
+      screen::MouseShow();
       ClampX = x;
       ClampY = y;
     }
-    if (y < 25 || shell::MouseButtonDown() || EndsPlacement(shell::LastKey)) break;
+    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::LastKey)) break;
   }
-  shell::MouseHide();
+  screen::MouseHide();
   if (shown) DrawBellPreview();
-  shell::MouseShow();
+  screen::MouseShow();
   index = ClampIndex;
   value = ClampValue;
   platform::SetWriteMode(platform::kCopyPut);

@@ -4,8 +4,8 @@
 
 #include "platform/graphics.h"
 #include "platform/numbers.h"
-#include "shell/colours.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
@@ -121,12 +121,12 @@ void SelectStepRule(std::int16_t mode) {
 }
 
 void DrawModeBox() {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::SetViewPort(200, 20, 410, 35, false);
   platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, shell::BackgroundColor);
+  platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
   platform::Bar(1, 1, 209, 18);
-  platform::SetColor(shell::CaptionColor);
+  platform::SetColor(screen::CaptionColor);
   platform::Rectangle(0, 0, 210, 19);
   platform::OutTextXY(1, 7, CalcModeCaption);
 }
@@ -211,7 +211,8 @@ void BackwardWaveInterface(std::int16_t m) {
 // left of element i+1; closer than half a pixel they collide inelastically:
 // both take their mean (in every level, so they move on together) with i half
 // a pixel to the left. Each separation may cause another, so passes repeat
-// until one finds the chain in order.
+// until one finds the chain in order. A compressed chain collides thousands
+// of times in an image: one click per step, and one that does not wait.
 bool ResolveCollisions() {
   if (!ChainAllocated()) return true;
   const int n = BoundedChainLength();
@@ -232,9 +233,9 @@ bool ResolveCollisions() {
       }
       orderly = false;
       result = false;
-      Beep();
     }
   }
+  if (!result) CollisionClick();
   return result;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 
 namespace toolkit {
 
@@ -26,9 +26,9 @@ std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
 bool Contains(const CharSet& set, char c) { return set.test(static_cast<unsigned char>(c)); }
 
 void DrawUnderline(std::int16_t xl, std::int16_t xr, std::int16_t y) {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::Line(xl, y, xr, y);
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 }  // namespace
@@ -60,10 +60,10 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
   platform::SetColor(ink);
   platform::OutTextXY(20, 20, text);
   platform::OutTextXY(20, 45, kContinueHint);
-  shell::WaitReleaseAndFlush();
+  screen::WaitReleaseAndFlush();
   do {
-    shell::MousePoll();
-  } while (shell::MouseButtons == 0 && !platform::KeyPressed());
+    screen::MousePoll();
+  } while (screen::MouseButtons == 0 && !platform::KeyPressed());
   RestoreUnder(w);
   platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
 }
@@ -82,8 +82,8 @@ void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t
     const std::uint64_t phase_start = platform::ClockMs();
     platform::WakeAt(phase_start + phase_ms);
     do {
-      shell::MousePoll();
-      if (platform::KeyPressed() || shell::MouseButtons != 0) {
+      screen::MousePoll();
+      if (platform::KeyPressed() || screen::MouseButtons != 0) {
         if (shown) DrawUnderline(xl, xr, y);
         platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
         platform::SetColor(color);
@@ -126,9 +126,9 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
       key = 0;
       BlinkCursor(I16(cursor_x - 1), I16(cursor_x + char_w - 1), I16(field_y + char_h - 1),
                   kCursorBlinkPhaseMs);
-      if (shell::MouseButtons != 0) {
-        const int mx = shell::MouseX;
-        const int my = shell::MouseY;
+      if (screen::MouseButtons != 0) {
+        const int mx = screen::MouseX;
+        const int my = screen::MouseY;
         const bool on_line = field_y - 2 < my && my < field_y + 12;
         if (on_line && esc_left < mx && mx < esc_right) return platform::String80(kCancelText);
         key = (on_line && ok_left < mx && mx < ok_right) ? '\r' : kClickElsewhere;
@@ -163,7 +163,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
 platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
                             std::uint16_t paper, std::string_view prompt, std::int16_t max_len,
                             const CharSet& allowed, std::string_view default_text) {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::TextSettingsType text_settings;
   platform::LineSettingsType line_settings;
   platform::FillSettingsType fill_settings;
@@ -206,7 +206,7 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
     platform::SetColor(ink);
     platform::OutTextXY(100, 100, kMemoryShortText);
     restore_settings();
-    shell::MouseShow();
+    screen::MouseShow();
     return platform::String80(kCancelText);
   }
   platform::GetImage(x, y, I16(x2), I16(y2), saved);
@@ -228,23 +228,23 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
   platform::OutTextXY(I16(esc_left + 5), I16(field_y), "ESC");
   platform::Bar(ok_left, I16(field_y - 3), ok_right, I16(field_y + line_h));
   platform::OutTextXY(I16(ok_left + 9), I16(field_y), "OK");
-  shell::MouseSetPos(static_cast<std::uint16_t>(ok_right - 5),
+  screen::MouseSetPos(static_cast<std::uint16_t>(ok_right - 5),
                      static_cast<std::uint16_t>(field_y + 4));
 
   platform::Bar(I16(field_x - 2), I16(field_y - 3), I16(field_x + field_w), I16(field_y + line_h));
   platform::Rectangle(I16(field_x - 3), I16(field_y - 3), I16(field_x + field_w + 1),
                       I16(field_y + line_h));
-  shell::MouseShow();
+  screen::MouseShow();
 
   const platform::String80 result =
       EditField(I16(field_x), I16(field_y), paper, ink, I16(cells), esc_left, esc_right, ok_left,
                 ok_right, allowed, default_text);
 
-  shell::MouseHide();
+  screen::MouseHide();
   platform::PutImage(x, y, saved, platform::kCopyPut);
   platform::FreeMem(saved, size);
   restore_settings();
-  shell::MouseShow();
+  screen::MouseShow();
   return result;
 }
 

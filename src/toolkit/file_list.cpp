@@ -6,7 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 
 namespace toolkit {
 
@@ -47,7 +47,7 @@ void FillFileRows(MenuRec& list, const FileListState& files) {
 }
 
 void DrawFileRows(const MenuRec& list) {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::SetViewPort(I16(list.X1), I16(list.Y1 + 19), I16(list.X2), I16(list.Y2 - 16), true);
   platform::ClearViewPort();
   platform::SetFillStyle(platform::kSolidFill, list.FillColor);
@@ -56,7 +56,7 @@ void DrawFileRows(const MenuRec& list) {
   for (int row = kFirstNameRow; row <= kLastNameRow; ++row) {
     platform::OutTextXY(35, I16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
   }
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 void ScrollFilesUp(MenuRec& list, FileListState& files, std::int16_t& current) {
@@ -65,7 +65,7 @@ void ScrollFilesUp(MenuRec& list, FileListState& files, std::int16_t& current) {
   DrawFileRows(list);
   current = kFirstNameRow;
   ToggleItemHighlight(list, current);
-  shell::MouseSetPos(U16(list.X1 + 50), U16(list.Y1 + 20));
+  screen::MouseSetPos(U16(list.X1 + 50), U16(list.Y1 + 20));
 }
 
 void ScrollFilesDown(MenuRec& list, FileListState& files, std::int16_t& current) {
@@ -78,7 +78,7 @@ void ScrollFilesDown(MenuRec& list, FileListState& files, std::int16_t& current)
   current = kLastNameRow;
   ToggleItemHighlight(list, current);
   // Between rows 9 and 10, so the row stays 9.
-  shell::MouseSetPos(U16(list.X1 + 50), U16(list.Y2 - 20));
+  screen::MouseSetPos(U16(list.X1 + 50), U16(list.Y2 - 20));
 }
 
 void PickFile(std::string& mask, MenuRec& list) {
@@ -91,9 +91,9 @@ void PickFile(std::string& mask, MenuRec& list) {
     return;
   }
   DrawFileRows(list);
-  shell::WaitButtonsReleased();
-  shell::MouseSetPos(U16(list.X1 + 25), U16(list.Y1 + 24));
-  shell::MouseShow();
+  screen::WaitButtonsReleased();
+  screen::MouseSetPos(U16(list.X1 + 25), U16(list.Y1 + 24));
+  screen::MouseShow();
 
   std::int16_t current = 1;
   std::int16_t previous = 1;
@@ -103,7 +103,7 @@ void PickFile(std::string& mask, MenuRec& list) {
   MenuKey = ' ';
   ToggleItemHighlight(list, current);
   do {
-    shell::MousePoll();
+    screen::MousePoll();
     ItemAtPointer(list, current);
     if (platform::KeyPressed()) {
       MenuKey = platform::ReadKey();
@@ -132,7 +132,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (shell::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == 13) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;
@@ -140,8 +140,8 @@ void PickFile(std::string& mask, MenuRec& list) {
     previous = current;
   } while (MenuLoopState != kLoopEnded);
   list.Choice = I16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
-  shell::MouseHide();
-  shell::WaitButtonsReleased();
+  screen::MouseHide();
+  screen::WaitButtonsReleased();
   RestoreUnder(list);
   // A row without a name yields the empty text, like no choice at all.
   if (chosen >= 1 && static_cast<std::size_t>(chosen) <= files.names.size()) {

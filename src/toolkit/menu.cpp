@@ -5,7 +5,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 
 namespace toolkit {
 
@@ -75,11 +75,11 @@ void MenuLoop(MenuRec& m, bool marked) {
     m.Choice = 0;
     return;
   }
-  shell::WaitReleaseAndFlush();
+  screen::WaitReleaseAndFlush();
   if (marked) {
-    shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 + 6));
+    screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 + 6));
   } else {
-    shell::MouseSetPos(U16(m.X1 + 25), U16(m.Y1 + 8));
+    screen::MouseSetPos(U16(m.X1 + 25), U16(m.Y1 + 8));
   }
   std::int16_t current = 1;
   std::int16_t previous = 1;
@@ -89,7 +89,7 @@ void MenuLoop(MenuRec& m, bool marked) {
   ShowHelpLine(m, m.HelpText[1]);
   ToggleItemHighlight(m, 1);
   do {
-    shell::MousePoll();
+    screen::MousePoll();
     ItemAtPointer(m, current);
     if (platform::KeyPressed()) MenuKey = platform::ReadKey();
     if (MenuKey == 0) MenuKeys(m, current);
@@ -105,7 +105,7 @@ void MenuLoop(MenuRec& m, bool marked) {
     }
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
-    if (shell::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == 13) {
       m.Choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;
@@ -113,7 +113,7 @@ void MenuLoop(MenuRec& m, bool marked) {
     previous = current;
   } while (MenuLoopState != kLoopEnded);
   RestoreUnder(m);
-  shell::WaitReleaseAndFlush();
+  screen::WaitReleaseAndFlush();
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
 }
 
 void DrawMenuBar(MenuBarRec& bar) {
-  shell::MouseHide();
+  screen::MouseHide();
   DrawWindowFrame(bar);
   SetWindowView(bar);
   platform::ClearViewPort();
@@ -182,13 +182,13 @@ void DrawMenuBar(MenuBarRec& bar) {
   for (int i = 1; i <= bar.ItemCount; ++i) {
     platform::OutTextXY(bar.TitleStart[i], 4, bar.ItemText[i]);
   }
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
   // MouseX is a screen coordinate while the titles are placed relative to
   // x = 1; the pixel's difference is how the bar has always answered.
-  const int x = shell::MouseX;
+  const int x = screen::MouseX;
   for (int i = 1; i <= bar.ItemCount; ++i) {
     if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = I16(i);
   }
@@ -199,19 +199,19 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
   switch (static_cast<unsigned char>(MenuKey)) {
     case platform::kScanLeft:
       current = I16(std::max(1, current - 1));
-      shell::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      screen::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
       break;
     case platform::kScanRight:
       current = I16(std::min<int>(bar.ItemCount, current + 1));
-      shell::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      screen::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
       break;
     case platform::kScanUp:
-      shell::MousePoll();
-      shell::MouseSetPos(shell::MouseX, U16(shell::MouseY - 2));
+      screen::MousePoll();
+      screen::MouseSetPos(screen::MouseX, U16(screen::MouseY - 2));
       break;
     case platform::kScanDown:
-      shell::MousePoll();
-      shell::MouseSetPos(shell::MouseX, U16(shell::MouseY + 2));
+      screen::MousePoll();
+      screen::MouseSetPos(screen::MouseX, U16(screen::MouseY + 2));
       MenuLoopState = kLoopEnded;
       break;
     default:
@@ -222,7 +222,7 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
   SetWindowView(bar);
   SetThickXor(bar.HighlightColor);
-  shell::MouseCall(2);
+  screen::MouseCall(2);
   // Six thick lines at y = 1, 4, ..., 16 cover the bar's whole height. No
   // title (k = 0) has no band.
   if (k >= 1 && k <= bar.ItemCount) {
@@ -230,7 +230,7 @@ void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
       platform::Line(bar.TitleStart[k], I16(3 * j - 2), bar.TitleEnd[k], I16(3 * j - 2));
     }
   }
-  shell::MouseCall(1);
+  screen::MouseCall(1);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   platform::SetWriteMode(platform::kCopyPut);
 }
@@ -249,19 +249,19 @@ void TrackMenuBar(MenuBarRec& bar) {
       return;
     }
     if (MenuKey == 0) MenuBarKeys(bar, current);
-    shell::MousePoll();
+    screen::MousePoll();
     TitleAtPointer(bar, current);
     if (current != previous) {
       ToggleTitleHighlight(bar, previous);
       ToggleTitleHighlight(bar, current);
       ShowHelpLine(bar, bar.HelpText[current]);
     }
-    if (shell::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == 13) {
       bar.Choice = current;
       MenuLoopState = kLoopEnded;
     }
     previous = current;
-    if (shell::MouseY >= 20) MenuLoopState = kLoopLeftBar;
+    if (screen::MouseY >= 20) MenuLoopState = kLoopLeftBar;
   } while (MenuLoopState != kLoopEnded && MenuLoopState != kLoopLeftBar);
   ToggleTitleHighlight(bar, current);
 }
@@ -278,11 +278,11 @@ void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {
 }
 
 void OpenMenu(MenuRec& m) {
-  shell::MouseHide();
+  screen::MouseHide();
   SetWindowView(m);
   SaveUnder(m);
   if (m.Failed) {
-    shell::MouseShow();
+    screen::MouseShow();
     return;
   }
   platform::ClearViewPort();
@@ -296,13 +296,13 @@ void OpenMenu(MenuRec& m) {
   for (int slot = 1; slot <= 3; ++slot) {
     if (m.Marks[slot] != 0) platform::OutTextXY(5, I16(16 * m.Marks[slot] - 8), kCheckMark);
   }
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   SetWindowView(m);
   SetThickXor(m.HighlightColor);
-  shell::MouseCall(2);
+  screen::MouseCall(2);
   // Five thick lines and one thin one: rows 16i - 11 .. 16i + 4, inside the
   // frame, each row drawn once so that a second call restores it.
   const int b = 16 * i - 13;
@@ -310,13 +310,13 @@ void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   for (int j = 1; j <= 5; ++j) platform::Line(1, I16(b + 3 * j), right, I16(b + 3 * j));
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   platform::Line(1, I16(b + 17), right, I16(b + 17));
-  shell::MouseCall(1);
+  screen::MouseCall(1);
   platform::SetWriteMode(platform::kCopyPut);
 }
 
 void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
-  const int x = shell::MouseX;
-  const int y = shell::MouseY;
+  const int x = screen::MouseX;
+  const int y = screen::MouseY;
   if (y > m.Y2 + 9 || y < m.Y1 - 8 || x <= m.X1 - 2 || x >= m.X2 + 2) {
     MenuLoopState = kLoopEnded;
     return;
@@ -331,11 +331,11 @@ void MenuKeys(const MenuRec& m, std::int16_t& current) {
   switch (static_cast<unsigned char>(MenuKey)) {
     case platform::kScanUp:
       current = I16(std::max(1, current - 1));
-      shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
       break;
     case platform::kScanDown:
       current = I16(std::min<int>(m.ItemCount, current + 1));
-      shell::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
       break;
     default:
       break;
@@ -347,7 +347,7 @@ void RunMenu(MenuRec& m) { MenuLoop(m, false); }
 void RunMarkedMenu(MenuRec& m) { MenuLoop(m, true); }
 
 void OpenMenuTab(MenuRec& m, std::string_view caption) {
-  shell::MouseHide();
+  screen::MouseHide();
   platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
   m.Failed = false;
   TabImage = nullptr;
@@ -358,7 +358,7 @@ void OpenMenuTab(MenuRec& m, std::string_view caption) {
     PlayShortageSignal();
     ShowHelpLine(m, kMemoryShortText);
     m.Failed = true;
-    shell::MouseShow();
+    screen::MouseShow();
     return;
   }
   platform::GetImage(0, 0, I16(m.Width), 21, TabImage);
@@ -367,7 +367,7 @@ void OpenMenuTab(MenuRec& m, std::string_view caption) {
   platform::Rectangle(0, 1, I16(m.X2 - m.X1), 20);
   platform::SetColor(m.TextColor);
   platform::OutTextXY(10, 7, caption);
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 void CloseMenuTab(MenuRec& m) {
@@ -376,11 +376,11 @@ void CloseMenuTab(MenuRec& m) {
   // so the strip never stays behind and its block is never lost.
   if (TabImage == nullptr) return;
   platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
-  shell::MouseHide();
+  screen::MouseHide();
   platform::PutImage(0, 0, TabImage, platform::kCopyPut);
   platform::FreeMem(TabImage, m.TabImageSize);
   TabImage = nullptr;
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 void ResetMenuState() {

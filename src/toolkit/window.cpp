@@ -3,7 +3,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 
 namespace toolkit {
 
@@ -60,11 +60,11 @@ void SaveUnder(WindowRec& w) {
 void RestoreUnder(WindowRec& w) {
   if (w.Failed || w.SavedImage == nullptr) return;
   SetWindowView(w);
-  shell::MouseHide();
+  screen::MouseHide();
   platform::PutImage(0, 0, w.SavedImage, platform::kCopyPut);
   platform::FreeMem(w.SavedImage, w.ImageSize);
   w.SavedImage = nullptr;
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 }  // namespace toolkit

@@ -8,7 +8,7 @@
 #include "formula/evaluator.h"
 #include "formula_fixture.h"
 #include "platform/dos.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"
 
@@ -72,11 +72,17 @@ TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
   EXPECT_EQ(FormulaForm.DrawBackColor, 7);
   EXPECT_EQ(FormulaForm.EditBackColor, 7);
   EXPECT_EQ(FormulaForm.EditTextColor, 4);
-  // A later colour set does not reach the form.
-  shell::InvertColours = true;
-  shell::SetupColours();
-  EXPECT_EQ(shell::FormInkColor, 14);
+  // A later colour set reaches the form when it takes the colours again.
+  screen::InvertColours = true;
+  screen::SetupColours();
+  EXPECT_EQ(screen::FormInkColor, 14);
   EXPECT_EQ(FormulaForm.DrawTextColor, 1);
+  formula::TakeFormColours();
+  EXPECT_EQ(FormulaForm.DrawTextColor, 14);
+  EXPECT_EQ(FormulaForm.CursorColor, 14);
+  EXPECT_EQ(FormulaForm.DrawBackColor, 8);
+  EXPECT_EQ(FormulaForm.EditBackColor, 8);
+  EXPECT_EQ(FormulaForm.EditTextColor, 11);
   // No ":" among the typeable characters, so no range can be typed.
   EXPECT_FALSE(FormulaForm.TypeableChars.test(':'));
   EXPECT_TRUE(FormulaForm.TypeableChars.test(' '));

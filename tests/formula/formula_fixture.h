@@ -15,9 +15,9 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/screen_areas.h"
 
 namespace formula_test {
 
@@ -26,15 +26,15 @@ namespace formula_test {
 inline void StartFormulaMachine(const scripted::Options& options = {}) {
   scripted::InstallMachine(options);
   formula::ResetFormulaState();
-  shell::ResetColourState();
-  shell::ResetGraphicsStartupState();
-  shell::ResetScreenAreaState();
+  screen::ResetColourState();
+  screen::ResetGraphicsStartupState();
+  screen::ResetScreenAreaState();
   formula::InitFormulaUnit();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::StartGraphics();
-  shell::SetupColours();
-  shell::InitScreenAreas();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::StartGraphics();
+  screen::SetupColours();
+  screen::InitScreenAreas();
   formula::InitFormulaEngine();
 }
 

@@ -23,10 +23,10 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
-#include "shell/run_settings.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_fixture.h"
 #include "simulation/chain_state.h"
@@ -341,8 +341,8 @@ class ConfigFileTest : public ::testing::Test {
   void TearDown() override {
     simulation_test::ResetSimulationModules();
     menus::ResetConfigState();
-    shell::ResetRunSettings();
-    shell::ResetColourState();
+    screen::ResetRunSettings();
+    screen::ResetColourState();
     scripted::InstallMachine();  // back to the start directory
     std::filesystem::remove_all(dir_);
   }
@@ -355,17 +355,17 @@ class ConfigFileTest : public ::testing::Test {
     // each): leave the dialog time to take a whole name.
     options.grace_ms = 5000;
     scripted::InstallMachine(options);
-    shell::ResetPointerState();
-    shell::ResetColourState();
-    shell::ResetGraphicsStartupState();
-    shell::ResetRunSettings();
+    screen::ResetPointerState();
+    screen::ResetColourState();
+    screen::ResetGraphicsStartupState();
+    screen::ResetRunSettings();
     menus::ResetConfigState();
     toolkit::ResetMenuState();
-    shell::RegisterDrivers();
-    shell::RegisterFonts();
-    shell::InitGraphics(platform::kDetect, 0);
-    shell::MouseInit();
-    shell::SetPointerLimits();
+    screen::RegisterDrivers();
+    screen::RegisterFonts();
+    screen::InitGraphics(platform::kDetect, 0);
+    screen::MouseInit();
+    screen::SetPointerLimits();
     simulation_test::StartChain();
   }
 
@@ -436,13 +436,13 @@ class ConfigFileTest : public ::testing::Test {
     simulation::ApplyBoundaryKinds();
     simulation::AddBell(20);
     simulation::RightPulseCounter = simulation::PulseLength;
-    shell::StepsPerImage = 15;
-    shell::AltImageMode = true;
-    shell::MonoDisplay = true;
-    shell::StartInExperimentMode = false;
-    shell::StartInNonstopMode = true;
+    screen::StepsPerImage = 15;
+    screen::AltImageMode = true;
+    screen::MonoDisplay = true;
+    screen::StartInExperimentMode = false;
+    screen::StartInNonstopMode = true;
     menus::StoredFormulaText = "y + k*(dr-dl)";
-    for (int i = 0; i < 3; ++i) simulation::NextImage(shell::StepsPerImage, 0);
+    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::StepsPerImage, 0);
   }
 
   std::filesystem::path dir_;
@@ -519,13 +519,13 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   RunScript("key Enter", menus::SaveConfig);
   const auto saved = menus::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(shell::StepsPerImage, 0);
+  simulation::NextImage(screen::StepsPerImage, 0);
   const auto next = menus::EncodeConfig(menus::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
   simulation_test::ResetSimulationModules();
-  shell::ResetRunSettings();
-  shell::ResetColourState();
+  screen::ResetRunSettings();
+  screen::ResetColourState();
   menus::ResetConfigState();
   simulation_test::StartChain();
   ASSERT_TRUE(Load("Test.cfg"));
@@ -535,7 +535,7 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 
   simulation::SetupChainPlot();
-  simulation::NextImage(shell::StepsPerImage, 0);
+  simulation::NextImage(screen::StepsPerImage, 0);
   const auto continued = menus::EncodeConfig(menus::CaptureConfig());
   EXPECT_EQ(continued, next);
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/colours.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
+#include "screen/colours.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "toolkit/file_list.h"
 #include "toolkit/toolkit_fixture.h"
 
@@ -27,9 +27,9 @@ Rect RectOf(const toolkit::WindowRec& w) { return {w.X1, w.Y1, w.X2, w.Y2}; }
 
 void StartTree(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
   toolkit_test::StartScreen(hardware);
-  shell::ResetColourState();
-  shell::SetupColours();
-  shell::ResetRunSettings();
+  screen::ResetColourState();
+  screen::SetupColours();
+  screen::ResetRunSettings();
   menus::ResetMenuTreeState();
   menus::BuildMenuTree();
 }
@@ -95,11 +95,11 @@ TEST(MenuTreeTest, ItemCountsAndTexts) {
 
 TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
   toolkit_test::StartScreen();
-  shell::MenuHighlightColor = 11;
-  shell::MenuItemColor = 12;
-  shell::StatusTextColor = 13;
-  shell::MenuFrameColor = 9;
-  shell::MenuFillColor = 10;
+  screen::MenuHighlightColor = 11;
+  screen::MenuItemColor = 12;
+  screen::StatusTextColor = 13;
+  screen::MenuFrameColor = 9;
+  screen::MenuFillColor = 10;
   menus::BuildMenuTree();
   const std::vector<toolkit::MenuRec*> menus = AllMenus();
   std::vector<const toolkit::MenuBaseRec*> records(menus.begin(), menus.end());
@@ -123,7 +123,7 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
       m->Choice = 4;
     }
     menus::MenuBar.Choice = 5;
-    shell::StepsPerImage = static_cast<std::int16_t>(steps);
+    screen::StepsPerImage = static_cast<std::int16_t>(steps);
     menus::BuildMenuTree();
     for (toolkit::MenuRec* m : AllMenus()) {
       if (m == &menus::StepsMenu) continue;
@@ -144,8 +144,8 @@ class MenuScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartTree();
-    shell::InitScreenAreas();
-    shell::DrawAreaFrames();
+    screen::InitScreenAreas();
+    screen::DrawAreaFrames();
     toolkit::DrawMenuBar(menus::MenuBar);
   }
 
@@ -159,8 +159,8 @@ class MenuScreenTest : public ::testing::Test {
 };
 
 TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyHelpLine) {
-  shell::MouseSetPos(625, 8);
-  shell::ShowStatusLine("something");
+  screen::MouseSetPos(625, 8);
+  screen::ShowStatusLine("something");
   const auto image = ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::MenuBar); });
   ASSERT_TRUE(image.has_value());
   const auto at = [&](int x, int y) { return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]; };
@@ -172,7 +172,7 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
 }
 
 TEST_F(MenuScreenTest, MenuBarGolden) {
-  shell::MouseSetPos(80, 8);
+  screen::MouseSetPos(80, 8);
   const auto image = ShotDuring("menu_bar", [] { toolkit::TrackMenuBar(menus::MenuBar); });
   ASSERT_TRUE(image.has_value());
   ExpectMatchesGolden(image->rgb, image->width, image->height, "menu_bar");

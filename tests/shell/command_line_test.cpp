@@ -20,12 +20,12 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 #include "shell/experiment.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 #include "shell/program.h"
-#include "shell/run_settings.h"
+#include "screen/run_settings.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -133,8 +133,8 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
     // Inside the author box, filled in colour 1 of the normal set.
     const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
     EXPECT_EQ(PixelAt(first_wait_pixels, t.F + 10, t.I - 10), 1);
-    EXPECT_TRUE(shell::InvertColours);
-    EXPECT_EQ(shell::BackgroundColor, 15) << "the display was not set up inverted";
+    EXPECT_TRUE(screen::InvertColours);
+    EXPECT_EQ(screen::BackgroundColor, 15) << "the display was not set up inverted";
     EXPECT_FALSE(shell::GrabPending);
     ExpectEndState();
   }
@@ -144,8 +144,8 @@ TEST_F(CommandLineTest, NoTitleSwitchWithInvert) {
   ASSERT_TRUE(Run({"/0", "/i"}).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
   EXPECT_FALSE(shell::TitleScreenEnabled);
-  EXPECT_TRUE(shell::InvertColours);
-  EXPECT_EQ(shell::BackgroundColor, 15);
+  EXPECT_TRUE(screen::InvertColours);
+  EXPECT_EQ(screen::BackgroundColor, 15);
   ExpectEndState();
 }
 
@@ -166,13 +166,13 @@ TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
   const WordsCase& c = GetParam();
   ASSERT_TRUE(Run(c.args).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(shell::StepsPerImage, c.steps);
+  EXPECT_EQ(screen::StepsPerImage, c.steps);
   EXPECT_EQ(shell::GrabPending, c.steps == 7);
   ASSERT_FALSE(first_wait_pixels.empty());
-  EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), shell::BrightColor) << "no opening page";
+  EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), screen::BrightColor) << "no opening page";
   const int line_tops[] = {100, 180, 260, 320};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, shell::MenuItemColor),
+    EXPECT_EQ(RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, screen::MenuItemColor),
               k < c.lines)
         << "line " << k + 1;
   }
@@ -191,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(shell::StepsPerImage, 7);
+  EXPECT_EQ(screen::StepsPerImage, 7);
   EXPECT_TRUE(shell::GrabPending);
   EXPECT_TRUE(first_wait_pixels.empty() ||
-              PixelAt(first_wait_pixels, 320, 50) != shell::BrightColor)
+              PixelAt(first_wait_pixels, 320, 50) != screen::BrightColor)
       << "an opening text without words";
 }
 
@@ -202,7 +202,7 @@ TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
   // One key closes the message, the next one goes on.
   ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(shell::StepsPerImage, 5);
+  EXPECT_EQ(screen::StepsPerImage, 5);
   EXPECT_FALSE(shell::GrabPending);
 }
 
@@ -252,7 +252,7 @@ TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
   const int width = platform::FrameWidth();
   const std::uint8_t* pixels = platform::FramePixels();
   for (const int x : {6, 7, 8, 12, 13, 14}) {
-    EXPECT_EQ(pixels[300 * width + x], shell::MarkerColor) << "marker column " << x;
+    EXPECT_EQ(pixels[300 * width + x], screen::MarkerColor) << "marker column " << x;
   }
   EXPECT_EQ(pixels[100 * width + 320], c.plot_background);
 }

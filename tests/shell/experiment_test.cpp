@@ -18,15 +18,16 @@
 #include "platform/mouse_driver.h"
 #include "platform/numbers.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "screen/screen_areas.h"
 #include "shell/program.h"
-#include "shell/run_settings.h"
-#include "shell/screen_areas.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/plot_window.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/menu.h"
@@ -60,7 +61,7 @@ std::string TakeProbe() {
               *simulation::ChainPrev2};
   p.pixels = Pixels();
   p.pointer = platform::CurrentMousePointer();
-  p.status = std::string(shell::CurrentStatusText());
+  p.status = std::string(screen::CurrentStatusText());
   p.clamp_index = simulation::ClampIndex;
   p.clamp_value = simulation::ClampValue;
   probes.push_back(p);
@@ -133,21 +134,21 @@ constexpr const char* kEndWithLeftClick = "wait 100\ndown left\nwait 20\nup left
 // ---------------------------------------------------------------------------
 
 TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
-  shell::DrawClampMarker(100, 280, shell::MarkerColor);
+  shell::DrawClampMarker(100, 280, screen::MarkerColor);
   const std::vector<std::uint8_t> drawn = Pixels();
-  EXPECT_TRUE(MarkerColumnsAre(drawn, 100, 230, 330, shell::MarkerColor));
-  for (const int x : {99, 100, 101}) EXPECT_NE(PixelAt(drawn, x, 300), shell::MarkerColor) << x;
-  EXPECT_NE(PixelAt(drawn, 98, 229), shell::MarkerColor);
-  EXPECT_NE(PixelAt(drawn, 98, 331), shell::MarkerColor);
+  EXPECT_TRUE(MarkerColumnsAre(drawn, 100, 230, 330, screen::MarkerColor));
+  for (const int x : {99, 100, 101}) EXPECT_NE(PixelAt(drawn, x, 300), screen::MarkerColor) << x;
+  EXPECT_NE(PixelAt(drawn, 98, 229), screen::MarkerColor);
+  EXPECT_NE(PixelAt(drawn, 98, 331), screen::MarkerColor);
 
-  shell::DrawClampMarker(100, 280, shell::BackgroundColor);
-  EXPECT_EQ(CountColour(Pixels(), shell::MarkerColor), 0u);
+  shell::DrawClampMarker(100, 280, screen::BackgroundColor);
+  EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
 
   // Clipped at the top of the chain area.
-  shell::DrawClampMarker(100, 60, shell::MarkerColor);
+  shell::DrawClampMarker(100, 60, screen::MarkerColor);
   const std::vector<std::uint8_t> clipped = Pixels();
-  EXPECT_TRUE(MarkerColumnsAre(clipped, 100, 40, 110, shell::MarkerColor));
-  EXPECT_NE(PixelAt(clipped, 98, 39), shell::MarkerColor);
+  EXPECT_TRUE(MarkerColumnsAre(clipped, 100, 40, 110, screen::MarkerColor));
+  EXPECT_NE(PixelAt(clipped, 98, 39), screen::MarkerColor);
 }
 
 TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
@@ -215,7 +216,7 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   // The left button ends the mode with the chain as it was.
   EXPECT_FALSE(
       AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, ExperimentDragTest,
@@ -290,7 +291,7 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
   EXPECT_EQ(probes[1].clamp_index, 21);
   EXPECT_EQ(probes[1].clamp_value, 0);
   // Below the band the marker stands on element 21 (column 409).
-  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 409, 350, 449, shell::MarkerColor));
+  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 409, 350, 449, screen::MarkerColor));
 
   EXPECT_EQ(probes[2].pointer.x, 409);
   EXPECT_EQ(probes[2].pointer.y, 280);
@@ -312,14 +313,50 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 2u);
 
-  EXPECT_EQ(CountColour(probes[0].pixels, shell::MarkerColor), 0u);
+  EXPECT_EQ(CountColour(probes[0].pixels, screen::MarkerColor), 0u);
   EXPECT_NE(probes[0].levels[0][16], 1000000) << "the held element was not let go";
   EXPECT_TRUE(std::find(image_holds.begin(), image_holds.end(), 0) != image_holds.end());
 
   EXPECT_EQ(probes[1].clamp_index, 16);
   EXPECT_EQ(probes[1].clamp_value, 2000000);
-  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 330, 290, 330, shell::MarkerColor));
+  EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 330, 290, 330, screen::MarkerColor));
   EXPECT_EQ(N()[16], 2000000);
+}
+
+// No pixel of a bar of the image of `shown` is background: no erase has cut
+// it. The marker, where drawn, may cover a bar.
+bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
+  for (int i = 1; i <= simulation::ChainLength; ++i) {
+    const int column =
+        simulation::PlotXL(i, simulation::ChainPlotWin) + shown[i] / simulation::DisplayScale;
+    for (const int x : {column, column + 1}) {
+      for (int y = 160; y <= 280; ++y) {
+        if (PixelAt(pixels, x, y) == screen::BackgroundColor) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Element 2 stands 17 pixels left, its bar on the columns of the marker
+// around element 1; with the right button held the marker is erased in every
+// pass, and at the end once more: neither erase may leave the bar cut.
+TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
+  simulation::WaveCoupling1 = 0;  // the bar stays where it is
+  simulation::ClampIndex = 20;    // held until the first grip, far from element 2
+  for (ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev,
+                            simulation::ChainPrev2}) {
+    (*level)[2] = -17 * simulation::DisplayScale;
+  }
+  simulation::DrawImage();
+  const auto result = Run(
+      "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
+      shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].levels[0][2], -17 * simulation::DisplayScale);
+  EXPECT_TRUE(BarsWhole(probes[0].pixels, probes[0].levels[0])) << "while the clamp is open";
+  EXPECT_TRUE(BarsWhole(Pixels(), N())) << "after the mode";
 }
 
 struct EndCase {
@@ -341,13 +378,13 @@ TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   ASSERT_TRUE(result.returned);
   EXPECT_TRUE(
       AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
-  EXPECT_EQ(CountColour(Pixels(), shell::MarkerColor), 0u);
+  EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   EXPECT_EQ(pointer.x, c.x);
   EXPECT_EQ(pointer.y, c.y);
   EXPECT_TRUE(pointer.visible);
   EXPECT_FALSE(platform::KeyPressed());
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExperimentEndTest,
@@ -366,7 +403,7 @@ void PrintTo(const NonstopCase& c, std::ostream* os) { *os << c.name; }
 class NonstopTest : public ExperimentTest, public ::testing::WithParamInterface<NonstopCase> {};
 
 TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
-  shell::StartInNonstopMode = true;
+  screen::StartInNonstopMode = true;
   const auto result =
       Run(std::string("wait 100\ndump /dev/null\n") + GetParam().script, shell::RunNonstop);
   ASSERT_TRUE(result.returned);
@@ -374,13 +411,13 @@ TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
   EXPECT_EQ(probes[0].pointer.x, 600);
   EXPECT_EQ(probes[0].pointer.y, 140);
   EXPECT_FALSE(probes[0].pointer.visible);
-  EXPECT_EQ(probes[0].status, shell::StopText.view());
+  EXPECT_EQ(probes[0].status, screen::StopText.view());
 
   EXPECT_GT(image_holds.size(), 2u);
   EXPECT_TRUE(std::all_of(image_holds.begin(), image_holds.end(), [](auto h) { return h == 0; }));
   EXPECT_FALSE(platform::KeyPressed()) << "the key that stopped the run was passed on";
-  EXPECT_FALSE(shell::StartInNonstopMode);
-  EXPECT_EQ(shell::CurrentStatusText(), shell::ContinueText.view());
+  EXPECT_FALSE(screen::StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(

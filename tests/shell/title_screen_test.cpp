@@ -15,9 +15,9 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 
 namespace {
 
@@ -37,16 +37,16 @@ void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
   options.seed = seed;
   options.grace_ms = 0;
   scripted::InstallMachine(options);
-  shell::ResetPointerState();
-  shell::ResetGraphicsStartupState();
-  shell::ResetColourState();
+  screen::ResetPointerState();
+  screen::ResetGraphicsStartupState();
+  screen::ResetColourState();
   shell::ResetTitleScreenState();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::StartGraphics();
-  shell::MouseInit();
-  shell::SetPointerLimits();
-  shell::MouseHide();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::StartGraphics();
+  screen::MouseInit();
+  screen::SetPointerLimits();
+  screen::MouseHide();
 }
 
 std::size_t CountColour(std::uint8_t colour) {

@@ -10,9 +10,9 @@
 #include "platform/graphics.h"
 #include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -34,19 +34,19 @@ inline void StartMachine(platform::GraphicsHardware hardware = platform::Graphic
   scripted::Options options;
   options.hardware = hardware;
   scripted::InstallMachine(options);
-  shell::ResetPointerState();
-  shell::ResetColourState();
-  shell::ResetGraphicsStartupState();
-  shell::LastKey = 0;
+  screen::ResetPointerState();
+  screen::ResetColourState();
+  screen::ResetGraphicsStartupState();
+  screen::LastKey = 0;
   platform::RegisterBGIdriver(platform::kVgaDriver);
   platform::RegisterBGIdriver(platform::kHercMonoDriver);
   std::int16_t driver = platform::kDetect;
   std::int16_t mode = 0;
   platform::InitGraph(driver, mode, "");
-  shell::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  shell::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
-  shell::MouseInit();
-  shell::SetPointerLimits();
+  screen::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
+  screen::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  screen::MouseInit();
+  screen::SetPointerLimits();
 }
 
 // The chain after the start-up steps: allocated, reset, colours and plot set

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "chain_fixture.h"
@@ -32,7 +33,7 @@ class DisplayTest : public ChainTest {
   }
   // Where the bars begin on one row of their band.
   std::vector<int> BarColumns(int row = 200) {
-    const auto drawn = [row](int x) { return PixelAt(x, row) != shell::BackgroundColor; };
+    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::BackgroundColor; };
     std::vector<int> columns;
     for (int x = 0; x < 640; ++x) {
       if (drawn(x) && (x == 0 || !drawn(x - 1))) columns.push_back(x);
@@ -40,6 +41,48 @@ class DisplayTest : public ChainTest {
     return columns;
   }
 };
+
+// Columns of the image on the screen (OldChainPoints) whose bar has a pixel
+// in the background colour: a bar cut by an erase.
+std::vector<int> CutBars() {
+  std::vector<int> cut;
+  for (int i = 1; i <= BoundedChainLength(); ++i) {
+    const auto& point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
+      if (x < 0 || x > platform::GetMaxX()) continue;
+      for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
+        if (platform::FramePixels()[y * platform::FrameWidth() + x] == screen::BackgroundColor) {
+          cut.push_back(x);
+          break;
+        }
+      }
+    }
+  }
+  return cut;
+}
+
+// Bars cross each other as the chain moves: an old bar erased on the column
+// of a new one must not cut it, in any image. A 64-element run with a pulse
+// and a bell, and images of random displacements.
+TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
+  ChainLength = 64;
+  ClearChainValues();
+  SetupDisplay();
+  SetCoupling(3);
+  AddBell(20);
+  LeftPulseCounter = PulseLength;
+  DrawImage();
+  for (int image = 1; image <= 60; ++image) {
+    NextImage(10, 0);
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "image " << image;
+  }
+  std::srand(11);
+  for (int image = 1; image <= 20; ++image) {
+    for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
+    DrawImage();
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "random image " << image;
+  }
+}
 
 TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   // The first image erases the bars of the all-zero old points: columns 0, 1.
@@ -51,8 +94,8 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
   EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
   EXPECT_EQ(BarColumns(), RestColumns32());
-  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, shell::Material1Color)) << x;
-  EXPECT_FALSE(shell::MouseVisible);  // drawing leaves the pointer hidden
+  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::Material1Color)) << x;
+  EXPECT_FALSE(screen::MouseVisible);  // drawing leaves the pointer hidden
 }
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
@@ -66,10 +109,10 @@ TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
   expected.erase(expected.begin());
   expected[18] = 388;
   EXPECT_EQ(BarColumns(), expected);
-  EXPECT_TRUE(BarAt(110, shell::Material1Color));
+  EXPECT_TRUE(BarAt(110, screen::Material1Color));
   EXPECT_TRUE(ColumnIs(10, kBarTopRow, kBarBottomRow, 0));  // the old bar is gone
-  EXPECT_TRUE(BarAt(388, shell::Material1Color));
-  EXPECT_TRUE(BarAt(489, shell::Material1Color));
+  EXPECT_TRUE(BarAt(388, screen::Material1Color));
+  EXPECT_TRUE(BarAt(489, screen::Material1Color));
 }
 
 TEST_F(DisplayTest, MaterialsHaveTheirColours) {
@@ -87,7 +130,7 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
     for (int i = 1; i <= c.n; ++i) {
       const int x = PlotXL(i, ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
-      ASSERT_TRUE(BarAt(x, second ? shell::Material2Color : shell::Material1Color)) << i;
+      ASSERT_TRUE(BarAt(x, second ? screen::Material2Color : screen::Material1Color)) << i;
     }
     EXPECT_EQ(static_cast<int>(BarColumns().size()), c.n);
   }
@@ -105,8 +148,8 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
   for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
                         Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.invert << c.mono);
-    shell::InvertColours = c.invert;
-    shell::MonoDisplay = c.mono;
+    screen::InvertColours = c.invert;
+    screen::MonoDisplay = c.mono;
     SetupDisplay();
     RedrawPlot();
     EXPECT_EQ(PixelAt(2, 300), c.background);
@@ -141,16 +184,16 @@ TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
   RedrawPlot();
   // At rest the curve runs along the area's top row.
-  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), shell::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), shell::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), shell::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), shell::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), screen::Material2Color);
   EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
   DrawImage();
   EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), 0);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), shell::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), screen::Material1Color);
 }
 
 TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
@@ -166,7 +209,7 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   NextImage(-3, 1);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
-  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, shell::Material1Color));
+  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, screen::Material1Color));
 }
 
 struct HoldCase {

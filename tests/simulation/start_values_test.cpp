@@ -109,7 +109,7 @@ class BellPlacementTest : public ChainTest {
     platform::SetStateDumper([] {
       int count = 0;
       for (int y = 41; y < 454; ++y) {
-        for (int x = 0; x < 640; ++x) count += PixelAt(x, y) == shell::MarkerColor;
+        for (int x = 0; x < 640; ++x) count += PixelAt(x, y) == screen::MarkerColor;
       }
       preview_pixels.push_back(count);
       return std::string("{}");
@@ -179,7 +179,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
   EXPECT_EQ(ClampIndex, 12);
-  EXPECT_EQ(shell::LastKey, 13);
+  EXPECT_EQ(screen::LastKey, 13);
   EXPECT_EQ(ClampX, PlotXL(12, ChainPlotWin));
   EXPECT_EQ(ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
@@ -196,7 +196,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(shell::LastKey, 27);
+  EXPECT_EQ(screen::LastKey, 27);
   EXPECT_EQ(platform::CurrentMousePointer().x, 210);
   EXPECT_EQ(platform::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);
@@ -208,7 +208,7 @@ TEST_F(BellPlacementTest, ArrowKeysMoveThePointerByTwo) {
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(platform::CurrentMousePointer().x, 306);
   EXPECT_EQ(platform::CurrentMousePointer().y, 198);
-  EXPECT_EQ(shell::LastKey, '+');
+  EXPECT_EQ(screen::LastKey, '+');
   EXPECT_EQ(index_, 16);  // 306 is world x 15.8
 }
 
@@ -216,12 +216,12 @@ TEST_F(BellPlacementTest, EndsOnAButtonOrAboveRow25) {
   scripted::RunResult result = Place(MoveTo(20) + "down left\nwait 20\n");
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(index_, 20);
-  EXPECT_TRUE(shell::MouseButtonDown());
+  EXPECT_TRUE(screen::MouseButtonDown());
 
   result = Place("up left\n" + MoveTo(10) + "move 300 20\nwait 20\n");
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(index_, 10);  // the move into the menu bar does not count
-  EXPECT_EQ(shell::LastKey, ' ');
+  EXPECT_EQ(screen::LastKey, ' ');
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "chain_fixture.h"
-#include "shell/run_settings.h"
+#include "platform/keyboard.h"
+#include "screen/run_settings.h"
 
 namespace {
 
@@ -217,17 +220,17 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(190, 15, 420, 45);
   SelectStepRule(12);
-  EXPECT_EQ(PixelAt(200, 20), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(410, 39), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(300, 20), shell::CaptionColor);
-  EXPECT_EQ(PixelAt(200, 30), shell::CaptionColor);
+  EXPECT_EQ(PixelAt(200, 20), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(410, 39), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(300, 20), screen::CaptionColor);
+  EXPECT_EQ(PixelAt(200, 30), screen::CaptionColor);
   EXPECT_EQ(PixelAt(205, 22), 0);  // cleared inside
   EXPECT_EQ(PixelAt(199, 20), 5);  // nothing outside
   EXPECT_EQ(PixelAt(411, 39), 5);
   // The caption is written in the caption colour.
   int caption_pixels = 0;
   for (int y = 27; y < 35; ++y) {
-    for (int x = 201; x < 400; ++x) caption_pixels += PixelAt(x, y) == shell::CaptionColor;
+    for (int x = 201; x < 400; ++x) caption_pixels += PixelAt(x, y) == screen::CaptionColor;
   }
   EXPECT_GT(caption_pixels, 50);
 }
@@ -320,6 +323,34 @@ TEST_F(StepRuleTest, DeterminismHashes) {
   EXPECT_EQ(wave, 8726704001158595924u);
   EXPECT_EQ(backward, 16079688652179702838u);
   EXPECT_EQ(heat, 17472557661651412495u);
+}
+
+// An end fixed at 2*W1 stands 200 pixels to the right, on top of twenty of
+// its neighbours in a chain of 64: the chain collides in every step. The clicks play while the
+// computation goes on, one per step, and the image costs no time of the
+// program's clock (less than one refresh); the values are those the waiting
+// clicks gave.
+TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) {
+  ChainLength = 64;
+  ClearChainValues();
+  SetupDisplay();
+  ASSERT_EQ(ElementSpacing, 9);
+  LeftBoundaryKind = 5;
+  ApplyBoundaryKinds();
+  const auto clicks_before = scripted::SoundLog().size();
+  const std::uint64_t start_us = scripted::VirtualTimeUs();
+  NextImage(100, 0);
+  EXPECT_LT(scripted::VirtualTimeUs() - start_us, 16667u);
+  const std::vector<std::uint16_t> clicks(
+      scripted::SoundLog().begin() + static_cast<std::ptrdiff_t>(clicks_before),
+      scripted::SoundLog().end());
+  EXPECT_EQ(clicks, std::vector<std::uint16_t>(100, 220));
+  EXPECT_EQ(LevelsHash(), 14353680818135176969u);
+
+  // The last click is still sounding, and ends by itself.
+  EXPECT_EQ(scripted::CurrentSoundHz(), 220);
+  platform::Delay(4);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class DialogTest : public ::testing::Test {
     toolkit_test::StartScreen();
     toolkit_test::DrawBackdrop();
     platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
-    shell::MouseSetPos(600, 400);
+    screen::MouseSetPos(600, 400);
   }
 
   // The file-name dialog: (100, 120) - (332, 180), field at (184, 154),
@@ -71,7 +71,7 @@ TEST_P(EditFieldTest, EditsAndPutsTheScreenAndSettingsBack) {
   EXPECT_EQ(text.font, platform::kSmallFont);
   EXPECT_EQ(text.direction, platform::kVertDir);
   EXPECT_EQ(text.char_size, 4);
-  EXPECT_TRUE(shell::MouseVisible);
+  EXPECT_TRUE(screen::MouseVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DialogTest, InputBoxPutsThePointerOnOk) {
   AskName("Test", "key esc");
-  EXPECT_EQ(shell::MouseX, 307);
-  EXPECT_EQ(shell::MouseY, 158);
+  EXPECT_EQ(screen::MouseX, 307);
+  EXPECT_EQ(screen::MouseY, 158);
 }
 
 TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
@@ -120,7 +120,7 @@ TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
   EXPECT_TRUE(ChangedInside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
   EXPECT_FALSE(ChangedOutside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
   EXPECT_EQ(platform::GetColor(), 9);
-  EXPECT_TRUE(shell::MouseVisible);
+  EXPECT_TRUE(screen::MouseVisible);
 }
 
 TEST_F(DialogTest, InputBoxGoldenScreen) {

@@ -102,7 +102,7 @@ TEST_F(MenuTest, TitleUnderThePointer) {
   const std::vector<std::pair<int, int>> cases = {{0, 1},  {16, 1},  {17, 2},  {41, 2},
                                                   {42, 3}, {629, 3}, {639, 3}};
   for (const auto& [x, title] : cases) {
-    shell::MouseX = static_cast<std::uint16_t>(x);
+    screen::MouseX = static_cast<std::uint16_t>(x);
     std::int16_t current = 0;
     toolkit::TitleAtPointer(bar, current);
     EXPECT_EQ(current, title) << "x = " << x;
@@ -128,8 +128,8 @@ TEST_F(MenuTest, ItemUnderThePointerAndTheToleranceAroundTheMenu) {
       {156, 60, 1, false},     {157, 60, kKept, true},
   };
   for (const Case& c : cases) {
-    shell::MouseX = static_cast<std::uint16_t>(c.x);
-    shell::MouseY = static_cast<std::uint16_t>(c.y);
+    screen::MouseX = static_cast<std::uint16_t>(c.x);
+    screen::MouseY = static_cast<std::uint16_t>(c.y);
     toolkit::MenuLoopState = 0;
     std::int16_t current = kKept;
     toolkit::ItemAtPointer(m, current);
@@ -162,7 +162,7 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
     toolkit::ToggleItemHighlight(m, static_cast<std::int16_t>(item));
     EXPECT_EQ(Frame(), before);
   }
-  EXPECT_EQ(shell::MouseVisible, true);
+  EXPECT_EQ(screen::MouseVisible, true);
   EXPECT_EQ(platform::CurrentMousePointer().visible, true);  // the driver's pairs balance
   toolkit::RestoreUnder(m);
 }
@@ -229,7 +229,7 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   // The help line keeps the last item's help; everything else is as before.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
   EXPECT_EQ(platform::MaxAvail(), heap);
-  EXPECT_TRUE(shell::MouseVisible);
+  EXPECT_TRUE(screen::MouseVisible);
 }
 
 std::string At(int item) {
@@ -279,8 +279,8 @@ TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
     EXPECT_EQ(m.Marks[1], c.mark_after_esc);
     EXPECT_EQ(m.Marks[2], 4);
     // The pointer was put on item 1.
-    EXPECT_EQ(shell::MouseX, c.pointer_x);
-    EXPECT_EQ(shell::MouseY, c.pointer_y);
+    EXPECT_EQ(screen::MouseX, c.pointer_x);
+    EXPECT_EQ(screen::MouseY, c.pointer_y);
   }
 }
 
@@ -382,14 +382,14 @@ class TrackMenuBarTest : public MenuTest, public ::testing::WithParamInterface<T
 
 TEST_P(TrackMenuBarTest, FollowsPointerAndKeys) {
   const TrackCase& c = GetParam();
-  shell::MouseSetPos(static_cast<std::uint16_t>(c.start_x), static_cast<std::uint16_t>(c.start_y));
+  screen::MouseSetPos(static_cast<std::uint16_t>(c.start_x), static_cast<std::uint16_t>(c.start_y));
   const std::vector<std::uint8_t> before = Frame();
   const scripted::RunResult r = RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(bar.Choice, c.choice);
   EXPECT_EQ(toolkit::MenuLoopState, c.loop_state);
   if (c.end_y != 0) {
-    EXPECT_EQ(shell::MouseY, c.end_y);
+    EXPECT_EQ(screen::MouseY, c.end_y);
   }
   // No highlight is left behind; only the help line may have changed.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrackMenuBarTest, EscBeforeAnyTitleDrawsNothing) {
-  shell::MouseSetPos(5, 8);
+  screen::MouseSetPos(5, 8);
   platform::PushKey(27);
   const std::vector<std::uint8_t> before = Frame();
   RunScript("", [&] { toolkit::TrackMenuBar(bar); });
@@ -420,7 +420,7 @@ TEST_F(TrackMenuBarTest, EscBeforeAnyTitleDrawsNothing) {
 }
 
 TEST_F(TrackMenuBarTest, TheTitleUnderThePointerShowsItsHelpLine) {
-  shell::MouseSetPos(30, 8);
+  screen::MouseSetPos(30, 8);
   RunScript("wait 20\nkey esc", [&] { toolkit::TrackMenuBar(bar); });
   std::vector<std::uint8_t> expected = Frame();
   toolkit::ShowHelpLine(bar, "help c");

@@ -15,8 +15,8 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/graphics_startup.h"
-#include "shell/pointer.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
 #include "toolkit/menu.h"
 
 namespace toolkit_test {
@@ -26,13 +26,13 @@ namespace toolkit_test {
 inline void StartScreen(scripted::Options options) {
   options.grace_ms = 5000;
   scripted::InstallMachine(options);
-  shell::ResetGraphicsStartupState();
-  shell::ResetPointerState();
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::InitGraphics(platform::kDetect, 0);
-  shell::MouseInit();
-  shell::SetPointerLimits();
+  screen::ResetGraphicsStartupState();
+  screen::ResetPointerState();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::InitGraphics(platform::kDetect, 0);
+  screen::MouseInit();
+  screen::SetPointerLimits();
   toolkit::ResetMenuState();
 }
 

@@ -28,11 +28,11 @@ toolkit::WindowRec Window(int x1, int y1, int x2, int y2) {
 
 // The standard way to open a window, with some content of its own.
 void Open(toolkit::WindowRec& w) {
-  shell::MouseHide();
+  screen::MouseHide();
   toolkit::SetWindowView(w);
   toolkit::SaveUnder(w);
   if (w.Failed) {
-    shell::MouseShow();
+    screen::MouseShow();
     return;
   }
   platform::ClearViewPort();
@@ -40,7 +40,7 @@ void Open(toolkit::WindowRec& w) {
   toolkit::DrawWindowFrame(w);
   platform::SetColor(14);
   platform::OutTextXY(5, 5, "content");
-  shell::MouseShow();
+  screen::MouseShow();
 }
 
 class WindowTest : public ::testing::Test {
@@ -71,7 +71,7 @@ TEST_F(WindowTest, NestedWindowsRestoreTheScreenExactlyInReverseOrder) {
   EXPECT_EQ(Frame(), before);
   EXPECT_EQ(platform::MaxAvail(), heap);
   EXPECT_EQ(first.SavedImage, nullptr);
-  EXPECT_TRUE(shell::MouseVisible);
+  EXPECT_TRUE(screen::MouseVisible);
 }
 
 struct ShortageCase {

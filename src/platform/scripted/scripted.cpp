@@ -68,9 +68,7 @@ struct Machine {
   std::uint64_t end_at_us = 0;
   bool running = false;
   std::uint16_t sound_hz = 0;
-  // A tone from sound_for ends by itself at this time.
-  bool sound_ends = false;
-  std::uint64_t sound_end_us = 0;
+  std::optional<std::uint64_t> sound_ends_at_us;  // a timed tone's end
   std::vector<std::uint16_t> sound_log;
   std::vector<std::string> failures;
   std::optional<int> expected_exit;
@@ -158,30 +156,30 @@ void EndRunWhenDue() {
 
 // --- The backend -------------------------------------------------------------
 
-// A tone from sound_for whose time is over falls silent.
-void EndSoundWhenDue() {
-  if (machine.sound_ends && machine.now_us >= machine.sound_end_us) {
-    machine.sound_ends = false;
+// A timed tone ends once its time has passed.
+void EndTimedTone() {
+  if (machine.sound_ends_at_us && machine.now_us >= *machine.sound_ends_at_us) {
     machine.sound_hz = 0;
+    machine.sound_ends_at_us.reset();
   }
 }
 
-void Present(const platform::Frame&) {
-  machine.now_us += kPresentUs;
-  EndSoundWhenDue();
+void Advance(std::uint64_t us) {
+  machine.now_us += us;
+  EndTimedTone();
 }
+
+void Present(const platform::Frame&) { Advance(kPresentUs); }
 
 // Virtual time: the wait for input costs nothing and is not taken.
 void Pump(int /*wait_ms*/) {
-  machine.now_us += kPumpUs;
-  EndSoundWhenDue();
+  Advance(kPumpUs);
   RunDueCommands();
   EndRunWhenDue();
 }
 
 void DelayMs(std::uint32_t ms) {
-  machine.now_us += static_cast<std::uint64_t>(ms) * 1000;
-  EndSoundWhenDue();
+  Advance(static_cast<std::uint64_t>(ms) * 1000);
   RunDueCommands();
 }
 
@@ -190,15 +188,15 @@ std::uint64_t ClockUs() {
 }
 
 void SetSound(std::uint16_t hz) {
-  machine.sound_ends = false;
   machine.sound_hz = hz;
+  machine.sound_ends_at_us.reset();
   if (hz != 0) machine.sound_log.push_back(hz);
 }
 
-void SetSoundFor(std::uint16_t hz, std::uint32_t ms) {
+// Costs no virtual time: the tone plays on while the program goes on.
+void SetTimedSound(std::uint16_t hz, std::uint32_t ms) {
   SetSound(hz);
-  machine.sound_ends = hz != 0;
-  machine.sound_end_us = machine.now_us + static_cast<std::uint64_t>(ms) * 1000;
+  if (hz != 0) machine.sound_ends_at_us = machine.now_us + static_cast<std::uint64_t>(ms) * 1000;
 }
 
 // The driver already holds the new position, and button commands start from
@@ -469,7 +467,7 @@ void InstallMachine(const Options& options) {
   backend.delay = DelayMs;
   backend.clock_us = ClockUs;
   backend.sound = SetSound;
-  backend.sound_for = SetSoundFor;
+  backend.sound_for = SetTimedSound;
   backend.warp_pointer = WarpPointer;
   platform::InstallBackend(backend);
 }

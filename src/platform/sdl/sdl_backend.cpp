@@ -493,11 +493,12 @@ void Sound(std::uint16_t hz) {
   if (hz != 0) ResumeAudio();
 }
 
+// The audio thread ends the tone at its time; the program goes on at once.
 void SoundFor(std::uint16_t hz, std::uint32_t ms) {
   if (!state.tone) return;
-  const std::uint64_t now = ClockUs();
-  state.tone->Set(now, hz);
-  state.tone->Set(now + static_cast<std::uint64_t>(ms) * 1000, 0);
+  const std::uint64_t start_us = ClockUs();
+  state.tone->Set(start_us, hz);
+  state.tone->Set(start_us + static_cast<std::uint64_t>(ms) * 1000, 0);
   if (hz != 0) ResumeAudio();
 }
 

@@ -1,4 +1,4 @@
-#include "shell/screen_areas.h"
+#include "screen/screen_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ void StartScreen(GraphicsHardware hardware = GraphicsHardware::kVga) {
   scripted::Options options;
   options.hardware = hardware;
   scripted::InstallMachine(options);
-  shell::ResetColourState();
-  shell::ResetScreenAreaState();
+  screen::ResetColourState();
+  screen::ResetScreenAreaState();
   platform::RegisterBGIdriver(platform::kVgaDriver);
   platform::RegisterBGIdriver(platform::kHercMonoDriver);
   std::int16_t driver = platform::kDetect;
   std::int16_t mode = 0;
   platform::InitGraph(driver, mode, "");
-  shell::SetupColours();
+  screen::SetupColours();
 }
 
 std::uint8_t PixelAt(int x, int y) {
@@ -41,14 +41,14 @@ int CountColour(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   return count;
 }
 
-bool operator==(const shell::AreaRect& a, const shell::AreaRect& b) {
+bool operator==(const screen::AreaRect& a, const screen::AreaRect& b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
 TEST(ScreenAreas, FollowTheScreenSize) {
   struct Case {
     GraphicsHardware hardware;
-    std::array<shell::AreaRect, 5> areas;
+    std::array<screen::AreaRect, 5> areas;
   };
   const Case cases[] = {
       {GraphicsHardware::kVga,
@@ -60,17 +60,17 @@ TEST(ScreenAreas, FollowTheScreenSize) {
   };
   for (const Case& c : cases) {
     StartScreen(c.hardware);
-    shell::InitScreenAreas();
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(shell::ScreenAreas[k] == c.areas[k]) << k;
+    screen::InitScreenAreas();
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(screen::ScreenAreas[k] == c.areas[k]) << k;
   }
 }
 
 TEST(ScreenAreas, StatusTextsAsTheProgramShowsThem) {
   StartScreen();
-  shell::InitStatusTexts();
-  const std::string_view continue_text = shell::ContinueText;
-  const std::string_view help = shell::MouseHelpText;
-  const std::string_view stop = shell::StopText;
+  screen::InitStatusTexts();
+  const std::string_view continue_text = screen::ContinueText;
+  const std::string_view help = screen::MouseHelpText;
+  const std::string_view stop = screen::StopText;
   EXPECT_EQ(continue_text.size(), 65u);
   EXPECT_EQ(help.size(), 78u);
   EXPECT_EQ(stop.size(), 56u);
@@ -80,23 +80,23 @@ TEST(ScreenAreas, StatusTextsAsTheProgramShowsThem) {
   EXPECT_EQ(help.substr(0, 16), " LINKE MAUSTASTE");
   EXPECT_EQ(help.substr(59, 19), "\"Klammer\" \x94" "ffnet.  ");
   EXPECT_EQ(stop.substr(22), "S T O P   mit  beliebiger  Taste .");
-  EXPECT_EQ(shell::CurrentStatusText(), help);
+  EXPECT_EQ(screen::CurrentStatusText(), help);
 }
 
 TEST(ScreenAreas, InitStatusTextsFramesTheBarsAndShowsTheHelp) {
   StartScreen();
-  shell::InitStatusTexts();
+  screen::InitStatusTexts();
   // Frames one pixel outside the menu-bar and status areas.
   for (int x : {0, 320, 639}) {
-    EXPECT_EQ(PixelAt(x, 0), shell::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 17), shell::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 462), shell::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 479), shell::AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 0), screen::AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 17), screen::AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 462), screen::AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 479), screen::AreaFrameColor) << x;
   }
   EXPECT_EQ(PixelAt(0, 300), 0);  // the plot area has no frame
   // The help text in its colour, inside the status line's text rows.
-  EXPECT_GT(CountColour(2, 467, 637, 474, shell::StatusTextColor), 200);
-  EXPECT_EQ(CountColour(1, 463, 638, 466, shell::StatusTextColor), 0);
+  EXPECT_GT(CountColour(2, 467, 637, 474, screen::StatusTextColor), 200);
+  EXPECT_EQ(CountColour(1, 463, 638, 466, screen::StatusTextColor), 0);
   platform::ViewPortType view;
   platform::GetViewSettings(view);
   EXPECT_EQ(view.x1, 1);
@@ -108,28 +108,28 @@ TEST(ScreenAreas, InitStatusTextsFramesTheBarsAndShowsTheHelp) {
 
 TEST(ScreenAreas, ShowStatusLineReplacesTheLine) {
   StartScreen();
-  shell::InitStatusTexts();
-  shell::ShowStatusLine(shell::StopText);
-  const int stop_pixels = CountColour(1, 463, 638, 478, shell::StatusTextColor);
-  shell::ShowStatusLine(shell::MouseHelpText);
-  shell::ShowStatusLine(shell::StopText);
-  EXPECT_EQ(CountColour(1, 463, 638, 478, shell::StatusTextColor), stop_pixels);
-  EXPECT_EQ(shell::CurrentStatusText(), std::string_view(shell::StopText));
+  screen::InitStatusTexts();
+  screen::ShowStatusLine(screen::StopText);
+  const int stop_pixels = CountColour(1, 463, 638, 478, screen::StatusTextColor);
+  screen::ShowStatusLine(screen::MouseHelpText);
+  screen::ShowStatusLine(screen::StopText);
+  EXPECT_EQ(CountColour(1, 463, 638, 478, screen::StatusTextColor), stop_pixels);
+  EXPECT_EQ(screen::CurrentStatusText(), std::string_view(screen::StopText));
   // Nothing of the line before it is left at its right end.
-  EXPECT_EQ(CountColour(460, 463, 638, 478, shell::StatusTextColor), 0);
-  EXPECT_EQ(PixelAt(320, 462), shell::AreaFrameColor);
+  EXPECT_EQ(CountColour(460, 463, 638, 478, screen::StatusTextColor), 0);
+  EXPECT_EQ(PixelAt(320, 462), screen::AreaFrameColor);
 }
 
 TEST(ScreenAreas, ClearAreaClearsThePlotAndRedrawsTheFrames) {
   StartScreen();
-  shell::InitStatusTexts();
+  screen::InitStatusTexts();
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(0, 0, 639, 479);
-  shell::ClearArea(shell::PlotArea);
+  screen::ClearArea(screen::PlotArea);
   EXPECT_EQ(CountColour(0, 18, 639, 461, 0), 640 * 444);
-  EXPECT_EQ(PixelAt(5, 17), shell::AreaFrameColor);
-  EXPECT_EQ(PixelAt(5, 462), shell::AreaFrameColor);
+  EXPECT_EQ(PixelAt(5, 17), screen::AreaFrameColor);
+  EXPECT_EQ(PixelAt(5, 462), screen::AreaFrameColor);
   EXPECT_EQ(PixelAt(5, 5), 5);  // inside the menu bar nothing is cleared
 }
 
@@ -138,14 +138,14 @@ TEST(ScreenAreas, FlushTypeAheadDiscardsEveryWaitingKey) {
   for (std::uint8_t key : {'+', '+', '-'}) platform::PushKey(key);
   platform::PushExtendedKey(platform::kScanLeft);
   ASSERT_TRUE(platform::KeyPressed());
-  shell::FlushTypeAhead();
+  screen::FlushTypeAhead();
   EXPECT_FALSE(platform::KeyPressed());
 }
 
 TEST(ScreenAreas, DescendingBeep) {
   StartScreen();
   const auto start_us = scripted::VirtualTimeUs();
-  shell::DescendingBeep();
+  screen::DescendingBeep();
   EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{880, 440, 220}));
   EXPECT_EQ(scripted::CurrentSoundHz(), 0);
   EXPECT_GE(scripted::VirtualTimeUs() - start_us, 30000u);

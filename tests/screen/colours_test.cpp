@@ -1,4 +1,4 @@
-#include "shell/colours.h"
+#include "screen/colours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ void StartGraphicsOn(GraphicsHardware hardware) {
   scripted::Options options;
   options.hardware = hardware;
   scripted::InstallMachine(options);
-  shell::ResetColourState();
+  screen::ResetColourState();
   platform::RegisterBGIdriver(platform::kVgaDriver);
   platform::RegisterBGIdriver(platform::kHercMonoDriver);
   std::int16_t driver = platform::kDetect;
@@ -31,7 +31,7 @@ struct Slots {
 };
 
 Slots Current() {
-  using namespace shell;
+  using namespace screen;
   return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor, MenuFillColor,
           MenuFrameColor,  ShadeColor,     TitleAuthorColor,   BackgroundColor, Material1Color,
           Material2Color,  ColorMap};
@@ -81,53 +81,71 @@ const SetCase kSets[] = {
      {14, 8, 11, 14, 8, 0, 7, 1, 15, 0, 2, kReversed}},
     {"monochrome", GraphicsHardware::kVga, true, false,
      {15, 15, 15, 0, 15, 0, 0, 0, 0, 15, 15, kMono15}},
+    // The highlight is an XOR mask: inverted it would be 0 and draw nothing.
     {"monochrome inverted", GraphicsHardware::kVga, true, true,
-     {15, 0, 0, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
+     {15, 0, 15, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
     {"EGA colour", GraphicsHardware::kEga, false, false,
      {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
     // Two colours always get the monochrome set; inverting swaps 0 and 1.
     {"Hercules", GraphicsHardware::kHercules, false, false,
      {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, kMono1}},
     {"Hercules inverted", GraphicsHardware::kHercules, false, true,
-     {1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
+     {1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
 };
 
+// In every set, too, the formula form's ink, edit ink and cursor stand out
+// from its paper, and the XOR highlight changes every pixel it covers.
 TEST(Colours, EverySet) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     StartGraphicsOn(c.hardware);
-    shell::MonoDisplay = c.mono;
-    shell::InvertColours = c.invert;
-    shell::SetupColours();
+    screen::MonoDisplay = c.mono;
+    screen::InvertColours = c.invert;
+    screen::SetupColours();
     ExpectSlots(c.slots);
+    EXPECT_NE(screen::FormInkColor, screen::FormPaperColor);
+    EXPECT_NE(screen::FormEditInkColor, screen::FormPaperColor);
+    EXPECT_NE(screen::MenuHighlightColor, 0);
+    EXPECT_LE(screen::MenuHighlightColor, platform::GetMaxColor());
   }
 }
 
 TEST(Colours, InvertingTwiceRestoresTheSet) {
   for (const bool mono : {false, true}) {
     StartGraphicsOn(GraphicsHardware::kVga);
-    shell::MonoDisplay = mono;
-    shell::SetupColours();
+    screen::MonoDisplay = mono;
+    screen::SetupColours();
     const Slots before = Current();
-    shell::InvertColours = !shell::InvertColours;
-    shell::SetupColours();
-    shell::InvertColours = !shell::InvertColours;
-    shell::SetupColours();
+    screen::InvertColours = !screen::InvertColours;
+    screen::SetupColours();
+    screen::InvertColours = !screen::InvertColours;
+    screen::SetupColours();
     ExpectSlots(before);
   }
 }
 
 TEST(Colours, NamedEntriesFollowTheMap) {
   StartGraphicsOn(GraphicsHardware::kVga);
-  shell::InvertColours = true;
-  shell::SetupColours();
-  EXPECT_EQ(shell::CaptionColor, 13);
-  EXPECT_EQ(shell::MarkerColor, 2);
-  EXPECT_EQ(shell::AccentColor, 1);
-  EXPECT_EQ(shell::BrightColor, 0);
-  EXPECT_EQ(shell::FormInkColor, 14);
-  EXPECT_EQ(shell::FormEditInkColor, 11);
-  EXPECT_EQ(shell::FormPaperColor, 8);
+  screen::InvertColours = true;
+  screen::SetupColours();
+  EXPECT_EQ(screen::CaptionColor, 13);
+  EXPECT_EQ(screen::MarkerColor, 2);
+  EXPECT_EQ(screen::AccentColor, 1);
+  EXPECT_EQ(screen::BrightColor, 0);
+  EXPECT_EQ(screen::FormInkColor, 14);
+  EXPECT_EQ(screen::FormEditInkColor, 11);
+  EXPECT_EQ(screen::FormPaperColor, 8);
+  // The monochrome form: dark ink on light paper, light on dark inverted.
+  screen::MonoDisplay = true;
+  screen::InvertColours = false;
+  screen::SetupColours();
+  EXPECT_EQ(screen::FormInkColor, 0);
+  EXPECT_EQ(screen::FormEditInkColor, 0);
+  EXPECT_EQ(screen::FormPaperColor, 15);
+  screen::InvertColours = true;
+  screen::SetupColours();
+  EXPECT_EQ(screen::FormInkColor, 15);
+  EXPECT_EQ(screen::FormPaperColor, 0);
 }
 
 }  // namespace

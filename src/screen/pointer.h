@@ -7,7 +7,7 @@
 
 #include "platform/mouse_driver.h"
 
-namespace shell {
+namespace screen {
 
 inline bool MouseInstalled = false;
 // The program's view of the pointer; one MouseShow undoes any number of
@@ -54,4 +54,4 @@ void MovePointerBy(std::int16_t dx, std::int16_t dy);
 
 void ResetPointerState();
 
-}  // namespace shell
+}  // namespace screen

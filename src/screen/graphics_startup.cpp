@@ -1,11 +1,11 @@
-#include "shell/graphics_startup.h"
+#include "screen/graphics_startup.h"
 
 #include <string>
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
-namespace shell {
+namespace screen {
 
 void RegisterDrivers() {
   if (platform::RegisterBGIdriver(platform::kVgaDriver) < 0) RegistrationError("EGA/VGA");
@@ -71,4 +71,4 @@ void ResetGraphicsStartupState() {
   SavedExitProc = nullptr;
 }
 
-}  // namespace shell
+}  // namespace screen

@@ -1,12 +1,12 @@
-#include "shell/screen_areas.h"
+#include "screen/screen_areas.h"
 
 #include <string>
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shell/colours.h"
+#include "screen/colours.h"
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -101,4 +101,4 @@ void ResetScreenAreaState() {
   shown_status = platform::String80{};
 }
 
-}  // namespace shell
+}  // namespace screen

@@ -9,7 +9,7 @@
 
 #include "platform/text.h"
 
-namespace shell {
+namespace screen {
 
 struct AreaRect {
   std::uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -46,4 +46,4 @@ std::string_view CurrentStatusText();
 
 void ResetScreenAreaState();
 
-}  // namespace shell
+}  // namespace screen

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace screen {
 
 inline std::int16_t StepsPerImage = 5;  // time steps between two shown images
 // Set only by a loaded configuration; the next Esc or menu action that leaves
@@ -21,4 +21,4 @@ inline void ResetRunSettings() {
   StartInNonstopMode = false;
 }
 
-}  // namespace shell
+}  // namespace screen

@@ -1,6 +1,6 @@
 // Graphics start-up: the screen size it records and its failure paths, each
 // with its text on the terminal and its exit code.
-#include "shell/graphics_startup.h"
+#include "screen/graphics_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ class GraphicsStartup : public testing::Test {
  protected:
   void SetUp() override {
     scripted::InstallMachine();
-    shell::ResetGraphicsStartupState();
+    screen::ResetGraphicsStartupState();
     platform::ExitProc = nullptr;
   }
 };
@@ -53,12 +53,12 @@ TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
     scripted::Options options;
     options.hardware = c.hardware;
     scripted::InstallMachine(options);
-    shell::RegisterDrivers();
-    shell::RegisterFonts();
-    shell::StartGraphics();
-    EXPECT_EQ(shell::DisplayMaxX, c.max_x);
-    EXPECT_EQ(shell::DisplayMaxY, c.max_y);
-    EXPECT_EQ(shell::GraphDriver, c.driver);
+    screen::RegisterDrivers();
+    screen::RegisterFonts();
+    screen::StartGraphics();
+    EXPECT_EQ(screen::DisplayMaxX, c.max_x);
+    EXPECT_EQ(screen::DisplayMaxY, c.max_y);
+    EXPECT_EQ(screen::GraphDriver, c.driver);
     EXPECT_TRUE(platform::InGraphicsMode());
   }
 }
@@ -68,9 +68,9 @@ TEST_F(GraphicsStartup, TheExitProcedureReturnsToTextModeAndCallsTheEarlierOne) 
   static bool* flag = nullptr;
   flag = &earlier_ran;
   platform::ExitProc = [] { *flag = true; };
-  shell::RegisterDrivers();
-  shell::RegisterFonts();
-  shell::StartGraphics();
+  screen::RegisterDrivers();
+  screen::RegisterFonts();
+  screen::StartGraphics();
   const Stopped stopped = RunCapturing([] { platform::Halt(3); });
   EXPECT_TRUE(stopped.halted);
   EXPECT_EQ(stopped.exit_code, 3);
@@ -80,7 +80,7 @@ TEST_F(GraphicsStartup, TheExitProcedureReturnsToTextModeAndCallsTheEarlierOne) 
 
 TEST_F(GraphicsStartup, AMissingDriverStopsWithItsMessagesAndCodeOne) {
   // Nothing registered: InitGraph finds no driver for the hardware.
-  const Stopped stopped = RunCapturing([] { shell::StartGraphics(); });
+  const Stopped stopped = RunCapturing([] { screen::StartGraphics(); });
   EXPECT_TRUE(stopped.halted);
   EXPECT_EQ(stopped.exit_code, 1);
   EXPECT_EQ(stopped.out,
@@ -91,7 +91,7 @@ TEST_F(GraphicsStartup, AMissingDriverStopsWithItsMessagesAndCodeOne) {
 }
 
 TEST_F(GraphicsStartup, ARegistrationErrorNamesTheItemAndTheErrorText) {
-  const Stopped stopped = RunCapturing([] { shell::RegistrationError("Triplex"); });
+  const Stopped stopped = RunCapturing([] { screen::RegistrationError("Triplex"); });
   EXPECT_TRUE(stopped.halted);
   EXPECT_EQ(stopped.exit_code, 1);
   EXPECT_EQ(stopped.out, "Triplex: No error\n");

@@ -1,11 +1,11 @@
-#include "shell/pointer.h"
+#include "screen/pointer.h"
 
 #include <algorithm>
 
 #include "platform/keyboard.h"
-#include "shell/graphics_startup.h"
+#include "screen/graphics_startup.h"
 
-namespace shell {
+namespace screen {
 
 void MouseInit() {
   if (!platform::MouseDriverInstalled()) {
@@ -115,4 +115,4 @@ void ResetPointerState() {
   LastKey = 0;
 }
 
-}  // namespace shell
+}  // namespace screen

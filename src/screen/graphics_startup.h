@@ -8,7 +8,7 @@
 
 #include "platform/dos.h"
 
-namespace shell {
+namespace screen {
 
 inline std::int16_t GraphDriver = 0;
 inline std::int16_t GraphMode = 0;
@@ -26,4 +26,4 @@ void GraphicsExitProc();
 
 void ResetGraphicsStartupState();
 
-}  // namespace shell
+}  // namespace screen
