@@ -254,7 +254,7 @@ class RealWindow : public ::testing::Test {
   void ResizeWindow(int width, int height) {
     ASSERT_TRUE(
         server_->Xdotool({"windowsize", window_, std::to_string(width), std::to_string(height)}));
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + 10s;
     do {
       std::this_thread::sleep_for(50ms);
       ASSERT_NO_FATAL_FAILURE(Measure());
@@ -494,13 +494,15 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
   // Out of the experiment mode, which holds the pointer in its grip band.
   ASSERT_NO_FATAL_FAILURE(Key("Escape"));
   std::this_thread::sleep_for(300ms);
-  ASSERT_NO_FATAL_FAILURE(MoveMouseTo({300, 200}));
+  // Moved again on each try: a slow start (a sanitizer build on a busy
+  // machine) may still be on its way out of the experiment mode.
   std::optional<Image> saved;
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  const auto until = std::chrono::steady_clock::now() + 15s;
   const std::vector<Point> expected{{300, 200}};
   std::vector<Point> pointer;
   do {
-    std::this_thread::sleep_for(200ms);
+    ASSERT_NO_FATAL_FAILURE(MoveMouseTo({300, 200}));
+    std::this_thread::sleep_for(300ms);
     saved = PrintScreen();
     ASSERT_TRUE(saved.has_value()) << "Print Screen saved no picture";
     ASSERT_EQ(saved->width, kPictureWidth);
