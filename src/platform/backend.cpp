@@ -75,12 +75,14 @@ struct ShownPicture {
   int pointer_x = 0;
   int pointer_y = 0;
   std::vector<std::uint8_t> pixels;
+  std::uint32_t row_mark = 0;  // the graphics kernel's, at the last call
 };
 
 PresentState present_state;
 ShownPicture shown_picture;
 QuitHandler quit_handler = nullptr;
 StateDumper state_dumper = nullptr;
+RecordingHooks recording_hooks;
 
 bool SamePointer(const MousePointerState& a, const MousePointerState& b) {
   if (a.visible != b.visible) return false;
@@ -268,9 +270,16 @@ RowSpan TakePictureChanges(const Frame& frame) {
       has_pixels ? Palette16() : std::array<std::uint32_t, 16>{};
   const bool whole = !s.valid || s.width != width || s.height != height ||
                      s.has_pixels != has_pixels || s.palette != palette;
-  // Only rows drawn into can differ, where the frame is the framebuffer.
+  // Only rows drawn into since the last call can differ, where the frame is
+  // the framebuffer.
   RowSpan drawn{0, height};
-  if (frame.pixels == FramePixels() && !TakeDrawnRows(drawn.top, drawn.bottom)) drawn = {};
+  if (s.valid && frame.pixels == FramePixels()) {
+    int first = 0;
+    int last = -1;
+    drawn = RowsWrittenSince(s.row_mark, first, last) ? RowSpan{first, last + 1} : RowSpan{};
+    drawn = {std::min(drawn.top, height), std::min(drawn.bottom, height)};
+  }
+  s.row_mark = RowWriteMark();
   RowSpan span;
   const std::size_t row_bytes = static_cast<std::size_t>(width);
   if (whole) {
@@ -318,5 +327,25 @@ void RequestQuit() {
 void SetStateDumper(StateDumper dumper) { state_dumper = dumper; }
 
 std::string DumpState() { return state_dumper != nullptr ? state_dumper() : "{}"; }
+
+void SetRecordingHooks(const RecordingHooks& hooks) { recording_hooks = hooks; }
+
+void StartRecording() {
+  if (recording_hooks.start != nullptr) recording_hooks.start();
+}
+
+void StopRecording() {
+  if (recording_hooks.stop != nullptr) recording_hooks.stop();
+}
+
+bool RecordingActive() { return recording_hooks.active != nullptr && recording_hooks.active(); }
+
+bool WriteRecording(RecordingFile file, const std::string& path, std::string& error) {
+  if (recording_hooks.write == nullptr) {
+    error = "nothing recorded";
+    return false;
+  }
+  return recording_hooks.write(file, path, error);
+}
 
 }  // namespace platform

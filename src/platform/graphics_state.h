@@ -2,7 +2,7 @@
 // Internal to graphics*.cpp; callers use graphics.h.
 #pragma once
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +44,9 @@ struct GraphicsState {
   std::vector<std::uint32_t> stamps;
   std::uint32_t stamp = 0;
   bool frame_changed = false;
-  // The rows drawn into since TakeDrawnRows last asked, inclusive; none
-  // while drawn_top > drawn_bottom.
-  int drawn_top = INT_MAX;
-  int drawn_bottom = INT_MIN;
+  // The write generation in which each row was last drawn into.
+  std::vector<std::uint32_t> row_written;
+  std::uint32_t write_generation = 1;
 
   std::int16_t last_error = grOk;
   std::string error_driver_file;
@@ -80,15 +79,6 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b);
 // A fresh stamp for one drawing call.
 std::uint32_t NewStamp();
 
-// Rows y1..y2 (inclusive) were drawn into: the frame has changed there.
-inline void MarkDrawn(int y1, int y2) {
-  g.frame_changed = true;
-  if (y1 > y2) return;
-  if (y1 < g.drawn_top) g.drawn_top = y1;
-  if (y2 > g.drawn_bottom) g.drawn_bottom = y2;
-}
-inline void MarkAllDrawn() { MarkDrawn(0, g.height - 1); }
-
 // How one call writes pixels. XOR pixels are toggled once per stamp.
 struct Pen {
   std::uint8_t ink = 0;
@@ -111,7 +101,14 @@ inline void Plot(const Pen& pen, int x, int y) {
   } else {
     g.frame[i] = pen.ink;
   }
-  MarkDrawn(y, y);
+  g.row_written[static_cast<std::size_t>(y)] = g.write_generation;
+  g.frame_changed = true;
+}
+
+// Rows y1..y2 (inside the screen) were drawn into.
+inline void MarkRowsWritten(int y1, int y2) {
+  std::fill(g.row_written.begin() + y1, g.row_written.begin() + y2 + 1, g.write_generation);
+  g.frame_changed = true;
 }
 
 // A line in absolute pixels, both ends included, in the pen and the given

@@ -10,17 +10,18 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "screen/colours.h"
-#include "shell/command_line.h"
-#include "shell/experiment.h"
 #include "screen/graphics_startup.h"
-#include "shell/menu_dispatch.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "shell/command_line.h"
+#include "shell/experiment.h"
+#include "shell/menu_dispatch.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/recording.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/file_list.h"
@@ -247,6 +248,7 @@ void ResetProgramState() {
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
   simulation::ResetStartValueState();
+  simulation::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();
   menus::ResetMenuTreeState();
@@ -257,6 +259,12 @@ void ProgramMain() {
   ResetProgramState();
   platform::SetStateDumper([] { return ProgramStateJson(); });
   platform::SetQuitHandler([] { EndProgram(); });
+  platform::RecordingHooks recording;
+  recording.start = simulation::StartImageRecording;
+  recording.stop = simulation::StopImageRecording;
+  recording.active = [] { return simulation::RecordingRunning; };
+  recording.write = simulation::WriteRecordingFile;
+  platform::SetRecordingHooks(recording);
   StartUp();
   for (;;) MainLoopPass();
 }
