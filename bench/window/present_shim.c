@@ -1,6 +1,7 @@
 // For bench/window.sh: counts SDL_RenderPresent and SDL_UpdateTexture calls
 // of the program it is preloaded into, and stamps the first present that
-// follows an upload (the first picture), in a small shared file that the
+// follows an upload (the first picture) and counts presents before any
+// upload (blank frames), in a small shared file that the
 // script reads while the program runs. Built with -DLAUNCHER it is the
 // launcher instead: it stamps the moment before exec into the same file.
 #define _GNU_SOURCE
@@ -18,6 +19,7 @@ struct Counters {
   volatile int64_t first_picture_ns;  // after the first present that shows an upload
   volatile uint64_t presents;
   volatile uint64_t uploads;
+  volatile uint64_t presents_before_upload;  // a blank frame before the first picture
 };
 
 static int64_t NowNs(void) {
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   c->first_picture_ns = 0;
   c->presents = 0;
   c->uploads = 0;
+  c->presents_before_upload = 0;
   setenv("KAVENT_SHIM_FILE", argv[1], 1);
   c->exec_ns = NowNs();
   execvp(argv[2], argv + 2);
@@ -76,6 +79,7 @@ void SDL_RenderPresent(void* renderer) {
   struct Counters* c = Get();
   if (c == NULL) return;
   ++c->presents;
+  if (!uploaded) ++c->presents_before_upload;
   if (uploaded && c->first_picture_ns == 0) c->first_picture_ns = NowNs();
 }
 

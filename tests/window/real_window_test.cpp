@@ -130,6 +130,7 @@ struct PresentCounters {
   std::int64_t first_picture_ns = 0;
   std::uint64_t presents = 0;
   std::uint64_t uploads = 0;
+  std::uint64_t presents_before_upload = 0;
 };
 
 std::optional<PresentCounters> ReadCounters(const std::filesystem::path& path) {
@@ -448,12 +449,16 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
 
 // The experiment mode passes once per refresh, but with the pointer still
 // and the chain at rest its picture does not change: nothing is presented.
-// A move of the gripped element changes it, and it is presented.
+// A move of the gripped element changes it, and it is presented. Nothing
+// was presented before the first picture either.
 TEST_F(RealWindow, AStillPictureIsNotPresentedAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
   const std::uint64_t still = Presents();
   ASSERT_GT(still, 0u) << "the present counter is not loaded";
+  const std::optional<PresentCounters> counters = ReadCounters(dir_ / "counters");
+  ASSERT_TRUE(counters.has_value());
+  EXPECT_EQ(counters->presents_before_upload, 0u) << "a blank frame before the first picture";
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(Presents(), still) << "presents of an unchanged picture";
   ASSERT_NO_FATAL_FAILURE(MoveMouseTo({30, 280}));
