@@ -48,22 +48,24 @@ platform::PointType RandomPoint(std::int16_t width, std::int16_t height) {
 }  // namespace
 
 TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
+  using platform::Decimal;
+  using platform::Extended;
   using platform::Round16;
-  const long double mx = maxx;
-  const long double my = maxy;
+  const Extended mx = maxx;
+  const Extended my = maxy;
   TitleLayout t{};
   t.A = 1;
-  t.B = Round16(my / static_cast<long double>(4.0f));
+  t.B = Round16(my / Extended(4.0f));
   t.C = static_cast<std::int16_t>(t.A + 30);
   t.D = static_cast<std::int16_t>(maxy - 30);
   t.E = 20;
   t.F = static_cast<std::int16_t>(t.C + t.E + 35);
-  t.G = Round16(my / 1.3L);
-  t.H = Round16(mx / 2.3L);
+  t.G = Round16(my / Decimal("1.3"));
+  t.H = Round16(mx / Decimal("2.3"));
   t.I = static_cast<std::int16_t>(maxy - 20);
   t.J = 40;
   t.K = static_cast<std::int16_t>(t.C - 3);
-  t.L = Round16(my / 2.3L);
+  t.L = Round16(my / Decimal("2.3"));
   t.M = static_cast<std::int16_t>(t.H + t.J + 50);
   t.N = static_cast<std::int16_t>(t.G + 5);
   t.O = 30;

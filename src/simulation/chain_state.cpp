@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/dos.h"
+#include "platform/extended.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
@@ -121,14 +122,19 @@ void UpdateMaterial2Couplings() {
 }
 
 void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item) {
-  constexpr long double kTolerance = 0.001L;
-  const long double k = WaveCoupling1;
+  using platform::Decimal;
+  using platform::Fabs;
+  static const platform::Extended kTolerance = Decimal("0.001");
+  static const platform::Extended kSmall = Decimal("0.015");
+  static const platform::Extended kMedium = Decimal("0.03");
+  static const platform::Extended kLarge = Decimal("0.06");
+  const platform::Extended k = WaveCoupling1;
   coupling_item = 0;
-  if (std::fabs(k - 0.015L) < kTolerance) {
+  if (Fabs(k - kSmall) < kTolerance) {
     coupling_item = 2;
-  } else if (std::fabs(k - 0.03L) < kTolerance) {
+  } else if (Fabs(k - kMedium) < kTolerance) {
     coupling_item = 3;
-  } else if (std::fabs(k - 0.06L) < kTolerance) {
+  } else if (Fabs(k - kLarge) < kTolerance) {
     coupling_item = 4;
   }
   switch (MaterialDeviation) {
