@@ -19,6 +19,10 @@ struct MouseDriverState {
   int x = 0;
   int y = 0;
   std::uint16_t buttons = 0;
+  // Buttons pressed since function 3 last read them. A press and its
+  // release can arrive between two reads (a tap, a quick click); the read
+  // that follows reports the button held, the one after that released.
+  std::uint16_t unread_presses = 0;
   // The range of functions 7 and 8; until set, the whole screen.
   bool x_range_set = false;
   bool y_range_set = false;
@@ -60,6 +64,7 @@ void MouseInterrupt(MouseRegisters& r) {
   switch (r.ax) {
     case 0:
       mouse.counter = -1;
+      mouse.unread_presses = 0;
       mouse.x_range_set = false;
       mouse.y_range_set = false;
       mouse.x = ScreenWidth() / 2;
@@ -75,7 +80,8 @@ void MouseInterrupt(MouseRegisters& r) {
       break;
     case 3:
       SyncPoint();
-      r.bx = mouse.buttons;
+      r.bx = static_cast<std::uint16_t>(mouse.buttons | mouse.unread_presses);
+      mouse.unread_presses = 0;
       r.cx = static_cast<std::uint16_t>(mouse.x);
       r.dx = static_cast<std::uint16_t>(mouse.y);
       break;
@@ -100,6 +106,8 @@ void SetMouseInstalled(bool installed) { mouse.installed = installed; }
 
 void FeedMouse(int x, int y, std::uint16_t buttons) {
   if (x != mouse.x || y != mouse.y || buttons != mouse.buttons) NoteInput();
+  mouse.unread_presses =
+      static_cast<std::uint16_t>(mouse.unread_presses | (buttons & ~mouse.buttons));
   mouse.x = x;
   mouse.y = y;
   mouse.buttons = buttons;

@@ -20,7 +20,9 @@ bool MouseDriverInstalled();
 //  0 reset: pointer hidden (counter -1), centred, range the whole screen;
 //    ax = 0xFFFF, bx = 3 buttons
 //  1 show (counter + 1, at most 0) / 2 hide (counter - 1): shown at 0
-//  3 read: bx buttons (1 left, 2 right, 4 middle), cx x, dx y
+//  3 read: bx buttons (1 left, 2 right, 4 middle), cx x, dx y; a button
+//    pressed since the last read counts as held once, even if released
+//    again, so that a quick click is never missed
 //  4 set position cx, dx (confined to the range)
 //  7 horizontal range cx..dx / 8 vertical range cx..dx
 void MouseInterrupt(MouseRegisters& r);
