@@ -174,21 +174,23 @@ try {
 
   // --- Presentation: one picture per animation frame, none when unchanged -----
   await open(page);
-  // Frames and pictures counted over the same second.
-  const [frames, pictures] = await page.evaluate(() => new Promise((resolve) => {
+  // Frames and the program's presents counted over the same second: the
+  // experiment mode redraws all the time (the pixels mostly stay the same,
+  // and only changed rows are put on the canvas).
+  const [frames, presents] = await page.evaluate(() => new Promise((resolve) => {
     let counted = 0;
-    const before = KaventPage.presented;
+    const before = KaventPage.frameWaits;
     const start = performance.now();
     const tick = () => {
       ++counted;
       if (performance.now() - start < 1000) requestAnimationFrame(tick);
-      else resolve([counted, KaventPage.presented - before]);
+      else resolve([counted, KaventPage.frameWaits - before]);
     };
     requestAnimationFrame(tick);
   }));
-  check(pictures > 0 && pictures <= frames + 1,
-        `the experiment mode shows at most one picture per animation frame ` +
-        `(${pictures} pictures, ${frames} frames in 1 s)`);
+  check(presents > frames / 2 && presents <= frames + 1,
+        `the experiment mode presents once per animation frame ` +
+        `(${presents} presents, ${frames} frames in 1 s)`);
   const shownIn = async (ms) => {
     const before = await page.evaluate(() => KaventPage.presented);
     await sleep(ms);
@@ -196,7 +198,14 @@ try {
   };
   await press(page, ['Escape']);
   await sleep(300);
-  check((await shownIn(1000)) === 0, 'the main loop waiting for a key shows no picture');
+  const [waitsBefore, presentsBefore] = await page.evaluate(() => [KaventPage.waits,
+                                                                   KaventPage.frameWaits]);
+  const pictures = await shownIn(1000);
+  const [waitsAfter, presentsAfter] = await page.evaluate(() => [KaventPage.waits,
+                                                                 KaventPage.frameWaits]);
+  check(pictures === 0 && presentsAfter === presentsBefore && waitsAfter - waitsBefore <= 1,
+        'the main loop waiting for a key presents nothing and sleeps until input ' +
+        `(${waitsAfter - waitsBefore} wake-ups in 1 s)`);
 
   // --- The lesson, keys only ------------------------------------------------
   await open(page);

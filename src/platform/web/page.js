@@ -36,33 +36,38 @@ var KaventPage = (function () {
   document.addEventListener('fullscreenchange', fit);
 
   page.pointer = { x: 0, y: 0 };  // the program's pointer at the last picture
-  page.present = function (rgba, width, height, pointerX, pointerY) {
+  // rgba holds the changed rows, from row top on.
+  page.present = function (rgba, width, height, top, pointerX, pointerY) {
     page.pointer = { x: pointerX, y: pointerY };
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       fit();
     }
-    context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    context.putImageData(new ImageData(rgba, width, rgba.length / (4 * width)), 0, top);
     if (page.presented++ === 0) {
       page.firstPictureMs = performance.now();
       status.textContent = '';
     }
   };
+  page.frameWaits = 0;  // presents, changed or not, each waiting for a frame
   page.nextFrame = function () {
+    ++page.frameWaits;
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
   };
   page.waits = 0;  // idle waits begun (the measurements read it)
+  // Until input arrives, or ms milliseconds (a negative ms: input only).
   page.waitInput = function (ms) {
     if (page.events.length > 0) return Promise.resolve();
     ++page.waits;
     return new Promise((resolve) => {
+      let timer = null;
       const done = () => {
-        clearTimeout(timer);
+        if (timer !== null) clearTimeout(timer);
         waiter = null;
         resolve();
       };
-      const timer = setTimeout(done, ms);
+      if (ms >= 0) timer = setTimeout(done, ms);
       waiter = done;
     });
   };

@@ -25,12 +25,14 @@ EM_JS(int, web_next_event, (int* out), {
   for (let i = 0; i < 3; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
   return 1;
 });
-// The pointer comes along for the tests (where the program's pointer is).
-EM_JS(void, web_present,
-      (const std::uint8_t* rgba, int width, int height, int pointer_x, int pointer_y), {
-        KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
-                           height, pointer_x, pointer_y);
-      });
+// Rows [top, bottom) of the picture changed; the pointer comes along for the
+// tests (where the program's pointer is).
+EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height, int top, int bottom,
+                          int pointer_x, int pointer_y), {
+  KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4,
+                                           (bottom - top) * width * 4),
+                     width, height, top, pointer_x, pointer_y);
+});
 EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
 EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
 EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
@@ -61,25 +63,12 @@ enum EventType {
   kRecord = 9,  // starts a recording, or stops it and offers its files
 };
 
-// An idle poll waits this long unless input comes first (input ends the
-// wait at once). Each wake-up costs the browser about 0.4 ms (a timer task,
-// and Asyncify rewinding the program's stack), and its timers fire no sooner
-// than about 4 ms after a chain of short ones: 1 ms waits cost an idle page
-// 12 % of a core, 50 ms waits under 2 %. Only what runs on the clock while
-// the program idles (the input box's blinking cursor) may be that late.
-constexpr int kIdleWaitMs = 50;
-// After a second without input or a new picture the program is waiting for
-// the user, and the waits grow to this: a loop that runs on the clock (the
-// blinking cursor) shows pictures and keeps the short waits.
-constexpr int kLongIdleWaitMs = 250;
-constexpr double kLongIdleAfterMs = 1000;
-
 struct PageState {
   PointerFollower pointer;
   std::uint16_t buttons = 0;
   std::vector<std::uint8_t> rgba;
+  std::vector<std::uint32_t> rgb;  // the picture as last shown
   double start_ms = emscripten_get_now();
-  double last_activity_ms = emscripten_get_now();  // the last input or picture
 };
 
 PageState state;
@@ -170,31 +159,39 @@ bool HandlePending() {
     Handle(e);
     any = true;
   }
-  if (any) state.last_activity_ms = emscripten_get_now();
   return any;
 }
 
 void Present(const Frame& frame) {
-  const std::vector<std::uint32_t> rgb = ComposeRgb(frame);
-  state.rgba.resize(rgb.size() * 4);
-  for (std::size_t i = 0; i < rgb.size(); ++i) {
-    state.rgba[i * 4] = static_cast<std::uint8_t>(rgb[i] >> 16);
-    state.rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
-    state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb[i]);
-    state.rgba[i * 4 + 3] = 255;
+  // Only the rows that differ from the picture on the canvas are composed and
+  // handed over; an unchanged picture is not put at all.
+  const RowSpan rows = TakePictureChanges(frame);
+  if (!rows.Empty()) {
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    state.rgb.resize(width * static_cast<std::size_t>(frame.height));
+    state.rgba.resize(state.rgb.size() * 4);
+    ComposeRgbRows(frame, rows, state.rgb.data());
+    for (std::size_t i = static_cast<std::size_t>(rows.top) * width;
+         i < static_cast<std::size_t>(rows.bottom) * width; ++i) {
+      state.rgba[i * 4] = static_cast<std::uint8_t>(state.rgb[i] >> 16);
+      state.rgba[i * 4 + 1] = static_cast<std::uint8_t>(state.rgb[i] >> 8);
+      state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(state.rgb[i]);
+      state.rgba[i * 4 + 3] = 255;
+    }
+    web_present(state.rgba.data(), frame.width, frame.height, rows.top, rows.bottom,
+                frame.pointer_x, frame.pointer_y);
   }
-  web_present(state.rgba.data(), frame.width, frame.height, frame.pointer_x, frame.pointer_y);
-  state.last_activity_ms = emscripten_get_now();
-  // One picture per animation frame: the page shows it at the next one.
+  // One picture per animation frame, and the loop paced to the frames also
+  // when nothing changed.
   web_next_frame();
 }
 
-// An idle poll sleeps in the browser's event loop until input arrives or the
-// time is up; a busy one only takes what is queued.
+// A poll with a wait sleeps in the browser's event loop until input arrives
+// or the time the platform asks for is up (kWaitForInput: input only); a
+// busy one only takes what is queued.
 void Pump(int wait_ms) {
-  if (HandlePending() || wait_ms <= 0) return;
-  const bool long_idle = emscripten_get_now() - state.last_activity_ms > kLongIdleAfterMs;
-  web_wait_input(std::max(wait_ms, long_idle ? kLongIdleWaitMs : kIdleWaitMs));
+  if (HandlePending() || wait_ms == 0) return;
+  web_wait_input(wait_ms == kWaitForInput ? -1 : wait_ms);
   HandlePending();
 }
 
