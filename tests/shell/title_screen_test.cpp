@@ -65,21 +65,21 @@ class TitleScreenTest : public ::testing::Test {
   }
 };
 
+std::vector<std::int16_t> Values(const shell::TitleBox& b) {
+  return {b.left, b.top, b.right, b.bottom, b.depth};
+}
+
 TEST(TitleLayoutTest, FollowsTheScreenSize) {
   const shell::TitleLayout vga = shell::ComputeTitleLayout(639, 479);
-  const std::vector<std::int16_t> got = {vga.A, vga.B, vga.C, vga.D, vga.E, vga.F, vga.G,
-                                         vga.H, vga.I, vga.J, vga.K, vga.L, vga.M, vga.N,
-                                         vga.O, vga.P, vga.Q, vga.R, vga.S, vga.T};
-  const std::vector<std::int16_t> want = {1,  120, 31,  449, 20, 86,  368, 278, 459, 40,
-                                          28, 208, 368, 373, 30, 408, 119, 619, 459, 20};
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(Values(vga.column), (std::vector<std::int16_t>{1, 120, 31, 449, 20}));
+  EXPECT_EQ(Values(vga.author), (std::vector<std::int16_t>{86, 368, 278, 459, 40}));
+  EXPECT_EQ(Values(vga.name), (std::vector<std::int16_t>{28, 208, 368, 373, 30}));
+  EXPECT_EQ(Values(vga.right), (std::vector<std::int16_t>{408, 119, 619, 459, 20}));
 
   // EGA: the divisions round up and down on either side of a half.
   const shell::TitleLayout ega = shell::ComputeTitleLayout(639, 349);
-  EXPECT_EQ((std::vector<std::int16_t>{ega.K, ega.L, ega.M, ega.N}),
-            (std::vector<std::int16_t>{28, 152, 368, 273}));
-  EXPECT_EQ((std::vector<std::int16_t>{ega.F, ega.G, ega.H, ega.I}),
-            (std::vector<std::int16_t>{86, 268, 278, 329}));
+  EXPECT_EQ(Values(ega.name), (std::vector<std::int16_t>{28, 152, 368, 273, 30}));
+  EXPECT_EQ(Values(ega.author), (std::vector<std::int16_t>{86, 268, 278, 329, 40}));
 }
 
 struct ScreenSize {
@@ -97,13 +97,16 @@ TEST_P(TitleTextsFitTest, InsideTheirBoxes) {
   const auto author = shell::TitleAuthorLine.view();
   ASSERT_EQ(author.size(), 13u);
   EXPECT_EQ(author.front(), 'c');
-  EXPECT_LE(t.F + 34 + 8 * static_cast<int>(author.size()), t.H);
-  // The column's text reads upwards at size 2 from row E + 10 of the column.
-  const int column_bottom = t.D - t.B + t.E;
-  EXPECT_LE(t.E + 10 + 16 * static_cast<int>(shell::TitleInstitutionLine.view().size()),
+  EXPECT_LE(t.author.left + 34 + 8 * static_cast<int>(author.size()), t.author.right);
+  // The column's text reads upwards at size 2 from 10 rows below the top of
+  // the column's front face, in a viewport that starts at its top face.
+  const shell::TitleBox& c = t.column;
+  const int column_bottom = c.bottom - c.top + c.depth;
+  EXPECT_LE(c.depth + 10 + 16 * static_cast<int>(shell::TitleInstitutionLine.view().size()),
             column_bottom);
-  EXPECT_LE(t.P + 20 + 8 * static_cast<int>(shell::TitleTelephoneLine.view().size()), t.R);
-  EXPECT_GE(t.S - 55, t.Q);
+  EXPECT_LE(t.right.left + 20 + 8 * static_cast<int>(shell::TitleTelephoneLine.view().size()),
+            t.right.right);
+  EXPECT_GE(t.right.bottom - 55, t.right.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TitleTextsFitTest,
