@@ -28,6 +28,7 @@
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/formula_step_rule.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/menu.h"
@@ -64,6 +65,7 @@ void StartProgram() {
   simulation::InitSimulation();
   simulation::InitDisplayProcs();
   formula::InitFormulaUnit();
+  simulation::FormulaStepProc = simulation::FormulaStepRule;
   screen::RegisterDrivers();
   screen::RegisterFonts();
   screen::InitGraphics(platform::kDetect, 0);
@@ -75,7 +77,7 @@ void StartProgram() {
   screen::InitScreenAreas();
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
 }
 

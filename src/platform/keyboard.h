@@ -7,6 +7,13 @@
 
 namespace platform {
 
+// The key bytes of the plain keys the program reacts to by name.
+inline constexpr std::uint8_t kExtendedKey = 0;  // the next byte is a scan code
+inline constexpr std::uint8_t kBackspaceKey = 8;
+inline constexpr std::uint8_t kTabKey = 9;
+inline constexpr std::uint8_t kEnterKey = 13;
+inline constexpr std::uint8_t kEscapeKey = 27;
+
 // Scan codes of the extended keys.
 inline constexpr std::uint8_t kScanUp = 72;
 inline constexpr std::uint8_t kScanLeft = 75;

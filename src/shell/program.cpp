@@ -10,17 +10,18 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "screen/colours.h"
-#include "shell/command_line.h"
-#include "shell/experiment.h"
 #include "screen/graphics_startup.h"
-#include "shell/menu_dispatch.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "shell/command_line.h"
+#include "shell/experiment.h"
+#include "shell/menu_dispatch.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/formula_step_rule.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/file_list.h"
@@ -56,6 +57,9 @@ void RunUnitStartups() {
   simulation::InitSimulation();
   simulation::InitDisplayProcs();
   formula::InitFormulaUnit();
+  // The shell joins the formula rule to the simulation, so that neither
+  // subsystem's start-up needs the other.
+  simulation::FormulaStepProc = simulation::FormulaStepRule;
 }
 
 void StartUp() {
@@ -93,7 +97,7 @@ void StartScreen() {
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
   simulation::SelectStepRule(simulation::CalcMode);
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
   toolkit::DrawMenuBar(menus::MenuBar);
   simulation::ClampX = 10;

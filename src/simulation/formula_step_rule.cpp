@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formula/entry_screen.h"
 #include "formula/evaluator.h"
+#include "formula/formula_text.h"
 #include "platform/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -16,7 +16,22 @@ namespace {
 // Kept inside the 32-bit range with a margin before rounding.
 constexpr long double kValueLimit = 2147000000;
 
+std::int32_t ChainValue(const ChainArray* chain, int i) {
+  return chain != nullptr ? (*chain)[i] : 0;
+}
+
 }  // namespace
+
+formula::FormulaSeed FormulaSeedOfChain() {
+  formula::FormulaSeed seed;
+  seed.y = ChainValue(ChainCur, 3);
+  seed.yn = ChainValue(ChainNew, 3);
+  seed.ya = ChainValue(ChainPrev, 3);
+  seed.k = WaveCoupling1;
+  seed.dl = platform::Sub32(seed.y, ChainValue(ChainCur, 2));
+  seed.dr = platform::Sub32(ChainValue(ChainCur, 4), seed.y);
+  return seed;
+}
 
 // For i = 0..n:  N[i] = round(d * round(clamp(f(y, ya, k, dl, dr))))
 // with y = C[i], ya = P[i], k = K1, dl = C[i] - C[i-1], dr = C[i+1] - C[i].

@@ -22,7 +22,8 @@
 namespace formula_test {
 
 // Graphics as the shell's start-up leaves it, the colour slots filled, the
-// screen areas laid out, and the formula unit and engine started.
+// screen areas laid out, and the formula unit and engine started (the
+// variables from an all-zero seed, as from a chain not yet allocated).
 inline void StartFormulaMachine(const scripted::Options& options = {}) {
   scripted::InstallMachine(options);
   formula::ResetFormulaState();
@@ -35,7 +36,7 @@ inline void StartFormulaMachine(const scripted::Options& options = {}) {
   screen::StartGraphics();
   screen::SetupColours();
   screen::InitScreenAreas();
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine({});
 }
 
 // Runs fn on the machine with the script's keys; fails the test when fn did

@@ -28,8 +28,10 @@ class FormulaStepTest : public ::testing::Test {
     simulation::InitSimulation();
     ASSERT_TRUE(simulation::AllocateChain());
     simulation::ResetSimulation();
-    formula::InitFormulaUnit();  // the simulation's reset emptied FormulaStepProc
-    formula::InitFormulaEngine();
+    // As the shell's start-up joins them (the simulation's reset emptied
+    // FormulaStepProc).
+    simulation::FormulaStepProc = simulation::FormulaStepRule;
+    formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   }
   void TearDown() override {
     simulation::ResetChainState();
@@ -79,6 +81,35 @@ void LeftEnd() {
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
   simulation::SelectStepRule(3);
   EXPECT_EQ(simulation::StepProc, &simulation::FormulaStepRule);
+}
+
+TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
+  C()[2] = 5;
+  C()[3] = 12;
+  C()[4] = 20;
+  N()[3] = 13;
+  P()[3] = 11;
+  simulation::WaveCoupling1 = 0.25f;
+  const formula::FormulaSeed seed = simulation::FormulaSeedOfChain();
+  EXPECT_EQ(seed.y, 12);
+  EXPECT_EQ(seed.yn, 13);
+  EXPECT_EQ(seed.ya, 11);
+  EXPECT_EQ(seed.k, 0.25f);
+  EXPECT_EQ(seed.dl, 7);
+  EXPECT_EQ(seed.dr, 8);
+}
+
+TEST(FormulaSeedTest, WithoutAChainTheSeedIsZero) {
+  simulation::ResetChainState();
+  simulation::WaveCoupling1 = 0.5f;
+  const formula::FormulaSeed seed = simulation::FormulaSeedOfChain();
+  EXPECT_EQ(seed.y, 0);
+  EXPECT_EQ(seed.yn, 0);
+  EXPECT_EQ(seed.ya, 0);
+  EXPECT_EQ(seed.dl, 0);
+  EXPECT_EQ(seed.dr, 0);
+  EXPECT_EQ(seed.k, 0.5f);
+  simulation::ResetChainState();
 }
 
 // Clamped to +-2147000000 first, rounded, then damped by 0.9999999.
