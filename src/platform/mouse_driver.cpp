@@ -57,8 +57,8 @@ bool MouseDriverInstalled() { return mouse.installed; }
 
 void MouseInterrupt(MouseRegisters& r) {
   if (!mouse.installed) return;
-  switch (r.ax) {
-    case 0:
+  switch (static_cast<MouseFunction>(r.ax)) {
+    case MouseFunction::kReset:
       mouse.counter = -1;
       mouse.x_range_set = false;
       mouse.y_range_set = false;
@@ -67,28 +67,28 @@ void MouseInterrupt(MouseRegisters& r) {
       r.ax = 0xFFFF;
       r.bx = 3;
       break;
-    case 1:
+    case MouseFunction::kShow:
       if (mouse.counter < 0) ++mouse.counter;
       break;
-    case 2:
+    case MouseFunction::kHide:
       --mouse.counter;
       break;
-    case 3:
+    case MouseFunction::kRead:
       SyncPoint();
       r.bx = mouse.buttons;
       r.cx = static_cast<std::uint16_t>(mouse.x);
       r.dx = static_cast<std::uint16_t>(mouse.y);
       break;
-    case 4:
+    case MouseFunction::kSetPosition:
       mouse.x = Signed(r.cx);
       mouse.y = Signed(r.dx);
       Confine();
       CurrentBackend().warp_pointer(mouse.x, mouse.y);
       break;
-    case 7:
+    case MouseFunction::kSetRangeX:
       SetRange(mouse.x_range_set, mouse.min_x, mouse.max_x, r.cx, r.dx);
       break;
-    case 8:
+    case MouseFunction::kSetRangeY:
       SetRange(mouse.y_range_set, mouse.min_y, mouse.max_y, r.cx, r.dx);
       break;
     default:

@@ -7,46 +7,49 @@
 
 namespace screen {
 
+using platform::FunctionNumber;
+using platform::MouseFunction;
+
 void MouseInit() {
   if (!platform::MouseDriverInstalled()) {
     MouseInstalled = false;
     return;
   }
-  MouseCall(0);
-  MouseCall(1);
+  MouseCall(MouseFunction::kReset);
+  MouseCall(MouseFunction::kShow);
   MouseInstalled = true;
   MouseVisible = true;
 }
 
 void SetPointerLimits() {
-  MouseCall3(7, 1, static_cast<std::uint16_t>(DisplayMaxX - 5));
-  MouseCall3(8, 1, static_cast<std::uint16_t>(DisplayMaxY - 30));
+  MouseCall3(MouseFunction::kSetRangeX, 1, static_cast<std::uint16_t>(DisplayMaxX - 5));
+  MouseCall3(MouseFunction::kSetRangeY, 1, static_cast<std::uint16_t>(DisplayMaxY - 30));
 }
 
 void MouseShow() {
   if (!MouseVisible) {
-    MouseCall(1);
+    MouseCall(MouseFunction::kShow);
     MouseVisible = true;
   }
 }
 
 void MouseHide() {
   if (MouseVisible) {
-    MouseCall(2);
+    MouseCall(MouseFunction::kHide);
     MouseVisible = false;
   }
 }
 
-void MouseCall(std::uint16_t function) {
+void MouseCall(MouseFunction function) {
   platform::MouseRegisters regs;
-  regs.ax = function;
+  regs.ax = FunctionNumber(function);
   platform::MouseInterrupt(regs);
 }
 
 void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(regs); }
 
 void MousePoll() {
-  MouseRegs.ax = 3;
+  MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
   MouseRegsCall(MouseRegs);
   MouseButtons = MouseRegs.bx;
   MouseX = MouseRegs.cx;
@@ -65,17 +68,19 @@ std::int16_t MouseButtonState() {
 
 void MouseGetPos(std::int16_t& x, std::int16_t& y) {
   platform::MouseRegisters regs;
-  regs.ax = 3;
+  regs.ax = FunctionNumber(MouseFunction::kRead);
   platform::MouseInterrupt(regs);
   x = static_cast<std::int16_t>(regs.cx);
   y = static_cast<std::int16_t>(regs.dx);
 }
 
-void MouseSetPos(std::uint16_t x, std::uint16_t y) { MouseCall3(4, x, y); }
+void MouseSetPos(std::uint16_t x, std::uint16_t y) {
+  MouseCall3(MouseFunction::kSetPosition, x, y);
+}
 
-void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d) {
+void MouseCall3(MouseFunction function, std::uint16_t c, std::uint16_t d) {
   platform::MouseRegisters regs;
-  regs.ax = function;
+  regs.ax = FunctionNumber(function);
   regs.cx = c;
   regs.dx = d;
   platform::MouseInterrupt(regs);
@@ -84,7 +89,7 @@ void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d) {
 void WaitButtonsReleased() {
   platform::MouseRegisters regs;
   do {
-    regs.ax = 3;
+    regs.ax = FunctionNumber(MouseFunction::kRead);
     platform::MouseInterrupt(regs);
   } while (regs.bx != 0);
 }

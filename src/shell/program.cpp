@@ -143,7 +143,7 @@ void AppendMember(std::string& json, const char* name, bool value) {
 void HandleKey() {
   screen::LastKey = platform::ReadKey();
   switch (screen::LastKey) {
-    case 27:
+    case platform::kEscapeKey:
       if (screen::AltImageMode) {
         LeaveAltImageMode();
       } else {

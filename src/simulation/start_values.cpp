@@ -38,7 +38,9 @@ void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
 
 std::uint16_t PointerCoordinate(int v) { return static_cast<std::uint16_t>(std::max(v, 0)); }
 
-bool EndsPlacement(char key) { return key == 27 || key == 13 || key == '+' || key == '-'; }
+bool EndsPlacement(char key) {
+  return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
+}
 
 }  // namespace
 
@@ -90,7 +92,8 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   screen::MouseGetPos(x, y);
   for (;;) {
     if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
-    if (screen::LastKey == 27) screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
+    if (screen::LastKey == platform::kEscapeKey)
+      screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
     if (screen::LastKey == 0) {
       screen::LastKey = platform::ReadKey();
       switch (static_cast<std::uint8_t>(screen::LastKey)) {

@@ -99,7 +99,10 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
                              const CharSet& allowed, std::string_view default_text) {
   CharSet keys = allowed;
-  keys.set(0).set(8).set(13).set(27);
+  keys.set(platform::kExtendedKey)
+      .set(platform::kBackspaceKey)
+      .set(platform::kEnterKey)
+      .set(platform::kEscapeKey);
   const int cells = std::clamp<int>(max_len, 1, kMaxField);
   const int char_w = platform::TextWidth(kZero);
   const int char_h = platform::TextHeight(kZero);
@@ -136,10 +139,10 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
       if (platform::KeyPressed()) key = platform::ReadKey();
     } while (!Contains(keys, key));
 
-    if (key == 27 || key == 13) break;
-    if (key == 0) {
+    if (key == platform::kEscapeKey || key == platform::kEnterKey) break;
+    if (key == platform::kExtendedKey) {
       platform::ReadKey();  // the scan code of an extended key
-    } else if (key == 8) {
+    } else if (key == platform::kBackspaceKey) {
       pos = std::max(1, pos - 1);
       buf[static_cast<std::size_t>(pos)] = ' ';  // the next pass erases its cell
     } else if (pos <= cells) {
@@ -156,7 +159,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
     }
   }
   // Enter on an empty field cancels like Esc.
-  if (key == 27 || pos == 1) return platform::String80(kCancelText);
+  if (key == platform::kEscapeKey || pos == 1) return platform::String80(kCancelText);
   return platform::String80(std::string_view(buf.data() + 1, static_cast<std::size_t>(pos - 1)));
 }
 

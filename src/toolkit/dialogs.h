@@ -17,7 +17,7 @@ using CharSet = std::bitset<256>;
 // The codes from..to, both included.
 CharSet CharRange(unsigned char from, unsigned char to);
 
-// The text an input box returns when cancelled: the one character #27.
+// The text an input box returns when cancelled: the one character Esc.
 inline constexpr std::string_view kCancelText{"\x1b", 1};
 
 // Pixels between the input box's frame and its content.

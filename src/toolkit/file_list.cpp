@@ -111,7 +111,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       MenuKey = platform::ReadKey();
       if (MenuKey == 0) MenuKeys(list, current);
     }
-    if (MenuKey == 27) {
+    if (MenuKey == platform::kEscapeKey) {
       chosen = 0;
       MenuLoopState = kLoopEnded;
     }
@@ -134,7 +134,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;

@@ -222,7 +222,7 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
   SetWindowView(bar);
   SetThickXor(bar.HighlightColor);
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   // Six thick lines at y = 1, 4, ..., 16 cover the bar's whole height. No
   // title (k = 0) has no band.
   if (k >= 1 && k <= bar.ItemCount) {
@@ -230,7 +230,7 @@ void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
       platform::Line(bar.TitleStart[k], I16(3 * j - 2), bar.TitleEnd[k], I16(3 * j - 2));
     }
   }
-  screen::MouseCall(1);
+  screen::MouseCall(platform::MouseFunction::kShow);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   platform::SetWriteMode(platform::kCopyPut);
 }
@@ -302,7 +302,7 @@ void OpenMenu(MenuRec& m) {
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   SetWindowView(m);
   SetThickXor(m.HighlightColor);
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   // Five thick lines and one thin one: rows 16i - 11 .. 16i + 4, inside the
   // frame, each row drawn once so that a second call restores it.
   const int b = 16 * i - 13;
@@ -310,7 +310,7 @@ void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   for (int j = 1; j <= 5; ++j) platform::Line(1, I16(b + 3 * j), right, I16(b + 3 * j));
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   platform::Line(1, I16(b + 17), right, I16(b + 17));
-  screen::MouseCall(1);
+  screen::MouseCall(platform::MouseFunction::kShow);
   platform::SetWriteMode(platform::kCopyPut);
 }
 

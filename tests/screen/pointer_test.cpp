@@ -36,9 +36,9 @@ TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {
   EXPECT_TRUE(platform::CurrentMousePointer().visible);
 
   // A bare hide/show pair nests inside any state of the flag.
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   EXPECT_FALSE(platform::CurrentMousePointer().visible);
-  screen::MouseCall(1);
+  screen::MouseCall(platform::MouseFunction::kShow);
   EXPECT_TRUE(platform::CurrentMousePointer().visible);
 }
 
