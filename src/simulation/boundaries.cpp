@@ -131,12 +131,12 @@ void RightFixed(std::int32_t v) {
 }
 
 void LeftAbsorbing() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   AbsorbingEnd(0, 1, WaveCoupling1);
 }
 
 void RightAbsorbing() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   // The end belongs to material 2 only when that material reaches it.
   const float k = MaterialBoundary < n ? WaveCoupling2 : WaveCoupling1;
@@ -144,43 +144,50 @@ void RightAbsorbing() {
 }
 
 void LeftFreeEnd() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   (*ChainCur)[-1] = (*ChainCur)[0];
   (*ChainNew)[-1] = (*ChainNew)[0];
 }
 
 void RightFreeEnd() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   (*ChainCur)[n + 1] = (*ChainCur)[n];
   (*ChainNew)[n + 1] = (*ChainNew)[n];
 }
 
 void LeftFixedZero() {
-  if (ChainAllocated()) LeftFixed(0);
+  AssertChainAllocated();
+  LeftFixed(0);
 }
 void LeftFixedW1() {
-  if (ChainAllocated()) LeftFixed(W1);
+  AssertChainAllocated();
+  LeftFixed(W1);
 }
 void LeftFixedTwoW1() {
-  if (ChainAllocated()) LeftFixed(TwoW1);
+  AssertChainAllocated();
+  LeftFixed(TwoW1);
 }
 void RightFixedZero() {
-  if (ChainAllocated()) RightFixed(0);
+  AssertChainAllocated();
+  RightFixed(0);
 }
 void RightFixedW1() {
-  if (ChainAllocated()) RightFixed(W1);
+  AssertChainAllocated();
+  RightFixed(W1);
 }
 void RightFixedTwoW1() {
-  if (ChainAllocated()) RightFixed(TwoW1);
+  AssertChainAllocated();
+  RightFixed(TwoW1);
 }
 
 void LeftPeriodic() {
-  if (ChainAllocated()) PeriodicEnd(LeftPhase, 0, -1);
+  AssertChainAllocated();
+  PeriodicEnd(LeftPhase, 0, -1);
 }
 
 void RightPeriodic() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   PeriodicEnd(RightPhase, n, n + 1);
 }
@@ -245,12 +252,12 @@ void ApplyRightBoundary() {
 }
 
 bool LeftPulse() {
-  if (!ChainAllocated()) return false;
+  AssertChainAllocated();
   return PulseEnd(LeftPulseCounter, 0, -1);
 }
 
 bool RightPulse() {
-  if (!ChainAllocated()) return false;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   return PulseEnd(RightPulseCounter, n, n + 1);
 }

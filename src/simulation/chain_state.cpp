@@ -142,12 +142,11 @@ std::int16_t BoundedChainLength() {
 }
 
 void ClearChainValues() {
-  if (ChainAllocated()) {
-    ChainNew->values.fill(0);
-    *ChainCur = *ChainNew;
-    *ChainPrev = *ChainNew;
-    *ChainPrev2 = *ChainNew;
-  }
+  AssertChainAllocated();
+  ChainNew->values.fill(0);
+  *ChainCur = *ChainNew;
+  *ChainPrev = *ChainNew;
+  *ChainPrev2 = *ChainNew;
   LeftPhase = 0;
   RightPhase = 0;
   ElementSpacing = platform::GetMaxX() / BoundedChainLength();

@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <source_location>
 #include <string>
+
+#include "platform/invariant.h"
 
 namespace simulation {
 
@@ -81,6 +84,13 @@ void RotateTimeLevels();
 std::int16_t BoundedChainLength();
 // True once AllocateChain has succeeded.
 bool ChainAllocated();
+// The start-up stops the program when the chain cannot be allocated, so
+// everything that steps, draws or changes the chain may rely on it; a call
+// without it is a fault (platform::Assert).
+inline void AssertChainAllocated(
+    const std::source_location& where = std::source_location::current()) {
+  platform::Assert(ChainAllocated(), "the chain arrays are allocated", where);
+}
 
 // The chain's part of the state dump: JSON members without the braces.
 std::string SimulationStateJson();

@@ -38,7 +38,7 @@ formula::FormulaSeed FormulaSeedOfChain() {
 // With f = 2y - ya + k (dr - dl) this is the wave equation of material 1,
 // except that k (dr - dl) is not rounded on its own.
 void FormulaStepRule() {
-  if (ChainNew == nullptr || ChainCur == nullptr || ChainPrev == nullptr) return;
+  AssertChainAllocated();
   ChainArray& next = *ChainNew;
   const ChainArray& cur = *ChainCur;
   const ChainArray& prev = *ChainPrev;

@@ -58,14 +58,14 @@ void ResetSimulation() {
 }
 
 void AddBell(std::int16_t p) {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
   for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
   for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
 }
 
 void BellPreview(std::int16_t p) {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   for (int i = 0; i <= kBellHalfWidth; ++i) {
     const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
     platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];

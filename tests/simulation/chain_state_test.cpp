@@ -7,6 +7,8 @@
 
 #include "chain_fixture.h"
 #include "platform/dos.h"
+#include "platform/invariant.h"
+#include "simulation/boundaries.h"
 
 namespace {
 
@@ -52,14 +54,20 @@ TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
   platform::SetHeapLimit(3 * 532 + 100);
   EXPECT_FALSE(AllocateChain());
   EXPECT_FALSE(ChainAllocated());
-  // Nothing may touch a missing level.
-  ClearChainValues();
-  ApplyBoundaryKinds();
-  WaveStep();
-  DiffusionStep();
-  BackwardWaveStep();
-  HoldElement(5, 100);
-  AddBell(16);
+  // The start-up stops here (no chain, no program); whatever touches a
+  // level without it is a fault that says so instead of reading a null
+  // array.
+  using platform::InvariantBroken;
+  EXPECT_THROW(ClearChainValues(), InvariantBroken);
+  EXPECT_THROW(ApplyBoundaryKinds(), InvariantBroken);
+  EXPECT_THROW(WaveStep(), InvariantBroken);
+  EXPECT_THROW(DiffusionStep(), InvariantBroken);
+  EXPECT_THROW(BackwardWaveStep(), InvariantBroken);
+  EXPECT_THROW(HoldElement(5, 100), InvariantBroken);
+  EXPECT_THROW(AddBell(16), InvariantBroken);
+  EXPECT_THROW(ApplyLeftBoundary(), InvariantBroken);
+  EXPECT_THROW(RightPulse(), InvariantBroken);
+  EXPECT_THROW(DrawImage(), InvariantBroken);
   simulation_test::ResetSimulationModules();
 }
 
