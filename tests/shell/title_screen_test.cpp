@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "param_names.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -167,18 +168,6 @@ TEST_F(TitleScreenTest, FourSparklesRemainAfterEveryCycle) {
   }
 }
 
-std::string ScreenName(GraphicsHardware hardware) {
-  switch (hardware) {
-    case GraphicsHardware::kVga:
-      return "vga";
-    case GraphicsHardware::kEga:
-      return "ega";
-    case GraphicsHardware::kHercules:
-      return "hercules";
-  }
-  return "unknown";
-}
-
 class TitleGoldenTest : public TitleScreenTest,
                         public ::testing::WithParamInterface<GraphicsHardware> {};
 
@@ -191,12 +180,12 @@ TEST_P(TitleGoldenTest, MatchesTheGolden) {
   ASSERT_TRUE(Run("dump /dev/null\nkey x\nwait 20000\n", shell::ShowTitleScreen).returned);
   ASSERT_FALSE(captured_screen.empty());
   ExpectMatchesGolden(captured_screen, platform::FrameWidth(), platform::FrameHeight(),
-                      "title_screen_" + ScreenName(GetParam()));
+                      "title_screen_" + test_names::HardwareName(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TitleGoldenTest,
                          ::testing::Values(GraphicsHardware::kVga, GraphicsHardware::kEga,
                                            GraphicsHardware::kHercules),
-                         [](const auto& info) { return ScreenName(info.param); });
+                         [](const auto& info) { return test_names::HardwareName(info.param); });
 
 }  // namespace

@@ -28,15 +28,17 @@ TEST_P(FitPictureTest, ScalesByWholeNumbersAndCentres) {
   EXPECT_EQ(box.scale, c.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, FitPictureTest,
-                         ::testing::Values(FitCase{1280, 960, 0, 0, 2},
-                                           FitCase{1400, 1000, 60, 20, 2},
-                                           FitCase{1280, 1024, 0, 32, 2},
-                                           FitCase{1919, 1440, 319, 240, 2},
-                                           FitCase{1920, 1440, 0, 0, 3},
-                                           FitCase{700, 500, 30, 10, 1},
-                                           // Smaller than the picture: cut, never below 1x.
-                                           FitCase{600, 400, -20, -40, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FitPictureTest,
+    ::testing::Values(FitCase{1280, 960, 0, 0, 2}, FitCase{1400, 1000, 60, 20, 2},
+                      FitCase{1280, 1024, 0, 32, 2}, FitCase{1919, 1440, 319, 240, 2},
+                      FitCase{1920, 1440, 0, 0, 3}, FitCase{700, 500, 30, 10, 1},
+                      // Smaller than the picture: cut, never below 1x.
+                      FitCase{600, 400, -20, -40, 1}),
+    [](const auto& info) {
+      return std::to_string(info.param.output_width) + "x" +
+             std::to_string(info.param.output_height);
+    });
 
 // SDL maps a window position back to the picture by removing the offset and
 // dividing by the scale, truncating; a warp must survive that way back.
