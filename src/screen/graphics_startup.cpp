@@ -4,6 +4,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "screen/pointer.h"
 
 namespace screen {
 
@@ -55,6 +56,14 @@ void StartGraphics() {
   platform::SetGraphMode(GraphMode);
   // The Hercules card needed its BIOS mode byte set to show a pointer; our
   // driver draws the pointer in every mode, so nothing is left to do here.
+}
+
+void StartGraphicsAndPointer() {
+  RegisterDrivers();
+  RegisterFonts();
+  StartGraphics();
+  MouseInit();
+  SetPointerLimits();
 }
 
 void GraphicsExitProc() {

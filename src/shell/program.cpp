@@ -79,11 +79,7 @@ void StartUp() {
 void StartMachineAndChain() {
   RunUnitStartups();
   platform::ClrScr();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen::StartGraphicsAndPointer();
   if (!screen::MouseInstalled) StopWithoutMouse();
   screen::MouseHide();
   if (!simulation::AllocateChain()) StopWithoutChainMemory();

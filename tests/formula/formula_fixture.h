@@ -18,6 +18,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/screen_areas.h"
+#include "screen_fixture.h"
 
 namespace formula_test {
 
@@ -25,15 +26,10 @@ namespace formula_test {
 // screen areas laid out, and the formula unit and engine started (the
 // variables from an all-zero seed, as from a chain not yet allocated).
 inline void StartFormulaMachine(const scripted::Options& options = {}) {
-  scripted::InstallMachine(options);
   formula::ResetFormulaState();
-  screen::ResetColourState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetScreenAreaState();
   formula::InitFormulaUnit();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
+  screen_test::StartScreenMachine(options);
+  screen::MouseHide();  // as the start-up leaves it
   screen::SetupColours();
   screen::InitScreenAreas();
   formula::InitFormulaEngine({});

@@ -354,18 +354,10 @@ class ConfigFileTest : public ::testing::Test {
     // Every key typed into the input box shows the field twice (a frame
     // each): leave the dialog time to take a whole name.
     options.grace_ms = 5000;
-    scripted::InstallMachine(options);
-    screen::ResetPointerState();
-    screen::ResetColourState();
-    screen::ResetGraphicsStartupState();
     screen::ResetRunSettings();
     menus::ResetConfigState();
     toolkit::ResetMenuState();
-    screen::RegisterDrivers();
-    screen::RegisterFonts();
-    screen::InitGraphics(platform::kDetect, 0);
-    screen::MouseInit();
-    screen::SetPointerLimits();
+    screen_test::StartScreenMachine(options);
     simulation_test::StartChain();
   }
 

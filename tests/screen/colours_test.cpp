@@ -7,22 +7,13 @@
 
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
+#include "screen_fixture.h"
 
 namespace {
 
 using platform::GraphicsHardware;
 
-void StartGraphicsOn(GraphicsHardware hardware) {
-  scripted::Options options;
-  options.hardware = hardware;
-  scripted::InstallMachine(options);
-  screen::ResetColourState();
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-}
+void StartGraphicsOn(GraphicsHardware hardware) { screen_test::StartScreenMachine(hardware); }
 
 struct Slots {
   std::uint16_t status_text, area_frame, menu_highlight, menu_item, menu_fill, menu_frame, shade,

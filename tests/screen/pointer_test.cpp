@@ -8,21 +8,13 @@
 #include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
 #include "screen/graphics_startup.h"
+#include "screen_fixture.h"
 
 namespace {
 
 class PointerLayer : public testing::Test {
  protected:
-  void SetUp() override {
-    scripted::InstallMachine();
-    screen::ResetPointerState();
-    screen::ResetGraphicsStartupState();
-    screen::RegisterDrivers();
-    screen::RegisterFonts();
-    screen::StartGraphics();
-    screen::MouseInit();
-    screen::SetPointerLimits();
-  }
+  void SetUp() override { screen_test::StartScreenMachine(); }
 };
 
 TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {

@@ -19,6 +19,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "screen_fixture.h"
 
 namespace {
 
@@ -37,16 +38,8 @@ void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
   options.hardware = hardware;
   options.seed = seed;
   options.grace_ms = 0;
-  scripted::InstallMachine(options);
-  screen::ResetPointerState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetColourState();
   shell::ResetTitleScreenState();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen_test::StartScreenMachine(options);
   screen::MouseHide();
 }
 
