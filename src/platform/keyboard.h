@@ -32,7 +32,7 @@ inline constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
 bool KeyPressed();
 // Waits for a key and takes it. An extended key gives 0, then its scan code.
 char ReadKey();
-// Discards every key waiting now (the BIOS head := tail).
+// Discards every key waiting now (the BIOS buffer's head set to its tail).
 void FlushKeyBuffer();
 
 // For backends: put keys into the buffer. A full buffer (15 keys, like the

@@ -35,7 +35,7 @@ void MouseHide();
 // counts these, so they must come in balanced pairs.
 void MouseCall(platform::MouseFunction function);
 void MouseRegsCall(platform::MouseRegisters& regs);
-void MousePoll();  // MouseButtons, MouseX, MouseY := the driver's state
+void MousePoll();  // MouseButtons, MouseX, MouseY = the driver's state
 bool MouseButtonDown();
 std::int16_t MouseButtonState();
 void MouseGetPos(std::int16_t& x, std::int16_t& y);  // leaves MouseX/MouseY alone

@@ -59,7 +59,7 @@ inline constexpr std::int32_t TwoW1 = 20000000;
 inline std::array<std::int32_t, 11> BellTable = {100000, 92161, 72142, 47965, 27087, 10992,
                                                  2293,   1832,  538,   134,   28};
 inline std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
-inline std::int32_t ElementSpacing = 19;  // GetMaxX div ChainLength
+inline std::int32_t ElementSpacing = 19;  // GetMaxX / ChainLength
 
 using Procedure = void (*)();
 inline Procedure StepProc = nullptr;
@@ -76,7 +76,8 @@ void UpdateMaterial2Couplings();
 void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item);
 void SetChainLength(std::int16_t n);
 void ClearChainValues();
-// ChainPrev2 := ChainPrev, ChainPrev := ChainCur, ChainCur := ChainNew.
+// ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in
+// that order.
 void RotateTimeLevels();
 
 // ChainLength limited to what the arrays hold (1..130), so that element n + 1
