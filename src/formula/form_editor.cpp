@@ -4,6 +4,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 
 namespace formula {
 
@@ -27,13 +28,13 @@ FormRecord* form_ = nullptr;  // the form being drawn or edited
 FormEditState edit_;
 
 std::int16_t ColumnX(int column) {
-  return static_cast<std::int16_t>(column * form_->CharWidth + form_->OriginX);
+  return platform::Wrap16(column * form_->CharWidth + form_->OriginX);
 }
 
 std::int16_t RowY(int row) {
   int y = row * form_->LineHeight + form_->OriginY;
   if (row > form_->HeaderRows) y += kBelowHeader;
-  return static_cast<std::int16_t>(y);
+  return platform::Wrap16(y);
 }
 
 // The form has one line; any row the cursor reaches edits it.
@@ -45,13 +46,13 @@ void OutChar(std::int16_t x, std::int16_t y, char c) { platform::OutTextXY(x, y,
 
 void DrawGlyph(int number, std::int16_t x, std::int16_t y) {
   const Glyph& g = form_->Glyphs[static_cast<std::size_t>(number)];
-  platform::MoveTo(static_cast<std::int16_t>(x + g.dx[0]), static_cast<std::int16_t>(y + g.dy[0]));
+  platform::MoveTo(platform::Wrap16(x + g.dx[0]), platform::Wrap16(y + g.dy[0]));
   for (std::size_t i = 1; i < g.dx.size(); ++i) platform::LineRel(g.dx[i], g.dy[i]);
 }
 
 void DrawFormChar(std::int16_t x, std::int16_t y, int previous, char current) {
   if (InSet(form_->LowerAfterChars, previous) && InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
-    y = static_cast<std::int16_t>(y + kLowerBy);
+    y = platform::Wrap16(y + kLowerBy);
   }
   for (std::size_t n = 0; n < form_->SpecialChars.size(); ++n) {
     if (current == form_->SpecialChars[n]) {
@@ -102,7 +103,7 @@ void DrawCursorBar(std::uint16_t color) {
   platform::SetColor(color);
   const std::int16_t x = ColumnX(edit_.CursorCol);
   const std::int16_t y = RowY(edit_.CursorRow);
-  for (int dy = 4; dy <= 6; ++dy) OutChar(x, static_cast<std::int16_t>(y + dy), '_');
+  for (int dy = 4; dy <= 6; ++dy) OutChar(x, platform::Wrap16(y + dy), '_');
 }
 void ShowCursor() { DrawCursorBar(form_->CursorColor); }
 void HideCursor() { DrawCursorBar(FormBackColor); }

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/numbers.h"
 
 namespace platform {
 
@@ -41,7 +42,7 @@ void Confine() {
 }
 
 // The driver's registers hold signed coordinates.
-int Signed(std::uint16_t word) { return static_cast<std::int16_t>(word); }
+int Signed(std::uint16_t word) { return Wrap16(word); }
 
 void SetRange(bool& set, int& lo, int& hi, std::uint16_t cx, std::uint16_t dx) {
   lo = Signed(cx);
@@ -76,8 +77,8 @@ void MouseInterrupt(MouseRegisters& r) {
     case MouseFunction::kRead:
       SyncPoint();
       r.bx = mouse.buttons;
-      r.cx = static_cast<std::uint16_t>(mouse.x);
-      r.dx = static_cast<std::uint16_t>(mouse.y);
+      r.cx = WrapU16(mouse.x);
+      r.dx = WrapU16(mouse.y);
       break;
     case MouseFunction::kSetPosition:
       mouse.x = Signed(r.cx);
@@ -108,8 +109,8 @@ void FeedMouse(int x, int y, std::uint16_t buttons) {
 
 MousePointerState CurrentMousePointer() {
   MousePointerState state;
-  state.x = static_cast<std::int16_t>(mouse.x);
-  state.y = static_cast<std::int16_t>(mouse.y);
+  state.x = Wrap16(mouse.x);
+  state.y = Wrap16(mouse.y);
   state.buttons = mouse.buttons;
   state.visible = mouse.installed && mouse.counter == 0;
   return state;

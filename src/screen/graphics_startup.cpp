@@ -4,6 +4,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/pointer.h"
 
 namespace screen {
@@ -47,8 +48,8 @@ void InitGraphics(std::int16_t driver, std::int16_t mode) {
     }
     platform::Halt(1);
   }
-  DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  DisplayMaxX = platform::WrapU16(platform::GetMaxX());
+  DisplayMaxY = platform::WrapU16(platform::GetMaxY());
 }
 
 void StartGraphics() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/graphics_startup.h"
 
 namespace screen {
@@ -22,8 +23,8 @@ void MouseInit() {
 }
 
 void SetPointerLimits() {
-  MouseCall3(MouseFunction::kSetRangeX, 1, static_cast<std::uint16_t>(DisplayMaxX - 5));
-  MouseCall3(MouseFunction::kSetRangeY, 1, static_cast<std::uint16_t>(DisplayMaxY - 30));
+  MouseCall3(MouseFunction::kSetRangeX, 1, platform::WrapU16(DisplayMaxX - 5));
+  MouseCall3(MouseFunction::kSetRangeY, 1, platform::WrapU16(DisplayMaxY - 30));
 }
 
 void MouseShow() {
@@ -63,15 +64,15 @@ bool MouseButtonDown() {
 
 std::int16_t MouseButtonState() {
   MousePoll();
-  return static_cast<std::int16_t>(MouseButtons);
+  return platform::Wrap16(MouseButtons);
 }
 
 void MouseGetPos(std::int16_t& x, std::int16_t& y) {
   platform::MouseRegisters regs;
   regs.ax = FunctionNumber(MouseFunction::kRead);
   platform::MouseInterrupt(regs);
-  x = static_cast<std::int16_t>(regs.cx);
-  y = static_cast<std::int16_t>(regs.dx);
+  x = platform::Wrap16(regs.cx);
+  y = platform::Wrap16(regs.dx);
 }
 
 void MouseSetPos(std::uint16_t x, std::uint16_t y) {
@@ -107,7 +108,7 @@ void MovePointerBy(std::int16_t dx, std::int16_t dy) {
   MousePoll();
   const int x = std::max(0, MouseX + dx);
   const int y = std::max(0, MouseY + dy);
-  MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
 }
 
 void ResetPointerState() {

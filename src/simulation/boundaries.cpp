@@ -87,7 +87,7 @@ void PeriodicEnd(std::int16_t& phase, int end, int outer) {
     phi += 1;
     if (phi > period) phi -= period;
   }
-  phase = static_cast<std::int16_t>(phi);
+  phase = platform::Wrap16(phi);
   phi = phase;
   const long double omega = 2.0L * kPi / period;
   DriveEnd(end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
@@ -109,7 +109,7 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   } else {
     q -= 1;
   }
-  counter = static_cast<std::int16_t>(q);
+  counter = platform::Wrap16(q);
   const int phi = PulseLength - q;
   const long double step = kPi / PulseLength;
   DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
@@ -222,7 +222,7 @@ void InstallEnd(std::uint8_t kind, const EndRules& rules, void (*&proc)(),
       constexpr std::int16_t kPeriods[] = {400, 250, 100};
       BoundaryPeriod = kPeriods[kind - 6];
       if (CalcMode == 2) {
-        BoundaryPeriod = static_cast<std::int16_t>(BoundaryPeriod * HeatPeriodFactor);
+        BoundaryPeriod = platform::Wrap16(BoundaryPeriod * HeatPeriodFactor);
       }
       phase = 0;
       proc = rules.periodic;

@@ -36,8 +36,6 @@ bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainL
 
 void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
 
-std::uint16_t PointerCoordinate(int v) { return static_cast<std::uint16_t>(std::max(v, 0)); }
-
 bool EndsPlacement(char key) {
   return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
 }
@@ -97,13 +95,21 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
     if (screen::LastKey == 0) {
       screen::LastKey = platform::ReadKey();
       switch (static_cast<std::uint8_t>(screen::LastKey)) {
-        case platform::kScanLeft: x = static_cast<std::int16_t>(x - 2); break;
-        case platform::kScanRight: x = static_cast<std::int16_t>(x + 2); break;
-        case platform::kScanUp: y = static_cast<std::int16_t>(y - 2); break;
-        case platform::kScanDown: y = static_cast<std::int16_t>(y + 2); break;
+        case platform::kScanLeft:
+          x = platform::Wrap16(x - 2);
+          break;
+        case platform::kScanRight:
+          x = platform::Wrap16(x + 2);
+          break;
+        case platform::kScanUp:
+          y = platform::Wrap16(y - 2);
+          break;
+        case platform::kScanDown:
+          y = platform::Wrap16(y + 2);
+          break;
         default: break;
       }
-      screen::MouseSetPos(PointerCoordinate(x), PointerCoordinate(y));
+      screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);
     if ((x != ClampX || y != ClampY) && y > 24) {
@@ -113,7 +119,7 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
         ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
         shown = PreviewFits(ClampIndex);
         if (shown) {
-          BellPreview(static_cast<std::int16_t>(ClampIndex));
+          BellPreview(platform::Wrap16(ClampIndex));
           DrawBellPreview();
         }
       }

@@ -46,11 +46,11 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
   platform::GetViewSettings(view);
   w.TextColor = ink;
   w.FillColor = fill;
-  w.X1 = static_cast<std::uint16_t>(x);
-  w.X2 = static_cast<std::uint16_t>(x + 8 * static_cast<int>(text.size()) + 40);
-  w.Y1 = static_cast<std::uint16_t>(y);
-  w.Y2 = static_cast<std::uint16_t>(y + 60);
-  w.Width = static_cast<std::uint16_t>(w.X2 - w.X1);
+  w.X1 = platform::WrapU16(x);
+  w.X2 = platform::WrapU16(x + 8 * static_cast<int>(text.size()) + 40);
+  w.Y1 = platform::WrapU16(y);
+  w.Y2 = platform::WrapU16(y + 60);
+  w.Width = platform::WrapU16(w.X2 - w.X1);
   w.ImageSize = platform::ImageSize(Wrap16(w.X1), Wrap16(w.Y1), Wrap16(w.X2), Wrap16(w.Y2));
   // The pointer is drawn over the picture, never into it, so the box does not
   // hide it.
@@ -231,8 +231,7 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
   platform::OutTextXY(Wrap16(esc_left + 5), Wrap16(field_y), "ESC");
   platform::Bar(ok_left, Wrap16(field_y - 3), ok_right, Wrap16(field_y + line_h));
   platform::OutTextXY(Wrap16(ok_left + 9), Wrap16(field_y), "OK");
-  screen::MouseSetPos(static_cast<std::uint16_t>(ok_right - 5),
-                     static_cast<std::uint16_t>(field_y + 4));
+  screen::MouseSetPos(platform::WrapU16(ok_right - 5), platform::WrapU16(field_y + 4));
 
   platform::Bar(Wrap16(field_x - 2), Wrap16(field_y - 3), Wrap16(field_x + field_w),
                 Wrap16(field_y + line_h));
