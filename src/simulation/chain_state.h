@@ -27,6 +27,38 @@ struct ChainArray {
 };
 static_assert(sizeof(ChainArray) == 532);
 
+// How the chain is computed. The values are the numbers a configuration file
+// stores.
+enum class CalculationMode : std::int16_t {
+  kWave = 1,
+  kHeat = 2,
+  kFormula = 3,
+  kWaveBackwards = 11,  // the wave rule run backwards, one image at a time
+};
+// Running an image backwards adds 10 to the mode's number: only the wave mode
+// has a reverse rule (kWaveBackwards); in the others the ends alone run
+// backwards while the rule stays.
+constexpr CalculationMode Backwards(CalculationMode mode) {
+  return static_cast<CalculationMode>(static_cast<std::int16_t>(mode) + 10);
+}
+constexpr CalculationMode Forwards(CalculationMode mode) {
+  return static_cast<CalculationMode>(static_cast<std::int16_t>(mode) - 10);
+}
+constexpr bool RunsBackwards(CalculationMode mode) { return static_cast<std::int16_t>(mode) > 10; }
+
+// What an end of the chain does. The values are the numbers a configuration
+// file stores and the order of the boundary menu's items.
+enum class BoundaryKind : std::uint8_t {
+  kAbsorbing = 1,     // "unendlich (fast)": waves leave as into an endless chain
+  kFree = 2,          // "offen"
+  kFixedZero = 3,     // "fest auf 0"
+  kFixedW1 = 4,       // "fest auf W1"
+  kFixedTwoW1 = 5,    // "fest auf 2*W1"
+  kPeriodicSlow = 6,  // driven, period 400 steps
+  kPeriodic = 7,      // 250 steps
+  kPeriodicFast = 8,  // 100 steps
+};
+
 // Allocated once at start-up (AllocateChain) and never freed.
 inline ChainArray* ChainNew = nullptr;    // being computed; what the display shows
 inline ChainArray* ChainCur = nullptr;    // current values ("y")
