@@ -154,7 +154,7 @@ void HandleKey() {
     case '-':
       StepImageBack();
       break;
-    case 0:
+    case platform::kExtendedKey:
       screen::LastKey = platform::ReadKey();
       switch (static_cast<unsigned char>(screen::LastKey)) {
         case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
@@ -170,10 +170,10 @@ void HandleKey() {
 }
 
 void StepImageBack() {
-  simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode + 10);
+  simulation::CalcMode = simulation::Backwards(simulation::CalcMode);
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ImageProc(screen::StepsPerImage, 0);
-  simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode - 10);
+  simulation::CalcMode = simulation::Forwards(simulation::CalcMode);
   simulation::SelectStepRule(simulation::CalcMode);
   screen::MouseShow();
 }

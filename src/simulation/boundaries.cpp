@@ -17,7 +17,7 @@ using platform::Sub32;
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
-bool Backwards() { return CalcMode > 10; }
+bool Backwards() { return RunsBackwards(CalcMode); }
 
 // 2*C - P: where the cell would go if it kept its velocity.
 std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
@@ -207,21 +207,32 @@ constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZer
                                   RightFixedW1,   RightFixedTwoW1, RightPeriodic};
 
 // Installs the rule of one end; a periodic kind also sets the shared period
-// and starts its phase again. Kinds outside 1..8 keep the installed rule.
-void InstallEnd(std::uint8_t kind, const EndRules& rules, void (*&proc)(),
-                std::int16_t& phase) {
+// and starts its phase again. Kinds outside 1..8 (only from a file) keep the
+// installed rule.
+void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::int16_t& phase) {
   switch (kind) {
-    case 1: proc = rules.absorbing; break;
-    case 2: proc = rules.free_end; break;
-    case 3: proc = rules.fixed_zero; break;
-    case 4: proc = rules.fixed_w1; break;
-    case 5: proc = rules.fixed_two_w1; break;
-    case 6:
-    case 7:
-    case 8: {
+    case BoundaryKind::kAbsorbing:
+      proc = rules.absorbing;
+      break;
+    case BoundaryKind::kFree:
+      proc = rules.free_end;
+      break;
+    case BoundaryKind::kFixedZero:
+      proc = rules.fixed_zero;
+      break;
+    case BoundaryKind::kFixedW1:
+      proc = rules.fixed_w1;
+      break;
+    case BoundaryKind::kFixedTwoW1:
+      proc = rules.fixed_two_w1;
+      break;
+    case BoundaryKind::kPeriodicSlow:
+    case BoundaryKind::kPeriodic:
+    case BoundaryKind::kPeriodicFast: {
       constexpr std::int16_t kPeriods[] = {400, 250, 100};
-      BoundaryPeriod = kPeriods[kind - 6];
-      if (CalcMode == 2) {
+      BoundaryPeriod =
+          kPeriods[static_cast<int>(kind) - static_cast<int>(BoundaryKind::kPeriodicSlow)];
+      if (CalcMode == CalculationMode::kHeat) {
         BoundaryPeriod = platform::Wrap16(BoundaryPeriod * HeatPeriodFactor);
       }
       phase = 0;

@@ -116,23 +116,13 @@ void UpdateMaterial2Couplings() {
   }
 }
 
-void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item) {
+int CurrentCouplingLevel() {
   constexpr long double kTolerance = 0.001L;
   const long double k = WaveCoupling1;
-  coupling_item = 0;
-  if (std::fabs(k - 0.015L) < kTolerance) {
-    coupling_item = 2;
-  } else if (std::fabs(k - 0.03L) < kTolerance) {
-    coupling_item = 3;
-  } else if (std::fabs(k - 0.06L) < kTolerance) {
-    coupling_item = 4;
-  }
-  switch (MaterialDeviation) {
-    case 2: deviation_item = 7; break;
-    case 3: deviation_item = 8; break;
-    case 1: deviation_item = 9; break;
-    default: deviation_item = 0; break;
-  }
+  if (std::fabs(k - 0.015L) < kTolerance) return 1;
+  if (std::fabs(k - 0.03L) < kTolerance) return 2;
+  if (std::fabs(k - 0.06L) < kTolerance) return 3;
+  return 0;
 }
 
 void SetChainLength(std::int16_t n) { ChainLength = n; }
@@ -164,15 +154,15 @@ void ResetChainState() {
   FreeLevel(ChainPrev);
   FreeLevel(ChainPrev2);
   ChainLength = 32;
-  CalcMode = 1;
+  CalcMode = CalculationMode::kWave;
   WaveCoupling1 = 0.01f;
   DiffusionCoupling1 = 0.01f;
   WaveCoupling2 = 0.01f;
   DiffusionCoupling2 = 0.01f;
   MaterialBoundary = 1000;
   MaterialDeviation = 1;
-  LeftBoundaryKind = 3;
-  RightBoundaryKind = 1;
+  LeftBoundaryKind = BoundaryKind::kFixedZero;
+  RightBoundaryKind = BoundaryKind::kAbsorbing;
   BoundaryPeriod = 250;
   LeftPhase = 0;
   RightPhase = 0;

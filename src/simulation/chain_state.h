@@ -66,15 +66,15 @@ inline ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
 inline ChainArray* ChainPrev2 = nullptr;  // two steps earlier
 
 inline std::int16_t ChainLength = 32;     // 64, 32 or 16
-inline std::int16_t CalcMode = 1;         // 1 waves, 2 heat, 3 formula; 11 backwards
+inline CalculationMode CalcMode = CalculationMode::kWave;
 inline float WaveCoupling1 = 0.01f;
 inline float DiffusionCoupling1 = 0.01f;
 inline float WaveCoupling2 = 0.01f;
 inline float DiffusionCoupling2 = 0.01f;
 inline std::int16_t MaterialBoundary = 1000;  // last element of material 1
 inline std::uint8_t MaterialDeviation = 1;    // 1 none, 2 deviation I, 3 deviation II
-inline std::uint8_t LeftBoundaryKind = 3;
-inline std::uint8_t RightBoundaryKind = 1;
+inline BoundaryKind LeftBoundaryKind = BoundaryKind::kFixedZero;
+inline BoundaryKind RightBoundaryKind = BoundaryKind::kAbsorbing;
 inline std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
 inline constexpr std::int16_t HeatPeriodFactor = 3;
 inline std::int16_t LeftPhase = 0;
@@ -104,8 +104,9 @@ void Beep();
 void SetCoupling(int level);           // 1 klein, 2 mittel, 3 groß
 void SetMaterialDeviation(int kind);   // 1 none, 2 I, 3 II
 void UpdateMaterial2Couplings();
-// Item numbers the Material menu marks: coupling 2..4 or 0, deviation 7..9.
-void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item);
+// The level SetCoupling gave WaveCoupling1 (1..3), 0 when it holds another
+// value (a file may bring any).
+int CurrentCouplingLevel();
 void SetChainLength(std::int16_t n);
 void ClearChainValues();
 // ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in

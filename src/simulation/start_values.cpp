@@ -50,8 +50,8 @@ void ResetSimulation() {
   MaterialDeviation = 1;
   DiffusionCoupling2 = DiffusionCoupling1;
   WaveCoupling2 = WaveCoupling1;
-  LeftBoundaryKind = 3;
-  RightBoundaryKind = 1;
+  LeftBoundaryKind = BoundaryKind::kFixedZero;
+  RightBoundaryKind = BoundaryKind::kAbsorbing;
   ApplyBoundaryKinds();
 }
 

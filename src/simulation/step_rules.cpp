@@ -96,21 +96,21 @@ bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
 
 }  // namespace
 
-void SelectStepRule(std::int16_t mode) {
+void SelectStepRule(CalculationMode mode) {
   switch (mode) {
-    case 1:
+    case CalculationMode::kWave:
       StepProc = WaveStep;
       CalcModeCaption = kWaveCaption.view();
       break;
-    case 2:
+    case CalculationMode::kHeat:
       StepProc = DiffusionStep;
       CalcModeCaption = kHeatCaption.view();
       break;
-    case 3:
+    case CalculationMode::kFormula:
       StepProc = FormulaStepProc;
       CalcModeCaption = kFormulaCaption.view();
       break;
-    case 11:
+    case CalculationMode::kWaveBackwards:
       StepProc = BackwardWaveStep;
       CalcModeCaption = kWaveCaption.view();
       break;

@@ -79,7 +79,7 @@ void LeftEnd() {
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
-  simulation::SelectStepRule(3);
+  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
   EXPECT_EQ(simulation::StepProc, &simulation::FormulaStepRule);
 }
 
@@ -146,7 +146,7 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
 }
 
 TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
-  simulation::SelectStepRule(3);
+  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
   for (int k = 0; k < 10; ++k) simulation::StepProc();
   for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
 }

@@ -419,8 +419,8 @@ class ConfigFileTest : public ::testing::Test {
     simulation::SetCoupling(3);
     simulation::SetMaterialDeviation(2);
     simulation::UpdateMaterial2Couplings();
-    simulation::LeftBoundaryKind = 7;
-    simulation::RightBoundaryKind = 2;
+    simulation::LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
+    simulation::RightBoundaryKind = simulation::BoundaryKind::kFree;
     simulation::DisplayStyle = 2;
     simulation::SelectDrawChainProc();
     simulation::SetupDisplay();

@@ -22,6 +22,9 @@
 namespace program_test {
 namespace {
 
+using A = menus::MenuAction;
+using Kind = simulation::BoundaryKind;
+
 TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
   const auto result = RunProgram("wait 200\n");
   ASSERT_TRUE(result.script_ended);
@@ -97,7 +100,8 @@ TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
 }
 
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + "key Esc\nwait 100\nmove 300 300\nwait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kImageMenu) +
+             "key Esc\nwait 100\nmove 300 300\nwait 100\n");
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
@@ -105,14 +109,15 @@ TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
 // elements stand far enough apart that the bell makes none of them collide
 // (a collision is inelastic and cannot be run backwards).
 std::string BellBetweenFixedEnds() {
-  return kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(5) + ChooseItem(4) + ChooseItem(3) + "move 300 300\nwait 50\n" +
-         OpenTitle(4) + ChooseItem(1) + "wait 100\nkey Enter\nwait 200\nmove 300 300\nwait 100\n";
+  return kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kBothBoundaries) +
+         ChooseKind(Kind::kFixedZero) + "move 300 300\nwait 50\n" + Choose(A::kBell) +
+         "wait 100\nkey Enter\nwait 200\nmove 300 300\nwait 100\n";
 }
 
 TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
   RunProgram(BellBetweenFixedEnds());
-  ASSERT_EQ(simulation::LeftBoundaryKind, 3);
-  ASSERT_EQ(simulation::RightBoundaryKind, 3);
+  ASSERT_EQ(simulation::LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_EQ(simulation::RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
   ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(), (*simulation::ChainCur).values.end()),
             5000000);
   const simulation::ChainArray cur = *simulation::ChainCur;
@@ -126,88 +131,92 @@ TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
 }
 
 TEST(MainLoopKeys, MinusInHeatModeAdvancesLikePlus) {
-  const std::string heat = BellBetweenFixedEnds() + OpenTitle(7) + ChooseItem(5) + "move 300 300\nwait 50\n";
+  const std::string heat =
+      BellBetweenFixedEnds() + Choose(A::kHeatMode) + "move 300 300\nwait 50\n";
   RunProgram(heat + "key +\nwait 100\nkey +\nwait 100\n");
-  ASSERT_EQ(simulation::CalcMode, 2);
+  ASSERT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
   const simulation::ChainArray twice_forward = *simulation::ChainCur;
   RunProgram(heat + "key +\nwait 100\nkey -\nwait 100\n");
-  EXPECT_EQ(simulation::CalcMode, 2);
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
   EXPECT_EQ(simulation::ChainCur->values, twice_forward.values);
 }
 
 TEST(Menus, ImageMenuChainLengthAndItsMark) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(2) + "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kImageMenu) + "wait 100\n");
   EXPECT_EQ(simulation::ChainLength, 16);
   EXPECT_EQ(simulation::ElementSpacing, 639 / 16);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 3);
+  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
 }
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5));
+  RunProgram(kLeaveExperiment + Choose(A::kInvertColours));
   EXPECT_TRUE(screen::InvertColours);
   EXPECT_EQ(screen::BackgroundColor, 15);
   EXPECT_EQ(screen::StatusTextColor, 14);
   EXPECT_EQ(menus::FileMenu.FillColor, 8);
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5) + OpenTitle(2) + ChooseItem(5));
+  RunProgram(kLeaveExperiment + Choose(A::kInvertColours) + Choose(A::kInvertColours));
   EXPECT_FALSE(screen::InvertColours);
   EXPECT_EQ(screen::BackgroundColor, 0);
   EXPECT_EQ(menus::FileMenu.FillColor, 7);
 }
 
 TEST(Menus, MaterialCouplingAndDeviation) {
-  RunProgram(kLeaveExperiment + OpenTitle(3) + ChooseItem(4) + OpenTitle(3) + ChooseItem(8) + OpenTitle(3) +
-             "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kCoupling, 3) + Choose(A::kMaterialDeviation, 3) +
+             Choose(A::kMaterialMenu) + "wait 100\n");
   EXPECT_EQ(simulation::WaveCoupling1, 0.06f);
   EXPECT_EQ(simulation::MaterialDeviation, 3);
   EXPECT_EQ(simulation::MaterialBoundary, 40);
   EXPECT_EQ(simulation::WaveCoupling2, 0.06f / 2.0f);
-  EXPECT_EQ(menus::MaterialMenu.Marks[1], 4);
-  EXPECT_EQ(menus::MaterialMenu.Marks[2], 8);
+  EXPECT_EQ(menus::MaterialMenu.Marks[1], menus::ItemOf(menus::MaterialMenu, A::kCoupling, 3));
+  EXPECT_EQ(menus::MaterialMenu.Marks[2],
+            menus::ItemOf(menus::MaterialMenu, A::kMaterialDeviation, 3));
 }
 
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(2) + ChooseItem(5) + OpenTitle(7) + ChooseItem(2) +
-             "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kChooseStepsPerImage) + Choose(A::kStepsPerImage, 15) +
+             Choose(A::kChooseStepsPerImage) + "wait 100\n");
   EXPECT_EQ(screen::StepsPerImage, 15);
-  EXPECT_EQ(menus::StepsMenu.Marks[1], 5);
+  EXPECT_EQ(menus::StepsMenu.Marks[1], menus::ItemOf(menus::StepsMenu, A::kStepsPerImage, 15));
 }
 
 TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
-  RunProgram(kLeaveExperiment + OpenTitle(4) + ChooseItem(2) + "move 300 300\nwait 50\n");
+  RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\n");
   EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
-  RunProgram(kLeaveExperiment + OpenTitle(4) + ChooseItem(2) + "move 300 300\nwait 50\nkey +\nwait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
+             "move 300 300\nwait 50\nkey +\nwait 100\n");
   // Five steps, the left end acting twice in each.
   EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 10);
   EXPECT_GT((*simulation::ChainNew)[1], 0);
 }
 
 TEST(Menus, NewResetsTheSimulation) {
-  RunProgram(kLeaveExperiment + OpenTitle(3) + ChooseItem(2) + OpenTitle(1) + ChooseItem(1));
+  RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
   EXPECT_EQ(simulation::WaveCoupling1, 0.01f);
   EXPECT_EQ(screen::StepsPerImage, 10);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Esc\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, 3);
+  RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(screen::StepsPerImage, 1);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Enter\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, 3);
+  RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(formula::FormulaText.view().substr(0, 5), "12*y ");
 }
 
 TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
-  const auto result = RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(10) + "wait 300\nkey +\nwait 200\n");
+  const auto result =
+      RunProgram(kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\nkey +\nwait 200\n");
   EXPECT_FALSE(result.halted);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_FALSE(screen::StartInNonstopMode);
 }
 
 TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
-  const auto result = RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(9));
+  const auto result = RunProgram(kLeaveExperiment + Choose(A::kEndProgram));
   EXPECT_TRUE(result.halted);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_FALSE(platform::InGraphicsMode());
@@ -232,8 +241,8 @@ class ConfigurationMenu : public testing::Test {
 };
 
 TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
-  const std::string save = kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(1) + ChooseItem(6) +
-                           "wait 200\nkey Enter\nwait 300\n";
+  const std::string save = kLeaveExperiment + Choose(A::kChainLength, 16) +
+                           Choose(A::kSaveForExperiment) + "wait 200\nkey Enter\nwait 300\n";
   RunProgram(save, options_);
   ASSERT_TRUE(std::filesystem::exists(dir_ / "Test.cfg"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "Test.cfg"), 2810u);
@@ -241,15 +250,17 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
   // experiment mode starts.
-  RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n", options_);
+  RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
+             options_);
   EXPECT_EQ(simulation::ChainLength, 16);
   EXPECT_TRUE(screen::StartInExperimentMode);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
-  RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n" +
-                 "key Esc\nwait 100\nmove 300 300\nwait 100\n" + OpenTitle(2) + "wait 100\n",
+  RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
+                 "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +
+                 "wait 100\n",
              options_);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 3);
+  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
 }
 
 TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) {
@@ -259,7 +270,8 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
     std::fputs("not a configuration", f);
     std::fclose(f);
   }
-  const std::string load = kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n";
+  const std::string load =
+      kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
   // The message box lies at (100, 100); it is filled in the highest colour.
   auto box_shown = [] { return PixelAt(110, 150) == 15 && PixelAt(101, 101) == 15; };
   RunProgram(load + "key x\nwait 200\nkey x\nwait 200\n", options_);

@@ -59,9 +59,9 @@ TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   ChainLength = 64;
-  CalcMode = 2;
-  LeftBoundaryKind = 7;
-  RightBoundaryKind = 2;
+  CalcMode = CalculationMode::kHeat;
+  LeftBoundaryKind = BoundaryKind::kPeriodic;
+  RightBoundaryKind = BoundaryKind::kFree;
   ApplyBoundaryKinds();
   SetCoupling(3);
   SetMaterialDeviation(3);
@@ -71,15 +71,15 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   RightPulseCounter = 3;
   ResetSimulation();
   EXPECT_EQ(ChainLength, 64);
-  EXPECT_EQ(CalcMode, 2);
+  EXPECT_EQ(CalcMode, CalculationMode::kHeat);
   EXPECT_EQ(BoundaryPeriod, 750);
   EXPECT_EQ(WaveCoupling1, 0.01f);
   EXPECT_EQ(WaveCoupling2, 0.01f);
   EXPECT_EQ(DiffusionCoupling2, 0.01f);
   EXPECT_EQ(MaterialDeviation, 1);
   EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, 3);
-  EXPECT_EQ(RightBoundaryKind, 1);
+  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
   // The reset applied both ends once: the pulses ran one step on.
   EXPECT_EQ(LeftPulseCounter, 149);
   EXPECT_EQ(RightPulseCounter, 2);
@@ -87,7 +87,7 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
 }
 
 TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
-  LeftBoundaryKind = 4;
+  LeftBoundaryKind = BoundaryKind::kFixedW1;
   ApplyBoundaryKinds();
   AddBell(16);
   ClearChainValues();
