@@ -95,14 +95,18 @@ void InitFormulaEngine(const FormulaSeed& seed) {
                         platform::kScanF1 + 4},  // F1, F2, F3, F5
       .ExitKeys = {platform::kEnterKey, platform::kEnterKey},
       .CancelKey = platform::kEscapeKey,
-      .DrawTextColor = screen::FormInkColor,
-      .DrawBackColor = screen::FormPaperColor,
-      .CursorColor = screen::FormInkColor,
-      .EditBackColor = screen::FormPaperColor,
-      .EditTextColor = screen::FormEditInkColor,
       .InsertMode = true,
   };
   InitForm(FormulaForm, InitialFormulaLine);
+  TakeFormColours();
+}
+
+void TakeFormColours() {
+  FormulaForm.DrawTextColor = screen::FormInkColor;
+  FormulaForm.DrawBackColor = screen::FormPaperColor;
+  FormulaForm.CursorColor = screen::FormInkColor;
+  FormulaForm.EditBackColor = screen::FormPaperColor;
+  FormulaForm.EditTextColor = screen::FormEditInkColor;
 }
 
 void ResetEntryScreenState() {

@@ -34,6 +34,8 @@ struct FormulaSeed {
 // takes the colour slots' values of this moment. Needs the screen areas
 // (screen::InitScreenAreas).
 void InitFormulaEngine(const FormulaSeed& seed);
+// The form takes the colour slots' values again (after a colour change).
+void TakeFormColours();
 
 void ResetEntryScreenState();
 // Every global of the formula engine back to its start value.

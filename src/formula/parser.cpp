@@ -15,6 +15,9 @@ namespace {
 
 constexpr auto kStackOverflowText = platform::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
+enum class OverflowMessage { kAlways, kOnce, kShown };
+OverflowMessage overflow_message = OverflowMessage::kAlways;
+
 // What a rule gives when its value is unusable.
 constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
 
@@ -95,7 +98,8 @@ bool RunParseLoop() {
       // Shift: push the token with the state, then fetch the next token.
       const auto to = static_cast<std::uint8_t>(action - 1);
       if (top >= kParseStackSize) {
-        ShowMessageAndWait(kStackOverflowText);
+        if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
+        if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
         token = ScanToken(pos, value);  // the token after it is still scanned
         syntax_error = true;
         break;
@@ -178,6 +182,13 @@ bool RunParseLoop() {
   return accepted;
 }
 
-void ResetParserState() { ParseStack = {}; }
+void ShowOverflowMessageOnce() { overflow_message = OverflowMessage::kOnce; }
+
+void ShowOverflowMessageAlways() { overflow_message = OverflowMessage::kAlways; }
+
+void ResetParserState() {
+  ParseStack = {};
+  overflow_message = OverflowMessage::kAlways;
+}
 
 }  // namespace formula

@@ -26,6 +26,13 @@ inline ParseStackRec ParseStack;
 // StartScan done.
 bool RunParseLoop();
 
+// An image evaluates the formula once per element and step. From
+// ShowOverflowMessageOnce on, a parse-stack overflow shows its message (and
+// waits for its key) the first time only, until ShowOverflowMessageAlways;
+// the results are the same either way.
+void ShowOverflowMessageOnce();
+void ShowOverflowMessageAlways();
+
 void ResetParserState();
 
 }  // namespace formula

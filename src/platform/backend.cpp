@@ -25,6 +25,8 @@ std::uint64_t SteadyClockUs() {
                                         .count());
 }
 void NoSound(std::uint16_t) {}
+// A backend that cannot end a tone by itself stays silent rather than buzz.
+void NoSoundFor(std::uint16_t, std::uint32_t) {}
 void NoWarp(int, int) {}
 
 Backend Completed(Backend b) {
@@ -33,6 +35,7 @@ Backend Completed(Backend b) {
   if (b.delay == nullptr) b.delay = NoDelay;
   if (b.clock_us == nullptr) b.clock_us = SteadyClockUs;
   if (b.sound == nullptr) b.sound = NoSound;
+  if (b.sound_for == nullptr) b.sound_for = NoSoundFor;
   if (b.warp_pointer == nullptr) b.warp_pointer = NoWarp;
   return b;
 }

@@ -38,6 +38,9 @@ struct Backend {
   std::uint64_t (*clock_us)() = nullptr;
   // A tone of hz hertz until the next call; 0 is silence.
   void (*sound)(std::uint16_t hz) = nullptr;
+  // A tone of hz hertz for ms milliseconds of the clock, then silence; returns
+  // at once, and the next sound or sound_for call replaces it.
+  void (*sound_for)(std::uint16_t hz, std::uint32_t ms) = nullptr;
   // The program placed the pointer; the real pointer follows.
   void (*warp_pointer)(int x, int y) = nullptr;
 };

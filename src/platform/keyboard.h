@@ -56,6 +56,9 @@ int TextScreenRows();
 // The speaker and time.
 void Sound(std::uint16_t hz);
 void NoSound();
+// A tone that ends by itself after ms milliseconds; returns at once, so a
+// click never holds the computation up.
+void SoundFor(std::uint16_t hz, std::uint16_t ms);
 void Delay(std::uint16_t ms);  // also a point at which the screen is shown
 // Milliseconds since start, from the backend's clock (virtual in scripts).
 std::uint64_t ClockMs();

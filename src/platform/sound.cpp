@@ -7,6 +7,8 @@ void Sound(std::uint16_t hz) { CurrentBackend().sound(hz); }
 
 void NoSound() { CurrentBackend().sound(0); }
 
+void SoundFor(std::uint16_t hz, std::uint16_t ms) { CurrentBackend().sound_for(hz, ms); }
+
 void Delay(std::uint16_t ms) {
   // Showing the frame may wait for the display; that time counts towards the
   // delay, or short clicks and the title's animation would run long.

@@ -18,6 +18,9 @@ void FillColourSet(std::uint16_t m, bool mono) {
   for (std::uint16_t k = 0; k < 16; ++k) {
     ColorMap[k] = !mono ? k : (k == 0 || k == 8) ? 0 : m;
   }
+  FormInkColor = mono ? 0 : 1;
+  FormEditInkColor = mono ? 0 : 4;
+  FormPaperColor = mono ? m : 7;
   BackgroundColor = 0;
   Material1Color = mono ? m : 14;
   Material2Color = mono ? m : 15;
@@ -31,6 +34,7 @@ void SetupColours() {
   if (InvertColours) {
     for (std::uint16_t* slot : {&AreaFrameColor, &MenuHighlightColor, &MenuItemColor,
                                 &MenuFillColor, &MenuFrameColor, &ShadeColor, &TitleAuthorColor,
+                                &FormInkColor, &FormEditInkColor, &FormPaperColor,
                                 &BackgroundColor}) {
       *slot = static_cast<std::uint16_t>(m - *slot);
     }
@@ -38,6 +42,8 @@ void SetupColours() {
     Material1Color = 0;
     Material2Color = ColorMap[13];
   }
+  // Inverted monochrome would make the mask 0.
+  if (MenuHighlightColor == 0) MenuHighlightColor = m;
 }
 
 void ResetColourState() {

@@ -25,17 +25,22 @@ inline std::uint16_t BackgroundColor = 0;
 inline std::uint16_t Material1Color = 14;
 inline std::uint16_t Material2Color = 15;
 
+// The formula form: text and cursor, the edited part, the paper. Entries 1,
+// 4 and 7 of ColorMap in the colour set; in the monochrome set dark ink on
+// light paper, where ColorMap would give light on light.
+inline std::uint16_t FormInkColor = 1;
+inline std::uint16_t FormEditInkColor = 4;
+inline std::uint16_t FormPaperColor = 7;
+
 // Entries of ColorMap by the names their users give them.
-inline std::uint16_t& FormInkColor = ColorMap[1];
 inline std::uint16_t& CaptionColor = ColorMap[2];
-inline std::uint16_t& FormEditInkColor = ColorMap[4];
-inline std::uint16_t& FormPaperColor = ColorMap[7];
 inline std::uint16_t& MarkerColor = ColorMap[13];
 inline std::uint16_t& AccentColor = ColorMap[14];
 inline std::uint16_t& BrightColor = ColorMap[15];
 
 // Fills every slot for the current MonoDisplay and InvertColours; a display
-// with fewer than 16 colours always gets the monochrome set.
+// with fewer than 16 colours always gets the monochrome set. The highlight
+// colour is an XOR mask and never 0, which would draw nothing.
 void SetupColours();
 
 void ResetColourState();

@@ -23,6 +23,7 @@ constexpr char kEsc = 27;
 constexpr std::int16_t kChainAreaTop = 40;  // the chain plot's top row
 constexpr std::int16_t kRightButton = 2;
 constexpr std::int16_t kLeftButton = 1;
+constexpr std::int16_t kStartClampY = 280;  // the row start-up grips at
 
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {
@@ -68,6 +69,12 @@ void InitExperimentUnit() {
   GripBandTop = static_cast<std::int16_t>(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
   GripBandBottom =
       static_cast<std::int16_t>(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
+}
+
+void BringClampIntoGripBand() {
+  if (simulation::ClampY < GripBandTop || simulation::ClampY > GripBandBottom) {
+    simulation::ClampY = kStartClampY;
+  }
 }
 
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
@@ -160,10 +167,11 @@ void RunExperiment() {
   bool done = false;
   do {
     if (screen::MouseButtonState() == kRightButton) {
-      // The clamp is open: the chain runs free and the marker is gone.
-      simulation::ImageProc(screen::StepsPerImage, 0);
+      // The clamp is open: the chain runs free and the marker is gone. It is
+      // erased before the image, which draws the bars it cut whole again.
       screen::MouseHide();
       DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+      simulation::ImageProc(screen::StepsPerImage, 0);
       screen::MouseGetPos(PointerX, PointerY);
       GrabPending = true;
       screen::MouseShow();
@@ -186,6 +194,7 @@ void RunExperiment() {
   // (where it stands on the element, not under the pointer).
   screen::MouseHide();
   DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+  simulation::DrawImage();  // the same image again: the bars the erase cut
   screen::MouseShow();
   screen::WaitReleaseAndFlush();
   screen::ShowStatusLine(screen::ContinueText);

@@ -40,6 +40,10 @@ inline constexpr std::int16_t LeaveRow = 35;
 
 // Computes the grip band from the bar rows of the chain display (start-up).
 void InitExperimentUnit();
+// An experiment ended with Esc leaves ClampY above the grip band, where the
+// next experiment would put the chain at rest at once: such a ClampY goes
+// back to the start-up row.
+void BringClampIntoGripBand();
 
 // The experiment loop; ends with the status line at ContinueText.
 void RunExperiment();

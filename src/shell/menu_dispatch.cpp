@@ -30,10 +30,6 @@ using menus::MenuAction;
 using simulation::BoundaryKind;
 using simulation::CalculationMode;
 
-void SetElementSpacing() {
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::BoundedChainLength();
-}
-
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back.
 void LoadConfigurationFromList() {
@@ -44,12 +40,14 @@ void LoadConfigurationFromList() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
   menus::LoadConfig(ConfigFileName);
-  SetElementSpacing();
-  simulation::SetupChainPlot();
+  simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
   menus::LoadConfig(ConfigFileName);
   formula::SetFormulaText(menus::StoredFormulaText);
-  if (screen::StartInExperimentMode) RunExperiment();
+  if (screen::StartInExperimentMode) {
+    BringClampIntoGripBand();
+    RunExperiment();
+  }
   if (screen::StartInNonstopMode) RunNonstop();
   screen::MouseShow();
 }
@@ -98,12 +96,17 @@ void FileMenuAction(std::int16_t choice) {
   }
 }
 
+// The bar is drawn again in the new colours while the title's highlight is
+// on; the highlight is put back, so that the toggle that closes the action
+// removes it instead of drawing it.
 void RefreshColours() {
   simulation::SetupDisplay();
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(MenuAction::kImageMenu).title);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
@@ -136,7 +139,6 @@ void ImageMenuAction() {
     LeaveAltImageMode();
     simulation::SetupDisplay();
     screen::ClearArea(screen::PlotArea);
-    SetElementSpacing();
     simulation::RedrawPlot();
     simulation::DrawModeBox();
   }
@@ -225,10 +227,9 @@ void BorderMenuAction() {
     simulation::ApplyBoundaryKinds();
   }
   toolkit::CloseMenuTab(menus::BoundaryKindMenu);
-  // The two fixed kinds away from 0 move the ends at once.
-  if (chosen > 0 && (kind == BoundaryKind::kFixedW1 || kind == BoundaryKind::kFixedTwoW1)) {
-    simulation::DrawImage();
-  }
+  // Fixed and driven ends change a drawn element at once; kinds that touch
+  // only the cells beyond the ends redraw nothing visible.
+  if (chosen > 0) simulation::DrawImage();
 }
 
 void ExperimentTitleAction() {

@@ -16,6 +16,8 @@ namespace {
 constexpr std::array<std::int32_t, 11> kBellProfile = {100000, 92161, 72142, 47965, 27087, 10992,
                                                         2293,   1832,  538,   134,   28};
 constexpr std::uint32_t kChainBytes = sizeof(ChainArray);
+constexpr std::uint16_t kClickHz = 220;
+constexpr std::uint16_t kClickMs = 4;
 
 ChainArray* AllocateLevel() {
   void* block = platform::GetMem(kChainBytes);
@@ -54,10 +56,12 @@ bool ChainAllocated() {
 
 void Beep() {
   platform::NoSound();
-  platform::Sound(220);
-  platform::Delay(4);
+  platform::Sound(kClickHz);
+  platform::Delay(kClickMs);
   platform::NoSound();
 }
+
+void CollisionClick() { platform::SoundFor(kClickHz, kClickMs); }
 
 void SetCoupling(int level) {
   switch (level) {

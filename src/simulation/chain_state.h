@@ -100,7 +100,10 @@ inline Procedure FormulaStepProc = nullptr;
 void InitSimulation();
 // False when the heap cannot give the four arrays.
 bool AllocateChain();
+// A click of 220 Hz for 4 ms that waits for its end (start-up).
 void Beep();
+// The same click without the wait: it ends by itself (collisions).
+void CollisionClick();
 void SetCoupling(int level);           // 1 klein, 2 mittel, 3 groß
 void SetMaterialDeviation(int kind);   // 1 none, 2 I, 3 II
 void UpdateMaterial2Couplings();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formula/parser.h"
+#include "platform/graphics.h"
 #include "platform/numbers.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
@@ -53,6 +55,9 @@ void SelectDrawChainProc() {
 
 void SetupChainPlot() {
   const int n = BoundedChainLength();
+  // The collision rule measures with the spacing: it follows the chain the
+  // plot shows, also after a file brought another length.
+  ElementSpacing = platform::GetMaxX() / n;
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
            static_cast<std::int16_t>(screen::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
            0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(screen::BackgroundColor), 3,
@@ -89,6 +94,14 @@ void RedrawPlot() {
 }
 
 void NextImage(std::int16_t count, std::int16_t hold_clamp) {
+  // A formula that overflows the parse stack would stop the image for a key
+  // at every element of every step; once per image is enough.
+  struct OverflowMessageOncePerImage {
+    OverflowMessageOncePerImage() { formula::ShowOverflowMessageOnce(); }
+    ~OverflowMessageOncePerImage() { formula::ShowOverflowMessageAlways(); }
+    OverflowMessageOncePerImage(const OverflowMessageOncePerImage&) = delete;
+    OverflowMessageOncePerImage& operator=(const OverflowMessageOncePerImage&) = delete;
+  } once;
   for (int step = 0; step < count; ++step) {
     // Mode 3 has no rule until the formula rule is installed.
     if (StepProc != nullptr) StepProc();
@@ -122,18 +135,19 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   SetElement(index, value);
 }
 
-// Erasing and drawing alternate element by element: an erased bar may cut
-// into a new bar of a lower element on the same column; the next image
-// repairs it.
+// Every old bar is erased before any new one is drawn, so that no erase cuts
+// a new bar standing on the same column.
 void DrawChainBars() {
   screen::MouseHide();
   const int n = BoundedChainLength();
   const int a = std::min<int>(MaterialBoundary, n);
+  platform::SetColor(screen::BackgroundColor);
   for (int i = 1; i <= n; ++i) {
     const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
-    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
-    platform::SetColor(screen::BackgroundColor);
     Bar2(old_point.x + old_point.y);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
     platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
     Bar2(new_point.x + new_point.y);
   }

@@ -28,6 +28,8 @@ inline constexpr std::int16_t BarTop = 120;     // rows relative to the chain ar
 inline constexpr std::int16_t BarBottom = 240;
 
 void InitDisplayProcs();
+// The chain's plot window for ChainLength elements, and ElementSpacing
+// (GetMaxX div ChainLength) with it.
 void SetupChainPlot();
 void SetupDisplay();  // SetupColours, then SetupChainPlot
 void DrawImage();

@@ -213,7 +213,8 @@ void BackwardWaveInterface(std::int16_t m) {
 // left of element i+1; closer than half a pixel they collide inelastically:
 // both take their mean (in every level, so they move on together) with i half
 // a pixel to the left. Each separation may cause another, so passes repeat
-// until one finds the chain in order.
+// until one finds the chain in order. A compressed chain collides thousands
+// of times in an image: one click per step, and one that does not wait.
 bool ResolveCollisions() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
@@ -234,9 +235,9 @@ bool ResolveCollisions() {
       }
       orderly = false;
       result = false;
-      Beep();
     }
   }
+  if (!result) CollisionClick();
   return result;
 }
 

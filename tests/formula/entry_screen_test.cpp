@@ -65,11 +65,17 @@ TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
   EXPECT_EQ(FormulaForm.DrawBackColor, 7);
   EXPECT_EQ(FormulaForm.EditBackColor, 7);
   EXPECT_EQ(FormulaForm.EditTextColor, 4);
-  // A later colour set does not reach the form.
+  // A later colour set reaches the form when it takes the colours again.
   screen::InvertColours = true;
   screen::SetupColours();
   EXPECT_EQ(screen::FormInkColor, 14);
   EXPECT_EQ(FormulaForm.DrawTextColor, 1);
+  formula::TakeFormColours();
+  EXPECT_EQ(FormulaForm.DrawTextColor, 14);
+  EXPECT_EQ(FormulaForm.CursorColor, 14);
+  EXPECT_EQ(FormulaForm.DrawBackColor, 8);
+  EXPECT_EQ(FormulaForm.EditBackColor, 8);
+  EXPECT_EQ(FormulaForm.EditTextColor, 11);
   // No ":" among the typeable characters, so no range can be typed.
   EXPECT_FALSE(FormulaForm.TypeableChars.test(':'));
   EXPECT_TRUE(FormulaForm.TypeableChars.test(' '));

@@ -203,6 +203,27 @@ TEST(ScriptedMachineTest, SoundIsLogged) {
   EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{1000, 440}));
 }
 
+// A timed tone takes no virtual time; it ends once its time has passed, and
+// a tone started before then replaces it.
+TEST(ScriptedMachineTest, ATimedToneEndsByItselfWithoutTakingTime) {
+  scripted::InstallMachine();
+  platform::KeyPressed();  // the first frame is shown: later waits show none
+  const std::uint64_t start_us = scripted::VirtualTimeUs();
+  platform::SoundFor(220, 4);
+  EXPECT_EQ(scripted::VirtualTimeUs(), start_us);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 220);
+  platform::Delay(3);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 220);
+  platform::Delay(1);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 0);
+  platform::SoundFor(220, 4);
+  platform::Sound(440);
+  platform::Delay(10);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 440);
+  platform::NoSound();
+  EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{220, 220, 440}));
+}
+
 TEST(ScriptedMachineTest, ShotAndDumpWriteFilesRelativeToTheStart) {
   namespace fs = std::filesystem;
   const fs::path out = fs::path(KAVENT_BINARY_DIR) / "scripted_test_out";

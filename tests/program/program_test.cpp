@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "formula/entry_screen.h"
+#include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/mouse_driver.h"
+#include "platform/numbers.h"
 #include "program_fixture.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
@@ -17,7 +22,6 @@
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
 #include "toolkit/menu.h"
-#include "formula/entry_screen.h"
 
 namespace program_test {
 namespace {
@@ -279,6 +283,261 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
   RunProgram(load + "key x\nwait 200\nkey x\nwait 200\nkey x\nwait 300\n", options_);
   EXPECT_FALSE(box_shown());
   EXPECT_EQ(simulation::ChainLength, 32);
+}
+
+// --- Faults a lesson hits ------------------------------------------------------
+
+// The start-up settings as a file records them, without the experiment start.
+menus::ConfigRecord StartUpRecord() {
+  shell::ResetProgramState();
+  menus::ConfigRecord record = menus::CaptureConfig();
+  record.StartInExperimentMode = false;
+  record.StartInNonstopMode = false;
+  return record;
+}
+
+void WriteConfig(const std::filesystem::path& path, const menus::ConfigRecord& record) {
+  const auto bytes = menus::EncodeConfig(record);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Element i at value in every level: a displacement at rest.
+void SetAtRest(menus::ConfigRecord& record, int i, std::int32_t value) {
+  for (simulation::ChainArray& level : record.Levels) level[i] = value;
+}
+
+struct SpacingCase {
+  const char* name;
+  std::int16_t chain_length;
+  std::int32_t spacing;  // 639 div the length
+};
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedChainLength : public ConfigurationMenu,
+                          public testing::WithParamInterface<SpacingCase> {};
+
+// Neighbours collide when they come closer than half a pixel, measured with
+// the spacing of the chain on the screen. A file of another length started
+// from the command line: one pair just inside the threshold, one just outside;
+// the first image (one step, no coupling) separates exactly the inside pair.
+TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWith) {
+  const SpacingCase& c = GetParam();
+  menus::ConfigRecord record = StartUpRecord();
+  record.ChainLength = c.chain_length;
+  record.StepsPerImage = 1;
+  record.WaveCoupling1 = 0;
+  record.WaveCoupling2 = 0;
+  const std::int32_t limit = simulation::DisplayScale * c.spacing - simulation::HalfPixelValue;
+  const int inside = 4;
+  const int outside = 10;
+  SetAtRest(record, inside, limit + 1000);
+  SetAtRest(record, outside, limit - 1000);
+  WriteConfig(dir_ / "lesson.cfg", record);
+  options_.args = {"lesson.cfg"};
+
+  RunProgram("wait 200\nkey +\nwait 200\ndump " + (dir_ / "state.json").string() + "\n", options_);
+  EXPECT_EQ(simulation::ChainLength, c.chain_length);
+  EXPECT_EQ(simulation::ElementSpacing, c.spacing);
+  std::ifstream dump(dir_ / "state.json");
+  const std::string json((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"ElementSpacing\":" + std::to_string(c.spacing) + ","), std::string::npos)
+      << json;
+
+  const simulation::ChainArray& n = *simulation::ChainNew;
+  const std::int32_t damped_inside =
+      platform::Round32((limit + 1000) * static_cast<long double>(simulation::Damping));
+  const std::int32_t mean = platform::Round32(damped_inside / 2.0L);
+  EXPECT_EQ(n[inside + 1], mean);
+  EXPECT_EQ(n[inside], mean - simulation::HalfPixelValue);
+  EXPECT_EQ(n[outside],
+            platform::Round32((limit - 1000) * static_cast<long double>(simulation::Damping)));
+  EXPECT_EQ(n[outside + 1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LoadedChainLength,
+                         testing::Values(SpacingCase{"Sixteen", 16, 39},
+                                         SpacingCase{"ThirtyTwo", 32, 19},
+                                         SpacingCase{"SixtyFour", 64, 9}),
+                         [](const testing::TestParamInfo<SpacingCase>& info) {
+                           return info.param.name;
+                         });
+
+struct ColourSetCase {
+  const char* name;
+  platform::GraphicsHardware hardware;
+  std::vector<std::string> args;
+  std::string toggles;  // menu choices made before
+};
+void PrintTo(const ColourSetCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryColourSet : public testing::TestWithParam<ColourSetCase> {
+ protected:
+  scripted::Options Options() const {
+    scripted::Options options;
+    options.hardware = GetParam().hardware;
+    options.args = GetParam().args;
+    return options;
+  }
+};
+
+// Pixels of the form's rectangle that are not its paper.
+int FormInkPixels() {
+  int ink = 0;
+  for (int y = formula::FormulaForm.Y1 + 2; y <= formula::FormulaForm.Y2 - 2; ++y) {
+    for (int x = formula::FormulaForm.X1 + 2; x <= formula::FormulaForm.X2 - 2; ++x) {
+      ink += PixelAt(x, y) != screen::FormPaperColor;
+    }
+  }
+  return ink;
+}
+
+// The form's text, the formula being edited and the cursor stand out from
+// the paper; with the normal colours the same pixels are ink.
+TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
+  const std::string open_form = Choose(A::kEnterFormula) + "wait 200\n";
+  RunProgram(kLeaveExperiment + open_form);
+  const int colour_ink = FormInkPixels();
+  ASSERT_GT(colour_ink, 1000);
+  RunProgram(kLeaveExperiment + GetParam().toggles + open_form, Options());
+  EXPECT_EQ(FormInkPixels(), colour_ink);
+}
+
+// The pointer on the first title highlights it: its band is no longer the
+// bar's fill.
+TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
+  RunProgram(kLeaveExperiment + GetParam().toggles + "key Esc\nwait 100\n", Options());
+  ASSERT_LT(screen::MouseY, 18);
+  for (int x = menus::MenuBar.TitleStart[1] + 2; x < menus::MenuBar.TitleEnd[1]; ++x) {
+    ASSERT_NE(PixelAt(x, 2), menus::MenuBar.FillColor) << x;
+  }
+  EXPECT_EQ(PixelAt(menus::MenuBar.TitleEnd[1] + 8, 2), menus::MenuBar.FillColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, EveryColourSet,
+    testing::Values(
+        ColourSetCase{"Colour", platform::GraphicsHardware::kVga, {}, ""},
+        ColourSetCase{
+            "ColourInverted", platform::GraphicsHardware::kVga, {}, Choose(A::kInvertColours)},
+        ColourSetCase{"Mono", platform::GraphicsHardware::kVga, {}, Choose(A::kMonoOrColour)},
+        ColourSetCase{"MonoInverted",
+                      platform::GraphicsHardware::kVga,
+                      {},
+                      Choose(A::kMonoOrColour) + Choose(A::kInvertColours)},
+        ColourSetCase{"Hercules", platform::GraphicsHardware::kHercules, {}, ""},
+        ColourSetCase{"HerculesInverted", platform::GraphicsHardware::kHercules, {"/0", "/i"}, ""}),
+    [](const testing::TestParamInfo<ColourSetCase>& info) { return info.param.name; });
+
+// The bar at rest: its top rows are its fill from end to end, no title's
+// highlight band on it.
+bool MenuBarAtRest() {
+  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+    if (PixelAt(x, 2) != menus::MenuBar.FillColor) return false;
+  }
+  return true;
+}
+
+const std::string kPointerOffTheBar = "move 300 300\nwait 100\n";
+
+class ColourToggle : public testing::TestWithParam<menus::MenuAction> {};
+
+// Both colour items redraw the bar inside their action; afterwards it rests,
+// and later uses of the bar (a menu closed with Esc, a nonstop run from its
+// menu) leave it resting too.
+TEST_P(ColourToggle, LeavesTheMenuBarAtRest) {
+  const std::string toggle = kLeaveExperiment + Choose(GetParam()) + kPointerOffTheBar;
+  RunProgram(toggle);
+  EXPECT_TRUE(MenuBarAtRest());
+  RunProgram(toggle + Choose(A::kMaterialMenu) + "key Esc\nwait 100\n" + kPointerOffTheBar);
+  EXPECT_TRUE(MenuBarAtRest());
+  RunProgram(toggle + Choose(A::kNonstopRun) + "wait 300\nkey x\nwait 200\n" + kPointerOffTheBar);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_TRUE(MenuBarAtRest());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours, A::kMonoOrColour),
+                         [](const testing::TestParamInfo<menus::MenuAction>& info) {
+                           return info.param == A::kInvertColours ? std::string("Invert")
+                                                                  : std::string("MonoColor");
+                         });
+
+const std::string kLoadFirstFile =
+    Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
+
+// A file saved with the experiment start holds a displaced chain. The
+// start-up experiment ended with Esc, which leaves the clamp above the grip
+// band; the experiment the load starts still grips the loaded chain.
+TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.StartInExperimentMode = true;
+  SetAtRest(record, 16, simulation::W1);
+  WriteConfig(dir_ / "Test.cfg", record);
+  RunProgram(
+      kLeaveExperiment + kLoadFirstFile + "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
+      options_);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_GE(simulation::ClampY, 110);
+  std::int32_t largest = 0;
+  for (int i = 1; i <= 32; ++i) largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+  EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
+}
+
+// One image in formula mode on 32 elements evaluates the formula 33 times;
+// a formula that overflows the parse stack shows its message once per
+// image and waits for one key. The values stay those of a syntax error.
+TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.CalcMode = 3;
+  record.StepsPerImage = 1;
+  record.FormulaText = "1^1^1^1^1^1^1^1^1^1^1";
+  SetAtRest(record, 16, simulation::W1);
+  WriteConfig(dir_ / "Test.cfg", record);
+  const auto result = RunProgram(
+      kLeaveExperiment + kLoadFirstFile + "key +\nwait 1000\nkey x\nwait 1000\n", options_);
+  EXPECT_FALSE(result.halted);
+  EXPECT_EQ(std::count(scripted::SoundLog().begin(), scripted::SoundLog().end(), 1000), 1);
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
+  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::ChainNew)[i], 0) << i;
+}
+
+// "     fest auf 0  " after "     fest auf W1  " on the left end: element 1
+// goes back to its rest column at once, like the other fixed kinds.
+TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
+  const std::string left_kind = Choose(A::kLeftBoundary);
+  RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + kPointerOffTheBar);
+  ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
+  RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
+             ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
+  EXPECT_EQ((*simulation::ChainNew)[1], 0);
+  EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
+  EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
+  // A driven right end moves element 32 with the choice.
+  RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
+             kPointerOffTheBar);
+  const auto& point = simulation::OldChainPoints[31];
+  EXPECT_EQ(point.y, (*simulation::ChainNew)[32] / simulation::DisplayScale);
+  EXPECT_NE(point.y, 0);
+}
+
+// A run started from "  Rechenservice" keeps that title highlighted while it
+// runs (the action is not over), and only that title; the run's end leaves
+// the bar at rest.
+TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
+  const std::string run = kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\n";
+  RunProgram(run);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::StopText.view());
+  const auto& bar = menus::MenuBar;
+  const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
+  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+    const bool in_title =
+        x >= bar.TitleStart[calc] + 1 && x <= bar.TitleEnd[calc] + 1;  // the bar starts at x = 1
+    ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;
+  }
+  RunProgram(run + "key x\nwait 200\n" + kPointerOffTheBar);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_TRUE(MenuBarAtRest());
 }
 
 }  // namespace

@@ -66,23 +66,47 @@ struct SetCase {
 };
 
 const SetCase kSets[] = {
-    {"colour", GraphicsHardware::kVga, false, false,
+    {"colour",
+     GraphicsHardware::kVga,
+     false,
+     false,
      {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
-    {"colour inverted", GraphicsHardware::kVga, false, true,
+    {"colour inverted",
+     GraphicsHardware::kVga,
+     false,
+     true,
      {14, 8, 11, 14, 8, 0, 7, 1, 15, 0, 2, kReversed}},
-    {"monochrome", GraphicsHardware::kVga, true, false,
+    {"monochrome",
+     GraphicsHardware::kVga,
+     true,
+     false,
      {15, 15, 15, 0, 15, 0, 0, 0, 0, 15, 15, kMono15}},
-    {"monochrome inverted", GraphicsHardware::kVga, true, true,
-     {15, 0, 0, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
-    {"EGA colour", GraphicsHardware::kEga, false, false,
+    // The highlight is an XOR mask: inverted it would be 0 and draw nothing.
+    {"monochrome inverted",
+     GraphicsHardware::kVga,
+     true,
+     true,
+     {15, 0, 15, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
+    {"EGA colour",
+     GraphicsHardware::kEga,
+     false,
+     false,
      {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
     // Two colours always get the monochrome set; inverting swaps 0 and 1.
-    {"Hercules", GraphicsHardware::kHercules, false, false,
+    {"Hercules",
+     GraphicsHardware::kHercules,
+     false,
+     false,
      {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, kMono1}},
-    {"Hercules inverted", GraphicsHardware::kHercules, false, true,
-     {1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
+    {"Hercules inverted",
+     GraphicsHardware::kHercules,
+     false,
+     true,
+     {1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
 };
 
+// In every set, too, the formula form's ink, edit ink and cursor stand out
+// from its paper, and the XOR highlight changes every pixel it covers.
 TEST(Colours, EverySet) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
@@ -91,6 +115,10 @@ TEST(Colours, EverySet) {
     screen::InvertColours = c.invert;
     screen::SetupColours();
     ExpectSlots(c.slots);
+    EXPECT_NE(screen::FormInkColor, screen::FormPaperColor);
+    EXPECT_NE(screen::FormEditInkColor, screen::FormPaperColor);
+    EXPECT_NE(screen::MenuHighlightColor, 0);
+    EXPECT_LE(screen::MenuHighlightColor, platform::GetMaxColor());
   }
 }
 
@@ -119,6 +147,17 @@ TEST(Colours, NamedEntriesFollowTheMap) {
   EXPECT_EQ(screen::FormInkColor, 14);
   EXPECT_EQ(screen::FormEditInkColor, 11);
   EXPECT_EQ(screen::FormPaperColor, 8);
+  // The monochrome form: dark ink on light paper, light on dark inverted.
+  screen::MonoDisplay = true;
+  screen::InvertColours = false;
+  screen::SetupColours();
+  EXPECT_EQ(screen::FormInkColor, 0);
+  EXPECT_EQ(screen::FormEditInkColor, 0);
+  EXPECT_EQ(screen::FormPaperColor, 15);
+  screen::InvertColours = true;
+  screen::SetupColours();
+  EXPECT_EQ(screen::FormInkColor, 15);
+  EXPECT_EQ(screen::FormPaperColor, 0);
 }
 
 }  // namespace

@@ -21,12 +21,13 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
-#include "shell/program.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/plot_window.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/menu.h"
@@ -313,6 +314,42 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
   EXPECT_EQ(probes[1].clamp_value, 2000000);
   EXPECT_TRUE(MarkerColumnsAre(probes[1].pixels, 330, 290, 330, screen::MarkerColor));
   EXPECT_EQ(N()[16], 2000000);
+}
+
+// No pixel of a bar of the image of `shown` is background: no erase has cut
+// it. The marker, where drawn, may cover a bar.
+bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
+  for (int i = 1; i <= simulation::ChainLength; ++i) {
+    const int column =
+        simulation::PlotXL(i, simulation::ChainPlotWin) + shown[i] / simulation::DisplayScale;
+    for (const int x : {column, column + 1}) {
+      for (int y = 160; y <= 280; ++y) {
+        if (PixelAt(pixels, x, y) == screen::BackgroundColor) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Element 2 stands 17 pixels left, its bar on the columns of the marker
+// around element 1; with the right button held the marker is erased in every
+// pass, and at the end once more: neither erase may leave the bar cut.
+TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
+  simulation::WaveCoupling1 = 0;  // the bar stays where it is
+  simulation::ClampIndex = 20;    // held until the first grip, far from element 2
+  for (ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev,
+                            simulation::ChainPrev2}) {
+    (*level)[2] = -17 * simulation::DisplayScale;
+  }
+  simulation::DrawImage();
+  const auto result = Run(
+      "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
+      shell::RunExperiment);
+  ASSERT_TRUE(result.returned);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].levels[0][2], -17 * simulation::DisplayScale);
+  EXPECT_TRUE(BarsWhole(probes[0].pixels, probes[0].levels[0])) << "while the clamp is open";
+  EXPECT_TRUE(BarsWhole(Pixels(), N())) << "after the mode";
 }
 
 struct EndCase {

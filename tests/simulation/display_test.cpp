@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "chain_fixture.h"
@@ -40,6 +41,48 @@ class DisplayTest : public ChainTest {
     return columns;
   }
 };
+
+// Columns of the image on the screen (OldChainPoints) whose bar has a pixel
+// in the background colour: a bar cut by an erase.
+std::vector<int> CutBars() {
+  std::vector<int> cut;
+  for (int i = 1; i <= BoundedChainLength(); ++i) {
+    const auto& point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
+      if (x < 0 || x > platform::GetMaxX()) continue;
+      for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
+        if (platform::FramePixels()[y * platform::FrameWidth() + x] == screen::BackgroundColor) {
+          cut.push_back(x);
+          break;
+        }
+      }
+    }
+  }
+  return cut;
+}
+
+// Bars cross each other as the chain moves: an old bar erased on the column
+// of a new one must not cut it, in any image. A 64-element run with a pulse
+// and a bell, and images of random displacements.
+TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
+  ChainLength = 64;
+  ClearChainValues();
+  SetupDisplay();
+  SetCoupling(3);
+  AddBell(20);
+  LeftPulseCounter = PulseLength;
+  DrawImage();
+  for (int image = 1; image <= 60; ++image) {
+    NextImage(10, 0);
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "image " << image;
+  }
+  std::srand(11);
+  for (int image = 1; image <= 20; ++image) {
+    for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
+    DrawImage();
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "random image " << image;
+  }
+}
 
 TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   // The first image erases the bars of the all-zero old points: columns 0, 1.

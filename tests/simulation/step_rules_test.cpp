@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "chain_fixture.h"
+#include "platform/keyboard.h"
 #include "screen/run_settings.h"
 
 namespace {
@@ -324,6 +327,34 @@ TEST_F(StepRuleTest, DeterminismHashes) {
   EXPECT_EQ(wave, 8726704001158595924u);
   EXPECT_EQ(backward, 16079688652179702838u);
   EXPECT_EQ(heat, 17472557661651412495u);
+}
+
+// An end fixed at 2*W1 stands 200 pixels to the right, on top of twenty of
+// its neighbours in a chain of 64: the chain collides in every step. The clicks play while the
+// computation goes on, one per step, and the image costs no time of the
+// program's clock (less than one refresh); the values are those the waiting
+// clicks gave.
+TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) {
+  ChainLength = 64;
+  ClearChainValues();
+  SetupDisplay();
+  ASSERT_EQ(ElementSpacing, 9);
+  LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
+  ApplyBoundaryKinds();
+  const auto clicks_before = scripted::SoundLog().size();
+  const std::uint64_t start_us = scripted::VirtualTimeUs();
+  NextImage(100, 0);
+  EXPECT_LT(scripted::VirtualTimeUs() - start_us, 16667u);
+  const std::vector<std::uint16_t> clicks(
+      scripted::SoundLog().begin() + static_cast<std::ptrdiff_t>(clicks_before),
+      scripted::SoundLog().end());
+  EXPECT_EQ(clicks, std::vector<std::uint16_t>(100, 220));
+  EXPECT_EQ(LevelsHash(), 14353680818135176969u);
+
+  // The last click is still sounding, and ends by itself.
+  EXPECT_EQ(scripted::CurrentSoundHz(), 220);
+  platform::Delay(4);
+  EXPECT_EQ(scripted::CurrentSoundHz(), 0);
 }
 
 }  // namespace

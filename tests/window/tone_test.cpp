@@ -105,6 +105,20 @@ TEST(Tone, PlaysChangesAtTheirTimesOneBufferBehindTheClock) {
   EXPECT_NEAR(static_cast<double>(edges[0]), 5.0 * kRate / 1000, 1.0);
 }
 
+// A timed tone's end is set in advance; a change that comes before it
+// replaces it, so the new tone starts on time and is not cut.
+TEST(Tone, AChangeBeforeAScheduledEndReplacesTheEnd) {
+  ToneTimeline tone(kRate, kAmplitude);
+  tone.Set(0, 1000);
+  tone.Set(4000, 0);    // the end of a 4 ms tone
+  tone.Set(2000, 500);  // a new tone 2 ms in
+  tone.Set(6000, 0);    // and its end
+  const std::vector<std::int16_t> out = Render(tone, 1024, 30000);
+  const std::vector<std::size_t> edges = Edges(out);
+  ASSERT_EQ(edges.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(edges[0]), 6.0 * kRate / 1000, 1.0);
+}
+
 TEST(Tone, DropsClicksTheAudioIsFarTooLateFor) {
   ToneTimeline tone(kRate, kAmplitude);
   tone.Set(0, 1000);

@@ -68,6 +68,7 @@ struct Machine {
   std::uint64_t end_at_us = 0;
   bool running = false;
   std::uint16_t sound_hz = 0;
+  std::optional<std::uint64_t> sound_ends_at_us;  // a timed tone's end
   std::vector<std::uint16_t> sound_log;
   std::vector<std::string> failures;
   std::optional<int> expected_exit;
@@ -155,16 +156,29 @@ void EndRunWhenDue() {
 
 // --- The backend -------------------------------------------------------------
 
-void Present(const platform::Frame&) { machine.now_us += kPresentUs; }
+// A timed tone ends once its time has passed.
+void EndTimedTone() {
+  if (machine.sound_ends_at_us && machine.now_us >= *machine.sound_ends_at_us) {
+    machine.sound_hz = 0;
+    machine.sound_ends_at_us.reset();
+  }
+}
+
+void Advance(std::uint64_t us) {
+  machine.now_us += us;
+  EndTimedTone();
+}
+
+void Present(const platform::Frame&) { Advance(kPresentUs); }
 
 void Pump(int /*wait_ms*/) {
-  machine.now_us += kPumpUs;
+  Advance(kPumpUs);
   RunDueCommands();
   EndRunWhenDue();
 }
 
 void DelayMs(std::uint32_t ms) {
-  machine.now_us += static_cast<std::uint64_t>(ms) * 1000;
+  Advance(static_cast<std::uint64_t>(ms) * 1000);
   RunDueCommands();
 }
 
@@ -174,7 +188,14 @@ std::uint64_t ClockUs() {
 
 void SetSound(std::uint16_t hz) {
   machine.sound_hz = hz;
+  machine.sound_ends_at_us.reset();
   if (hz != 0) machine.sound_log.push_back(hz);
+}
+
+// Costs no virtual time: the tone plays on while the program goes on.
+void SetTimedSound(std::uint16_t hz, std::uint32_t ms) {
+  SetSound(hz);
+  if (hz != 0) machine.sound_ends_at_us = machine.now_us + static_cast<std::uint64_t>(ms) * 1000;
 }
 
 // The driver already holds the new position, and button commands start from
@@ -453,6 +474,7 @@ void InstallMachine(const Options& options) {
   backend.delay = DelayMs;
   backend.clock_us = ClockUs;
   backend.sound = SetSound;
+  backend.sound_for = SetTimedSound;
   backend.warp_pointer = WarpPointer;
   platform::InstallBackend(backend);
 }

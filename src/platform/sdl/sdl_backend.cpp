@@ -394,6 +394,14 @@ void Sound(std::uint16_t hz) {
   if (state.tone) state.tone->Set(ClockUs(), hz);
 }
 
+// The audio thread ends the tone at its time; the program goes on at once.
+void SoundFor(std::uint16_t hz, std::uint32_t ms) {
+  if (!state.tone) return;
+  const std::uint64_t start_us = ClockUs();
+  state.tone->Set(start_us, hz);
+  state.tone->Set(start_us + static_cast<std::uint64_t>(ms) * 1000, 0);
+}
+
 void SDLCALL FillAudio(void* user_data, Uint8* stream, int length) {
   auto* tone = static_cast<ToneTimeline*>(user_data);
   tone->Render(reinterpret_cast<std::int16_t*>(stream),
@@ -488,6 +496,7 @@ Backend WindowBackend() {
   backend.delay = Delay;
   backend.clock_us = ClockUs;
   backend.sound = Sound;
+  backend.sound_for = SoundFor;
   backend.warp_pointer = WarpPointer;
   return backend;
 }

@@ -28,6 +28,7 @@ ToneTimeline::ToneTimeline(int sample_rate, std::int16_t amplitude)
 
 void ToneTimeline::Set(std::uint64_t time_us, std::uint16_t hz) {
   const std::lock_guard lock(mutex_);
+  while (!changes_.empty() && changes_.back().time_us > time_us) changes_.pop_back();
   if (changes_.size() >= kMaxChanges) changes_.pop_front();
   changes_.push_back({time_us, hz});
 }

@@ -19,7 +19,8 @@ class ToneTimeline {
   ToneTimeline(int sample_rate, std::int16_t amplitude);
 
   // The program's thread: from time_us on (microseconds of the program's
-  // clock, never decreasing) the tone is hz hertz; 0 is silence.
+  // clock) the tone is hz hertz; 0 is silence. Changes set for later than
+  // time_us (the end of a timed tone) are replaced by this one.
   void Set(std::uint64_t time_us, std::uint16_t hz);
 
   // The audio thread: the next count samples, asked for at now_us.
