@@ -65,6 +65,8 @@ void InitFormulaEngine(const FormulaSeed& seed) {
   CreateVariable(kCellA, kVariableA);
 
   const screen::AreaRect& area = screen::ScreenAreas[screen::FormArea];
+  // What is not named keeps the record's default: one line, edited in insert
+  // mode from its first column.
   FormulaForm = FormRecord{
       .X1 = platform::Wrap16(area.x1),
       .Y1 = platform::Wrap16(area.y1),
@@ -79,23 +81,16 @@ void InitFormulaEngine(const FormulaSeed& seed) {
       .TitleText = kTitleText.view(),
       .Label = kLabelText.view(),
       .Suffix = kSuffixText.view(),
-      .LineCount = 1,
       .OriginX = 85,
       .OriginY = 25,
       .CharWidth = 12,
       .LineHeight = 15,
       .HeaderRows = 1,
-      .FirstCol = 1,
       .LastCol = 30,
-      .FirstRow = 1,
-      .LastRow = 1,
-      .StartCol = 1,
-      .StartRow = 1,
       .ExitScanCodes = {platform::kScanF1, platform::kScanF1 + 1, platform::kScanF1 + 2,
                         platform::kScanF1 + 4},  // F1, F2, F3, F5
       .ExitKeys = {platform::kEnterKey, platform::kEnterKey},
       .CancelKey = platform::kEscapeKey,
-      .InsertMode = true,
   };
   InitForm(FormulaForm, InitialFormulaLine);
   TakeFormColours();

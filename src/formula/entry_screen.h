@@ -29,6 +29,7 @@ struct FormulaSeed {
   std::int32_t y = 0, yn = 0, ya = 0;
   float k = 0;
   std::int32_t dl = 0, dr = 0;
+  bool operator==(const FormulaSeed&) const = default;
 };
 // Creates the seven variables from the seed and fills FormulaForm; the form
 // takes the colour slots' values of this moment. Needs the screen areas

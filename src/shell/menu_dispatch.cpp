@@ -321,29 +321,27 @@ void CalcMenuAction() {
   }
 }
 
+void FileTitleAction() {
+  toolkit::RunMenu(menus::FileMenu);
+  FileMenuAction(menus::FileMenu.Choice);
+}
+
+// What each title of the bar with a pull-down menu runs.
+struct TitleMenu {
+  MenuAction title;
+  void (*run)();
+};
+constexpr TitleMenu kTitleMenus[] = {
+    {MenuAction::kFileMenu, FileTitleAction},        {MenuAction::kImageMenu, ImageMenuAction},
+    {MenuAction::kMaterialMenu, MaterialMenuAction}, {MenuAction::kStartMenu, StartMenuAction},
+    {MenuAction::kBorderMenu, BorderMenuAction},     {MenuAction::kCalcMenu, CalcMenuAction},
+};
+
 void RunTitleMenu(std::int16_t title) {
   toolkit::ToggleTitleHighlight(menus::MenuBar, title);
-  switch (menus::ActionOf(menus::MenuBar, title)) {
-    case MenuAction::kFileMenu:
-      toolkit::RunMenu(menus::FileMenu);
-      FileMenuAction(menus::FileMenu.Choice);
-      break;
-    case MenuAction::kImageMenu:
-      ImageMenuAction();
-      break;
-    case MenuAction::kMaterialMenu:
-      MaterialMenuAction();
-      break;
-    case MenuAction::kStartMenu:
-      StartMenuAction();
-      break;
-    case MenuAction::kBorderMenu:
-      BorderMenuAction();
-      break;
-    case MenuAction::kCalcMenu:
-      CalcMenuAction();
-      break;
-    default: break;
+  const MenuAction action = menus::ActionOf(menus::MenuBar, title);
+  for (const TitleMenu& menu : kTitleMenus) {
+    if (menu.title == action) menu.run();
   }
   screen::MouseShow();
   toolkit::MenuLoopState = 0;

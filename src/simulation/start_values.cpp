@@ -94,21 +94,11 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
     if (screen::LastKey == 0) {
       screen::LastKey = platform::ReadKey();
-      switch (static_cast<std::uint8_t>(screen::LastKey)) {
-        case platform::kScanLeft:
-          x = platform::Wrap16(x - 2);
-          break;
-        case platform::kScanRight:
-          x = platform::Wrap16(x + 2);
-          break;
-        case platform::kScanUp:
-          y = platform::Wrap16(y - 2);
-          break;
-        case platform::kScanDown:
-          y = platform::Wrap16(y + 2);
-          break;
-        default: break;
-      }
+      const auto scan = static_cast<std::uint8_t>(screen::LastKey);
+      if (scan == platform::kScanLeft) x = platform::Wrap16(x - 2);
+      if (scan == platform::kScanRight) x = platform::Wrap16(x + 2);
+      if (scan == platform::kScanUp) y = platform::Wrap16(y - 2);
+      if (scan == platform::kScanDown) y = platform::Wrap16(y + 2);
       screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);

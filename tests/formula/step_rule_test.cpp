@@ -14,6 +14,14 @@
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
+namespace formula {
+// Failures name the seed's fields.
+void PrintTo(const FormulaSeed& s, std::ostream* os) {
+  *os << "{y " << s.y << ", yn " << s.yn << ", ya " << s.ya << ", k " << s.k << ", dl " << s.dl
+      << ", dr " << s.dr << "}";
+}
+}  // namespace formula
+
 namespace {
 
 using simulation::ChainArray;
@@ -90,25 +98,14 @@ TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
   N()[3] = 13;
   P()[3] = 11;
   simulation::WaveCoupling1 = 0.25f;
-  const formula::FormulaSeed seed = simulation::FormulaSeedOfChain();
-  EXPECT_EQ(seed.y, 12);
-  EXPECT_EQ(seed.yn, 13);
-  EXPECT_EQ(seed.ya, 11);
-  EXPECT_EQ(seed.k, 0.25f);
-  EXPECT_EQ(seed.dl, 7);
-  EXPECT_EQ(seed.dr, 8);
+  EXPECT_EQ(simulation::FormulaSeedOfChain(),
+            (formula::FormulaSeed{.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8}));
 }
 
-TEST(FormulaSeedTest, WithoutAChainTheSeedIsZero) {
+TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
   simulation::ResetChainState();
   simulation::WaveCoupling1 = 0.5f;
-  const formula::FormulaSeed seed = simulation::FormulaSeedOfChain();
-  EXPECT_EQ(seed.y, 0);
-  EXPECT_EQ(seed.yn, 0);
-  EXPECT_EQ(seed.ya, 0);
-  EXPECT_EQ(seed.dl, 0);
-  EXPECT_EQ(seed.dr, 0);
-  EXPECT_EQ(seed.k, 0.5f);
+  EXPECT_EQ(simulation::FormulaSeedOfChain(), (formula::FormulaSeed{.k = 0.5f}));
   simulation::ResetChainState();
 }
 
