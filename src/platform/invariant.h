@@ -6,7 +6,6 @@
 // for.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -17,15 +16,17 @@ class InvariantBroken : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-[[noreturn]] inline void BreakInvariant(const char* what, const std::source_location& where) {
-  throw InvariantBroken(std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+[[noreturn]] inline void BreakInvariant(const char* what, const char* file, int line) {
+  throw InvariantBroken(std::string(file) + ":" + std::to_string(line) +
                         ": invariant broken: " + what);
 }
 
-inline void Assert(bool holds, const char* what,
-                   const std::source_location& where = std::source_location::current()) {
+// The caller's file and line come from the compilers' builtins, which every
+// compiler of the build has (std::source_location is missing from some).
+inline void Assert(bool holds, const char* what, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
   if (!holds) [[unlikely]]
-    BreakInvariant(what, where);
+    BreakInvariant(what, file, line);
 }
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "platform/invariant.h"
@@ -124,9 +123,8 @@ bool ChainAllocated();
 // The start-up stops the program when the chain cannot be allocated, so
 // everything that steps, draws or changes the chain may rely on it; a call
 // without it is a fault (platform::Assert).
-inline void AssertChainAllocated(
-    const std::source_location& where = std::source_location::current()) {
-  platform::Assert(ChainAllocated(), "the chain arrays are allocated", where);
+inline void AssertChainAllocated(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  platform::Assert(ChainAllocated(), "the chain arrays are allocated", file, line);
 }
 
 // The chain's part of the state dump: JSON members without the braces.
