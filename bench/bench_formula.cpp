@@ -2,8 +2,8 @@
 // (the step rule does this for every element in every step), side by side
 // with muparser parsing and evaluating the same expression once per call;
 // and one formula-mode image, 100 steps on 64 elements with the drawing.
-// Targets: the evaluation under 200 ns and at least 10 times faster than
-// muparser's; the image under 2 ms.
+// Targets: the evaluation at least 50 times faster than muparser's SetExpr
+// and Eval in the same run; the image under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -25,7 +25,7 @@ ensure_packages() {
 # What building the program needs (the tests' framework included: the build
 # configures them too).
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
-                libpng-dev zlib1g-dev googletest libgtest-dev)
+                libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev)
 # And what the tests, the sanitizer and fuzz builds, the benchmarks and the
 # real-window check need as well.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev

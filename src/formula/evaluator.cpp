@@ -120,7 +120,7 @@ long double EvaluateFormula(std::string_view text, std::int16_t& status) {
     status = static_cast<std::int16_t>(status + 4);
     return 0;
   }
-  return ParseStack.values[ParseStack.top - 1].number;
+  return ParseStack.entries[ParseStack.top - 1].value.number;
 }
 
 void ResetEvaluatorState() {

@@ -71,14 +71,6 @@ inline void SetVariable(VariableCell cell, long double value) {
   SetVariable(cell.column, cell.row, value);
 }
 
-// The cell's slot, null for an empty cell or one outside the table. For a
-// caller that stores many values into the same cells: the table does not
-// change while a formula is evaluated.
-inline VariableSlot* SlotOf(VariableCell cell) {
-  if (cell.column >= kTableColumns || cell.row >= kTableRows) return nullptr;
-  return VariableTable[cell.column][cell.row];
-}
-
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
 // EvalError and still gives its value.
 inline long double VariableValue(std::uint16_t column, std::uint16_t row) {

@@ -42,10 +42,7 @@ consteval std::uint8_t R(int rule) { return static_cast<std::uint8_t>(kActionRed
 inline constexpr std::uint8_t ER = kActionError;
 inline constexpr std::uint8_t AC = kActionAccept;
 
-// Rows are padded to 16 entries (error) so that an entry is found by shifts.
-inline constexpr int kRowWidth = 16;
-static_assert(kTokenKindCount <= kRowWidth);
-using ActionRow = std::array<std::uint8_t, kRowWidth>;
+using ActionRow = std::array<std::uint8_t, kTokenKindCount>;
 // clang-format off
 inline constexpr std::array<ActionRow, kStateCount> kActionTable = {{
   //    +      -      *      /      ^      :      (      )      Num    Ref    Fun    End    Bad
@@ -121,70 +118,38 @@ inline constexpr std::array<GotoRow, kNonTerminalCount> kGotoTable = MakeGotoTab
 // depends only on the state below that entry, the state on top and the
 // token. kUnitChains holds that end, derived from the two tables above, so
 // the parser takes the run in one step (rule 13 reads its variable first).
-// Each entry also holds the action at the end for the same token: the
-// parser's next step is then known without a second look-up that would
-// have to wait for the first.
-inline constexpr std::uint8_t kChainError = 0xFF;
-struct ChainEnd {
-  std::uint8_t state;   // kChainError: the run ends in a syntax error
-  std::uint8_t action;  // kActionTable[state][token]; kActionError after kChainError
-};
-using ChainRow = std::array<std::array<ChainEnd, kRowWidth>, 32>;  // states padded to 32
-static_assert(kStateCount <= 32);
+inline constexpr std::uint8_t kChainError = 0xFF;  // the run ends in a syntax error
+using ChainRow = std::array<std::array<std::uint8_t, kTokenKindCount>, kStateCount>;
 consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
   std::array<ChainRow, kStateCount> chains{};
   for (int below = 0; below < kStateCount; ++below) {
     for (int top = 0; top < kStateCount; ++top) {
       for (int token = 0; token < kTokenKindCount; ++token) {
         int state = top;
-        std::uint8_t action = kActionError;
         for (;;) {
-          action = kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
+          const std::uint8_t action =
+              kActionTable[static_cast<std::size_t>(state)][static_cast<std::size_t>(token)];
           if (action == kActionAccept || action <= kActionReduce) break;
           const int rule = action - kActionReduce;
           if (kRulePops[static_cast<std::size_t>(rule)] != 1) break;
           const std::uint8_t next = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][static_cast<std::size_t>(below)];
           if (next == kNoGoto) {
             state = kChainError;
-            action = kActionError;
             break;
           }
           state = next;
         }
-        chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)][static_cast<std::size_t>(token)] =
-            ChainEnd{static_cast<std::uint8_t>(state), action};
+        chains[static_cast<std::size_t>(below)][static_cast<std::size_t>(top)]
+              [static_cast<std::size_t>(token)] = static_cast<std::uint8_t>(state);
       }
     }
   }
   return chains;
 }
 inline constexpr std::array<ChainRow, kStateCount> kUnitChains = MakeUnitChains();
-// After a reduction by a rule with more than one symbol the parser pushes
-// the goto state of the rule's left side over the state now on top, then
-// takes the run of one-symbol reductions from there. kReduceEnds holds where
-// that ends for the left side, the state on top and the token: one look-up
-// instead of two that wait for each other.
-using ReduceRow = std::array<std::array<ChainEnd, kRowWidth>, 32>;
-consteval std::array<ReduceRow, kNonTerminalCount> MakeReduceEnds() {
-  std::array<ReduceRow, kNonTerminalCount> ends{};
-  for (int left = 0; left < kNonTerminalCount; ++left) {
-    for (int on_top = 0; on_top < kStateCount; ++on_top) {
-      const std::uint8_t next = kGotoTable[static_cast<std::size_t>(left)][static_cast<std::size_t>(on_top)];
-      for (int token = 0; token < kTokenKindCount; ++token) {
-        ends[static_cast<std::size_t>(left)][static_cast<std::size_t>(on_top)][static_cast<std::size_t>(token)] =
-            next == kNoGoto ? ChainEnd{kChainError, kActionError}
-                            : kUnitChains[static_cast<std::size_t>(on_top)][next][static_cast<std::size_t>(token)];
-      }
-    }
-  }
-  return ends;
-}
-inline constexpr std::array<ReduceRow, kNonTerminalCount> kReduceEnds = MakeReduceEnds();
-
-// A Number on the start entry rises to an Expression before the end.
-static_assert(kUnitChains[0][10][kEndOfText].state == 1);
-static_assert(kUnitChains[0][10][kEndOfText].action == kActionAccept);
-static_assert(kUnitChains[0][10][kCaret].state == 4);  // but stops at Signed before a caret
-static_assert(kUnitChains[0][10][kCaret].action == S(16));
+// A Number on the start entry rises to an Expression before the end, but
+// stops at Signed before a caret.
+static_assert(kUnitChains[0][10][kEndOfText] == 1);
+static_assert(kUnitChains[0][10][kCaret] == 4);
 
 }  // namespace formula

@@ -24,9 +24,9 @@ constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malformed) {
-  const TokenValueRec& left = first[0];
-  const TokenValueRec& right = first[pops - 1];
+long double RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
+  const TokenValueRec& left = first[0].value;
+  const TokenValueRec& right = first[pops - 1].value;
   long double result = 0;
   switch (rule) {
     case 1: return left.number + right.number;
@@ -38,14 +38,13 @@ long double RuleValue(int rule, const TokenValueRec* first, int pops, bool& malf
     case 11:
       if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
       return result;
-    case 14: return first[1].number;
-    case 16: return ApplyFunction(left.function, first[2].number, result) ? result : kUnusable;
+    case 14:
+      return first[1].value.number;
+    case 16:
+      return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
     default: return left.number;
   }
 }
-
-// Finite, without moving the value through memory.
-bool IsFinite(long double v) { return std::fabs(v) <= std::numeric_limits<long double>::max(); }
 
 // The state after shifting a Reference: its reduction reads the variable,
 // which the run of one-symbol reductions does not do.
@@ -58,7 +57,7 @@ long double ReferenceValue(const TokenValueRec& cell, bool& bad) {
   const VariableSlot* slot = VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
   const long double v = slot->Value;
-  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !IsFinite(v);
+  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !std::isfinite(v);
   return bad ? 0 : v;
 }
 
@@ -76,13 +75,11 @@ void ReadReference(TokenValueRec& entry) {
 // the action for the two and the scan position. ParseStack.top, ScanPos,
 // TokenValue and SyntaxError get theirs when the loop ends.
 bool RunParseLoop() {
-  std::uint8_t* const states = ParseStack.states;
-  TokenValueRec* const values = ParseStack.values;
+  ParseEntry* const stack = ParseStack.entries;
   int pos = ScanPos;
   TokenValueRec value;
   int top = 1;
-  states[0] = 0;
-  values[0] = {};
+  stack[0] = {};
   std::uint8_t state = 0;
   std::uint8_t below = 0;
   TokenKind token = ScanToken(pos, value);
@@ -104,19 +101,7 @@ bool RunParseLoop() {
         syntax_error = true;
         break;
       }
-      // Only three kinds of token carry a value, and only their fields are
-      // copied: copying a whole value that was just written in pieces makes
-      // the processor wait (store forwarding fails on mixed sizes).
-      TokenValueRec& entry = values[top];
-      if (token == kNumber) {
-        entry.number = value.number;
-      } else if (token == kReference) {
-        entry.row = value.row;
-        entry.column = value.column;
-      } else if (token == kFunction) {
-        entry.function = value.function;
-      }
-      states[top++] = to;
+      stack[top++] = {to, value};
       below = state;
       state = to;
       token = ScanToken(pos, value);
@@ -124,7 +109,7 @@ bool RunParseLoop() {
         // Unless a colon follows, rule 13 comes next: it is taken here.
         action = kActionTable[kReferenceState][token];
         if (action != R(13)) continue;
-        ReadReference(values[top - 1]);
+        ReadReference(stack[top - 1].value);
       }
     } else if (action == kActionAccept) {
       accepted = true;
@@ -135,45 +120,43 @@ bool RunParseLoop() {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        long double v = RuleValue(rule, &values[top], pops, malformed);
+        long double v = RuleValue(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
         }
-        if (!IsFinite(v)) {
+        if (!std::isfinite(v)) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
           EvalError = true;
           v = 0;
         }
-        // The pops made room: this push cannot overflow.
-        below = states[top - 1];
-        const ChainEnd end = kReduceEnds[kRuleLeftSide[static_cast<std::size_t>(rule)]][below][token];
-        values[top].number = v;
-        action = end.action;
-        if (end.state == kChainError) {
+        below = stack[top - 1].State;
+        const std::uint8_t to = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][below];
+        if (to == kNoGoto) {
           syntax_error = true;
           break;
         }
-        states[top++] = end.state;
-        state = end.state;
-        continue;
+        // The pops made room: this push cannot overflow.
+        stack[top].value.number = v;
+        stack[top++].State = to;
+        state = to;
+      } else if (rule == 13) {
+        // The entry stays; rule 13 gives it its variable's value.
+        ReadReference(stack[top - 1].value);
       }
-      // The entry stays; rule 13 gives it its variable's value. The run of
-      // one-symbol reductions that follows is taken in one step below.
-      if (rule == 13) ReadReference(values[top - 1]);
     }
     // The run of one-symbol reductions from the top entry for the token,
     // and the action after it.
-    const ChainEnd end = kUnitChains[below][state][token];
-    action = end.action;
-    if (end.state == kChainError) {
+    const std::uint8_t end = kUnitChains[below][state][token];
+    if (end == kChainError) {
       syntax_error = true;
       break;
     }
-    states[top - 1] = end.state;
-    state = end.state;
+    stack[top - 1].State = end;
+    state = end;
+    action = kActionTable[state][token];
   }
   if (syntax_error) SyntaxError = true;
   ParseStack.top = top;

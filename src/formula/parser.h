@@ -9,13 +9,15 @@
 namespace formula {
 
 // The parse stack: each entry's parser state and the value of its symbol (a
-// number, a variable's cell or a function, as for TokenValueRec), in two
-// arrays so that the states lie together.
+// number, a variable's cell or a function, as for TokenValueRec).
 inline constexpr int kParseStackSize = 20;
+struct ParseEntry {
+  std::uint8_t State = 0;
+  TokenValueRec value;
+};
 struct ParseStackRec {
-  std::uint8_t states[kParseStackSize] = {};// entry k (1-based) at [k - 1]
-  TokenValueRec values[kParseStackSize];
-  int top = 0;                            // the number of entries; 0 when empty
+  ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
+  int top = 0;                          // the number of entries; 0 when empty
 };
 inline ParseStackRec ParseStack;
 

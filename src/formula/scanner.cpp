@@ -2,13 +2,8 @@
 
 #include <locale.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -144,56 +139,10 @@ std::int16_t DigitCount(std::int32_t n) {
   return platform::Round16(std::trunc(std::log(static_cast<long double>(n)) / std::log(10.0L)) + 1);
 }
 
-namespace {
-
-// Upper-cases the 16 bytes at from into to; gives a bit for each byte that
-// is not a blank.
-unsigned UpperCaseBlock(const char* from, char* to) {
-#if defined(__SSE2__)
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  // Bytes from 128 up count as negative and are no letters.
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('a' - 1)),
-                                      _mm_cmplt_epi8(c, _mm_set1_epi8('z' + 1)));
-  const __m128i upper = _mm_sub_epi8(c, _mm_and_si128(lower, _mm_set1_epi8('a' - 'A')));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), upper);
-  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xFFFFu;
-#else
-  unsigned marks = 0;
-  for (int i = 0; i < 16; ++i) {
-    to[i] = UpperCase(from[i]);
-    if (from[i] != ' ') marks |= 1u << i;
-  }
-  return marks;
-#endif
-}
-
-}  // namespace
-
 void StartScan(std::string_view text) {
   const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
-  const char* from = text.data();
-  // The text is upper-cased straight from the caller's bytes: copying it
-  // first and reading the copy back in wider pieces would make the processor
-  // wait. Every byte ScanInput ever got was upper-cased, so what lies beyond
-  // the text (never read) stays as it was. Trailing blanks can only give
-  // EndOfText: they are left out (the formula is kept blank-padded to 30
-  // characters).
-  int length = 0;
-  if (n >= 16) {
-    int at = 0;
-    for (;; at += 16) {
-      if (at + 16 > n) at = n - 16;  // the last block overlaps the one before
-      const unsigned marks = UpperCaseBlock(from + at, ScanInput + at);
-      if (marks != 0) length = std::max(length, at + static_cast<int>(std::bit_width(marks)));
-      if (at + 16 == n) break;
-    }
-  } else {
-    for (int i = 0; i < n; ++i) {
-      ScanInput[i] = UpperCase(from[i]);
-      if (from[i] != ' ') length = i + 1;
-    }
-  }
-  ScanLength = length;
+  for (int i = 0; i < n; ++i) ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
+  ScanLength = n;
   ScanPos = 0;
 }
 
@@ -210,7 +159,7 @@ bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& col
   const int n = static_cast<int>(std::min<std::size_t>(text.size(), 255));
   if (start >= static_cast<std::size_t>(n)) return false;
   int taken = 0;
-  if (!scan_detail::ReferenceAt<false>(text.data(), n, static_cast<int>(start), column, row, taken)) {
+  if (!scan_detail::ReferenceAt(text.data(), n, static_cast<int>(start), column, row, taken)) {
     return false;
   }
   length = static_cast<std::size_t>(taken);

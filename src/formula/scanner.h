@@ -57,9 +57,8 @@ inline bool EvalError = false;    // well formed, but the value is unusable
 inline bool HasReference = false;  // at least one variable was scanned
 
 // The scanner's working text: the upper-cased formula, at most 79
-// characters, of which ScanLength count (trailing blanks can only end the
-// text and are left out). Scanning moves ScanPos forwards instead of
-// removing the token from the front. The parse loop keeps the position and
+// characters, of which ScanLength count. Scanning moves ScanPos forwards
+// instead of removing the token from the front. The parse loop keeps the position and
 // the token's value in registers and leaves them here when it ends.
 inline constexpr int kScanInputMax = 79;
 inline char ScanInput[kScanInputMax + 1] = {};

@@ -18,7 +18,7 @@ enum CharClass : std::uint8_t {
   kClassBlank = 32,
   kClassDigit,
   kClassPoint,
-  kClassLetter,  // upper case only: ScanInput is upper-cased
+  kClassLetter,  // upper case only: StartScan upper-cases the text
 };
 
 consteval std::array<std::uint8_t, 256> MakeCharClasses() {
@@ -59,22 +59,16 @@ inline constexpr std::array<NameRun, 26> kNameRuns = MakeNameRuns();
 static_assert(kNameRuns['S' - 'A'].count == 3 && kNameRuns['S' - 'A'].first == kSin);
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsLetter(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr int LetterNumber(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
 
-
-// A variable name at text[start]: see ParseReference. The scanner's text is
-// upper case (kUpperOnly), other callers' may be of either case.
-template <bool kUpperOnly>
+// A variable name at text[start]: see ParseReference.
 inline bool ReferenceAt(const char* text, int length, int start, std::uint16_t& column,
                         std::uint16_t& row, int& taken) {
-  const auto is_letter = [](char c) { return kUpperOnly ? IsUpper(c) : IsLetter(c); };
-  const auto number = [](char c) { return kUpperOnly ? c - 'A' + 1 : LetterNumber(c); };
   int pos = start;
-  if (pos >= length || !is_letter(text[pos])) return false;
-  int col = number(text[pos++]);
-  if (pos < length && is_letter(text[pos])) col = col * 26 + number(text[pos++]);
+  if (pos >= length || !IsLetter(text[pos])) return false;
+  int col = LetterNumber(text[pos++]);
+  if (pos < length && IsLetter(text[pos])) col = col * 26 + LetterNumber(text[pos++]);
   if (col > kLastColumn) return false;
   int r = 0;
   int digits = 0;
@@ -118,20 +112,6 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     ++pos;
     return static_cast<TokenKind>(cls);
   }
-  if (cls == kClassDigit) {
-    // The common case, a short whole number, is exact in an 80-bit value.
-    std::uint64_t whole = static_cast<std::uint64_t>(first - '0');
-    int end = pos + 1;
-    while (end < ScanLength && end - pos < 18 && IsDigit(ScanInput[end])) {
-      whole = whole * 10 + static_cast<std::uint64_t>(ScanInput[end++] - '0');
-    }
-    const char next = end < ScanLength ? ScanInput[end] : ' ';
-    if (!IsDigit(next) && next != '.' && next != 'E') {
-      value.number = static_cast<long double>(whole);
-      pos = end;
-      return kNumber;
-    }
-  }
   if (cls == kClassDigit || cls == kClassPoint) {
     const Scanned number = ScanNumberAt(pos);
     pos = number.end;
@@ -152,7 +132,7 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     std::uint16_t column = 0;
     std::uint16_t row = 0;
     int taken = 0;
-    if (!ReferenceAt<true>(ScanInput, ScanLength, pos, column, row, taken)) return kBadToken;
+    if (!ReferenceAt(ScanInput, ScanLength, pos, column, row, taken)) return kBadToken;
     pos += taken;
     value.row = row;
     value.column = column;

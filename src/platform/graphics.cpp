@@ -18,6 +18,7 @@ GraphicsState InitialState() {
   const auto size = static_cast<std::size_t>(state.width) * static_cast<std::size_t>(state.height);
   state.frame.assign(size, 0);
   state.stamps.assign(size, 0);
+  state.row_written.assign(static_cast<std::size_t>(state.height), state.write_generation);
   return state;
 }
 
@@ -73,6 +74,7 @@ void AllocateFrame(int width, int height) {
   g.frame.assign(size, 0);
   g.stamps.assign(size, 0);
   g.stamp = 0;
+  g.row_written.assign(static_cast<std::size_t>(height), g.write_generation);
   g.frame_changed = true;
 }
 
@@ -82,7 +84,7 @@ void EnterMode(const ModeInfo* mode) {
     AllocateFrame(mode->width, mode->height);
   } else {
     std::fill(g.frame.begin(), g.frame.end(), std::uint8_t{0});
-    g.frame_changed = true;
+    gfx::MarkRowsWritten(0, g.height - 1);
   }
   g.graphics_mode = true;
   ResetDefaults();
@@ -306,6 +308,7 @@ void ClearViewPort() {
     std::uint8_t* row = g.frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
     std::fill(row + r.x1, row + r.x2 + 1, std::uint8_t{0});
   }
+  if (r.y1 <= r.y2) gfx::MarkRowsWritten(r.y1, r.y2);
   g.frame_changed = true;
   g.cp_x = 0;
   g.cp_y = 0;
@@ -407,7 +410,10 @@ void PutImage(std::int16_t x, std::int16_t y, const void* buffer, std::int16_t o
   const int col_to = std::min(w, g.width - left);
   if (col_from >= col_to) return;
   const int run = col_to - col_from;
-  for (int row = std::max(0, -top); row < h && top + row < g.height; ++row) {
+  const int first_row = std::max(0, -top);
+  const int end_row = std::min(h, g.height - top);
+  if (first_row < end_row) gfx::MarkRowsWritten(top + first_row, top + end_row - 1);
+  for (int row = first_row; row < end_row; ++row) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
                               static_cast<std::size_t>(col_from);
     std::uint8_t* dst = g.frame.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(g.width) +
@@ -447,6 +453,23 @@ std::uint32_t PaletteRgb(std::uint8_t index) {
 
 bool FrameChanged() { return g.frame_changed; }
 void ClearFrameChanged() { g.frame_changed = false; }
+
+std::uint32_t RowWriteMark() { return ++g.write_generation; }
+
+bool RowsWrittenSince(std::uint32_t mark, int& first, int& last) {
+  // Without early exits, so that the loop vectorises.
+  const int rows = static_cast<int>(g.row_written.size());
+  int lowest = rows;
+  int highest = -1;
+  for (int y = 0; y < rows; ++y) {
+    const bool written = g.row_written[static_cast<std::size_t>(y)] >= mark;
+    lowest = written && y < lowest ? y : lowest;
+    highest = written ? y : highest;
+  }
+  first = lowest;
+  last = highest;
+  return highest >= 0;
+}
 
 void ResetGraphicsState() {
   g = gfx::GraphicsState{};

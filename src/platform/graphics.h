@@ -166,6 +166,12 @@ std::uint32_t PaletteRgb(std::uint8_t index);
 // Set by every drawing call; cleared by whoever presents the frame.
 bool FrameChanged();
 void ClearFrameChanged();
+// Which rows were drawn into since a mark: a reader takes a mark, and later
+// asks of each row whether anything was drawn into it since (any number of
+// readers, each with its own marks).
+std::uint32_t RowWriteMark();
+// The first and last row drawn into since the mark; false when none was.
+bool RowsWrittenSince(std::uint32_t mark, int& first, int& last);
 // Back to the state before the first InitGraph (for tests).
 void ResetGraphicsState();
 

@@ -83,6 +83,7 @@ void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t patt
         std::uint8_t* p = g.frame.data() + i;
         for (int y = top; y <= bottom; ++y, p += stride) *p = pen.ink;
       }
+      MarkRowsWritten(top, bottom);
     } else {
       if (y1 < c.y1 || y1 > c.y2) return;
       const int left = std::max(std::min(x1, x2), c.x1);
@@ -100,6 +101,7 @@ void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t patt
         std::uint8_t* row = Row(y1);
         std::fill(row + left, row + right + 1, pen.ink);
       }
+      MarkRowsWritten(y1, y1);
     }
     g.frame_changed = true;
     return;
@@ -161,7 +163,7 @@ void FillRect(const ClipRect& clip, int x1, int y1, int x2, int y2) {
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
   const std::uint8_t ink = Ink(g.fill.color);
   for (int y = r.y1; y <= r.y2; ++y) FillSpan(y, r.x1, r.x2, PatternBits(y), ink);
-  g.frame_changed = true;
+  MarkRowsWritten(r.y1, r.y2);
 }
 
 }  // namespace gfx
@@ -337,6 +339,7 @@ void FloodFill(std::int16_t x, std::int16_t y, std::uint16_t border) {
       g.stamps[gfx::Index(i, py)] = stamp;
       row[i] = (bits & (0x80 >> (i & 7))) ? ink : 0;
     }
+    gfx::MarkRowsWritten(py, py);
     for (const int ny : {py - 1, py + 1}) {
       if (ny < c.y1 || ny > c.y2) continue;
       bool in_run = false;

@@ -2,6 +2,7 @@
 // Internal to graphics*.cpp; callers use graphics.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct GraphicsState {
   std::vector<std::uint32_t> stamps;
   std::uint32_t stamp = 0;
   bool frame_changed = false;
+  // The write generation in which each row was last drawn into.
+  std::vector<std::uint32_t> row_written;
+  std::uint32_t write_generation = 1;
 
   std::int16_t last_error = grOk;
   std::string error_driver_file;
@@ -97,6 +101,13 @@ inline void Plot(const Pen& pen, int x, int y) {
   } else {
     g.frame[i] = pen.ink;
   }
+  g.row_written[static_cast<std::size_t>(y)] = g.write_generation;
+  g.frame_changed = true;
+}
+
+// Rows y1..y2 (inside the screen) were drawn into.
+inline void MarkRowsWritten(int y1, int y2) {
+  std::fill(g.row_written.begin() + y1, g.row_written.begin() + y2 + 1, g.write_generation);
   g.frame_changed = true;
 }
 

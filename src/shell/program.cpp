@@ -22,6 +22,7 @@
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
 #include "simulation/formula_step_rule.h"
+#include "simulation/recording.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/file_list.h"
@@ -247,6 +248,7 @@ void ResetProgramState() {
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
   simulation::ResetStartValueState();
+  simulation::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();
   menus::ResetMenuTreeState();
@@ -257,6 +259,12 @@ void ProgramMain() {
   ResetProgramState();
   platform::SetStateDumper([] { return ProgramStateJson(); });
   platform::SetQuitHandler([] { EndProgram(); });
+  platform::RecordingHooks recording;
+  recording.start = simulation::StartImageRecording;
+  recording.stop = simulation::StopImageRecording;
+  recording.active = [] { return simulation::RecordingRunning; };
+  recording.write = simulation::WriteRecordingFile;
+  platform::SetRecordingHooks(recording);
   StartUp();
   for (;;) MainLoopPass();
 }

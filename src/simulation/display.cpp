@@ -9,6 +9,7 @@
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
 #include "simulation/chain_state.h"
+#include "simulation/recording.h"
 
 namespace simulation {
 
@@ -108,6 +109,7 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
   }
   if (hold_clamp == 1) HoldElement(ClampIndex, ClampValue);
   DrawImage();
+  if (RecordingRunning) RecordImage();
 }
 
 // The held element carries Value; its RampCount neighbours on each side lie

@@ -44,28 +44,13 @@ void FormulaStepRule() {
   const ChainArray& prev = *ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(ChainLength, ChainArray::kLast - 1);
-  // The cells' slots are found once; an evaluation changes neither the table
-  // nor a slot, so k and the slots' marks are stored once for all elements.
-  formula::SetVariable(formula::kCellK, static_cast<long double>(WaveCoupling1));
-  formula::VariableSlot* const cells[] = {formula::SlotOf(formula::kCellY),
-                                          formula::SlotOf(formula::kCellYa),
-                                          formula::SlotOf(formula::kCellDl),
-                                          formula::SlotOf(formula::kCellDr)};
-  long double ignored[4] = {};
-  long double* values[4];
-  for (int c = 0; c < 4; ++c) {
-    if (cells[c] != nullptr) {
-      cells[c]->ErrorFlag = 0;
-      cells[c]->IsNumber = 1;
-    }
-    // An empty cell takes its values into a dummy.
-    values[c] = cells[c] != nullptr ? &cells[c]->Value : &ignored[c];
-  }
+  const auto coupling = static_cast<long double>(WaveCoupling1);
   for (int i = 0; i <= n; ++i) {
-    *values[0] = cur[i];
-    *values[1] = prev[i];
-    *values[2] = platform::Sub32(cur[i], cur[i - 1]);
-    *values[3] = platform::Sub32(cur[i + 1], cur[i]);
+    formula::SetVariable(formula::kCellY, cur[i]);
+    formula::SetVariable(formula::kCellYa, prev[i]);
+    formula::SetVariable(formula::kCellK, coupling);
+    formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
+    formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
     std::int16_t status = 0;  // not inspected: an unusable formula gives 0
     const long double v = formula::EvaluateFormula(formula::FormulaText, status);
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));

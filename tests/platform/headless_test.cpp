@@ -106,3 +106,93 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The worksheet example of docs/headless.md, as it stands there: a pulse
+// from the left reflected at the fixed right end, recorded in a nonstop run.
+TEST_F(HeadlessTest, TheWorksheetExampleWritesTableDiagramAndAnimation) {
+  const std::string doc = Bytes(fs::path(KAVENT_SOURCE_DIR) / "docs/headless.md");
+  const auto heading = doc.find("### A worksheet: a pulse reflected at a fixed end");
+  ASSERT_NE(heading, std::string::npos);
+  const auto start = doc.find("```\n", heading) + 4;
+  const std::string script = doc.substr(start, doc.find("```\n", start) - start);
+  Script("puls.txt", script);
+  const Outcome outcome = Run("puls.txt");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+
+  const auto diagram = golden::ReadPng((dir_ / "puls-xt.png").string());
+  ASSERT_TRUE(diagram.has_value());
+  EXPECT_GT(diagram->width, 640);
+  EXPECT_EQ(Bytes(dir_ / "puls.gif").substr(0, 6), "GIF89a");
+
+  // The numbers show the straight path and the reflection: the pulse reaches
+  // the elements one after the other, and comes back from the fixed end
+  // turned over, reaching them again in the opposite order.
+  std::ifstream csv(dir_ / "puls.csv");
+  std::string line;
+  std::getline(csv, line);
+  const auto column = [&](int element) {
+    int index = 0;
+    std::size_t pos = 0;
+    const std::string name = "px" + std::to_string(element);
+    while (pos < line.size()) {
+      const auto end = std::min(line.find(',', pos), line.size());
+      if (line.substr(pos, end - pos) == name) return index;
+      ++index;
+      pos = end + 1;
+    }
+    return -1;
+  };
+  const std::string header = line;
+  std::vector<std::vector<long long>> rows;
+  while (std::getline(csv, line)) {
+    std::vector<long long> cells;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+      const auto end = std::min(line.find(',', pos), line.size());
+      cells.push_back(std::stoll(line.substr(pos, end - pos)));
+      pos = end + 1;
+    }
+    rows.push_back(cells);
+  }
+  line = header;
+  ASSERT_GT(rows.size(), 200u);
+  const auto arrival = [&](int element) {
+    const int c = column(element);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (rows[k][static_cast<std::size_t>(c)] >= 5) return static_cast<int>(k);
+    }
+    return -1;
+  };
+  int last = -1;
+  for (const int element : {4, 8, 16, 24, 31}) {
+    const int at = arrival(element);
+    EXPECT_GT(at, last) << "element " << element;
+    last = at;
+  }
+  ASSERT_GT(last, 0);
+  const auto deepest_after = [&](int element, int from) {
+    const int c = column(element);
+    int at = from;
+    // Within 60 images of the front's arrival at the end: later the pulse
+    // comes back once more from the left end.
+    const std::size_t until = std::min(rows.size(), static_cast<std::size_t>(from) + 60);
+    for (std::size_t k = static_cast<std::size_t>(from); k < until; ++k) {
+      if (rows[k][static_cast<std::size_t>(c)] <
+          rows[static_cast<std::size_t>(at)][static_cast<std::size_t>(c)]) {
+        at = static_cast<int>(k);
+      }
+    }
+    return std::make_pair(at, rows[static_cast<std::size_t>(at)][static_cast<std::size_t>(c)]);
+  };
+  int previous = last;
+  for (const int element : {28, 24, 20, 16}) {
+    const auto [at, px] = deepest_after(element, last);
+    EXPECT_LE(px, -40) << "element " << element << ": the reflected pulse is turned over";
+    EXPECT_GT(at, previous) << "element " << element << ": it runs back to the left";
+    previous = at;
+  }
+}
+
+}  // namespace

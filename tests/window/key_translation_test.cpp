@@ -51,7 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, 63}},
         KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, 68}},
         // Keys the program never had.
-        KeyCase{"F12IsNoKey", KeyId::kF12, kPlain, {}},
         KeyCase{"OtherIsNoKey", KeyId::kOther, kPlain, {}},
         // Shortcuts are not keys of the program.
         KeyCase{"CtrlUp", KeyId::kUp, kCtrl, {}},
@@ -71,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlLeftAltReturn", KeyId::kReturn, {.ctrl = true, .left_alt = true}, {}},
         KeyCase{"PrintScreen", KeyId::kPrintScreen, kPlain, {Kind::kScreenshot, 0}},
         KeyCase{"LeftAltPrintScreen", KeyId::kPrintScreen, kLeftAlt, {Kind::kScreenshot, 0}},
+        KeyCase{"F12Records", KeyId::kF12, kPlain, {Kind::kRecord, 0}},
+        KeyCase{"CtrlF12Records", KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
         // The keypad: cursor keys without Num Lock, digits (as text) with it.
         KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, 72}},
         KeyCase{"Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, 75}},

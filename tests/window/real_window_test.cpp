@@ -381,5 +381,60 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   EXPECT_EQ(*status, 0);
 }
 
+// F12 starts a recording (the title says so), F12 again stops it and writes
+// the table, the diagram and the animation into the program's directory.
+TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  // The experiment mode draws an image every refresh.
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value())
+      << "the title does not show the recording";
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L", 5s).has_value());
+
+  std::filesystem::path csv;
+  std::filesystem::path diagram;
+  std::filesystem::path gif;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while ((csv.empty() || diagram.empty() || gif.empty()) &&
+         std::chrono::steady_clock::now() < until) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("kavent-")) continue;
+      if (name.ends_with("-xt.png")) diagram = entry.path();
+      if (name.ends_with(".csv")) csv = entry.path();
+      if (name.ends_with(".gif")) gif = entry.path();
+    }
+    if (csv.empty() || diagram.empty() || gif.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(csv.empty()) << "no kavent-*.csv";
+  ASSERT_FALSE(diagram.empty()) << "no kavent-*-xt.png";
+  ASSERT_FALSE(gif.empty()) << "no kavent-*.gif";
+  // The three share one time-stamped name.
+  const std::string stem = csv.stem().string();
+  EXPECT_EQ(diagram.filename().string(), stem + "-xt.png");
+  EXPECT_EQ(gif.filename().string(), stem + ".gif");
+
+  std::ifstream in(csv);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_TRUE(header.starts_with("Bild,Zeit_s,1,2,")) << header;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) ++rows;
+  EXPECT_GT(rows, 10) << "a second of the experiment mode gives tens of images";
+  const std::optional<Image> picture = ReadPng(diagram);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_GT(picture->width, kPictureWidth);
+  std::ifstream gif_in(gif, std::ios::binary);
+  char magic[6] = {};
+  gif_in.read(magic, 6);
+  EXPECT_EQ(std::string(magic, 6), "GIF89a");
+  // The program is still there and answers.
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 5}, "Esc after the recording"));
+}
+
 }  // namespace
 }  // namespace window_test

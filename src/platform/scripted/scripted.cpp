@@ -25,7 +25,21 @@ namespace {
 constexpr std::uint64_t kPumpUs = 100;
 constexpr std::uint64_t kPresentUs = 16667;
 
-enum class Op { kKey, kExtendedKey, kMove, kButtonDown, kButtonUp, kWait, kShot, kDump, kExpectExit };
+enum class Op {
+  kKey,
+  kExtendedKey,
+  kMove,
+  kButtonDown,
+  kButtonUp,
+  kWait,
+  kShot,
+  kDump,
+  kRecord,
+  kExpectExit
+};
+
+// What a "record" line does.
+enum class RecordOp { kStart, kStop, kCsv, kSpaceTime, kGif };
 
 struct Command {
   Op op = Op::kWait;
@@ -116,6 +130,33 @@ void TakeDump(const Command& c) {
   if (!out) machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
 }
 
+void Record(const Command& c) {
+  const auto op = static_cast<RecordOp>(c.a);
+  platform::RecordingFile file = platform::RecordingFile::kCsv;
+  switch (op) {
+    case RecordOp::kStart:
+      platform::StartRecording();
+      return;
+    case RecordOp::kStop:
+      platform::StopRecording();
+      return;
+    case RecordOp::kCsv:
+      file = platform::RecordingFile::kCsv;
+      break;
+    case RecordOp::kSpaceTime:
+      file = platform::RecordingFile::kSpaceTime;
+      break;
+    case RecordOp::kGif:
+      file = platform::RecordingFile::kGif;
+      break;
+  }
+  const std::string path = FromStartDir(c.text).string();
+  std::string error;
+  if (!platform::WriteRecording(file, path, error)) {
+    machine.failures.push_back(LinePrefix(c.line) + path + ": " + error);
+  }
+}
+
 void Execute(const Command& c) {
   switch (c.op) {
     case Op::kKey: platform::PushKey(static_cast<std::uint8_t>(c.a)); break;
@@ -130,6 +171,9 @@ void Execute(const Command& c) {
       break;
     case Op::kShot: TakeShot(c); break;
     case Op::kDump: TakeDump(c); break;
+    case Op::kRecord:
+      Record(c);
+      break;
     case Op::kExpectExit: break;  // taken when the run starts
   }
 }
@@ -401,6 +445,27 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
     if (rest.empty()) Fail(line, verb + " needs a file name");
     c.op = verb == "shot" ? Op::kShot : Op::kDump;
     c.text = std::string(rest);
+    commands.push_back(c);
+  } else if (verb == "record") {
+    if (args.empty()) Fail(line, "record needs start, stop, csv, xt or gif");
+    const std::string what = Lower(args[0]);
+    c.op = Op::kRecord;
+    if (what == "start" || what == "stop") {
+      expect_args(1);
+      c.a = static_cast<int>(what == "start" ? RecordOp::kStart : RecordOp::kStop);
+    } else if (what == "csv" || what == "xt" || what == "gif") {
+      // The file name is the rest of the line, blanks included.
+      const auto blank = rest.find_first_of(" \t");
+      const std::string_view name =
+          blank == std::string_view::npos ? std::string_view{} : Trim(rest.substr(blank));
+      if (name.empty()) Fail(line, "record " + what + " needs a file name");
+      c.a = static_cast<int>(what == "csv"  ? RecordOp::kCsv
+                             : what == "xt" ? RecordOp::kSpaceTime
+                                            : RecordOp::kGif);
+      c.text = std::string(name);
+    } else {
+      Fail(line, "unknown record command '" + args[0] + "' (start, stop, csv, xt or gif)");
+    }
     commands.push_back(c);
   } else if (verb == "expect-exit") {
     expect_args(1);

@@ -52,6 +52,7 @@ struct KeyAction {
     kExtendedKey,       // PushExtendedKey(code)
     kToggleFullscreen,  // F11, Alt+Enter
     kScreenshot,        // Print Screen
+    kRecord,            // F12: starts a recording, or stops it and writes its files
   };
   Kind kind = Kind::kNone;
   std::uint8_t code = 0;

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -258,19 +260,58 @@ void ToggleFullscreen() {
   Redraw();
 }
 
-void SaveScreenshot() {
-  const Frame frame = CurrentFrame();
+// kavent-YYYYMMDD-HHMMSS, with -2, -3, ... when a file of that name with
+// one of the suffixes exists already.
+std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::string name;
+  std::string base;
   for (int attempt = 1; attempt < 100; ++attempt) {
-    name = ScreenshotName(local, attempt);
+    base = TimeStampedName(local, attempt);
     std::error_code error;
-    if (!std::filesystem::exists(name, error)) break;
+    if (std::none_of(suffixes.begin(), suffixes.end(), [&](const char* suffix) {
+          return std::filesystem::exists(base + suffix, error);
+        })) {
+      break;
+    }
   }
+  return base;
+}
+
+void SaveScreenshot() {
+  const Frame frame = CurrentFrame();
+  const std::string name = FreeTimeStampedName({".png"}) + ".png";
   if (!WritePng(name, ComposeRgb(frame), frame.width, frame.height)) {
     std::fprintf(stderr, "kavent: cannot write the screenshot %s\n", name.c_str());
+  }
+}
+
+constexpr const char* kTitle = "KAVENT 1 L";
+constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
+
+// F12 starts a recording; pressed again, it stops it and writes the three
+// files into the current directory. A file that cannot be written is
+// reported on the terminal; the program goes on as it was.
+void ToggleRecording() {
+  if (!RecordingActive()) {
+    StartRecording();
+    if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
+    return;
+  }
+  StopRecording();
+  SDL_SetWindowTitle(state.window, kTitle);
+  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif"});
+  const std::pair<RecordingFile, std::string> files[] = {
+      {RecordingFile::kCsv, base + ".csv"},
+      {RecordingFile::kSpaceTime, base + "-xt.png"},
+      {RecordingFile::kGif, base + ".gif"}};
+  for (const auto& [file, name] : files) {
+    std::string error;
+    if (!WriteRecording(file, name, error)) {
+      std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
+                   error.c_str());
+    }
   }
 }
 
@@ -287,6 +328,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
       break;
     case KeyAction::Kind::kScreenshot:
       if (key.repeat == 0) SaveScreenshot();
+      break;
+    case KeyAction::Kind::kRecord:
+      if (key.repeat == 0) ToggleRecording();
       break;
   }
 }

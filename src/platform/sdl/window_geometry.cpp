@@ -31,7 +31,7 @@ WindowPoint PictureToWindow(int picture_x, int picture_y, const Letterbox& box, 
   return point;
 }
 
-std::string ScreenshotName(const std::tm& local_time, int attempt) {
+std::string TimeStampedName(const std::tm& local_time, int attempt) {
   char name[96];
   std::snprintf(name, sizeof name, "kavent-%04d%02d%02d-%02d%02d%02d", local_time.tm_year + 1900,
                 local_time.tm_mon + 1, local_time.tm_mday, local_time.tm_hour, local_time.tm_min,
@@ -41,8 +41,11 @@ std::string ScreenshotName(const std::tm& local_time, int attempt) {
     result += '-';
     result += std::to_string(attempt);
   }
-  result += ".png";
   return result;
+}
+
+std::string ScreenshotName(const std::tm& local_time, int attempt) {
+  return TimeStampedName(local_time, attempt) + ".png";
 }
 
 }  // namespace platform::sdl

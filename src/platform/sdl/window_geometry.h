@@ -34,5 +34,8 @@ WindowPoint PictureToWindow(int picture_x, int picture_y, const Letterbox& box, 
 // "kavent-YYYYMMDD-HHMMSS.png" for the local time; a second screenshot in the
 // same second gets "-2", "-3", ... before the extension (attempt 1 has none).
 std::string ScreenshotName(const std::tm& local_time, int attempt);
+// The same name without ".png": a recording's files add "-xt.png", ".csv"
+// and ".gif".
+std::string TimeStampedName(const std::tm& local_time, int attempt);
 
 }  // namespace platform::sdl

@@ -1,0 +1,141 @@
+// The cost of recording a run. A nonstop run of 64 elements, 10 steps an
+// image, as RunNonstop does it (image, pointer poll, button and key checks:
+// the scripted machine shows a frame at each poll), with recording off and on
+// in one run; the target is at most 5 % more time per image. And writing the
+// three files of 1000 recorded images of 64 elements; the target is < 1 s.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "bench_machine.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "screen/pointer.h"
+#include "screen/run_settings.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/recording.h"
+#include "simulation/step_rules.h"
+
+namespace {
+
+constexpr std::int16_t kStepsPerImage = 10;
+
+// A chain that keeps moving everywhere: 64 elements at the strongest
+// coupling, driven at the right end, absorbed at the left.
+bool SetUpMovingChain() {
+  if (!bench::SetUpProgramScreen()) return false;
+  simulation::SetChainLength(64);
+  simulation::SetCoupling(3);
+  simulation::UpdateMaterial2Couplings();
+  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::SetupDisplay();
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
+  simulation::ApplyBoundaryKinds();
+  simulation::DrawImage();
+  screen::StepsPerImage = kStepsPerImage;
+  return true;
+}
+
+// One pass of the nonstop run's loop.
+void NonstopImage() {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  simulation::ImageProc(screen::StepsPerImage, 0);
+  screen::MouseGetPos(x, y);
+  benchmark::DoNotOptimize(screen::MouseButtonDown());
+  benchmark::DoNotOptimize(platform::KeyPressed());
+}
+
+void BM_NonstopImage(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  const bool recording = state.range(0) != 0;
+  if (recording) simulation::StartImageRecording();
+  // Past the image limit, so that dropping the oldest is part of the cost.
+  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  for (auto _ : state) {
+    NonstopImage();
+    benchmark::ClobberMemory();
+  }
+  state.counters["images_kept"] = static_cast<double>(simulation::RecordedImageCount());
+  state.counters["picture_kib"] = static_cast<double>(simulation::RecordedPictureBytes()) / 1024.0;
+  simulation::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_NonstopImage)->ArgName("recording")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Off and on in alternating blocks of images within each iteration, so that
+// the load of a shared machine falls on both alike: the counters give the
+// time per image of each and the recording's share in per cent.
+void BM_NonstopRecordingOverhead(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  simulation::StartImageRecording();
+  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  constexpr int kBlock = 50;
+  double off_s = 0;
+  double on_s = 0;
+  std::int64_t blocks = 0;
+  const auto block = [](bool recording) {
+    simulation::RecordingRunning = recording;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kBlock; ++k) NonstopImage();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    off_s += block(false);
+    on_s += block(true);
+    ++blocks;
+  }
+  const double images = static_cast<double>(blocks) * kBlock;
+  state.counters["off_us"] = off_s / images * 1e6;
+  state.counters["on_us"] = on_s / images * 1e6;
+  state.counters["extra_pct"] = (on_s / off_s - 1.0) * 100.0;
+  simulation::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_NonstopRecordingOverhead)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteRecordingFiles(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  simulation::StartImageRecording();
+  for (int k = 0; k < 1000; ++k) NonstopImage();
+  simulation::StopImageRecording();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kavent-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string error;
+  for (auto _ : state) {
+    const bool ok = simulation::WriteRecordingCsv((dir / "run.csv").string(), error) &&
+                    simulation::WriteSpaceTimeDiagram((dir / "run-xt.png").string(), error) &&
+                    simulation::WriteRecordingGif((dir / "run.gif").string(), error);
+    if (!ok) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["gif_kib"] =
+      static_cast<double>(std::filesystem::file_size(dir / "run.gif")) / 1024.0;
+  std::filesystem::remove_all(dir);
+  simulation::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_WriteRecordingFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
