@@ -163,7 +163,8 @@ void StartImageRecording() {
 void StopImageRecording() { RecordingRunning = false; }
 
 void RecordImage() {
-  if (!RecordingRunning || !ChainAllocated()) return;
+  if (!RecordingRunning) return;
+  AssertChainAllocated();
   if (recording.count == recording.ring.size()) {
     if (recording.ring.size() < kMaxRecordedImages) {
       std::rotate(recording.ring.begin(),
