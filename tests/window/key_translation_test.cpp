@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -31,25 +33,25 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDown,
     ::testing::Values(
         // Control keys as their bytes.
-        KeyCase{"Escape", KeyId::kEscape, kPlain, {Kind::kKey, 27}},
-        KeyCase{"Return", KeyId::kReturn, kPlain, {Kind::kKey, 13}},
-        KeyCase{"KeypadEnter", KeyId::kKeypadEnter, kPlain, {Kind::kKey, 13}},
-        KeyCase{"Backspace", KeyId::kBackspace, kPlain, {Kind::kKey, 8}},
-        KeyCase{"Tab", KeyId::kTab, kPlain, {Kind::kKey, 9}},
+        KeyCase{"Escape", KeyId::kEscape, kPlain, {Kind::kKey, platform::kEscapeKey}},
+        KeyCase{"Return", KeyId::kReturn, kPlain, {Kind::kKey, platform::kEnterKey}},
+        KeyCase{"KeypadEnter", KeyId::kKeypadEnter, kPlain, {Kind::kKey, platform::kEnterKey}},
+        KeyCase{"Backspace", KeyId::kBackspace, kPlain, {Kind::kKey, platform::kBackspaceKey}},
+        KeyCase{"Tab", KeyId::kTab, kPlain, {Kind::kKey, platform::kTabKey}},
         // Extended keys as their scan codes.
-        KeyCase{"Up", KeyId::kUp, kPlain, {Kind::kExtendedKey, 72}},
-        KeyCase{"Down", KeyId::kDown, kPlain, {Kind::kExtendedKey, 80}},
-        KeyCase{"Left", KeyId::kLeft, kPlain, {Kind::kExtendedKey, 75}},
-        KeyCase{"Right", KeyId::kRight, kPlain, {Kind::kExtendedKey, 77}},
-        KeyCase{"Home", KeyId::kHome, kPlain, {Kind::kExtendedKey, 71}},
-        KeyCase{"End", KeyId::kEnd, kPlain, {Kind::kExtendedKey, 79}},
-        KeyCase{"PageUp", KeyId::kPageUp, kPlain, {Kind::kExtendedKey, 73}},
-        KeyCase{"PageDown", KeyId::kPageDown, kPlain, {Kind::kExtendedKey, 81}},
-        KeyCase{"Insert", KeyId::kInsert, kPlain, {Kind::kExtendedKey, 82}},
-        KeyCase{"Delete", KeyId::kDelete, kPlain, {Kind::kExtendedKey, 83}},
-        KeyCase{"F1", KeyId::kF1, kPlain, {Kind::kExtendedKey, 59}},
-        KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, 63}},
-        KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, 68}},
+        KeyCase{"Up", KeyId::kUp, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
+        KeyCase{"Down", KeyId::kDown, kPlain, {Kind::kExtendedKey, platform::kScanDown}},
+        KeyCase{"Left", KeyId::kLeft, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
+        KeyCase{"Right", KeyId::kRight, kPlain, {Kind::kExtendedKey, platform::kScanRight}},
+        KeyCase{"Home", KeyId::kHome, kPlain, {Kind::kExtendedKey, platform::kScanHome}},
+        KeyCase{"End", KeyId::kEnd, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
+        KeyCase{"PageUp", KeyId::kPageUp, kPlain, {Kind::kExtendedKey, platform::kScanPgUp}},
+        KeyCase{"PageDown", KeyId::kPageDown, kPlain, {Kind::kExtendedKey, platform::kScanPgDn}},
+        KeyCase{"Insert", KeyId::kInsert, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
+        KeyCase{"Delete", KeyId::kDelete, kPlain, {Kind::kExtendedKey, platform::kScanDel}},
+        KeyCase{"F1", KeyId::kF1, kPlain, {Kind::kExtendedKey, platform::kScanF1}},
+        KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 4}},
+        KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 9}},
         // Keys the program never had.
         KeyCase{"OtherIsNoKey", KeyId::kOther, kPlain, {}},
         // Shortcuts are not keys of the program.
@@ -73,11 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F12Records", KeyId::kF12, kPlain, {Kind::kRecord, 0}},
         KeyCase{"CtrlF12Records", KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
         // The keypad: cursor keys without Num Lock, digits (as text) with it.
-        KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, 72}},
-        KeyCase{"Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, 75}},
-        KeyCase{"Keypad1IsEnd", KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, 79}},
-        KeyCase{"Keypad0IsInsert", KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, 82}},
-        KeyCase{"KeypadPeriodIsDelete", KeyId::kKeypadPeriod, kPlain, {Kind::kExtendedKey, 83}},
+        KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
+        KeyCase{
+            "Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
+        KeyCase{"Keypad1IsEnd", KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
+        KeyCase{
+            "Keypad0IsInsert", KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
+        KeyCase{"KeypadPeriodIsDelete",
+                KeyId::kKeypadPeriod,
+                kPlain,
+                {Kind::kExtendedKey, platform::kScanDel}},
         KeyCase{"Keypad5IsNoKey", KeyId::kKeypad5, kPlain, {}},
         KeyCase{"NumLockKeypad8", KeyId::kKeypad8, kNumLock, {}},
         KeyCase{"NumLockKeypadPeriod", KeyId::kKeypadPeriod, kNumLock, {}}),
