@@ -7,6 +7,7 @@
 
 #include "chain_fixture.h"
 #include "platform/backend.h"
+#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
   EXPECT_EQ(ClampIndex, 12);
-  EXPECT_EQ(screen::LastKey, 13);
+  EXPECT_EQ(screen::LastKey, platform::kEnterKey);
   EXPECT_EQ(ClampX, PlotXL(12, ChainPlotWin));
   EXPECT_EQ(ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
@@ -196,7 +197,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(screen::LastKey, 27);
+  EXPECT_EQ(screen::LastKey, platform::kEscapeKey);
   EXPECT_EQ(platform::CurrentMousePointer().x, 210);
   EXPECT_EQ(platform::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);
