@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics.h"
+#include "platform/invariant.h"
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
 
@@ -243,12 +244,14 @@ void PadLine(platform::String30& line) {
 }  // namespace
 
 void InitForm(FormRecord& form, std::string_view initial_line) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
   *form.Line = initial_line;
   PadLine(*form.Line);
   form.LineBackup = *form.Line;
 }
 
 void DrawForm(FormRecord& form) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
   FormBackColor = form.DrawBackColor;
   FormTextColor = form.DrawTextColor;
@@ -267,6 +270,7 @@ void DrawForm(FormRecord& form) {
 }
 
 void EditForm(FormRecord& form, std::uint8_t& exit_key) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
   // The cursor stays within the line's 30 cells, whatever the record says.
   form.FirstCol = std::clamp<std::int16_t>(form.FirstCol, 1, 30);
