@@ -321,6 +321,16 @@ MenuPlace PlaceOf(MenuAction action, std::int16_t value) {
   return {};
 }
 
+std::string_view CaptionOf(MenuAction action, std::int16_t value) {
+  if (action == A::kNone) return {};
+  for (const TreeMenu& m : TreeMenus()) {
+    if (const std::int16_t item = FindItem(m.entries, action, value); item != 0) {
+      return m.entries[static_cast<std::size_t>(item - 1)].item.view();
+    }
+  }
+  return {};
+}
+
 void ResetMenuTreeState() {
   MenuBar = {};
   FileMenu = {};

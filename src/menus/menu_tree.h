@@ -90,6 +90,9 @@ struct MenuPlace {
   bool second_level = false;
 };
 MenuPlace PlaceOf(MenuAction action, std::int16_t value = 0);
+// The item text (CP437) of the entry that stands for the action with that
+// value; empty when the tree has none.
+std::string_view CaptionOf(MenuAction action, std::int16_t value = 0);
 
 // Captions of the title tabs the main loop puts on the second-level menus.
 inline constexpr auto kStartChooseCaption = platform::Cp437("   Auswahl   ");

@@ -61,6 +61,18 @@ void RunUnitStartups() {
   // The shell joins the formula rule to the simulation, so that neither
   // subsystem's start-up needs the other.
   simulation::FormulaStepProc = simulation::FormulaStepRule;
+  // The recording's diagram names the mode and the ends as the menus do.
+  simulation::CalcModeCaptionOf = [](simulation::CalculationMode mode) {
+    using simulation::CalculationMode;
+    const menus::MenuAction item = mode == CalculationMode::kHeat ? menus::MenuAction::kHeatMode
+                                   : mode == CalculationMode::kFormula
+                                       ? menus::MenuAction::kFormulaMode
+                                       : menus::MenuAction::kWaveMode;
+    return menus::CaptionOf(item);
+  };
+  simulation::BoundaryKindCaptionOf = [](simulation::BoundaryKind kind) {
+    return menus::CaptionOf(menus::MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind));
+  };
 }
 
 void StartUp() {

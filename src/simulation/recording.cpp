@@ -152,7 +152,7 @@ void CapturePicture(RecordedImage& image) {
 }  // namespace
 
 void StartImageRecording() {
-  ResetRecordingState();
+  recording = Recording{};  // the captions the shell installed stay
   recording.start_us = ClockUs();
   recording.picture_width = platform::FrameWidth();
   recording.picture_height = platform::FrameHeight();
@@ -257,6 +257,8 @@ std::size_t RecordedPictureBytes() {
 void ResetRecordingState() {
   recording = Recording{};
   RecordingRunning = false;
+  CalcModeCaptionOf = nullptr;
+  BoundaryKindCaptionOf = nullptr;
 }
 
 }  // namespace simulation

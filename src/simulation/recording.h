@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -34,6 +35,12 @@ inline constexpr std::uint64_t kPictureIntervalUs = 40000;
 
 // Set while a recording runs; NextImage then calls RecordImage.
 inline bool RecordingRunning = false;
+
+// The menu's captions of a mode and of a kind of end (CP437, as the items
+// show them), which the diagram's title line repeats; the shell installs the
+// menu tree's at start-up. Without them the title shows "?".
+inline std::string_view (*CalcModeCaptionOf)(CalculationMode) = nullptr;
+inline std::string_view (*BoundaryKindCaptionOf)(BoundaryKind) = nullptr;
 
 struct RecordedImage {
   std::uint32_t number = 0;   // 1 for the first image of the recording
