@@ -1,137 +1,110 @@
-// Arbitrary bytes as a configuration file: LoadConfig reads them from disk on
-// a scripted machine, and a file it takes is then run for a few images the
-// way the file list's item continues. Nothing may crash or overflow, a
-// refused file must leave the stored state exactly as it was, and no message
-// box may wait for ever (a key always comes).
-#include <unistd.h>
-
-#include <algorithm>
+// Arbitrary bytes as a configuration file, for the reader: DecodeConfig checks
+// them, and a file it takes is applied and set up as a load's callers do (step
+// rule, boundary procedures, element spacing, plot window, formula text). No
+// image is drawn here (fuzz_config_images runs the images), so this target
+// runs thousands of files a second.
+//
+// A refused file must leave the record alone; a taken one must hold only
+// values the program can run (the ranges the decoder promises) and be
+// exactly what the globals hold after it is applied.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <span>
 
 #include "formula/entry_screen.h"
-#include "formula/evaluator.h"
 #include "menus/config_files.h"
-#include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
-#include "screen/colours.h"
-#include "screen/graphics_startup.h"
-#include "screen/pointer.h"
 #include "screen/run_settings.h"
-#include "screen/screen_areas.h"
+#include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
-#include "simulation/formula_step_rule.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
-#include "toolkit/menu.h"
 
 namespace {
-
-std::string work_dir;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_config: %s\n", what);
   std::abort();
 }
 
-// The machine and the program's globals as its start-up leaves them.
-void StartProgram() {
-  scripted::Options options;
-  options.dir = work_dir;
-  options.grace_ms = 2000;  // a message box that ignores its key ends the run: a failure
-  scripted::InstallMachine(options);
-  screen::ResetPointerState();
-  screen::ResetColourState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetScreenAreaState();
-  screen::ResetRunSettings();
-  toolkit::ResetMenuState();
-  formula::ResetFormulaState();
-  simulation::ResetChainState();
-  simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
-  simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
-  menus::ResetConfigState();
-
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  formula::InitFormulaUnit();
-  simulation::FormulaStepProc = simulation::FormulaStepRule;
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::InitGraphics(platform::kDetect, 0);
-  screen::MouseInit();
-  screen::SetPointerLimits();
-  if (!simulation::AllocateChain()) Fail("no chain");
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  screen::InitScreenAreas();
-  simulation::SelectStepRule(simulation::CalcMode);
-  simulation::ApplyBoundaryKinds();
-  formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
-  simulation::DrawImage();
+// The program as its start-up leaves it, once: every input replaces the
+// stored state as a whole, and the set-up derives the rest from it.
+menus::ConfigRecord StartProgram() {
+  scripted::InstallMachine({});
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
+  return menus::CaptureConfig();
 }
 
-// The loaded state set going as the file list's item does, then two images
-// of at most a few steps each (negative counts included: a file may hold any
-// StepsPerImage). Few images, since a wild chain draws lines across the
-// whole screen.
-void RunLoadedState() {
+bool Plausible(const menus::ConfigRecord& r) {
+  const auto coupling = [](float k) { return std::isfinite(k) && k >= 0.0f; };
+  return (r.ChainLength == 16 || r.ChainLength == 32 || r.ChainLength == 64) &&
+         r.MaterialBoundary >= 1 && r.StepsPerImage >= menus::kMinStepsPerImage &&
+         r.StepsPerImage <= menus::kMaxStepsPerImage && coupling(r.DiffusionCoupling1) &&
+         coupling(r.WaveCoupling1) && coupling(r.DiffusionCoupling2) && coupling(r.WaveCoupling2) &&
+         r.FormulaText.size() <= 30;
+}
+
+// Field by field: encoding both would cost more than the whole reader.
+bool SameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
+  const auto same_float = [](float x, float y) {
+    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+  };
+  for (std::size_t level = 0; level < a.Levels.size(); ++level) {
+    if (a.Levels[level].values != b.Levels[level].values) return false;
+  }
+  return a.StepsPerImage == b.StepsPerImage && a.ChainLength == b.ChainLength &&
+         same_float(a.DiffusionCoupling1, b.DiffusionCoupling1) &&
+         same_float(a.WaveCoupling1, b.WaveCoupling1) &&
+         same_float(a.DiffusionCoupling2, b.DiffusionCoupling2) &&
+         same_float(a.WaveCoupling2, b.WaveCoupling2) &&
+         a.MaterialDeviation == b.MaterialDeviation && a.MaterialBoundary == b.MaterialBoundary &&
+         a.CalcMode == b.CalcMode && a.RightBoundaryKind == b.RightBoundaryKind &&
+         a.LeftBoundaryKind == b.LeftBoundaryKind && a.BoundaryPeriod == b.BoundaryPeriod &&
+         a.LeftPhase == b.LeftPhase && a.RightPhase == b.RightPhase &&
+         a.DisplayStyle == b.DisplayStyle && a.AltImageMode == b.AltImageMode &&
+         a.MonoDisplay == b.MonoDisplay && a.LeftPulseCounter == b.LeftPulseCounter &&
+         a.RightPulseCounter == b.RightPulseCounter &&
+         a.StartInExperimentMode == b.StartInExperimentMode &&
+         a.StartInNonstopMode == b.StartInNonstopMode && a.FormulaText == b.FormulaText;
+}
+
+// What the file list's item does after its loads, without the redraw (the
+// plot window brings the spacing of the loaded length).
+void SetUpLoadedState() {
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  simulation::ElementSpacing = platform::GetMaxX() / simulation::ChainLength;
   simulation::SetupChainPlot();
-  simulation::RedrawPlot();
   formula::SetFormulaText(menus::StoredFormulaText);
-  const auto steps = static_cast<std::int16_t>(std::clamp<int>(screen::StepsPerImage, -2, 3));
-  for (int image = 0; image < 2; ++image) simulation::NextImage(steps, 0);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  work_dir = (std::filesystem::temp_directory_path() /
-              ("kavent-fuzz-config-" + std::to_string(::getpid())))
-                 .string();
-  std::filesystem::create_directories(work_dir);
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-    std::filesystem::remove_all(work_dir, ec);
-  });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  StartProgram();
-  {
-    std::ofstream out("input.cfg", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) Fail("cannot write the input file");
-  }
-  const auto before = menus::EncodeConfig(menus::CaptureConfig());
-  const auto draw_before = simulation::DrawChainProc;
+  static const menus::ConfigRecord start = StartProgram();
+  menus::ApplyConfig(start);
 
-  // Only the load runs under the script: the images may click for a long
-  // virtual time when elements collide, and need no input.
-  bool loaded = false;
-  scripted::QueueScript("wait 20\nkey Enter");
-  const scripted::RunResult result = scripted::Run([&] { loaded = menus::LoadConfig("input.cfg"); });
-  if (!result.returned) Fail("the load did not come back");
-  if (!loaded && (menus::EncodeConfig(menus::CaptureConfig()) != before ||
-                  simulation::DrawChainProc != draw_before)) {
-    Fail("a refused file changed the state");
+  menus::ConfigRecord record;
+  record.ChainLength = 77;  // a marker a refusal must leave
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (menus::DecodeConfig(bytes, record) != menus::ConfigCheck::kOk) {
+    if (record.ChainLength != 77) Fail("a refused file changed the record");
+    return 0;
   }
-  if (loaded && size < menus::kConfigFileSize) Fail("a short file was taken");
-  if (loaded) RunLoadedState();
+  if (size < menus::kConfigFileSize) Fail("a short file was taken");
+  if (!Plausible(record)) Fail("a file with values the program cannot run was taken");
+
+  menus::ApplyConfig(record);
+  if (!SameRecord(menus::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
+  SetUpLoadedState();
+  if (simulation::ElementSpacing != platform::GetMaxX() / simulation::ChainLength) {
+    Fail("the element spacing does not follow the loaded chain length");
+  }
   return 0;
 }

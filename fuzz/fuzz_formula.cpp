@@ -48,12 +48,12 @@ void Start() {
   formula::CreateVariable(formula::kCellK, 0.01f);
   formula::CreateVariable(formula::kCellDl, -34567);
   formula::CreateVariable(formula::kCellDr, 2147483647);
-  formula::CreateVariable(formula::kCellA, 100000000000.0L);
+  formula::CreateVariable(formula::kCellA, platform::Extended(100000000000));
 }
 
-void Fail(const char* what, std::string_view text, std::int16_t status, long double value) {
-  std::fprintf(stderr, "fuzz_formula: %s: status %d, value %Lg, text \"%.*s\"\n", what, status,
-               value, static_cast<int>(text.size()), text.data());
+void Fail(const char* what, std::string_view text, std::int16_t status, platform::Extended value) {
+  std::fprintf(stderr, "fuzz_formula: %s: status %d, value %g, text \"%.*s\"\n", what, status,
+               static_cast<double>(value), static_cast<int>(text.size()), text.data());
   std::abort();
 }
 
@@ -64,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)started;
   const std::string_view text(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
   std::int16_t status = -1;
-  const long double value = formula::EvaluateFormula(text, status);
+  const platform::Extended value = formula::EvaluateFormula(text, status);
   switch (status) {
     case formula::kStatusValue:
     case formula::kStatusValueWithVariables:
-      if (!std::isfinite(value)) Fail("a computed value that is not finite", text, status, value);
+      if (!platform::IsFinite(value))
+        Fail("a computed value that is not finite", text, status, value);
       break;
     case formula::kStatusSyntaxError:
     case formula::kStatusEvalError:

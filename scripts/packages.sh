@@ -27,6 +27,7 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
                 libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev)
 # And what the tests, the sanitizer and fuzz builds, the benchmarks and the
-# real-window check need as well.
+# real-window check need as well (emscripten and node: the WebAssembly check of
+# the 80-bit numbers).
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev
-               xvfb xdotool imagemagick xauth)
+               xvfb xdotool imagemagick xauth emscripten nodejs)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the debug build (warnings are errors), the sanitizer build, then
-# the checks in scripts/checks/ (fuzzers, the real window) in name order.
+# the checks in scripts/checks/ (release build, software numbers, fuzzers) in
+# name order.
 # Installs what is missing first. KAVENT_JOBS limits the parallel jobs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

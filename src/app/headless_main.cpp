@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -31,12 +32,16 @@ constexpr const char* kUsage =
     "  --help                this text\n"
     "\n"
     "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
-    "expectation failed or a file could not be written, 2 for a bad script or\n"
-    "command line or a crash of the program. See docs/headless.md.\n";
+    "expectation failed or a file could not be written, 2 for a script,\n"
+    "directory or command line that cannot be used, 3 when the program\n"
+    "crashed. See docs/headless.md.\n";
+
+constexpr int kExitUsage = 2;
+constexpr int kExitCrash = 3;
 
 int UsageError(const std::string& message) {
   std::cerr << "kavent-headless: " << message << "\n(try --help)\n";
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace
@@ -76,6 +81,11 @@ int main(int argc, char** argv) {
     }
   }
   if (script_path.empty()) return UsageError("no script given");
+  std::error_code ec;
+  // A directory opens as an empty stream: it would run as an empty script.
+  if (std::filesystem::is_directory(script_path, ec)) {
+    return UsageError(script_path + " is a directory, not a script");
+  }
 
   std::ifstream in(script_path, std::ios::binary);
   if (!in) return UsageError("cannot read " + script_path);
@@ -90,9 +100,14 @@ int main(int argc, char** argv) {
     options = scripted::LoadScript(option_lines, options);
   } catch (const std::exception& e) {
     std::cerr << "kavent-headless: " << script_path << ": " << e.what() << "\n";
-    return 2;
+    return kExitUsage;
   }
   if (have_program_args) options.args = program_args;
+  // Relative to where kavent-headless was started, which is the current
+  // directory until the machine enters it.
+  if (!options.dir.empty() && !std::filesystem::is_directory(options.dir, ec)) {
+    return UsageError("no such directory: " + options.dir);
+  }
   options.grace_ms = 0;
 
   scripted::RunResult result;
@@ -102,11 +117,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::cerr << "kavent-headless: the program crashed: " << e.what() << "\n";
-    return 2;
+    return kExitCrash;
   } catch (...) {
     std::fflush(stdout);
     std::cerr << "kavent-headless: the program crashed with an unknown exception\n";
-    return 2;
+    return kExitCrash;
   }
   std::fflush(stdout);
   for (const std::string& failure : result.failures) {

@@ -16,7 +16,7 @@ namespace {
 constexpr auto kTitleText = platform::Cp437("Geben Sie die neue Gleichung ein!");
 constexpr auto kLabelText = platform::Cp437("yneu = ");
 constexpr auto kSuffixText = platform::Cp437(";");
-constexpr long double kVariableA = 100000000000.0L;  // "a": 10^11
+constexpr std::int64_t kVariableA = 100000000000;  // "a": 10^11
 
 CharSet CharsOf(std::string_view chars) {
   CharSet set;

@@ -13,9 +13,11 @@ namespace formula {
 
 namespace {
 
-constexpr long double kExpLimit = 11356;         // e^11356 is still inside the extended range
-constexpr long double kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
-constexpr long double kSqrLimit = 1e2466L;       // its square is still inside the range
+using platform::Extended;
+
+constexpr std::int32_t kExpLimit = 11356;           // e^11356 is still inside the extended range
+constexpr std::int32_t kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
+const Extended kSqrLimit = platform::Decimal("1e2466");  // its square is still inside the range
 
 // Slots are taken with room to align them: the heap promises no alignment
 // for an 80-bit value.
@@ -26,7 +28,7 @@ std::array<std::array<void*, kTableRows>, kTableColumns> slot_blocks{};
 
 }  // namespace
 
-void CreateVariable(std::uint16_t column, std::uint16_t row, long double value) {
+void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
   if (column >= kTableColumns || row >= kTableRows) return;
   VariableSlot*& cell = VariableTable[column][row];
   if (cell == nullptr) {
@@ -43,35 +45,35 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, long double value) 
   cell->IsNumber = 1;
 }
 
-bool Power(long double base, long double exponent, long double& result) {
+bool Power(platform::Extended base, platform::Extended exponent, platform::Extended& result) {
   if (base <= 0) return false;
-  const long double t = std::log(base) * exponent;
+  const Extended t = platform::Log(base) * exponent;
   if (t < -kExpLimit || t > kExpLimit) return false;
-  result = std::exp(t);
+  result = platform::Exp(t);
   return true;
 }
 
-bool ApplyFunction(FunctionId function, long double x, long double& result) {
+bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result) {
   switch (function) {
-    case kAbs: result = std::fabs(x); return true;
-    case kAtan: result = std::atan(x); return true;
-    case kCos: result = std::cos(x); return true;
+    case kAbs: result = platform::Fabs(x); return true;
+    case kAtan: result = platform::Atan(x); return true;
+    case kCos: result = platform::Cos(x); return true;
     case kExp:
       if (x < -kExpLimit || x > kExpLimit) return false;
-      result = std::exp(x);
+      result = platform::Exp(x);
       return true;
     case kLn:
       if (!(x > 0)) return false;
-      result = std::log(x);
+      result = platform::Log(x);
       return true;
     case kRound:
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
       result = platform::Round32(x);  // halves to the even neighbour
       return true;
-    case kSin: result = std::sin(x); return true;
+    case kSin: result = platform::Sin(x); return true;
     case kSqrt:
       if (x < 0) return false;
-      result = std::sqrt(x);
+      result = platform::Sqrt(x);
       return true;
     case kSqr:
       if (x < -kSqrLimit || x > kSqrLimit) return false;
@@ -79,14 +81,14 @@ bool ApplyFunction(FunctionId function, long double x, long double& result) {
       return true;
     case kTrunc:
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
-      result = platform::Round32(std::trunc(x));  // toward zero
+      result = platform::Round32(platform::Trunc(x));  // toward zero
       return true;
   }
   return false;
 }
 
-bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
-              std::uint16_t row2, long double& sum) {
+bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
+              platform::Extended& sum) {
   sum = 0;
   if (row1 == row2) {
     if (column2 < column1) return false;
@@ -105,7 +107,7 @@ bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
   return false;
 }
 
-long double EvaluateFormula(std::string_view text, std::int16_t& status) {
+platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
   SyntaxError = false;
   EvalError = false;
   HasReference = false;

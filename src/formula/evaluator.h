@@ -23,13 +23,13 @@ enum FormulaStatus : std::int16_t {
 // Scans, parses and computes the formula text (only its first 79 characters
 // count; the text itself is not changed). The value is 0 unless the status
 // is 1 or 2; it is always finite. Allocates nothing.
-long double EvaluateFormula(std::string_view text, std::int16_t& status);
+platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status);
 
 // One variable's storage, allocated once from the heap and never freed.
 struct VariableSlot {
   std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
-  long double Value = 0;
+  platform::Extended Value = 0;
 };
 
 // A cell of the variable table: column 0..2699 (A = 1, ZZ = 702), row 0..1.
@@ -52,14 +52,14 @@ inline std::array<std::array<VariableSlot*, kTableRows>, kTableColumns> Variable
 
 // Allocates the cell's slot (or reuses the one it has) and stores the value.
 // When the heap cannot give the slot the cell stays empty and reads 0.
-void CreateVariable(std::uint16_t column, std::uint16_t row, long double value);
-inline void CreateVariable(VariableCell cell, long double value) {
+void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value);
+inline void CreateVariable(VariableCell cell, platform::Extended value) {
   CreateVariable(cell.column, cell.row, value);
 }
 
 // Stores the value into the cell's slot; an empty cell (never created, or
 // its allocation failed) or a cell outside the table is left alone.
-inline void SetVariable(std::uint16_t column, std::uint16_t row, long double value) {
+inline void SetVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
   if (column >= kTableColumns || row >= kTableRows) return;
   VariableSlot* slot = VariableTable[column][row];
   if (slot == nullptr) return;
@@ -67,30 +67,32 @@ inline void SetVariable(std::uint16_t column, std::uint16_t row, long double val
   slot->ErrorFlag = 0;
   slot->IsNumber = 1;
 }
-inline void SetVariable(VariableCell cell, long double value) {
+inline void SetVariable(VariableCell cell, platform::Extended value) {
   SetVariable(cell.column, cell.row, value);
 }
 
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
 // EvalError and still gives its value.
-inline long double VariableValue(std::uint16_t column, std::uint16_t row) {
+inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row) {
   if (column >= kTableColumns || row >= kTableRows) return 0;
   const VariableSlot* slot = VariableTable[column][row];
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) EvalError = true;
   return slot->Value;
 }
-inline long double VariableValue(VariableCell cell) { return VariableValue(cell.column, cell.row); }
+inline platform::Extended VariableValue(VariableCell cell) {
+  return VariableValue(cell.column, cell.row);
+}
 
 // base^exponent as e^(exponent ln base); false for a base <= 0 or an
 // exponent of e beyond +-11356, which would leave the extended range.
-bool Power(long double base, long double exponent, long double& result);
+bool Power(platform::Extended base, platform::Extended exponent, platform::Extended& result);
 // The function applied to x; false when x lies outside its domain.
-bool ApplyFunction(FunctionId function, long double x, long double& result);
+bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result);
 // The sum over the cells from the first reference to the second, along a row
 // or a column; false when the two do not span one (a syntax error).
-bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
-              std::uint16_t row2, long double& sum);
+bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
+              platform::Extended& sum);
 
 // Empties the table and gives the slots back to the heap.
 void ResetEvaluatorState();

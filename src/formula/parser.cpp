@@ -19,15 +19,15 @@ enum class OverflowMessage { kAlways, kOnce, kShown };
 OverflowMessage overflow_message = OverflowMessage::kAlways;
 
 // What a rule gives when its value is unusable.
-constexpr long double kUnusable = std::numeric_limits<long double>::quiet_NaN();
+const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-long double RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
+platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
   const TokenValueRec& left = first[0].value;
   const TokenValueRec& right = first[pops - 1].value;
-  long double result = 0;
+  platform::Extended result = 0;
   switch (rule) {
     case 1: return left.number + right.number;
     case 2: return left.number - right.number;
@@ -52,12 +52,12 @@ constexpr std::uint8_t kReferenceState = 7;
 
 // The variable's value for rule 13, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
-long double ReferenceValue(const TokenValueRec& cell, bool& bad) {
+platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
   const VariableSlot* slot = VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
-  const long double v = slot->Value;
-  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !std::isfinite(v);
+  const platform::Extended v = slot->Value;
+  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
   return bad ? 0 : v;
 }
 
@@ -120,12 +120,12 @@ bool RunParseLoop() {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        long double v = RuleValue(rule, &stack[top], pops, malformed);
+        platform::Extended v = RuleValue(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
         }
-        if (!std::isfinite(v)) {
+        if (!platform::IsFinite(v)) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.

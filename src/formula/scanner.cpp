@@ -1,10 +1,7 @@
 #include "formula/scanner.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,26 +17,35 @@ using scan_detail::IsDigit;
 
 constexpr char UpperCase(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
 
-// Powers of ten that long double holds exactly (5^27 < 2^64).
+using platform::Extended;
+
+// Powers of ten that the extended format holds exactly (5^27 < 2^64).
 constexpr int kExactPowerMax = 27;
-constexpr std::array<long double, kExactPowerMax + 1> MakePowers() {
-  std::array<long double, kExactPowerMax + 1> p{};
-  long double v = 1;
+constexpr std::array<std::uint64_t, kExactPowerMax + 1> MakePowers() {
+  std::array<std::uint64_t, kExactPowerMax + 1> p{};
+  platform::Uint128 v = 1;
   for (auto& e : p) {
-    e = v;
-    v *= 10;
+    // 10^k = 5^k 2^k: the odd part and the power of two are kept apart.
+    e = static_cast<std::uint64_t>(v);
+    v *= 5;
   }
   return p;
 }
-constexpr std::array<long double, kExactPowerMax + 1> kPowersOfTen = MakePowers();
+constexpr std::array<std::uint64_t, kExactPowerMax + 1> kPowersOfFive = MakePowers();
 
-// Decimal text -> long double, correctly rounded. False when the text is no
+Extended PowerOfTen(int k) {
+  const Extended two_k =
+      Extended::FromBits(static_cast<std::uint16_t>(16383 + k), 0x8000000000000000ull);
+  return Extended(kPowersOfFive[static_cast<std::size_t>(k)]) * two_k;
+}
+
+// Decimal text -> extended, correctly rounded. False when the text is no
 // number (an exponent without digits) or lies beyond the extended range.
 //
 // Up to 19 significant digits and a decimal exponent within +-27 the result
 // is one exact integer times or divided by one exact power of ten, rounded
-// once; everything else goes to the C library's conversion.
-bool ConvertNumber(const char* text, int length, long double& value) {
+// once; everything else goes to the format's own decimal conversion.
+bool ConvertNumber(const char* text, int length, Extended& value) {
   std::uint64_t mantissa = 0;
   int significant = 0;
   int fraction_digits = 0;
@@ -67,27 +73,12 @@ bool ConvertNumber(const char* text, int length, long double& value) {
   }
   const int scale = exponent - fraction_digits;
   if (significant <= 19 && scale >= -kExactPowerMax && scale <= kExactPowerMax) {
-    const auto m = static_cast<long double>(mantissa);
-    value = scale >= 0 ? m * kPowersOfTen[static_cast<std::size_t>(scale)]
-                       : m / kPowersOfTen[static_cast<std::size_t>(-scale)];
+    const Extended m = mantissa;
+    value = scale >= 0 ? m * PowerOfTen(scale) : m / PowerOfTen(-scale);
     return true;
   }
-  // The program's decimal point is "." whatever the user's locale says.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  char buffer[kScanInputMax + 2];
-  int n = 0;
-  if (text[0] == '.') buffer[n++] = '0';
-  std::memcpy(buffer + n, text, static_cast<std::size_t>(length));
-  n += length;
-  buffer[n] = '\0';
-  char* end = nullptr;
-  errno = 0;
-  const long double v =
-      c_locale != nullptr ? strtold_l(buffer, &end, c_locale) : std::strtold(buffer, &end);
-  if (end != buffer + n) return false;
-  if (errno == ERANGE && std::isinf(v)) return false;
-  value = v;  // an underflow gives the nearest value the format has, 0 at worst
-  return true;
+  // An underflow gives the nearest value the format has, 0 at worst.
+  return platform::ParseDecimal(text, length, value);
 }
 
 }  // namespace
@@ -114,7 +105,7 @@ Scanned ScanNumberAt(int start) {
     if (end < ScanLength && (ScanInput[end] == '+' || ScanInput[end] == '-')) ++end;
     for (int digits = 0; digits < 4 && end < ScanLength && IsDigit(ScanInput[end]); ++digits) ++end;
   }
-  long double value = 0;
+  Extended value = 0;
   if (!ConvertNumber(ScanInput + start, end - start, value)) {
     EvalError = true;
     value = 0;
@@ -136,7 +127,8 @@ int MatchFunctionNameAt(FunctionId function, int start) {
 char UpperCaseChar(char c) { return UpperCase(c); }
 
 std::int16_t DigitCount(std::int32_t n) {
-  return platform::Round16(std::trunc(std::log(static_cast<long double>(n)) / std::log(10.0L)) + 1);
+  return platform::Round16(
+      platform::Trunc(platform::Log(Extended(n)) / platform::Log(Extended(10))) + 1);
 }
 
 void StartScan(std::string_view text) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/extended.h"
+
 namespace formula {
 
 // The token codes; they are the column keys of the parser's action table.
@@ -45,7 +47,7 @@ inline constexpr std::string_view kFunctionNames[kFunctionCount] = {
 // The value a token carries: a number for Number, the cell (row, column) for
 // Reference, the function for Function. Other tokens leave it as it was.
 struct TokenValueRec {
-  long double number = 0;
+  platform::Extended number = 0;
   std::uint16_t row = 0;
   std::uint16_t column = 0;
   FunctionId function = kAbs;

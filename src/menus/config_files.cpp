@@ -111,7 +111,9 @@ void SaveConfig() {
 }
 
 bool LoadConfig(std::string_view name) {
-  const auto bytes = platform::ReadFileBytes(std::string(name));
+  // Bytes after the layout are ignored, so they are not even read: a huge
+  // file costs no more than a good one.
+  const auto bytes = platform::ReadFileBytes(std::string(name), kConfigFileSize);
   if (!bytes) {
     ShowMessage(kStorageErrorText);
     // Normally at once: the key or button that closed the box is still there.
@@ -289,6 +291,11 @@ ConfigCheck DecodeConfig(std::span<const std::uint8_t> bytes, ConfigRecord& reco
   if (!IsCoupling(r.DiffusionCoupling1) || !IsCoupling(r.WaveCoupling1) ||
       !IsCoupling(r.DiffusionCoupling2) || !IsCoupling(r.WaveCoupling2)) {
     return ConfigCheck::kBadCoupling;
+  }
+  // The program sees a key only between images: a step count beyond what
+  // the steps menu offers would hold it for seconds per image.
+  if (r.StepsPerImage < kMinStepsPerImage || r.StepsPerImage > kMaxStepsPerImage) {
+    return ConfigCheck::kBadStepsPerImage;
   }
   record = r;
   return ConfigCheck::kOk;

@@ -42,11 +42,11 @@ inline constexpr auto kNotAConfigText = platform::Cp437("Falsche Kofigurationsda
 // replaces the old one only when complete, so a failed save keeps what was
 // there and says so; a cancelled name writes nothing.
 void SaveConfig();
-// Reads and checks the whole file before it changes anything: false (after a
-// message) when it cannot be opened or is not a configuration, and then
-// nothing has changed. On true every stored global has been replaced and
-// DrawChainProc follows the loaded DisplayStyle; step rule and boundary
-// procedures are the caller's.
+// Reads the layout's 2810 bytes (no more) and checks them before it changes
+// anything: false (after a message) when the file cannot be opened or read
+// ("Speicherfehler") or is not a configuration, and then nothing has changed. On true every stored
+// global has been replaced and DrawChainProc follows the loaded DisplayStyle; step rule and
+// boundary procedures are the caller's.
 bool LoadConfig(std::string_view name);
 
 // --- The file's bytes, without dialogs ----------------------------------------
@@ -56,6 +56,9 @@ inline constexpr std::uint8_t kConfigMagicByte = 11;
 inline constexpr std::size_t kConfigBlockSize = 680;  // one ChainArray and 148 unused bytes
 inline constexpr std::size_t kConfigFirstBlock = 59;
 inline constexpr std::size_t kConfigFormulaOffset = 2779;
+// The steps a file may ask for between two images: what the steps menu offers.
+inline constexpr std::int16_t kMinStepsPerImage = 1;
+inline constexpr std::int16_t kMaxStepsPerImage = 100;
 
 // Everything a file holds, in the program's own types.
 struct ConfigRecord {
@@ -93,6 +96,7 @@ enum class ConfigCheck {
   kBadChainLength,     // not 16, 32 or 64
   kBadMaterialBoundary,  // below 1
   kBadCoupling,        // not a finite number of at least 0
+  kBadStepsPerImage,   // outside 1..100, the range of the steps menu
 };
 
 // The stored globals as they stand now (StoredFormulaText, not FormulaText).

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/keyboard.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -73,7 +74,12 @@ HeapBlocks heap;
 
 void ResetSearchState();
 
-void SetCommandLine(std::vector<std::string> arguments) { dos.arguments = std::move(arguments); }
+// The terminal hands over UTF-8; the program's texts, file names included,
+// are code page 437 (a file name goes back to UTF-8 when it is opened).
+void SetCommandLine(std::vector<std::string> arguments) {
+  for (std::string& argument : arguments) argument = Cp437FromUtf8(argument);
+  dos.arguments = std::move(arguments);
+}
 
 int ParamCount() { return static_cast<int>(dos.arguments.size()); }
 

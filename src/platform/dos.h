@@ -25,15 +25,23 @@ void FindNext(SearchRec& rec);
 std::int16_t DosError();
 
 // --- Files --------------------------------------------------------------
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name);
+// At most max_bytes from the start of a regular file (fewer when it is
+// shorter), or nothing when it cannot be opened, is not a regular file or a
+// read fails. Never throws and never reads more than it returns.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name,
+                                                       std::size_t max_bytes);
 // Writes a temporary file beside the target, flushes it to disk and renames
 // it over the target only when every byte was written; on failure the
-// temporary file is removed and the old file stays. False on any failure.
+// temporary file is removed and the old file stays. A symbolic link is
+// followed: the file it points to is replaced and the link stays. A file the
+// user could not write (or, for root, one without any write bit) is not
+// replaced. False on any failure.
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // --- Command line ---------------------------------------------------------
-void SetCommandLine(std::vector<std::string> arguments);  // without the program name
+// The process's arguments in UTF-8, without the program name; ParamStr gives
+// them in code page 437, like every text of the program.
+void SetCommandLine(std::vector<std::string> arguments);
 int ParamCount();
 std::string ParamStr(int index);  // 1..ParamCount; 0 is the program's name
 

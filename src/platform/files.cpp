@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,16 +114,41 @@ void FindNext(SearchRec& rec) { Deliver(rec); }
 
 std::int16_t DosError() { return search.error; }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name) {
-  std::error_code ec;
-  const std::filesystem::path path = DiskPath(name);
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// Opened without blocking, so that a FIFO cannot hold the program; only a
+// regular file is read, and read(2) is used directly because libstdc++'s
+// stream iterators throw on a read error (EIO).
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name,
+                                                       std::size_t max_bytes) {
+  try {
+    const std::filesystem::path path = DiskPath(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      std::vector<std::uint8_t> bytes(max_bytes);
+      std::size_t done = 0;
+      bool failed = false;
+      while (done < max_bytes) {
+        const ssize_t n = ::read(fd, bytes.data() + done, max_bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          failed = true;
+          break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      if (!failed) {
+        bytes.resize(done);
+        result = std::move(bytes);
+      }
+    }
+    ::close(fd);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 namespace {
@@ -150,6 +175,45 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The file a name stands for: symbolic links followed, each relative to its
+// own directory, so that the link stays and its file is replaced. Nothing
+// for a chain the kernel would refuse too (a loop) or a link it cannot read.
+std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
+  constexpr int kMaxLinks = 40;  // Linux's own limit
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+// Whether a save may replace what is at target: nothing yet, or a file the
+// user could write. Replacing goes through a rename, which needs only
+// the directory's permission, so the file's own is asked for here. Root
+// passes every access check; a file without any write bit (chmod a-w, the
+// usual write protection, like DOS's read-only attribute) is refused to root
+// as well.
+bool MayReplace(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return true;  // the rename refuses what is not a file
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A replaced file keeps its owner where the user may give it (root may).
+void KeepOwner(int fd, const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not permitted: the new file belongs to the user, as a new file would.
+  }
+}
+
 void SyncDirectory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
@@ -160,21 +224,22 @@ void SyncDirectory(const std::filesystem::path& dir) {
 }  // namespace
 
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path target = DiskPath(name);
-  if (target.filename().empty()) return false;
-  std::string temp = target.string() + ".tmpXXXXXX";
+  const std::optional<std::filesystem::path> target = FollowLinks(DiskPath(name));
+  if (!target || target->filename().empty() || !MayReplace(*target)) return false;
+  std::string temp = target->string() + ".tmpXXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
-  ok = ok && ::fchmod(fd, NewFileMode(target)) == 0;
+  ok = ok && ::fchmod(fd, NewFileMode(*target)) == 0;
+  KeepOwner(fd, *target);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && ::rename(temp.c_str(), target->c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  SyncDirectory(target.parent_path());
+  SyncDirectory(target->parent_path());
   return true;
 }
 

@@ -3,27 +3,44 @@
 // 32-bit sum of element values saturates: signed overflow never happens.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+
+#include "platform/extended.h"
 
 namespace platform {
 
-// 80-bit extended on x86-64.
-using Extended = long double;
-
-// std::lrint rounds in the current mode, which the program never changes from
-// the default (to nearest, ties to even); unlike std::nearbyint it does not
-// save and restore the floating-point environment, which made it the
-// simulation's hot spot.
-template <typename Int>
-inline Int RoundTo(Extended x) {
-  if (std::isnan(x)) return 0;
-  constexpr auto lo = static_cast<Extended>(std::numeric_limits<Int>::min());
-  constexpr auto hi = static_cast<Extended>(std::numeric_limits<Int>::max());
-  if (x <= lo) return std::numeric_limits<Int>::min();
-  if (x >= hi) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(std::lrint(x));
+// Real is Extended; the tests also give it the other path's type.
+template <typename Int, typename Real = Extended>
+inline Int RoundTo(Real x) {
+  if constexpr (std::is_same_v<Real, SoftExtended>) {
+    // Below 2^31 in magnitude the software rounds here, without unpacking.
+    const int field = x.SignExponent() & 0x7FFF;
+    if (field < 16383 + 31) {
+      std::int64_t v = 0;
+      if (field >= 16383) {
+        const int shift = 16383 + 63 - field;
+        const std::uint64_t whole = x.Significand() >> shift;
+        const std::uint64_t rest = x.Significand() & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        v = static_cast<std::int64_t>(
+            whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0));
+      } else if (field == 16382) {
+        v = x.Significand() > 0x8000000000000000ull ? 1 : 0;  // [0.5, 1): a half goes to 0
+      }
+      if ((x.SignExponent() & 0x8000) != 0) v = -v;
+      if (v < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+      if (v > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
+      return static_cast<Int>(v);
+    }
+  }
+  if (IsNan(x)) return 0;
+  constexpr Int lo = std::numeric_limits<Int>::min();
+  constexpr Int hi = std::numeric_limits<Int>::max();
+  if (x <= Real(lo)) return lo;
+  if (x >= Real(hi)) return hi;
+  return static_cast<Int>(NearestInteger(x));
 }
 
 inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }

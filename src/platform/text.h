@@ -57,28 +57,39 @@ constexpr int Cp437FromUnicode(char32_t code_point) {
 }
 
 // Decodes one UTF-8 sequence starting at text[pos]; advances pos. Malformed
-// input yields U+FFFD, which has no CP437 byte.
+// input yields U+FFFD, which has no CP437 byte. Only the shortest form of a
+// code point up to U+10FFFF that is not a surrogate is well-formed: the
+// second byte's range depends on the lead (0xE0 needs 0xA0.., 0xED ..0x9F,
+// 0xF0 0x90.., 0xF4 ..0x8F), so "\xC0\xAF" is no "/" in disguise.
 constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos++]);
   if (lead < 0x80) return lead;
   int extra = 0;
   char32_t code_point = 0;
-  if ((lead & 0xE0) == 0xC0) {
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
     extra = 1;
     code_point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
     extra = 2;
     code_point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
+    if (lead == 0xE0) second_min = 0xA0;  // below: an overlong form
+    if (lead == 0xED) second_max = 0x9F;  // above: a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
     extra = 3;
     code_point = lead & 0x07;
+    if (lead == 0xF0) second_min = 0x90;  // below: an overlong form
+    if (lead == 0xF4) second_max = 0x8F;  // above: beyond U+10FFFF
   } else {
     return 0xFFFD;
   }
   for (int i = 0; i < extra; ++i) {
     if (pos >= text.size()) return 0xFFFD;
     const auto next = static_cast<unsigned char>(text[pos++]);
-    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    const unsigned char min = (i == 0) ? second_min : 0x80;
+    const unsigned char max = (i == 0) ? second_max : 0xBF;
+    if (next < min || next > max) return 0xFFFD;
     code_point = (code_point << 6) | (next & 0x3F);
   }
   return code_point;

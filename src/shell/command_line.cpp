@@ -51,8 +51,7 @@ void ProcessCommandLine() {
     if (a == "/i" || a == "/I") screen::InvertColours = true;
     if (a == "/0") TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
-      // The terminal hands over UTF-8; the screen shows code page 437.
-      words[taken++] = platform::Cp437FromUtf8(a);
+      words[taken++] = a;
       TitleScreenEnabled = false;
     }
   }

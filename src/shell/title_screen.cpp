@@ -59,25 +59,27 @@ platform::PointType RandomPoint(std::int16_t width, std::int16_t height) {
 }  // namespace
 
 TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
+  using platform::Decimal;
+  using platform::Extended;
   using platform::Round16;
-  const long double mx = maxx;
-  const long double my = maxy;
+  const Extended mx = maxx;
+  const Extended my = maxy;
   TitleLayout t{};
   TitleBox& column = t.column;
   column.left = 1;
-  column.top = Round16(my / static_cast<long double>(4.0f));
+  column.top = Round16(my / Extended(4.0f));
   column.right = Wrap16(column.left + 30);
   column.bottom = Wrap16(maxy - 30);
   column.depth = 20;
   TitleBox& author = t.author;
   author.left = Wrap16(column.right + column.depth + 35);
-  author.top = Round16(my / 1.3L);
-  author.right = Round16(mx / 2.3L);
+  author.top = Round16(my / Decimal("1.3"));
+  author.right = Round16(mx / Decimal("2.3"));
   author.bottom = Wrap16(maxy - 20);
   author.depth = 40;
   TitleBox& name = t.name;
   name.left = Wrap16(column.right - 3);
-  name.top = Round16(my / 2.3L);
+  name.top = Round16(my / Decimal("2.3"));
   name.right = Wrap16(author.right + author.depth + 50);
   name.bottom = Wrap16(author.top + 5);
   name.depth = 30;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "platform/numbers.h"
 #include "simulation/chain_state.h"
@@ -12,10 +11,9 @@ namespace simulation {
 namespace {
 
 using platform::Add32;
+using platform::Extended;
 using platform::Round32;
 using platform::Sub32;
-
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
 bool Backwards() { return RunsBackwards(CalcMode); }
 
@@ -34,9 +32,9 @@ void AbsorbingEnd(int end, int inner, float k) {
   ChainArray& n = *ChainNew;
   const ChainArray& c = *ChainCur;
   const ChainArray& p = *ChainPrev;
-  const long double coupling = k;
-  const long double s = std::sqrt(coupling);
-  const long double pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
+  const Extended coupling = k;
+  const Extended s = platform::Sqrt(coupling);
+  const Extended pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
   n[end] = Add32(Extrapolated(c, p, end), Round32(pull));
 }
 
@@ -55,7 +53,7 @@ void DriveEnd(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c
 // ones it computed just before, so the last few results are kept (keyed by
 // the exact step and multiple, they are the same numbers).
 struct DriveSine {
-  long double step = 0;
+  Extended step = 0;
   int k = 0;
   std::int32_t value = 0;
   bool valid = false;
@@ -63,11 +61,11 @@ struct DriveSine {
 std::array<DriveSine, 8> drive_sines;
 std::size_t next_drive_sine = 0;
 
-std::int32_t DriveValue(long double step, int k) {
+std::int32_t DriveValue(Extended step, int k) {
   for (const DriveSine& known : drive_sines) {
     if (known.valid && known.k == k && known.step == step) return known.value;
   }
-  const std::int32_t value = Round32(static_cast<long double>(W1) * std::sin(step * k));
+  const std::int32_t value = Round32(Extended(W1) * platform::Sin(step * k));
   drive_sines[next_drive_sine] = {step, k, value, true};
   next_drive_sine = (next_drive_sine + 1) % drive_sines.size();
   return value;
@@ -89,7 +87,7 @@ void PeriodicEnd(std::int16_t& phase, int end, int outer) {
   }
   phase = platform::Wrap16(phi);
   phi = phase;
-  const long double omega = 2.0L * kPi / period;
+  const Extended omega = Extended(2) * platform::Pi() / period;
   DriveEnd(end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
            DriveValue(omega, phi - 2));
 }
@@ -111,7 +109,7 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   }
   counter = platform::Wrap16(q);
   const int phi = PulseLength - q;
-  const long double step = kPi / PulseLength;
+  const Extended step = platform::Pi() / PulseLength;
   DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
            DriveValue(step, phi - 2));
   return true;

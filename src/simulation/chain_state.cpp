@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/dos.h"
+#include "platform/extended.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 
@@ -121,11 +122,16 @@ void UpdateMaterial2Couplings() {
 }
 
 int CurrentCouplingLevel() {
-  constexpr long double kTolerance = 0.001L;
-  const long double k = WaveCoupling1;
-  if (std::fabs(k - 0.015L) < kTolerance) return 1;
-  if (std::fabs(k - 0.03L) < kTolerance) return 2;
-  if (std::fabs(k - 0.06L) < kTolerance) return 3;
+  using platform::Decimal;
+  using platform::Fabs;
+  static const platform::Extended kTolerance = Decimal("0.001");
+  static const platform::Extended kSmall = Decimal("0.015");
+  static const platform::Extended kMedium = Decimal("0.03");
+  static const platform::Extended kLarge = Decimal("0.06");
+  const platform::Extended k = WaveCoupling1;
+  if (Fabs(k - kSmall) < kTolerance) return 1;
+  if (Fabs(k - kMedium) < kTolerance) return 2;
+  if (Fabs(k - kLarge) < kTolerance) return 3;
   return 0;
 }
 

@@ -18,8 +18,8 @@ namespace {
 using platform::Round32;
 using platform::Sub32;
 
-constexpr long double kPlotYMin = -23000000.0L;  // displacement units
-constexpr long double kPlotYMax = 21500000.0L;
+constexpr std::int32_t kPlotYMin = -23000000;  // displacement units
+constexpr std::int32_t kPlotYMax = 21500000;
 
 std::int16_t Column(int x) {
   return static_cast<std::int16_t>(std::clamp(x, -32768, 32767));
@@ -59,10 +59,11 @@ void SetupChainPlot() {
   // The collision rule measures with the spacing: it follows the chain the
   // plot shows, also after a file brought another length.
   ElementSpacing = platform::GetMaxX() / n;
+  const platform::Extended half = 0.5;
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
-           static_cast<std::int16_t>(screen::DisplayMaxY - 25), 0.5L, n + 0.5L, kPlotYMin, kPlotYMax,
-           0, 0, 0, 0, {}, {}, 15, 15, 15, 15, static_cast<std::int16_t>(screen::BackgroundColor), 3,
-           {}, ChainPlotWin);
+           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
+           kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
+           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, ChainPlotWin);
 }
 
 void SetupDisplay() {
@@ -122,14 +123,14 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   const int n = BoundedChainLength();
   if (index > RampWidth) {
     const std::int32_t base = (*ChainNew)[index - RampWidth];
-    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = 0; k <= index; ++k) SetElement(k, value);
   }
   if (index < n - RampWidth) {
     const std::int32_t base = (*ChainNew)[index + RampWidth];
-    const long double slope = static_cast<long double>(Sub32(value, base)) / RampWidth;
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = index; k <= n + 1; ++k) SetElement(k, value);

@@ -14,7 +14,7 @@ namespace simulation {
 namespace {
 
 // Kept inside the 32-bit range with a margin before rounding.
-constexpr long double kValueLimit = 2147000000;
+const platform::Extended kValueLimit = 2147000000;
 
 std::int32_t ChainValue(const ChainArray* chain, int i) {
   return chain != nullptr ? (*chain)[i] : 0;
@@ -44,7 +44,7 @@ void FormulaStepRule() {
   const ChainArray& prev = *ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(ChainLength, ChainArray::kLast - 1);
-  const auto coupling = static_cast<long double>(WaveCoupling1);
+  const platform::Extended coupling = WaveCoupling1;
   for (int i = 0; i <= n; ++i) {
     formula::SetVariable(formula::kCellY, cur[i]);
     formula::SetVariable(formula::kCellYa, prev[i]);
@@ -52,9 +52,9 @@ void FormulaStepRule() {
     formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
     std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const long double v = formula::EvaluateFormula(formula::FormulaText, status);
+    const platform::Extended v = formula::EvaluateFormula(formula::FormulaText, status);
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::Round32(static_cast<long double>(clamped) * Damping);
+    next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }
   if (RightBoundaryProc != nullptr) RightBoundaryProc();
   if (LeftBoundaryProc != nullptr) LeftBoundaryProc();

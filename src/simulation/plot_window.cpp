@@ -11,16 +11,17 @@ namespace {
 
 // Pulls a pixel coordinate into 16 bits before it is rounded, so points far
 // outside the world ranges still give a drawable (clipped) coordinate.
-std::int16_t ClampedPixel(long double pixel) {
-  constexpr long double kLimit = 32766.0L;
+std::int16_t ClampedPixel(platform::Extended pixel) {
+  const platform::Extended kLimit = 32766;
   return platform::Round16(std::clamp(pixel, -kLimit, kLimit));
 }
 
 }  // namespace
 
-void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, long double x_min,
-              long double x_max, long double y_min, long double y_max, long double extra1,
-              long double extra2, long double extra3, long double extra4, std::string_view text1,
+void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              platform::Extended x_min, platform::Extended x_max, platform::Extended y_min,
+              platform::Extended y_max, platform::Extended extra1, platform::Extended extra2,
+              platform::Extended extra3, platform::Extended extra4, std::string_view text1,
               std::string_view text2, std::int16_t color1, std::int16_t color2, std::int16_t color3,
               std::int16_t color4, std::int16_t fill_color, std::int16_t extra5,
               std::string_view text3, PlotWindow& window) {
@@ -51,8 +52,8 @@ void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   // Pixel spans are whole numbers; only the divisions are real.
   const int width = x2 - x1 - 2 * window.MarginX;
   const int height = y2 - y1 - 2 * window.MarginY;
-  window.ScaleX = static_cast<long double>(width) / (x_max - x_min);
-  window.ScaleY = static_cast<long double>(height) / (y_max - y_min);
+  window.ScaleX = platform::Extended(width) / (x_max - x_min);
+  window.ScaleY = platform::Extended(height) / (y_max - y_min);
   window.OffsetX = -x_min * window.ScaleX + window.MarginX;
   window.OffsetY = y_max * window.ScaleY + window.MarginY;
 }
@@ -69,25 +70,25 @@ void PlotClear(const PlotWindow& window) {
                 platform::Wrap16(window.Y2 - window.Y1));
 }
 
-std::int16_t PlotX(long double x, const PlotWindow& window) {
+std::int16_t PlotX(platform::Extended x, const PlotWindow& window) {
   return ClampedPixel(window.OffsetX + x * window.ScaleX);
 }
 
 std::int16_t PlotXL(std::int32_t x, const PlotWindow& window) {
-  return PlotX(static_cast<long double>(x), window);
+  return PlotX(platform::Extended(x), window);
 }
 
-std::int16_t PlotY(long double y, const PlotWindow& window) {
+std::int16_t PlotY(platform::Extended y, const PlotWindow& window) {
   return ClampedPixel(window.OffsetY - y * window.ScaleY);
 }
 
 std::int16_t PlotYL(std::int32_t y, const PlotWindow& window) {
-  return PlotY(static_cast<long double>(y), window);
+  return PlotY(platform::Extended(y), window);
 }
 
-long double PlotWorldX(std::int16_t screen_column, const PlotWindow& window) {
+platform::Extended PlotWorldX(std::int16_t screen_column, const PlotWindow& window) {
   const int column = screen_column - window.X1;
-  return (static_cast<long double>(column) - window.OffsetX) / window.ScaleX;
+  return (platform::Extended(column) - window.OffsetX) / window.ScaleX;
 }
 
 void PlotRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

@@ -34,11 +34,11 @@ Wide Inertial(const ChainArray& c, const ChainArray& p, int i) { return 2 * Wide
 
 // The coupling term k * lap(i), formed exactly from the float's value.
 std::int32_t Coupled(std::int32_t difference, float k) {
-  return Round32(static_cast<long double>(difference) * static_cast<long double>(k));
+  return Round32(platform::Extended(difference) * platform::Extended(k));
 }
 
 std::int32_t Damped(std::int32_t value) {
-  return Round32(static_cast<long double>(value) * static_cast<long double>(Damping));
+  return Round32(platform::Extended(value) * platform::Extended(Damping));
 }
 
 // The elements the rules compute: 0..n, split at the material boundary m.
@@ -189,7 +189,7 @@ void BackwardWaveStep() {
   const Split s = SplitChain();
   ChainArray& nw = *ChainNew;
   for (int i = -1; i <= s.n + 1; ++i) {
-    nw[i] = Round32(static_cast<long double>(nw[i]) / static_cast<long double>(Damping));
+    nw[i] = Round32(platform::Extended(nw[i]) / platform::Extended(Damping));
   }
   int last_first = s.n;
   if (s.two_materials) {
@@ -219,7 +219,8 @@ bool ResolveCollisions() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
   const std::int32_t limit =
-      Round32(static_cast<long double>(DisplayScale) * (ElementSpacing - 0.5L));
+      Round32(platform::Extended(DisplayScale) *
+              (platform::Extended(ElementSpacing) - platform::Extended(0.5)));
   ChainArray* const levels[] = {ChainNew, ChainCur, ChainPrev};
   ChainArray& nw = *ChainNew;
   bool result = true;
@@ -230,7 +231,7 @@ bool ResolveCollisions() {
       if (Wide{nw[i]} - nw[i + 1] <= limit) continue;
       for (ChainArray* level : levels) {
         ChainArray& l = *level;
-        l[i + 1] = Round32(static_cast<long double>(Wide{l[i + 1]} + l[i]) / 2);
+        l[i + 1] = Round32(platform::Extended(Wide{l[i + 1]} + l[i]) / 2);
         l[i] = Sub32(l[i + 1], HalfPixelValue);
       }
       orderly = false;

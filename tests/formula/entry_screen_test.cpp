@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "extended_print.h"
 #include "formula/evaluator.h"
 #include "formula_fixture.h"
 #include "platform/dos.h"
@@ -17,9 +18,9 @@ namespace {
 using formula::EvaluateFormula;
 using formula::FormulaForm;
 
-long double Value(const char* text) {
+platform::Extended Value(const char* text) {
   std::int16_t status = -1;
-  const long double v = EvaluateFormula(text, status);
+  const platform::Extended v = EvaluateFormula(text, status);
   EXPECT_EQ(status, 2) << text;
   return v;
 }
@@ -48,10 +49,10 @@ TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
   EXPECT_EQ(Value("y"), 12);
   EXPECT_EQ(Value("yn"), 13);
   EXPECT_EQ(Value("ya"), 11);
-  EXPECT_EQ(Value("k"), 0.25L);
+  EXPECT_EQ(Value("k"), platform::Decimal("0.25"));
   EXPECT_EQ(Value("dl"), 7);
   EXPECT_EQ(Value("dr"), 8);
-  EXPECT_EQ(Value("a"), 100000000000.0L);
+  EXPECT_EQ(Value("a"), platform::Decimal("100000000000.0"));
   EXPECT_EQ(Value("b"), 0);  // no other cell holds a variable
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "extended_print.h"
 #include "formula/entry_screen.h"
 #include "formula/parser.h"
 #include "formula/scanner.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using formula::EvaluateFormula;
+using platform::Decimal;
 
 // The seven variables with the values of an element in motion.
 void CreateTestVariables() {
@@ -28,14 +30,14 @@ void CreateTestVariables() {
   formula::CreateVariable(formula::kCellK, 0.01f);
   formula::CreateVariable(formula::kCellDl, 1);
   formula::CreateVariable(formula::kCellDr, -2);
-  formula::CreateVariable(formula::kCellA, 100000000000.0L);
+  formula::CreateVariable(formula::kCellA, Decimal("100000000000.0"));
 }
 
 struct Case {
   const char* text;
   std::int16_t status;
-  long double value;
-  long double tolerance = 0;  // 0: exactly
+  platform::Extended value;
+  platform::Extended tolerance = 0;  // 0: exactly
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -52,7 +54,7 @@ class FormulaTableTest : public ::testing::TestWithParam<Case> {
 TEST_P(FormulaTableTest, GivesStatusAndValue) {
   const Case& c = GetParam();
   std::int16_t status = -1;
-  const long double value = EvaluateFormula(c.text, status);
+  const platform::Extended value = EvaluateFormula(c.text, status);
   EXPECT_EQ(status, c.status);
   if (c.tolerance == 0) {
     EXPECT_EQ(value, c.value) << static_cast<double>(value);
@@ -62,19 +64,19 @@ TEST_P(FormulaTableTest, GivesStatusAndValue) {
   }
 }
 
-constexpr long double kFine = 1e-15L;
-const long double kPi = std::acos(-1.0L);
+const platform::Extended kFine = Decimal("1e-15");
+const platform::Extended kPi = platform::Pi();
 
 INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTableTest, ::testing::Values(
     Case{"2+3*4", 1, 14},
     Case{"(2+3)*4", 1, 20},
     Case{"10-4-3", 1, 3},
     Case{"8/4/2", 1, 1},
-    Case{"2*3^2", 1, 18, 1e-12L},
-    Case{"2^3^2", 1, 512, 1e-12L},
-    Case{"2^-2", 1, 0.25L, kFine},
-    Case{"2^0.5", 1, std::sqrt(2.0L), kFine},
-    Case{"-(2^2)", 1, -4, 1e-15L},
+    Case{"2*3^2", 1, 18, Decimal("1e-12")},
+    Case{"2^3^2", 1, 512, Decimal("1e-12")},
+    Case{"2^-2", 1, Decimal("0.25"), kFine},
+    Case{"2^0.5", 1, platform::Sqrt(platform::Extended(2)), kFine},
+    Case{"-(2^2)", 1, -4, Decimal("1e-15")},
     Case{"2*-3", 1, -6},
     Case{"2--3", 1, 5},
     Case{"-(-2)", 1, 2},
@@ -107,17 +109,17 @@ INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTableTest, ::testing::Values(
     Case{"1/0 2", 0, 0}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(Numbers, FormulaTableTest, ::testing::Values(
-    Case{".5", 1, 0.5L},
-    Case{".5+1", 1, 1.5L},
+    Case{".5", 1, Decimal("0.5")},
+    Case{".5+1", 1, Decimal("1.5")},
     Case{"5.", 1, 5},
-    Case{"0.1", 1, 0.1L},
+    Case{"0.1", 1, Decimal("0.1")},
     Case{"1E3", 1, 1000},
-    Case{"1e-3", 1, 0.001L},
+    Case{"1e-3", 1, Decimal("0.001")},
     Case{"1.5E+2", 1, 150},
     Case{"1E0002", 1, 100},
-    Case{"123456789012345678901234567890", 1, 123456789012345678901234567890.0L},
-    Case{"0.000000000000000000000000000000123", 1, 1.23e-31L},
-    Case{"1E4932", 1, 1e4932L},
+    Case{"123456789012345678901234567890", 1, Decimal("123456789012345678901234567890.0")},
+    Case{"0.000000000000000000000000000000123", 1, Decimal("1.23e-31")},
+    Case{"1E4932", 1, Decimal("1e4932")},
     Case{"1E", 5, 0},           // an exponent without digits
     Case{"1E+", 5, 0},
     Case{"1E4933", 5, 0},       // beyond the extended range
@@ -128,21 +130,21 @@ INSTANTIATE_TEST_SUITE_P(Names, FormulaTableTest, ::testing::Values(
     Case{"Y1", 2, 10},
     Case{"ya", 2, 8},
     Case{"YN", 2, 7},
-    Case{"a", 2, 100000000000.0L},
+    Case{"a", 2, Decimal("100000000000.0")},
     Case{"b", 2, 0},
     Case{"y0", 2, 0},
     Case{"zz1", 2, 0},
     Case{"Y2", 0, 0},
     Case{"Y12", 0, 0},  // Y1 followed by the Number 2
     Case{"YNE", 0, 0},  // YN followed by E
-    Case{"2*y - ya + k* (dr-dl)", 2, 11.97L, 1e-9L},
-    Case{"2*Y-YA+K*(DR-DL)", 2, 11.97L, 1e-9L}), ByText);
+    Case{"2*y - ya + k* (dr-dl)", 2, Decimal("11.97"), Decimal("1e-9")},
+    Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(Ranges, FormulaTableTest, ::testing::Values(
     Case{"dl:dr", 2, -1},
     Case{"y:ya", 2, 17},  // y, dl, dr and ya lie in row 1 between columns 25 and 651
     Case{"y0:y", 2, 10},
-    Case{"a0:a1+1", 2, 100000000001.0L},
+    Case{"a0:a1+1", 2, Decimal("100000000001.0")},
     Case{"-dl:dr", 2, 1},
     Case{"dr:dl", 0, 0},  // descending
     Case{"y1:y0", 0, 0},
@@ -156,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
     Case{"SIN(0)", 1, 0},
     Case{"sin(1)^2+cos(1)^2", 1, 1, kFine},
     Case{"EXP(0)", 1, 1},
-    Case{"EXP(11356)", 1, std::exp(11356.0L)},
-    Case{"EXP(-11356)", 1, std::exp(-11356.0L)},
+    Case{"EXP(11356)", 1, platform::Exp(platform::Extended(11356))},
+    Case{"EXP(-11356)", 1, platform::Exp(platform::Extended(-11356))},
     Case{"EXP(11357)", 5, 0},
     Case{"EXP(-11357)", 5, 0},
     Case{"LN(1)", 1, 0},
@@ -178,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
     Case{"SQRT(0)", 1, 0},
     Case{"SQRT(-1)", 5, 0},
     Case{"SQR(4)", 1, 16},
-    Case{"SQR(-1E2466)", 1, 1e2466L * 1e2466L},
+    Case{"SQR(-1E2466)", 1, Decimal("1e2466") * Decimal("1e2466")},
     Case{"SQR(1.0001E2466)", 5, 0},
     Case{"SQRT(y-1)", 2, 3}), ByText);
 
@@ -229,10 +231,10 @@ TEST(FormulaTextTest, SeventeenParenthesesFit) {
 
 TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
   CreateTestVariables();
-  formula::SetVariable(formula::kCellY, -3.5L);
+  formula::SetVariable(formula::kCellY, -Decimal("3.5"));
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y*2", status), -7);
-  EXPECT_EQ(formula::VariableValue(25, 1), -3.5L);
+  EXPECT_EQ(formula::VariableValue(25, 1), -Decimal("3.5"));
   // Cells outside the table are no variables.
   formula::SetVariable(2700, 1, 5);
   formula::SetVariable(1, 2, 5);
@@ -321,7 +323,7 @@ TEST_F(StackOverflowTest, EighteenParenthesesOverflowTheStackWithAMessage) {
   CreateTestVariables();
   const std::string text = std::string(18, '(') + "7" + std::string(18, ')');
   std::int16_t status = -1;
-  long double value = -1;
+  platform::Extended value = -1;
   formula_test::RunWithKeys("wait 600\nkey x\nkey q\n", [&] { value = EvaluateFormula(text, status); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(value, 0);

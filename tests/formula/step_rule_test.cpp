@@ -1,16 +1,16 @@
-#include "simulation/formula_step_rule.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "extended_print.h"
 #include "formula/entry_screen.h"
 #include "formula_fixture.h"
 #include "platform/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
+#include "simulation/formula_step_rule.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
@@ -210,7 +210,8 @@ TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {
   simulation::FormulaStepRule();
   for (int i = 0; i <= Length(); ++i) {
     // dr - dl = (i+1)^2 - 2 i^2 + (i-1)^2 = 2
-    const long double expected = static_cast<long double>(i * i) + 1000.0L * i + 2000000.0L;
+    const platform::Extended expected =
+        platform::Extended(i * i) + platform::Extended(1000) * i + 2000000;
     ASSERT_EQ(C()[i], platform::Round32(expected * simulation::Damping)) << i;
   }
 }

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,8 @@ TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
       {"boundary kind 0 and 200", [](Bytes& b) { b[30] = 0; b[31] = 200; }},
       {"calc mode 11", [](Bytes& b) { b[28] = 11; }},
       {"display style -5", [](Bytes& b) { b[39] = 0xFB; b[40] = 0xFF; }},
+      {"1 step per image", [](Bytes& b) { b[5] = 1; b[6] = 0; }},
+      {"100 steps per image", [](Bytes& b) { b[5] = 100; b[6] = 0; }},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -276,6 +279,10 @@ TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
        menus::ConfigCheck::kBadCoupling},
       {"NaN in the last coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
        menus::ConfigCheck::kBadCoupling},
+      {"0 steps per image", [](Bytes& b) { b[5] = 0; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"101 steps per image", [](Bytes& b) { b[5] = 101; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"-1 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0xFF; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }, menus::ConfigCheck::kBadStepsPerImage},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -568,6 +575,7 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysSo) {
       {"third magic byte", [](Bytes& b) { b[2] = 10; }},
       {"chain of 48", [](Bytes& b) { b[7] = 48; }},
       {"material boundary 0", [](Bytes& b) { b[26] = 0; }},
+      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }},
       {"negative coupling", [](Bytes& b) { b[12] |= 0x80; }},  // sign of DiffusionCoupling1
       {"infinite coupling", [](Bytes& b) {
          const auto inf = std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
@@ -590,15 +598,54 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysSo) {
   }
 }
 
-TEST_F(ConfigFileTest, AFileThatCannotBeOpenedGivesTheStorageMessage) {
+TEST_F(ConfigFileTest, AFileThatCannotBeOpenedOrReadGivesTheStorageMessage) {
   std::filesystem::create_directory(Path("dir.cfg"));
-  for (const char* name : {"missing.cfg", "dir.cfg"}) {
+  ASSERT_EQ(::mkfifo(Path("fifo.cfg").c_str(), 0644), 0);
+  // Reading it fails with EIO, like a bad sector.
+  std::filesystem::create_symlink("/proc/self/mem", Path("mem.cfg"));
+  MakeBusyState();
+  for (const char* name : {"missing.cfg", "dir.cfg", "fifo.cfg", "mem.cfg"}) {
     menus::MessageWin = toolkit::WindowRec();
     const Snapshot before = TakeSnapshot();
     EXPECT_FALSE(Load(name)) << name;
     EXPECT_TRUE(TakeSnapshot() == before) << name;
     EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight) << name;
   }
+}
+
+TEST_F(ConfigFileTest, AHugeFileLoadsAsItsFirstBytesWithoutBeingReadWhole) {
+  // 4 GiB, sparse: read whole it would take seconds and more memory than
+  // the program may have.
+  WriteFile("huge.cfg", KnownFile());
+  std::filesystem::resize_file(Path("huge.cfg"), std::uintmax_t{4} << 30);
+  ASSERT_TRUE(Load("huge.cfg"));
+  ExpectSameRecord(menus::CaptureConfig(), KnownState());
+}
+
+TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
+  namespace fs = std::filesystem;
+  WriteFile("Test.cfg", KnownFile());
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(Path("Test.cfg"), read_only);
+  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
+  EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()), KnownFile());
+  EXPECT_EQ(fs::status(Path("Test.cfg")).permissions() & fs::perms::all, read_only);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Test.cfg"});
+}
+
+TEST_F(ConfigFileTest, SavingOntoALinkReplacesTheLinkedFile) {
+  namespace fs = std::filesystem;
+  fs::create_directory(Path("lessons"));
+  WriteFile("lessons/wave.cfg", Bytes(100, 0xAA));
+  fs::create_symlink("lessons/wave.cfg", Path("Test.cfg"));
+  RunScript("key Enter", menus::SaveConfig);
+  EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
+  EXPECT_TRUE(fs::is_symlink(Path("Test.cfg")));
+  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  EXPECT_EQ(ReadWholeFile(Path("lessons/wave.cfg").string()),
+            Bytes(expected.begin(), expected.end()));
 }
 
 TEST_F(ConfigFileTest, AFailedRenameKeepsWhatWasThere) {

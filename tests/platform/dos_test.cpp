@@ -37,7 +37,7 @@ class InTempDir : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static std::string Contents(const std::string& name) {
-    const auto bytes = platform::ReadFileBytes(name);
+    const auto bytes = platform::ReadFileBytes(name, 1 << 20);
     return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
   }
   static std::vector<std::string> Find(const std::string& mask) {
@@ -124,11 +124,74 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFile) {
 
 TEST_F(FileTest, ReadingWhatIsNotThere) {
   fs::create_directory("sub");
-  EXPECT_FALSE(platform::ReadFileBytes("nothing.cfg").has_value());
-  EXPECT_FALSE(platform::ReadFileBytes("sub").has_value());
+  ASSERT_EQ(::mkfifo("fifo.cfg", 0644), 0);
+  // Reading it fails with EIO, like a bad sector.
+  fs::create_symlink("/proc/self/mem", "mem.cfg");
+  for (const char* name : {"nothing.cfg", "sub", "fifo.cfg", "mem.cfg"}) {
+    EXPECT_FALSE(platform::ReadFileBytes(name, 100).has_value()) << name;
+  }
   Touch("empty.cfg", "");
-  ASSERT_TRUE(platform::ReadFileBytes("empty.cfg").has_value());
-  EXPECT_TRUE(platform::ReadFileBytes("empty.cfg")->empty());
+  ASSERT_TRUE(platform::ReadFileBytes("empty.cfg", 100).has_value());
+  EXPECT_TRUE(platform::ReadFileBytes("empty.cfg", 100)->empty());
+}
+
+TEST_F(FileTest, ReadsNoMoreThanAskedFor) {
+  Touch("short.cfg", "abc");
+  EXPECT_EQ(platform::ReadFileBytes("short.cfg", 10)->size(), 3u);
+  // A sparse file of 4 GiB: reading it whole would take seconds and more
+  // memory than a test may have.
+  { std::ofstream("huge.cfg", std::ios::binary) << "start"; }
+  fs::resize_file("huge.cfg", std::uintmax_t{4} << 30);
+  const auto bytes = platform::ReadFileBytes("huge.cfg", 2810);
+  ASSERT_TRUE(bytes.has_value());
+  ASSERT_EQ(bytes->size(), 2810u);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 6), std::string("start\0", 6));
+}
+
+TEST_F(FileTest, AWriteProtectedFileIsNotReplacedEvenByRoot) {
+  Touch("keep.cfg", "old");
+  fs::permissions("keep.cfg",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(platform::WriteFileReplacing("keep.cfg", std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Contents("keep.cfg"), "old");
+  EXPECT_EQ(fs::status("keep.cfg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  // A file the user may write is replaced and keeps its mode.
+  Touch("open.cfg", "old");
+  fs::permissions("open.cfg", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(platform::WriteFileReplacing("open.cfg", std::vector<std::uint8_t>{'n'}));
+  EXPECT_EQ(Contents("open.cfg"), "n");
+  EXPECT_EQ(fs::status("open.cfg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FileTest, SavingOntoALinkReplacesItsFileAndKeepsTheLink) {
+  fs::create_directory("lessons");
+  Touch("lessons/wave.cfg", "old");
+  struct Case {
+    const char* link;
+    const char* points_to;
+    const char* file;  // the file the write must land in
+  };
+  const Case cases[] = {
+      {"wave.cfg", "lessons/wave.cfg", "lessons/wave.cfg"},
+      {"lessons/again.cfg", "wave.cfg", "lessons/wave.cfg"},  // relative to the link's folder
+      {"twice.cfg", "wave.cfg", "lessons/wave.cfg"},          // a link to a link
+      {"new.cfg", "lessons/new.cfg", "lessons/new.cfg"},      // to a file not there yet
+  };
+  std::uint8_t value = 1;
+  for (const Case& c : cases) {
+    fs::create_symlink(c.points_to, c.link);
+    ASSERT_TRUE(platform::WriteFileReplacing(c.link, std::vector<std::uint8_t>{value})) << c.link;
+    EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+    EXPECT_EQ(fs::read_symlink(c.link), c.points_to) << c.link;
+    EXPECT_EQ(Contents(c.file), std::string(1, static_cast<char>(value))) << c.link;
+    ++value;
+  }
+  fs::create_symlink("loop.cfg", "loop.cfg");
+  EXPECT_FALSE(platform::WriteFileReplacing("loop.cfg", std::vector<std::uint8_t>{1}));
+  EXPECT_TRUE(fs::is_symlink("loop.cfg"));
 }
 
 class DosTest : public ::testing::Test {

@@ -88,17 +88,22 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
   Script("wrong_code.txt", "wait 10\nexpect-exit 42\n");
   Script("bad.txt", "wait 10\njump 3\n");
   Script("unwritable.txt", "shot no/such/dir/x.png\n");
+  Script("fine.txt", "wait 10\n");
+  Script("nowhere.txt", "dir no/such/dir\nwait 10\n");
+  fs::create_directory(dir_ / "lessons");
   struct Case {
     std::string arguments;
     int status;
     std::string says;
   };
-  for (const Case& c : {Case{"wrong_code.txt", 1, "expected exit code 42"},
-                        Case{"unwritable.txt", 1, "cannot write"},
-                        Case{"bad.txt", 2, "line 2"},
-                        Case{"missing.txt", 2, "cannot read"},
-                        Case{"--bogus bad.txt", 2, "unknown option"},
-                        Case{"--help", 0, "usage"}}) {
+  for (const Case& c :
+       {Case{"wrong_code.txt", 1, "expected exit code 42"},
+        Case{"unwritable.txt", 1, "cannot write"}, Case{"bad.txt", 2, "line 2"},
+        Case{"missing.txt", 2, "cannot read"}, Case{"--bogus bad.txt", 2, "unknown option"},
+        Case{"lessons", 2, "lessons is a directory"},
+        Case{"--dir /nonexistent fine.txt", 2, "no such directory: /nonexistent"},
+        Case{"nowhere.txt", 2, "no such directory: no/such/dir"}, Case{"fine.txt", 0, ""},
+        Case{"--help", 0, "usage"}}) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;

@@ -32,4 +32,34 @@ TEST(TextConversionTest, AsciiPassesAndTheRestBecomesQuestionMarks) {
   EXPECT_EQ(platform::Utf8FromCp437(platform::Cp437("Muß ä")), "Muß ä");
 }
 
+// Each byte of a malformed sequence becomes one '?', and the bytes after the
+// first are read again: a well-formed character outside the code page is a
+// single '?'.
+TEST(TextConversionTest, OverlongFormsSurrogatesAndBeyondUnicodeAreMalformed) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"overlong slash", "\xC0\xAF", "??"},
+      {"overlong slash in three bytes", "\xE0\x80\xAF", "???"},
+      {"overlong slash in four bytes", "\xF0\x80\x80\xAF", "????"},
+      {"overlong u umlaut", "\xC1\xBC", "??"},
+      {"overlong U+07FF", "\xE0\x9F\xBF", "???"},
+      {"first surrogate", "\xED\xA0\x80", "???"},
+      {"last surrogate", "\xED\xBF\xBF", "???"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+      {"lead F5", "\xF5\x80\x80\x80", "????"},
+      {"shortest U+0080", "\xC2\x80", "?"},
+      {"shortest U+0800", "\xE0\xA0\x80", "?"},
+      {"last before the surrogates", "\xED\x9F\xBF", "?"},
+      {"first after the surrogates", "\xEE\x80\x80", "?"},
+      {"shortest U+10000", "\xF0\x90\x80\x80", "?"},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", "?"},
+      {"u umlaut", "\xC3\xBC", std::string(platform::Cp437("ü"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.cp437) << c.name;
+}
+
 }  // namespace

@@ -347,12 +347,12 @@ TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWi
 
   const simulation::ChainArray& n = *simulation::ChainNew;
   const std::int32_t damped_inside =
-      platform::Round32((limit + 1000) * static_cast<long double>(simulation::Damping));
-  const std::int32_t mean = platform::Round32(damped_inside / 2.0L);
+      platform::Round32(platform::Extended(limit + 1000) * platform::Extended(simulation::Damping));
+  const std::int32_t mean = platform::Round32(platform::Extended(damped_inside) / 2);
   EXPECT_EQ(n[inside + 1], mean);
   EXPECT_EQ(n[inside], mean - simulation::HalfPixelValue);
-  EXPECT_EQ(n[outside],
-            platform::Round32((limit - 1000) * static_cast<long double>(simulation::Damping)));
+  EXPECT_EQ(n[outside], platform::Round32(platform::Extended(limit - 1000) *
+                                          platform::Extended(simulation::Damping)));
   EXPECT_EQ(n[outside + 1], 0);
 }
 

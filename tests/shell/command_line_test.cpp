@@ -60,9 +60,13 @@ void WriteDemoConfig() {
   menus::ConfigRecord record = menus::CaptureConfig();
   record.StepsPerImage = 7;
   const auto bytes = menus::EncodeConfig(record);
-  std::ofstream out(WorkDir() / "DEMO1.cfg", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  for (const char* name : {"DEMO1.cfg",
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e.cfg"}) {  // Grüße.cfg on disk
+    std::ofstream out(WorkDir() / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
 }
 
 // The machine with the arguments, graphics, pointer and chain as start-up
@@ -196,6 +200,18 @@ TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   EXPECT_TRUE(first_wait_pixels.empty() ||
               PixelAt(first_wait_pixels, 320, 50) != screen::BrightColor)
       << "an opening text without words";
+}
+
+// The terminal's UTF-8 name reaches the load as the same file the file
+// list finds.
+TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
+  ASSERT_TRUE(Run({"Gr\xC3\xBC\xC3\x9F"
+                   "e.cfg"})
+                  .returned);
+  EXPECT_EQ(screen::StepsPerImage, 7);
+  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_EQ(menus::MessageWin.X2, 0) << "a message box came";
+  EXPECT_EQ(platform::ParamStr(1), std::string(platform::Cp437("Grüße.cfg")));
 }
 
 TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {

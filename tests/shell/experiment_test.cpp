@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_print.h"
 #include "golden.h"
 #include "menus/menu_tree.h"
 #include "platform/backend.h"
@@ -193,7 +194,7 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
     EXPECT_EQ((*level)[i], value);
   }
   const auto ramp = [&](int far, int k) {
-    const long double slope = static_cast<long double>(value - N()[far]) / 3;
+    const platform::Extended slope = platform::Extended(value - N()[far]) / 3;
     return value - platform::Round32(k * slope);
   };
   if (i > 3) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "formula/evaluator.h"
+#include "platform/extended.h"
 #include "platform/scripted/scripted.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-long double Value(const char* text) {
+platform::Extended Value(const char* text) {
   std::int16_t status = -1;
-  const long double v = formula::EvaluateFormula(text, status);
+  const platform::Extended v = formula::EvaluateFormula(text, status);
   EXPECT_EQ(status, 2) << text;
   return v;
 }
@@ -36,7 +37,7 @@ TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
   EXPECT_EQ(Value("ya"), 11);
   EXPECT_EQ(Value("dl"), 7);
   EXPECT_EQ(Value("dr"), 8);
-  EXPECT_EQ(Value("k"), static_cast<long double>(simulation::WaveCoupling1));
+  EXPECT_EQ(Value("k"), platform::Extended(simulation::WaveCoupling1));
   shell::ResetProgramState();
 }
 

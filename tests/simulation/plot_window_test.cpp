@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_fixture.h"
+#include "extended_print.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ TEST_F(ChainTest, ChainPlotWindowFigures) {
   EXPECT_EQ(w.Y1, 40);
   EXPECT_EQ(w.X2, 639);
   EXPECT_EQ(w.Y2, 454);
-  EXPECT_EQ(w.ScaleX, 19.96875L);
-  EXPECT_EQ(w.OffsetX, -9.984375L);
+  EXPECT_EQ(w.ScaleX, platform::Decimal("19.96875"));
+  EXPECT_EQ(w.OffsetX, -platform::Decimal("9.984375"));
   EXPECT_EQ(w.FillColor, 0);
   EXPECT_EQ(w.Extra5, 3);
 
@@ -29,19 +30,19 @@ TEST_F(ChainTest, ChainPlotWindowFigures) {
   EXPECT_EQ(simulation::PlotY(0, w), 200);
   EXPECT_EQ(simulation::PlotYL(10000000, w), 107);
   EXPECT_EQ(simulation::PlotY(-23000000, w), 414);
-  EXPECT_EQ(simulation::PlotWorldX(0, w), 0.5L);
-  EXPECT_EQ(simulation::PlotWorldX(639, w), 32.5L);
+  EXPECT_EQ(simulation::PlotWorldX(0, w), platform::Decimal("0.5"));
+  EXPECT_EQ(simulation::PlotWorldX(639, w), platform::Decimal("32.5"));
   EXPECT_NEAR(static_cast<double>(simulation::PlotWorldX(10, w)), 1.0008, 1e-4);
 }
 
 TEST(PlotWindow, FarPointsArePulledIntoSixteenBits) {
   PlotWindow w;
-  simulation::PlotInit(0, 40, 639, 454, 0.5L, 32.5L, -23000000, 21500000, 0, 0, 0, 0, {}, {}, 15,
-                       15, 15, 15, 0, 3, {}, w);
-  EXPECT_EQ(simulation::PlotX(1e9L, w), 32766);
-  EXPECT_EQ(simulation::PlotX(-1e9L, w), -32766);
-  EXPECT_EQ(simulation::PlotY(-1e12L, w), 32766);
-  EXPECT_EQ(simulation::PlotY(1e12L, w), -32766);
+  simulation::PlotInit(0, 40, 639, 454, platform::Decimal("0.5"), platform::Decimal("32.5"),
+                       -23000000, 21500000, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15, 0, 3, {}, w);
+  EXPECT_EQ(simulation::PlotX(platform::Decimal("1e9"), w), 32766);
+  EXPECT_EQ(simulation::PlotX(-platform::Decimal("1e9"), w), -32766);
+  EXPECT_EQ(simulation::PlotY(-platform::Decimal("1e12"), w), 32766);
+  EXPECT_EQ(simulation::PlotY(platform::Decimal("1e12"), w), -32766);
 }
 
 // One pixel per world unit from 0: the conversions round halves to even.
@@ -50,19 +51,21 @@ TEST(PlotWindow, ConversionsRoundHalvesToEven) {
   simulation::PlotInit(10, 20, 110, 120, 0, 100, 0, 100, 0, 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0, {},
                        w);
   struct Case {
-    long double world;
+    platform::Extended world;
     std::int16_t column;
     std::int16_t row;
   };
-  for (const Case& c : {Case{2.5L, 2, 98}, Case{3.5L, 4, 96}, Case{-0.5L, 0, 100},
-                        Case{-1.5L, -2, 102}, Case{2.4999L, 2, 98}}) {
+  for (const Case& c :
+       {Case{platform::Decimal("2.5"), 2, 98}, Case{platform::Decimal("3.5"), 4, 96},
+        Case{-platform::Decimal("0.5"), 0, 100}, Case{-platform::Decimal("1.5"), -2, 102},
+        Case{platform::Decimal("2.4999"), 2, 98}}) {
     SCOPED_TRACE(static_cast<double>(c.world));
     EXPECT_EQ(simulation::PlotX(c.world, w), c.column);
     EXPECT_EQ(simulation::PlotY(c.world, w), c.row);
   }
   // Screen columns are absolute; the window's left edge comes off first.
-  EXPECT_EQ(simulation::PlotWorldX(10, w), 0.0L);
-  EXPECT_EQ(simulation::PlotWorldX(35, w), 25.0L);
+  EXPECT_EQ(simulation::PlotWorldX(10, w), platform::Decimal("0.0"));
+  EXPECT_EQ(simulation::PlotWorldX(35, w), platform::Decimal("25.0"));
 }
 
 TEST_F(ChainTest, PlotClearFillsTheWindowOnly) {

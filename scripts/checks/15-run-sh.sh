@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# scripts/run.sh must start the program in the caller's current directory
+# (the build stays in the checkout): run from a fresh folder that holds a
+# .cfg, the program's working directory must be that folder. The program
+# runs in an X server of its own and is ended with SIGTERM, which it takes
+# as the window's close button (exit 0).
+set -euo pipefail
+checkout="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(realpath "$(mktemp -d)")"
+xvfb_pid=""
+run_pid=""
+cleanup() {
+  if [ -n "$run_pid" ]; then kill "$run_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "run.sh check: $*"
+  [ -f "$work/run.log" ] && tail -n 20 "$work/run.log"
+  exit 1
+}
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(tr -d '[:space:]' <"$work/display")"
+
+cp "$checkout/tests/menus/data/known_state.cfg" "$work/stunde.cfg"
+cd "$work"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$checkout/scripts/run.sh" stunde.cfg >"$work/run.log" 2>&1 &
+run_pid=$!
+
+# run.sh builds (normally nothing is left to build), then becomes the program.
+program="$checkout/build/release/kavent"
+for _ in $(seq 1200); do
+  [ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] && break
+  kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended before the program started"
+  sleep 0.5
+done
+[ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] || fail "the program did not start"
+cwd="$(readlink "/proc/$run_pid/cwd")"
+[ "$cwd" = "$work" ] || fail "the program runs in $cwd instead of the caller's $work"
+
+sleep 1  # past the start-up
+kill -TERM "$run_pid"
+status=0
+wait "$run_pid" || status=$?
+run_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
+echo "run.sh runs the program in the caller's directory"

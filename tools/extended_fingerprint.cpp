@@ -1,0 +1,52 @@
+// Prints one hash over a fixed run of the software 80-bit format: every
+// operation, the drives' sines, the formula's functions and decimal texts.
+// The same source built for another machine (wasm32, ARM64) must print the
+// same hash; scripts/checks/16-extended-wasm.sh compares wasm32 with x86-64.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/extended.h"
+
+namespace {
+
+using platform::SoftExtended;
+
+std::uint64_t hash = 1469598103934665603ull;
+
+void Mix(const SoftExtended& x) {
+  hash = (hash ^ x.SignExponent()) * 1099511628211ull;
+  hash = (hash ^ x.Significand()) * 1099511628211ull;
+}
+
+}  // namespace
+
+int main() {
+  const SoftExtended pi = SoftExtended::FromBits(0x4000, 0xC90FDAA22168C235ull);
+  for (int period = 1; period <= 1200; ++period) {
+    const SoftExtended omega = SoftExtended(2) * pi / period;
+    for (int k = -1; k <= period; ++k) Mix(Sin(omega * k));
+  }
+  SoftExtended x = 1;
+  for (int i = 1; i < 20000; ++i) {
+    const SoftExtended n = i;
+    x = x * SoftExtended(1.0001) + n / SoftExtended(7) - Sqrt(n);
+    Mix(x);
+    Mix(Exp(n / 1000));
+    Mix(Log(n));
+    Mix(Atan(n / 100));
+    Mix(Cos(n * SoftExtended(1e15)));
+    Mix(Sin(n * SoftExtended(1e25)));
+    Mix(SoftExtended(static_cast<double>(x)));
+    Mix(SoftExtended(static_cast<float>(n / 3)));
+    Mix(SoftExtended(static_cast<long long>(NearestInteger(x))));
+    Mix(Trunc(x / 3));
+  }
+  for (const char* text :
+       {"1.2345678901234567890123E-4000", "9.87654321E4000", "0.1", "3.6E-4951", "123456789E-20"}) {
+    SoftExtended v;
+    if (platform::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) Mix(v);
+  }
+  std::printf("%016llx\n", static_cast<unsigned long long>(hash));
+  return 0;
+}
