@@ -5,9 +5,12 @@
 // point where it reads input or waits (KeyPressed, ReadKey, mouse function 3,
 // Delay) the machine shows the frame if something changed since the last
 // showing; present() returns after the display's next refresh, which paces
-// any loop that draws and polls to one image per refresh. A loop that only
-// polls shows nothing; once nothing has changed for a while, its polls let
-// the backend wait up to a millisecond for input.
+// any loop that draws and polls to one image per refresh, also when the
+// drawing changed no pixel (the backend then shows nothing new but still
+// waits out the refresh). A loop that only polls shows nothing; once nothing
+// has changed for a while, its polls let the backend sleep until input
+// arrives or until the next moment the program said its state may change by
+// itself (WakeAt in keyboard.h).
 #pragma once
 
 #include <cstdint>
@@ -26,17 +29,22 @@ struct Frame {
   int pointer_y = 0;
 };
 
+// pump's wait_ms that waits for input however long it takes.
+inline constexpr int kWaitForInput = -1;
+
 struct Backend {
-  // Shows the frame; returns after the display's next refresh.
+  // Shows the frame (TakePictureChanges says which rows differ from the last
+  // one shown; none: show nothing); returns after the display's next refresh.
   void (*present)(const Frame& frame) = nullptr;
-  // Collects pending input (PushKey, FeedMouse). May block up to wait_ms
-  // milliseconds when no input is pending; 0 never blocks.
+  // Collects pending input (PushKey, FeedMouse). With none pending it may
+  // wait up to wait_ms milliseconds (kWaitForInput: no limit) and returns as
+  // soon as input arrives; 0 never blocks.
   void (*pump)(int wait_ms) = nullptr;
   // Lets ms milliseconds of the backend's time pass, input still collected.
   void (*delay)(std::uint32_t ms) = nullptr;
   // Microseconds since the backend started.
   std::uint64_t (*clock_us)() = nullptr;
-  // A tone of hz hertz until the next call; 0 is silence.
+  // A tone of hz hertz until the next sound or sound_for call; 0 is silence.
   void (*sound)(std::uint16_t hz) = nullptr;
   // A tone of hz hertz for ms milliseconds of the clock, then silence; returns
   // at once, and the next sound or sound_for call replaces it.
@@ -52,11 +60,29 @@ void InstallBackend(const Backend& backend);
 const Backend& CurrentBackend();
 
 // A point where the program reads input or waits: shows the frame when it
-// changed, then collects input. The keyboard, mouse and Delay call it.
-void SyncPoint();
+// changed, then collects input. The keyboard, mouse and Delay call it; Delay
+// waits by itself and passes may_wait false.
+void SyncPoint(bool may_wait = true);
+// Called by ClockMs: a loop that reads the clock without WakeAt still gets
+// its polls woken now and then.
+void NoteClockRead();
 // The frame as the user sees it, as RGB (0xRRGGBB) pixels with the pointer
 // drawn over it when visible; both backends show and save exactly this.
 std::vector<std::uint32_t> ComposeRgb(const Frame& frame);
+// Rows [top, bottom) of a picture; empty when top >= bottom.
+struct RowSpan {
+  int top = 0;
+  int bottom = 0;
+  bool Empty() const { return top >= bottom; }
+};
+// The same composition for rows [rows.top, rows.bottom) only, into rgb, a
+// buffer of width * height pixels that the caller keeps (nothing allocated).
+void ComposeRgbRows(const Frame& frame, RowSpan rows, std::uint32_t* rgb);
+// For a backend that keeps the picture it shows: the rows in which the frame
+// as the user sees it (pixels, colours, pointer) differs from the frame of
+// the previous call; all rows on the first call, after a change of size or
+// mode, and after InstallBackend. Cheap when nothing changed.
+RowSpan TakePictureChanges(const Frame& frame);
 // Keys or pointer input arrived (the keyboard buffer and the mouse driver
 // call it): the polls that follow do not wait.
 void NoteInput();

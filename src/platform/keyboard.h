@@ -62,5 +62,9 @@ void SoundFor(std::uint16_t hz, std::uint16_t ms);
 void Delay(std::uint16_t ms);  // also a point at which the screen is shown
 // Milliseconds since start, from the backend's clock (virtual in scripts).
 std::uint64_t ClockMs();
+// The program's state changes by itself at clock_ms (ClockMs's clock): a
+// loop that polls and reads the clock says when its next step is due, and an
+// idle poll sleeps no longer than that. The earliest pending moment counts.
+void WakeAt(std::uint64_t clock_ms);
 
 }  // namespace platform

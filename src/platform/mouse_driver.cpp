@@ -20,6 +20,10 @@ struct MouseDriverState {
   int x = 0;
   int y = 0;
   std::uint16_t buttons = 0;
+  // Buttons pressed since function 3 last read them. A press and its
+  // release can arrive between two reads (a tap, a quick click); the read
+  // that follows reports the button held, the one after that released.
+  std::uint16_t unread_presses = 0;
   // The range of functions 7 and 8; until set, the whole screen.
   bool x_range_set = false;
   bool y_range_set = false;
@@ -61,6 +65,7 @@ void MouseInterrupt(MouseRegisters& r) {
   switch (static_cast<MouseFunction>(r.ax)) {
     case MouseFunction::kReset:
       mouse.counter = -1;
+      mouse.unread_presses = 0;
       mouse.x_range_set = false;
       mouse.y_range_set = false;
       mouse.x = ScreenWidth() / 2;
@@ -76,7 +81,8 @@ void MouseInterrupt(MouseRegisters& r) {
       break;
     case MouseFunction::kRead:
       SyncPoint();
-      r.bx = mouse.buttons;
+      r.bx = WrapU16(mouse.buttons | mouse.unread_presses);
+      mouse.unread_presses = 0;
       r.cx = WrapU16(mouse.x);
       r.dx = WrapU16(mouse.y);
       break;
@@ -101,6 +107,8 @@ void SetMouseInstalled(bool installed) { mouse.installed = installed; }
 
 void FeedMouse(int x, int y, std::uint16_t buttons) {
   if (x != mouse.x || y != mouse.y || buttons != mouse.buttons) NoteInput();
+  mouse.unread_presses =
+      static_cast<std::uint16_t>(mouse.unread_presses | (buttons & ~mouse.buttons));
   mouse.x = x;
   mouse.y = y;
   mouse.buttons = buttons;

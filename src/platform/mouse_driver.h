@@ -12,7 +12,10 @@ enum class MouseFunction : std::uint16_t {
                      // screen; ax = 0xFFFF, bx = 3 buttons
   kShow = 1,         // counter + 1, at most 0: shown at 0
   kHide = 2,         // counter - 1
-  kRead = 3,         // bx buttons (1 left, 2 right, 4 middle), cx x, dx y
+  kRead = 3,         // bx buttons (1 left, 2 right, 4 middle), cx x, dx y; a
+                     // button pressed since the last read counts as held once,
+                     // even if released again, so that a quick click is never
+                     // missed
   kSetPosition = 4,  // to cx, dx, confined to the range
   kSetRangeX = 7,    // x from cx to dx
   kSetRangeY = 8,    // y from cx to dx

@@ -13,7 +13,7 @@ void Delay(std::uint16_t ms) {
   // Showing the frame may wait for the display; that time counts towards the
   // delay, or short clicks and the title's animation would run long.
   const std::uint64_t start_us = CurrentBackend().clock_us();
-  SyncPoint();
+  SyncPoint(/*may_wait=*/false);
   const std::uint64_t spent_us = CurrentBackend().clock_us() - start_us;
   const std::uint64_t wanted_us = static_cast<std::uint64_t>(ms) * 1000;
   if (spent_us < wanted_us) {
@@ -21,6 +21,9 @@ void Delay(std::uint16_t ms) {
   }
 }
 
-std::uint64_t ClockMs() { return CurrentBackend().clock_us() / 1000; }
+std::uint64_t ClockMs() {
+  NoteClockRead();
+  return CurrentBackend().clock_us() / 1000;
+}
 
 }  // namespace platform

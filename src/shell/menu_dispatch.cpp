@@ -236,6 +236,9 @@ void ExperimentTitleAction() {
   LeaveAltImageMode();
   screen::ShowStatusLine(screen::MouseHelpText);
   simulation::ClampX = std::clamp<std::int16_t>(simulation::ClampX, 2, 638);
+  // After an Esc the clamp is above the grip band, where the first drag would
+  // put the chain at rest.
+  BringClampIntoGripBand();
   simulation::ClampY = std::clamp<std::int16_t>(simulation::ClampY, 40, 450);
   screen::MouseSetPos(platform::WrapU16(simulation::ClampX), platform::WrapU16(simulation::ClampY));
   GrabPending = true;

@@ -79,7 +79,8 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   screen::LastKey = ' ';
   platform::SetWriteMode(platform::kXorPut);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
-  platform::SetColor(screen::MarkerColor);
+  // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
+  platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
   ClampIndex = 1;
   PlotSetViewPort(true, ChainPlotWin);
   ClampX = -5;

@@ -81,6 +81,7 @@ void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t
     // The phase is measured in time, so the cursor blinks at the same pace
     // however fast the machine polls.
     const std::uint64_t phase_start = platform::ClockMs();
+    platform::WakeAt(phase_start + phase_ms);
     do {
       screen::MousePoll();
       if (platform::KeyPressed() || screen::MouseButtons != 0) {

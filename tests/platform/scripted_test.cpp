@@ -109,6 +109,26 @@ TEST(ScriptedMachineTest, ClickHoldsTheLeftButtonFor50Ms) {
   EXPECT_LE(up_at - down_at, 51000u);
 }
 
+// A press and its release of one instant (a tap, a presenter's click): the
+// next read sees the button held, the one after it released, wherever the
+// reads fall.
+TEST(ScriptedMachineTest, AClickOfOneInstantIsReadOnceAsHeld) {
+  scripted::InstallMachine();
+  scripted::QueueScript(
+      "move 100 120\nwait 10\ndown left\nup left\nwait 10\ndown right\nup right\n");
+  std::vector<std::uint16_t> reads;
+  scripted::Run([&] {
+    for (int i = 0; i < 400; ++i) {
+      platform::MouseRegisters r;
+      r.ax = 3;
+      platform::MouseInterrupt(r);
+      if (reads.empty() || reads.back() != r.bx) reads.push_back(r.bx);
+    }
+  });
+  EXPECT_EQ(reads, (std::vector<std::uint16_t>{0, 1, 0, 2, 0}));
+  EXPECT_EQ(platform::CurrentMousePointer().buttons, 0);
+}
+
 // A button press starts from where the program put the pointer.
 TEST(ScriptedMachineTest, ButtonsKeepThePositionTheProgramSet) {
   scripted::InstallMachine();

@@ -484,6 +484,22 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
   EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
 }
 
+// The same after the title "  Experimente ": it confines the clamp to rows
+// 40..450, which after an Esc is still above the grip band.
+TEST_F(ConfigurationMenu, TheExperimentTitleAfterAnEscKeepsTheChain) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.StartInExperimentMode = false;
+  SetAtRest(record, 16, simulation::W1);
+  WriteConfig(dir_ / "Test.cfg", record);
+  RunProgram(kLeaveExperiment + kLoadFirstFile + Choose(A::kExperiment) +
+                 "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
+             options_);
+  EXPECT_GE(simulation::ClampY, 110);
+  std::int32_t largest = 0;
+  for (int i = 1; i <= 32; ++i) largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+  EXPECT_GT(largest, simulation::W1 / 10) << "the chain was put at rest";
+}
+
 // One image in formula mode on 32 elements evaluates the formula 33 times;
 // a formula that overflows the parse stack shows its message once per
 // image and waits for one key. The values stay those of a syntax error.

@@ -162,6 +162,13 @@ TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
                       "experiment_first_image");
 }
 
+// A click whose press and release arrive together ends the mode like a held
+// one.
+TEST_F(ExperimentTest, AClickOfOneInstantEndsTheMode) {
+  const auto result = Run("wait 100\ndown left\nup left\n", shell::RunExperiment);
+  EXPECT_TRUE(result.returned);
+}
+
 struct DragCase {
   const char* name;
   std::int16_t start_x;  // rest column of the element

@@ -168,6 +168,36 @@ TEST_F(BellPlacementTest, PreviewOnlyWhereTheWholeBellFits) {
   }
 }
 
+// The preview is drawn in XOR; it must show in every colour set, inverted
+// monochrome (where the marker colour is 0) included.
+TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
+  static std::vector<std::vector<std::uint8_t>> screens;
+  platform::SetStateDumper([] {
+    std::vector<std::uint8_t> area;
+    for (int y = 41; y < 454; ++y) {
+      for (int x = 0; x < 640; ++x) area.push_back(PixelAt(x, y));
+    }
+    screens.push_back(std::move(area));
+    return std::string("{}");
+  });
+  for (const bool mono : {false, true}) {
+    for (const bool inverted : {false, true}) {
+      SCOPED_TRACE(std::string(mono ? "mono" : "colour") + (inverted ? ", inverted" : ""));
+      screen::MonoDisplay = mono;
+      screen::InvertColours = inverted;
+      screen::SetupColours();
+      SetChainLength(32);
+      ClearChainValues();
+      SetupDisplay();
+      RedrawPlot();
+      screens.clear();
+      ASSERT_TRUE(Place(MoveTo(3) + Dump() + MoveTo(16) + Dump() + "key esc\n").returned);
+      ASSERT_EQ(screens.size(), 2u);
+      EXPECT_NE(screens[0], screens[1]) << "the preview over element 16 drew nothing";
+    }
+  }
+}
+
 TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen) {
   RedrawPlot();
   const std::vector<std::uint8_t> before(platform::FramePixels(),

@@ -1,17 +1,19 @@
 // kavent in a real X server: keys and mouse moves reach the program, the
 // program's pointer placement reaches the real pointer and comes back
-// unchanged, the picture is scaled and letterboxed, Print Screen saves what
-// the window shows, and a quit request ends the program with exit code 0.
+// unchanged, the picture is scaled and letterboxed (or fills a small screen),
+// Print Screen saves what the window shows, a still picture is not presented
+// again, a quick click is not lost, and a quit request ends the program with
+// exit code 0.
 //
 // Our pointer is drawn into the picture by the platform, so it shows on
 // screenshots (the X cursor does not). Its pixels are taken from the
 // platform's own composition and looked for on the screen.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -34,6 +36,7 @@ struct Point {
   int y = 0;
   friend bool operator==(const Point&, const Point&) = default;
 };
+void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 
 std::string Describe(const std::vector<Point>& points) {
   if (points.empty()) return "nowhere";
@@ -83,14 +86,17 @@ std::vector<SpritePixel> PointerSprite() {
 // The picture as the window shows it: the centre of each scaled pixel.
 Image PictureOnScreen(const Image& screen, const Geometry& window) {
   const Letterbox box = FitPicture(window.width, window.height, kPictureWidth, kPictureHeight);
+  const platform::sdl::Sizes sizes{kPictureWidth, kPictureHeight, window.width,
+                                   window.height, window.width,   window.height};
   Image picture;
   picture.width = kPictureWidth;
   picture.height = kPictureHeight;
   picture.rgb.assign(static_cast<std::size_t>(kPictureWidth * kPictureHeight), 0xFF00FFu);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      const int sx = window.x + box.x + x * box.scale + box.scale / 2;
-      const int sy = window.y + box.y + y * box.scale + box.scale / 2;
+      const platform::sdl::WindowPoint at = platform::sdl::PictureToWindow(x, y, box, sizes);
+      const int sx = window.x + at.x;
+      const int sy = window.y + at.y;
       if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
       picture.rgb[static_cast<std::size_t>(y * kPictureWidth + x)] = screen.At(sx, sy);
     }
@@ -116,6 +122,22 @@ std::vector<Point> FindPointer(const Image& picture, const std::vector<SpritePix
     }
   }
   return found;
+}
+
+// The counters the preloaded shim (bench/window/present_shim.c) keeps.
+struct PresentCounters {
+  std::int64_t exec_ns = 0;
+  std::int64_t first_picture_ns = 0;
+  std::uint64_t presents = 0;
+  std::uint64_t uploads = 0;
+  std::uint64_t presents_before_upload = 0;
+};
+
+std::optional<PresentCounters> ReadCounters(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  PresentCounters c;
+  if (!in.read(reinterpret_cast<char*>(&c), sizeof c)) return std::nullopt;
+  return c;
 }
 
 std::string Tail(const std::filesystem::path& path) {
@@ -154,22 +176,25 @@ class RealWindow : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  void Start() {
-    server_ = std::make_unique<XServer>(dir_);
+  void Start(int screen_width = 1600, int screen_height = 1200) {
+    server_ = std::make_unique<XServer>(dir_, screen_width, screen_height);
     ASSERT_TRUE(server_->ready()) << server_->error();
     // The X pointer starts in the middle of the screen, where the window
     // will open; its arrival there would move the program's pointer.
-    ASSERT_TRUE(server_->Xdotool({"mousemove", "1599", "1199"}));
+    ASSERT_TRUE(server_->Xdotool(
+        {"mousemove", std::to_string(screen_width - 1), std::to_string(screen_height - 1)}));
     // In a sanitizer build the leak check would report what SDL's helpers
     // (D-Bus, the GL driver) keep until the end; the program's own memory is
     // checked by the headless tests.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asan_options =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-        "detect_leaks=0";
+    // The present counter is preloaded ahead of the sanitizers' runtime.
+    const std::string asan_options = std::string("ASAN_OPTIONS=") +
+                                     (asan != nullptr ? std::string(asan) + ":" : "") +
+                                     "detect_leaks=0:verify_asan_link_order=0";
     program_ = Child({KAVENT_PROGRAM},
                      {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                      asan_options},
+                      asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
+                      "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
                      dir_, dir_ / "kavent.log");
     ASSERT_TRUE(program_.started());
     const std::optional<std::string> id = server_->FindWindow("KAVENT 1 L", 10s);
@@ -212,14 +237,55 @@ class RealWindow : public ::testing::Test {
 
   void MoveMouseTo(Point picture_point) {
     const Letterbox box = FitPicture(geometry_.width, geometry_.height, kPictureWidth, kPictureHeight);
+    const platform::sdl::Sizes sizes{kPictureWidth,    kPictureHeight,  geometry_.width,
+                                     geometry_.height, geometry_.width, geometry_.height};
     const platform::sdl::WindowPoint w =
-        platform::sdl::PictureToWindow(picture_point.x, picture_point.y, box, geometry_.width,
-                                       geometry_.height, geometry_.width, geometry_.height);
+        platform::sdl::PictureToWindow(picture_point.x, picture_point.y, box, sizes);
     ASSERT_TRUE(server_->Xdotool({"mousemove", std::to_string(geometry_.x + w.x),
                                   std::to_string(geometry_.y + w.y)}));
   }
 
   void Key(const std::string& key) { ASSERT_TRUE(server_->Xdotool({"key", key})); }
+
+  std::uint64_t Presents() {
+    const std::optional<PresentCounters> c = ReadCounters(dir_ / "counters");
+    return c ? c->presents : 0;
+  }
+
+  void ResizeWindow(int width, int height) {
+    ASSERT_TRUE(
+        server_->Xdotool({"windowsize", window_, std::to_string(width), std::to_string(height)}));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    do {
+      std::this_thread::sleep_for(50ms);
+      ASSERT_NO_FATAL_FAILURE(Measure());
+    } while ((geometry_.width != width || geometry_.height != height) &&
+             std::chrono::steady_clock::now() < until);
+    ASSERT_EQ(geometry_.width, width);
+    ASSERT_EQ(geometry_.height, height);
+  }
+
+  // Print Screen writes kavent-*.png into the program's directory (the
+  // picture itself, 640 x 480); the newest one.
+  std::optional<Image> PrintScreen() {
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      before.insert(entry.path().filename().string());
+    }
+    if (!server_->Xdotool({"key", "Print"})) return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("kavent-") && name.ends_with(".png") && !before.contains(name)) {
+          std::this_thread::sleep_for(100ms);  // written whole
+          return ReadPng(entry.path());
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
 
   // Print Screen writes kavent-*.png into the program's directory; it must
   // hold exactly what the window shows.
@@ -379,6 +445,113 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   const std::optional<int> status = program_.WaitExit(5s);
   ASSERT_TRUE(status.has_value()) << "kavent did not end with its end item";
   EXPECT_EQ(*status, 0);
+}
+
+// The experiment mode passes once per refresh, but with the pointer still
+// and the chain at rest its picture does not change: nothing is presented.
+// A move of the gripped element changes it, and it is presented. Nothing
+// was presented before the first picture either.
+TEST_F(RealWindow, AStillPictureIsNotPresentedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  const std::uint64_t still = Presents();
+  ASSERT_GT(still, 0u) << "the present counter is not loaded";
+  const std::optional<PresentCounters> counters = ReadCounters(dir_ / "counters");
+  ASSERT_TRUE(counters.has_value());
+  EXPECT_EQ(counters->presents_before_upload, 0u) << "a blank frame before the first picture";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(Presents(), still) << "presents of an unchanged picture";
+  ASSERT_NO_FATAL_FAILURE(MoveMouseTo({30, 280}));
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (Presents() == still && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GT(Presents(), still) << "the dragged chain was not presented";
+}
+
+// xdotool click sends the press and the release together, as touchpad taps
+// and presenter remotes do. In the experiment mode a left click ends the
+// mode; Esc then puts the pointer where the main loop puts it, (10, 10),
+// not where the experiment mode would, (20, 5).
+TEST_F(RealWindow, AQuickClickIsNotLost) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_TRUE(server_->Xdotool({"click", "1"}));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "a click, then Esc"));
+}
+
+// A 1024 x 768 projector: the window as large as the screen (what full
+// screen makes of it; under a bare Xvfb full screen needs a window manager)
+// shows the picture over the screen's whole height, smoothed from 2x. The
+// mouse still reaches exactly the pixel it points at, and Print Screen saves
+// the 640 x 480 picture.
+TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start(1024, 768));
+  EXPECT_EQ(geometry_.width, kPictureWidth);  // 2x does not fit
+  ASSERT_TRUE(server_->Xdotool({"windowmove", window_, "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(ResizeWindow(1024, 768));
+  const Letterbox box = FitPicture(1024, 768, kPictureWidth, kPictureHeight);
+  ASSERT_TRUE(box.smooth);
+  ASSERT_EQ(box.height, 768);
+
+  // Out of the experiment mode, which holds the pointer in its grip band.
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  std::this_thread::sleep_for(300ms);
+  // Moved again on each try: a slow start (a sanitizer build on a busy
+  // machine) may still be on its way out of the experiment mode.
+  std::optional<Image> saved;
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  const std::vector<Point> expected{{300, 200}};
+  std::vector<Point> pointer;
+  do {
+    ASSERT_NO_FATAL_FAILURE(MoveMouseTo({300, 200}));
+    std::this_thread::sleep_for(300ms);
+    saved = PrintScreen();
+    ASSERT_TRUE(saved.has_value()) << "Print Screen saved no picture";
+    ASSERT_EQ(saved->width, kPictureWidth);
+    ASSERT_EQ(saved->height, kPictureHeight);
+    pointer = FindPointer(*saved, sprite_);
+  } while (pointer != expected && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(pointer, expected) << "the mouse pointed at (300, 200)";
+
+  // Where a picture pixel and its neighbours have one colour, the screen
+  // shows that colour at the pixel's place, however it was smoothed.
+  const std::optional<Image> screen = server_->Screenshot();
+  ASSERT_TRUE(screen.has_value());
+  const platform::sdl::Sizes sizes{kPictureWidth, kPictureHeight, 1024, 768, 1024, 768};
+  int checked = 0;
+  int top_checked = 0;
+  int bottom_checked = 0;
+  int differing = 0;
+  const auto close = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int ca = static_cast<int>((a >> shift) & 0xFF);
+      const int cb = static_cast<int>((b >> shift) & 0xFF);
+      if (std::abs(ca - cb) > 3) return false;
+    }
+    return true;
+  };
+  for (int y = 1; y + 1 < kPictureHeight; ++y) {
+    for (int x = 1; x + 1 < kPictureWidth; ++x) {
+      const std::uint32_t c = saved->At(x, y);
+      bool uniform = true;
+      for (int dy = -1; dy <= 1 && uniform; ++dy) {
+        for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = saved->At(x + dx, y + dy) == c;
+      }
+      if (!uniform) continue;
+      const platform::sdl::WindowPoint at = platform::sdl::PictureToWindow(x, y, box, sizes);
+      ++checked;
+      if (y < 8) ++top_checked;
+      if (y >= kPictureHeight - 8) ++bottom_checked;
+      if (!close(screen->At(geometry_.x + at.x, geometry_.y + at.y), c)) ++differing;
+    }
+  }
+  EXPECT_GT(checked, kPictureWidth * kPictureHeight / 2);
+  EXPECT_GT(top_checked, 0);
+  EXPECT_GT(bottom_checked, 0);
+  EXPECT_EQ(differing, 0) << "of " << checked << " pixels the screen shows otherwise";
 }
 
 // F12 starts a recording (the title says so), F12 again stops it and writes

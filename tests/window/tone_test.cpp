@@ -129,5 +129,31 @@ TEST(Tone, DropsClicksTheAudioIsFarTooLateFor) {
   EXPECT_NE(out[0], 0);
 }
 
+// The device pauses in silence: Silent says when nothing is left to play.
+// After a long pause a click set by the program (a tone for 4 ms, ended by
+// the timeline itself) is still played whole, from its start.
+TEST(Tone, SilentWhenPlayedOutAndAClickAfterAPausePlaysWhole) {
+  ToneTimeline tone(kRate, kAmplitude);
+  EXPECT_TRUE(tone.Silent());
+  tone.Set(10000, 1000);
+  EXPECT_FALSE(tone.Silent());
+  tone.Set(14000, 0);
+  EXPECT_FALSE(tone.Silent()) << "the click is still to be played";
+  Render(tone, 512, 20000);
+  EXPECT_TRUE(tone.Silent());
+
+  // Paused for five seconds; the click is set just before the device resumes,
+  // and the first callback comes a little late.
+  tone.Set(5000000, 1000);
+  tone.Set(5004000, 0);
+  tone.Resume();
+  const std::vector<std::int16_t> out = Render(tone, 512, 5030000);
+  const std::vector<std::size_t> edges = Edges(out);
+  ASSERT_EQ(edges.size(), 1u);
+  EXPECT_EQ(out[0], kAmplitude);  // from the top of its wave, at once
+  EXPECT_NEAR(static_cast<double>(edges[0]), 4e-3 * kRate, 2.0);
+  EXPECT_TRUE(tone.Silent());
+}
+
 }  // namespace
 }  // namespace platform::sdl

@@ -203,7 +203,8 @@ std::optional<Image> ReadPng(const std::filesystem::path& path) {
 
 // --- X server ------------------------------------------------------------------
 
-XServer::XServer(const std::filesystem::path& work_dir) : work_dir_(work_dir) {
+XServer::XServer(const std::filesystem::path& work_dir, int width, int height)
+    : work_dir_(work_dir) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error_ = "no pipe";
@@ -211,9 +212,10 @@ XServer::XServer(const std::filesystem::path& work_dir) : work_dir_(work_dir) {
   }
   // -displayfd: the server takes the first free display and writes its
   // number to the descriptor once it accepts clients.
-  server_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp"},
-                  {}, work_dir, work_dir / "xvfb.log", fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = Child(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+      {}, work_dir, work_dir / "xvfb.log", fds[1]);
   close(fds[1]);
   std::string number;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -68,11 +68,12 @@ struct Geometry {
   int height = 0;
 };
 
-// Xvfb on a display number it chooses itself, with a 1600 x 1200 screen.
+// Xvfb on a display number it chooses itself, with a 1600 x 1200 screen
+// unless told otherwise.
 class XServer {
  public:
   // Starts the server; check ready() and error().
-  explicit XServer(const std::filesystem::path& work_dir);
+  explicit XServer(const std::filesystem::path& work_dir, int width = 1600, int height = 1200);
   bool ready() const { return !display_.empty(); }
   const std::string& error() const { return error_; }
   // "DISPLAY=:N", to hand to every client.

@@ -215,6 +215,7 @@ void Advance(std::uint64_t us) {
 
 void Present(const platform::Frame&) { Advance(kPresentUs); }
 
+// Virtual time: the wait for input costs nothing and is not taken.
 void Pump(int /*wait_ms*/) {
   Advance(kPumpUs);
   RunDueCommands();

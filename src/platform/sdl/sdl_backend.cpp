@@ -29,11 +29,25 @@ constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr int kSampleRate = 44100;
 constexpr std::int16_t kToneAmplitude = 3000;  // of 32767: a speaker, not an alarm
+// How often an idle wait looks whether the audio can be paused yet.
+constexpr int kAudioCheckMs = 50;
 
 struct WindowState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // The picture scaled by a whole number, for the smooth scaling; null
+  // until needed or where the renderer cannot draw into a texture.
+  SDL_Texture* prescaled = nullptr;
+  int prescaled_width = 0;
+  int prescaled_height = 0;
+  bool render_targets = false;
+  // The texture holds no picture yet, or lost it (device reset): the next
+  // present uploads every row.
+  bool texture_stale = true;
+  bool have_picture = false;
+  // The composed picture, kept between frames (no allocation per frame).
+  std::vector<std::uint32_t> rgb;
   int picture_width = 0;
   int picture_height = 0;
   // The picture size the window was last sized for; a user's resize since
@@ -63,6 +77,7 @@ struct WindowState {
   bool quit_delivered = false;
 
   SDL_AudioDeviceID audio = 0;
+  bool audio_paused = true;
   std::unique_ptr<ToneTimeline> tone;
 };
 
@@ -89,9 +104,9 @@ bool EnsurePicture(int width, int height) {
   state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
                                     SDL_TEXTUREACCESS_STREAMING, width, height);
   if (state.texture == nullptr) return false;
+  state.texture_stale = true;
   state.picture_width = width;
   state.picture_height = height;
-  SDL_RenderSetLogicalSize(state.renderer, width, height);
   SDL_SetWindowMinimumSize(state.window, width, height);
   const bool maximized = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_MAXIMIZED) != 0;
   if ((width != state.window_sized_width || height != state.window_sized_height) &&
@@ -106,16 +121,62 @@ bool EnsurePicture(int width, int height) {
   return true;
 }
 
+struct Placement {
+  Letterbox box;
+  Sizes sizes;
+};
+
+// Where the picture sits in the window now.
+Placement CurrentPlacement() {
+  Placement p;
+  p.sizes.picture_width = state.picture_width > 0 ? state.picture_width : kDefaultWidth;
+  p.sizes.picture_height = state.picture_height > 0 ? state.picture_height : kDefaultHeight;
+  SDL_GetRendererOutputSize(state.renderer, &p.sizes.output_width, &p.sizes.output_height);
+  SDL_GetWindowSize(state.window, &p.sizes.window_width, &p.sizes.window_height);
+  p.box = FitPicture(p.sizes.output_width, p.sizes.output_height, p.sizes.picture_width,
+                     p.sizes.picture_height, state.render_targets);
+  return p;
+}
+
+// The texture of the picture scaled by a whole number, smoothed when drawn.
+SDL_Texture* Prescaled(int width, int height) {
+  if (state.prescaled != nullptr && state.prescaled_width == width &&
+      state.prescaled_height == height) {
+    return state.prescaled;
+  }
+  if (state.prescaled != nullptr) SDL_DestroyTexture(state.prescaled);
+  state.prescaled = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_TARGET, width, height);
+  state.prescaled_width = width;
+  state.prescaled_height = height;
+  if (state.prescaled != nullptr) SDL_SetTextureScaleMode(state.prescaled, SDL_ScaleModeLinear);
+  return state.prescaled;
+}
+
 void Redraw() {
+  // Nothing before the first picture: a black frame first would only delay it.
+  if (!state.have_picture) return;
   SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
   SDL_RenderClear(state.renderer);
-  if (state.texture != nullptr) SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+  const Placement p = CurrentPlacement();
+  const SDL_Rect to{p.box.x, p.box.y, p.box.width, p.box.height};
+  SDL_Texture* smoothed = nullptr;
+  if (p.box.smooth) {
+    smoothed = Prescaled(p.sizes.picture_width * p.box.scale, p.sizes.picture_height * p.box.scale);
+    if (smoothed != nullptr &&
+        (SDL_SetRenderTarget(state.renderer, smoothed) != 0 ||
+         SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr) != 0)) {
+      smoothed = nullptr;
+    }
+    SDL_SetRenderTarget(state.renderer, nullptr);
+  }
+  SDL_RenderCopy(state.renderer, smoothed != nullptr ? smoothed : state.texture, nullptr, &to);
   SDL_RenderPresent(state.renderer);
 }
 
-// One picture per refresh. With vsync the present above has waited for the
-// refresh; where it did not (no vsync, or a driver that queues frames), wait
-// out the rest of the period here.
+// One pass per refresh. With vsync the present has waited for the refresh;
+// where it did not (no vsync, a driver that queues frames, or nothing new to
+// present), wait out the rest of the period here.
 void PaceToRefresh() {
   std::uint64_t now = ClockUs();
   if (state.presented && now - state.last_present_us < state.refresh_us * 3 / 4) {
@@ -127,22 +188,36 @@ void PaceToRefresh() {
   state.last_present_us = now;
 }
 
+void PauseAudioWhenSilent();
+
 void Present(const Frame& frame) {
-  std::vector<std::uint32_t> rgb = ComposeRgb(frame);
-  int width = frame.width;
-  int height = frame.height;
-  if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    width = kDefaultWidth;
-    height = kDefaultHeight;
-    rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  Frame shown = frame;
+  if (shown.width <= 0 || shown.height <= 0) {
+    shown.width = kDefaultWidth;
+    shown.height = kDefaultHeight;
+    shown.pixels = nullptr;
   }
-  if (EnsurePicture(width, height)) {
-    SDL_UpdateTexture(state.texture, nullptr, rgb.data(),
-                      width * static_cast<int>(sizeof(std::uint32_t)));
+  RowSpan rows = TakePictureChanges(shown);
+  if (!EnsurePicture(shown.width, shown.height)) return;
+  if (state.texture_stale) rows = {0, shown.height};
+  // A picture equal to the one on the screen is neither uploaded nor
+  // presented; the loop is still paced to the refresh.
+  if (!rows.Empty()) {
+    state.rgb.resize(static_cast<std::size_t>(shown.width) *
+                     static_cast<std::size_t>(shown.height));
+    ComposeRgbRows(shown, rows, state.rgb.data());
+    const SDL_Rect changed{0, rows.top, shown.width, rows.bottom - rows.top};
+    const int pitch = shown.width * static_cast<int>(sizeof(std::uint32_t));
+    SDL_UpdateTexture(state.texture, &changed,
+                      state.rgb.data() + static_cast<std::size_t>(rows.top) *
+                                             static_cast<std::size_t>(shown.width),
+                      pitch);
+    state.texture_stale = false;
+    state.have_picture = true;
+    Redraw();
   }
-  Redraw();
   PaceToRefresh();
+  PauseAudioWhenSilent();
 }
 
 // --- Pointer --------------------------------------------------------------
@@ -152,19 +227,12 @@ void Present(const Frame& frame) {
 // from another application.
 void WarpRealPointer() {
   if (SDL_GetKeyboardFocus() != state.window && SDL_GetMouseFocus() != state.window) return;
-  int logical_width = 0;
-  int logical_height = 0;
-  SDL_RenderGetLogicalSize(state.renderer, &logical_width, &logical_height);
-  int output_width = 0;
-  int output_height = 0;
-  SDL_GetRendererOutputSize(state.renderer, &output_width, &output_height);
-  int window_width = 0;
-  int window_height = 0;
-  SDL_GetWindowSize(state.window, &window_width, &window_height);
-  const Letterbox box = FitPicture(output_width, output_height, logical_width, logical_height);
-  const WindowPoint point = PictureToWindow(state.pointer_x, state.pointer_y, box, output_width,
-                                            output_height, window_width, window_height);
-  if (point.x < 0 || point.y < 0 || point.x >= window_width || point.y >= window_height) return;
+  const Placement p = CurrentPlacement();
+  const WindowPoint point = PictureToWindow(state.pointer_x, state.pointer_y, p.box, p.sizes);
+  if (point.x < 0 || point.y < 0 || point.x >= p.sizes.window_width ||
+      point.y >= p.sizes.window_height) {
+    return;
+  }
   SDL_WarpMouseInWindow(state.window, point.x, point.y);
 }
 
@@ -374,12 +442,14 @@ void HandleEvent(const SDL_Event& event) {
         PushKey(static_cast<std::uint8_t>(byte));
       }
       break;
-    case SDL_MOUSEMOTION:
-      // In picture pixels: the renderer's logical size maps them.
-      state.pointer_x = event.motion.x;
-      state.pointer_y = event.motion.y;
+    case SDL_MOUSEMOTION: {
+      const Placement p = CurrentPlacement();
+      const PicturePoint point = WindowToPicture(event.motion.x, event.motion.y, p.box, p.sizes);
+      state.pointer_x = point.x;
+      state.pointer_y = point.y;
       FeedPointer();
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       // The kept position, not the event's: after a warp the event still
@@ -395,7 +465,8 @@ void HandleEvent(const SDL_Event& event) {
     }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      // The texture's contents are lost; the next change repaints it.
+      // The texture's contents are lost; the next change uploads it whole.
+      state.texture_stale = true;
       Redraw();
       break;
     default: break;
@@ -404,9 +475,20 @@ void HandleEvent(const SDL_Event& event) {
 
 void Pump(int wait_ms) {
   SDL_Event event;
+  PauseAudioWhenSilent();
+  // Until the audio has played out a tone and could be paused, come back for
+  // it now and then.
+  if (wait_ms == kWaitForInput && !state.audio_paused) wait_ms = kAudioCheckMs;
   // The wait returns at once when something is pending; each SDL call reads
   // the X connection, so an idle poll makes just this one.
-  bool have = (wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event)) != 0;
+  bool have = false;
+  if (wait_ms == kWaitForInput) {
+    have = SDL_WaitEvent(&event) != 0;
+  } else if (wait_ms > 0) {
+    have = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+  } else {
+    have = SDL_PollEvent(&event) != 0;
+  }
   while (have) {
     HandleEvent(event);
     have = SDL_PollEvent(&event) != 0;
@@ -434,8 +516,25 @@ void Delay(std::uint32_t ms) {
   }
 }
 
+// The audio device plays only while a tone sounds or is still to be played;
+// in silence it is paused, and the callback does no work.
+void ResumeAudio() {
+  if (!state.audio_paused || state.audio == 0) return;
+  state.tone->Resume();
+  SDL_PauseAudioDevice(state.audio, 0);
+  state.audio_paused = false;
+}
+
+void PauseAudioWhenSilent() {
+  if (state.audio_paused || state.audio == 0 || !state.tone->Silent()) return;
+  SDL_PauseAudioDevice(state.audio, 1);
+  state.audio_paused = true;
+}
+
 void Sound(std::uint16_t hz) {
-  if (state.tone) state.tone->Set(ClockUs(), hz);
+  if (!state.tone) return;
+  state.tone->Set(ClockUs(), hz);
+  if (hz != 0) ResumeAudio();
 }
 
 // The audio thread ends the tone at its time; the program goes on at once.
@@ -444,6 +543,7 @@ void SoundFor(std::uint16_t hz, std::uint32_t ms) {
   const std::uint64_t start_us = ClockUs();
   state.tone->Set(start_us, hz);
   state.tone->Set(start_us + static_cast<std::uint64_t>(ms) * 1000, 0);
+  if (hz != 0) ResumeAudio();
 }
 
 void SDLCALL FillAudio(void* user_data, Uint8* stream, int length) {
@@ -472,7 +572,8 @@ void OpenSound() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  SDL_PauseAudioDevice(state.audio, 0);
+  // Paused until the first tone.
+  state.audio_paused = true;
 }
 
 std::uint64_t RefreshPeriodUs() {
@@ -489,7 +590,12 @@ SDL_Renderer* CreateRenderer() {
   const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC,
                           SDL_RENDERER_PRESENTVSYNC, 0, SDL_RENDERER_SOFTWARE};
   for (const Uint32 flags : tries) {
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(state.window, -1, flags)) return renderer;
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(state.window, -1, flags)) {
+      SDL_RendererInfo info{};
+      state.render_targets = SDL_GetRendererInfo(renderer, &info) == 0 &&
+                             (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+      return renderer;
+    }
   }
   return nullptr;
 }
@@ -501,6 +607,13 @@ bool OpenWindow(std::string& error) {
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_APP_NAME, "KAVENT 1 L");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // SDL's software renderer, without the OpenGL test SDL would make for its
+  // window surface: no GL context at all, so the first picture comes 100 to
+  // 300 ms sooner, and on Mesa's software GL a frame costs a tenth of the CPU
+  // (docs/window.md). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in
+  // the environment still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A window among others, not a game: leave the desktop's compositor on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -521,15 +634,12 @@ bool OpenWindow(std::string& error) {
     CloseWindow();
     return false;
   }
-  SDL_RenderSetLogicalSize(state.renderer, kDefaultWidth, kDefaultHeight);
-  SDL_RenderSetIntegerScale(state.renderer, SDL_TRUE);
   SDL_SetWindowMinimumSize(state.window, kDefaultWidth, kDefaultHeight);
   state.refresh_us = RefreshPeriodUs();
   // The program draws its own pointer into the picture.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   OpenSound();
-  Redraw();
   return true;
 }
 
@@ -549,7 +659,9 @@ void CloseWindow() {
   if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
   state.audio = 0;
   state.tone.reset();
+  if (state.prescaled != nullptr) SDL_DestroyTexture(state.prescaled);
   if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
+  state.prescaled = nullptr;
   if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
   if (state.window != nullptr) SDL_DestroyWindow(state.window);
   state.texture = nullptr;

@@ -33,6 +33,16 @@ void ToneTimeline::Set(std::uint64_t time_us, std::uint16_t hz) {
   changes_.push_back({time_us, hz});
 }
 
+bool ToneTimeline::Silent() {
+  const std::lock_guard lock(mutex_);
+  return changes_.empty() && hz_ == 0;
+}
+
+void ToneTimeline::Resume() {
+  const std::lock_guard lock(mutex_);
+  started_ = false;
+}
+
 void ToneTimeline::Apply(std::uint16_t hz) {
   // A tone that starts from silence starts at the top of its wave, as the
   // speaker's timer does.

@@ -26,6 +26,13 @@ class ToneTimeline {
   // The audio thread: the next count samples, asked for at now_us.
   void Render(std::int16_t* out, std::size_t count, std::uint64_t now_us);
 
+  // True when nothing sounds and nothing is left to play: the device may
+  // pause.
+  bool Silent();
+  // The device resumes after a pause: the next Render starts at the first
+  // change still to play, which is played for its full length.
+  void Resume();
+
  private:
   struct Change {
     std::uint64_t time_us;
