@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::int16_t kStepsPerImage = 100;
 
-void SetUpProgramScreen(std::int16_t calc_mode) {
+void SetUpProgramScreen(simulation::CalculationMode calc_mode) {
   if (!bench::SetUpProgramScreen()) return;
 
   // A chain that keeps moving without collisions: 64 elements at the
@@ -36,13 +36,13 @@ void SetUpProgramScreen(std::int16_t calc_mode) {
   simulation::SetupDisplay();
   simulation::CalcMode = calc_mode;
   simulation::SelectStepRule(calc_mode);
-  simulation::LeftBoundaryKind = 1;
-  simulation::RightBoundaryKind = 6;
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
 }
 
-void RunImages(benchmark::State& state, std::int16_t calc_mode) {
+void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
   SetUpProgramScreen(calc_mode);
   if (!simulation::ChainAllocated()) {
     state.SkipWithError("no chain");
@@ -59,12 +59,12 @@ void RunImages(benchmark::State& state, std::int16_t calc_mode) {
   simulation::ResetChainState();
 }
 
-void BM_WaveImage(benchmark::State& state) { RunImages(state, 1); }
-void BM_HeatImage(benchmark::State& state) { RunImages(state, 2); }
+void BM_WaveImage(benchmark::State& state) { RunImages(state, simulation::CalculationMode::kWave); }
+void BM_HeatImage(benchmark::State& state) { RunImages(state, simulation::CalculationMode::kHeat); }
 
 // The 100 steps alone, without the drawing.
 void BM_WaveStepsOnly(benchmark::State& state) {
-  SetUpProgramScreen(1);
+  SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
     for (int k = 0; k < kStepsPerImage; ++k) simulation::StepProc();
     benchmark::ClobberMemory();
@@ -74,7 +74,7 @@ void BM_WaveStepsOnly(benchmark::State& state) {
 
 // The drawing alone.
 void BM_DrawImage(benchmark::State& state) {
-  SetUpProgramScreen(1);
+  SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
     simulation::DrawImage();
     benchmark::ClobberMemory();

@@ -83,10 +83,10 @@ bool SetUpFormulaImage() {
   simulation::SetChainLength(64);
   simulation::ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();
-  simulation::CalcMode = 3;
-  simulation::SelectStepRule(3);
-  simulation::LeftBoundaryKind = 1;
-  simulation::RightBoundaryKind = 6;
+  simulation::CalcMode = simulation::CalculationMode::kFormula;
+  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   return simulation::StepProc != nullptr;
