@@ -24,9 +24,11 @@ namespace {
 constexpr std::int16_t kStepsPerImage = 100;
 
 // The strongest coupling.
-void SetUpProgramScreen(std::int16_t calc_mode) { bench::SetUpMovingChain(calc_mode, 3); }
+void SetUpProgramScreen(simulation::CalculationMode calc_mode) {
+  bench::SetUpMovingChain(calc_mode, 3);
+}
 
-void RunImages(benchmark::State& state, std::int16_t calc_mode) {
+void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
   SetUpProgramScreen(calc_mode);
   if (!simulation::ChainAllocated()) {
     state.SkipWithError("no chain");
@@ -43,12 +45,12 @@ void RunImages(benchmark::State& state, std::int16_t calc_mode) {
   simulation::ResetChainState();
 }
 
-void BM_WaveImage(benchmark::State& state) { RunImages(state, 1); }
-void BM_HeatImage(benchmark::State& state) { RunImages(state, 2); }
+void BM_WaveImage(benchmark::State& state) { RunImages(state, simulation::CalculationMode::kWave); }
+void BM_HeatImage(benchmark::State& state) { RunImages(state, simulation::CalculationMode::kHeat); }
 
 // The 100 steps alone, without the drawing.
 void BM_WaveStepsOnly(benchmark::State& state) {
-  SetUpProgramScreen(1);
+  SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
     for (int k = 0; k < kStepsPerImage; ++k) simulation::StepProc();
     benchmark::ClobberMemory();
@@ -58,7 +60,7 @@ void BM_WaveStepsOnly(benchmark::State& state) {
 
 // The drawing alone.
 void BM_DrawImage(benchmark::State& state) {
-  SetUpProgramScreen(1);
+  SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
     simulation::DrawImage();
     benchmark::ClobberMemory();

@@ -75,7 +75,7 @@ BENCHMARK(BM_MuparserDefaultFormula);
 #endif
 
 // The program's screen and a moving chain of 64 elements in mode 3.
-bool SetUpFormulaImage() { return bench::SetUpMovingChain(3); }
+bool SetUpFormulaImage() { return bench::SetUpMovingChain(simulation::CalculationMode::kFormula); }
 
 void BM_FormulaImage(benchmark::State& state) {
   if (!SetUpFormulaImage()) {

@@ -22,7 +22,7 @@ namespace {
 constexpr int kImagesPerRound = 50;
 constexpr int kRounds = 15;
 
-double MedianImageUs(std::int16_t calc_mode, std::int16_t coupling) {
+double MedianImageUs(simulation::CalculationMode calc_mode, int coupling) {
   if (!bench::SetUpMovingChain(calc_mode, coupling)) return -1;
   // A second of warming up: the browser compiles hot code a second time,
   // optimised, in the background.
@@ -47,8 +47,8 @@ int main() {
   // Let the page show itself first, as the program's page does.
   emscripten_sleep(0);
 #endif
-  std::printf("wave_image_us %.1f\n", MedianImageUs(1, 3));
-  std::printf("formula_image_us %.1f\n", MedianImageUs(3, 0));
+  std::printf("wave_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kWave, 3));
+  std::printf("formula_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kFormula, 0));
   std::fflush(stdout);
   return 0;
 }

@@ -28,7 +28,7 @@ inline bool SetUpProgramScreen() {
 // the long period (no standing wave builds up), in calculation mode
 // calc_mode; coupling 0 keeps the start-up's. False without a chain or a
 // step rule.
-inline bool SetUpMovingChain(std::int16_t calc_mode, std::int16_t coupling = 0) {
+inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling = 0) {
   if (!SetUpProgramScreen()) return false;
   simulation::SetChainLength(64);
   if (coupling != 0) {
@@ -39,8 +39,8 @@ inline bool SetUpMovingChain(std::int16_t calc_mode, std::int16_t coupling = 0) 
   simulation::SetupDisplay();
   simulation::CalcMode = calc_mode;
   simulation::SelectStepRule(calc_mode);
-  simulation::LeftBoundaryKind = 1;
-  simulation::RightBoundaryKind = 6;
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   return simulation::ChainAllocated() && simulation::StepProc != nullptr;

@@ -35,8 +35,8 @@ bool SetUpMovingChain() {
   simulation::UpdateMaterial2Couplings();
   simulation::ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();
-  simulation::LeftBoundaryKind = 1;
-  simulation::RightBoundaryKind = 8;
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   screen::StepsPerImage = kStepsPerImage;

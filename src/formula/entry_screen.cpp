@@ -1,15 +1,13 @@
 #include "formula/entry_screen.h"
 
-
 #include "formula/evaluator.h"
 #include "formula/message_line.h"
 #include "formula/parser.h"
 #include "formula/scanner.h"
+#include "platform/keyboard.h"
 #include "platform/numbers.h"
 #include "screen/colours.h"
 #include "screen/screen_areas.h"
-#include "simulation/chain_state.h"
-#include "simulation/formula_step_rule.h"
 
 namespace formula {
 
@@ -48,66 +46,53 @@ std::array<Glyph, 5> FormulaGlyphs() {
   return glyphs;
 }
 
-std::int32_t ChainValue(const simulation::ChainArray* chain, int i) {
-  return chain != nullptr ? (*chain)[i] : 0;
-}
-
 }  // namespace
 
 void InitFormulaUnit() {
   NullOnAllocFailure();
   TextScreenInit();
-  simulation::FormulaStepProc = simulation::FormulaStepRule;
   DefaultFormula = kDefaultFormulaText.view();
   InitialFormulaLine = kDefaultFormulaText.view();
 }
 
-void InitFormulaEngine() {
-  using simulation::ChainCur;
-  const std::int32_t y = ChainValue(ChainCur, 3);
-  CreateVariable(kCellY, y);
-  CreateVariable(kCellYn, ChainValue(simulation::ChainNew, 3));
-  CreateVariable(kCellYa, ChainValue(simulation::ChainPrev, 3));
-  CreateVariable(kCellK, simulation::WaveCoupling1);
-  CreateVariable(kCellDl, platform::Sub32(y, ChainValue(ChainCur, 2)));
-  CreateVariable(kCellDr, platform::Sub32(ChainValue(ChainCur, 4), y));
+void InitFormulaEngine(const FormulaSeed& seed) {
+  CreateVariable(kCellY, seed.y);
+  CreateVariable(kCellYn, seed.yn);
+  CreateVariable(kCellYa, seed.ya);
+  CreateVariable(kCellK, seed.k);
+  CreateVariable(kCellDl, seed.dl);
+  CreateVariable(kCellDr, seed.dr);
   CreateVariable(kCellA, kVariableA);
 
   const screen::AreaRect& area = screen::ScreenAreas[screen::FormArea];
-  FormInit init;
-  init.x1 = static_cast<std::int16_t>(area.x1);
-  init.y1 = static_cast<std::int16_t>(area.y1);
-  init.x2 = static_cast<std::int16_t>(area.x2);
-  init.y2 = static_cast<std::int16_t>(area.y2);
-  init.typeable_chars = TypeableFormulaChars();
-  init.lower_after_chars = CharsOf("aelny");
-  init.lower_chars = CharsOf("aelnrtu");
-  init.special_chars = {'d', 'd', 'd', 'd', 'd'};
-  init.glyphs = FormulaGlyphs();
-  init.initial_line = InitialFormulaLine;
-  init.title = kTitleText;
-  init.prefix = "";
-  init.label = kLabelText;
-  init.suffix = kSuffixText;
-  init.line_count = 1;
-  init.line_length = 30;
-  init.origin_x = 85;
-  init.origin_y = 25;
-  init.char_width = 12;
-  init.line_height = 15;
-  init.header_rows = 1;
-  init.first_col = 1;
-  init.last_col = 30;
-  init.first_row = 1;
-  init.last_row = 1;
-  init.start_col = 1;
-  init.start_row = 1;
-  init.exit_scan_codes = {59, 60, 61, 63};  // F1, F2, F3, F5
-  init.exit_keys = {13, 13};                // Return
-  init.cancel_key = 27;                     // Esc
-  init.further_color = screen::FormEditInkColor;
-  init.insert_mode = true;
-  InitForm(FormulaForm, init);
+  // What is not named keeps the record's default: one line, edited in insert
+  // mode from its first column.
+  FormulaForm = FormRecord{
+      .X1 = platform::Wrap16(area.x1),
+      .Y1 = platform::Wrap16(area.y1),
+      .X2 = platform::Wrap16(area.x2),
+      .Y2 = platform::Wrap16(area.y2),
+      .TypeableChars = TypeableFormulaChars(),
+      .LowerAfterChars = CharsOf("aelny"),
+      .LowerChars = CharsOf("aelnrtu"),
+      .SpecialChars = {'d', 'd', 'd', 'd', 'd'},
+      .Glyphs = FormulaGlyphs(),
+      .Line = &FormulaText,
+      .TitleText = kTitleText.view(),
+      .Label = kLabelText.view(),
+      .Suffix = kSuffixText.view(),
+      .OriginX = 85,
+      .OriginY = 25,
+      .CharWidth = 12,
+      .LineHeight = 15,
+      .HeaderRows = 1,
+      .LastCol = 30,
+      .ExitScanCodes = {platform::kScanF1, platform::kScanF1 + 1, platform::kScanF1 + 2,
+                        platform::kScanF1 + 4},  // F1, F2, F3, F5
+      .ExitKeys = {platform::kEnterKey, platform::kEnterKey},
+      .CancelKey = platform::kEscapeKey,
+  };
+  InitForm(FormulaForm, InitialFormulaLine);
   TakeFormColours();
 }
 
@@ -119,23 +104,10 @@ void TakeFormColours() {
   FormulaForm.EditTextColor = screen::FormEditInkColor;
 }
 
-void SetFormulaText(std::string_view cp437_text) {
-  char padded[30];
-  for (std::size_t k = 0; k < sizeof padded; ++k) padded[k] = k < cp437_text.size() ? cp437_text[k] : ' ';
-  FormulaText = std::string_view(padded, sizeof padded);
-}
-
-std::string FormulaStateJson() {
-  std::string json = "\"FormulaText\": ";
-  json += platform::JsonQuoted(FormulaText);
-  return json;
-}
-
 void ResetEntryScreenState() {
-  DefaultFormula = kDefaultFormulaText.view();
   InitialFormulaLine = kDefaultFormulaText.view();
-  FormulaForm = {};
-  FormulaText = kDefaultFormulaText.view();
+  FormulaForm = {.Line = &FormulaText};
+  ResetFormulaTextState();
 }
 
 void ResetFormulaState() {

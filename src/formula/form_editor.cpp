@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/graphics.h"
+#include "platform/invariant.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 
 namespace formula {
 
@@ -27,17 +29,17 @@ FormRecord* form_ = nullptr;  // the form being drawn or edited
 FormEditState edit_;
 
 std::int16_t ColumnX(int column) {
-  return static_cast<std::int16_t>(column * form_->CharWidth + form_->OriginX);
+  return platform::Wrap16(column * form_->CharWidth + form_->OriginX);
 }
 
 std::int16_t RowY(int row) {
   int y = row * form_->LineHeight + form_->OriginY;
   if (row > form_->HeaderRows) y += kBelowHeader;
-  return static_cast<std::int16_t>(y);
+  return platform::Wrap16(y);
 }
 
 // The form has one line; any row the cursor reaches edits it.
-platform::String30& CursorLine() { return form_->LineTexts[0]; }
+platform::String30& CursorLine() { return *form_->Line; }
 
 bool InSet(const CharSet& set, int c) { return c >= 0 && set.test(static_cast<unsigned char>(c)); }
 
@@ -45,13 +47,13 @@ void OutChar(std::int16_t x, std::int16_t y, char c) { platform::OutTextXY(x, y,
 
 void DrawGlyph(int number, std::int16_t x, std::int16_t y) {
   const Glyph& g = form_->Glyphs[static_cast<std::size_t>(number)];
-  platform::MoveTo(static_cast<std::int16_t>(x + g.dx[0]), static_cast<std::int16_t>(y + g.dy[0]));
+  platform::MoveTo(platform::Wrap16(x + g.dx[0]), platform::Wrap16(y + g.dy[0]));
   for (std::size_t i = 1; i < g.dx.size(); ++i) platform::LineRel(g.dx[i], g.dy[i]);
 }
 
 void DrawFormChar(std::int16_t x, std::int16_t y, int previous, char current) {
   if (InSet(form_->LowerAfterChars, previous) && InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
-    y = static_cast<std::int16_t>(y + kLowerBy);
+    y = platform::Wrap16(y + kLowerBy);
   }
   for (std::size_t n = 0; n < form_->SpecialChars.size(); ++n) {
     if (current == form_->SpecialChars[n]) {
@@ -102,7 +104,7 @@ void DrawCursorBar(std::uint16_t color) {
   platform::SetColor(color);
   const std::int16_t x = ColumnX(edit_.CursorCol);
   const std::int16_t y = RowY(edit_.CursorRow);
-  for (int dy = 4; dy <= 6; ++dy) OutChar(x, static_cast<std::int16_t>(y + dy), '_');
+  for (int dy = 4; dy <= 6; ++dy) OutChar(x, platform::Wrap16(y + dy), '_');
 }
 void ShowCursor() { DrawCursorBar(form_->CursorColor); }
 void HideCursor() { DrawCursorBar(FormBackColor); }
@@ -228,7 +230,7 @@ void HandleExtendedKey() {
   if (code == form_->CancelKey) {
     edit_.EditDone = true;
     HideCursor();
-    form_->LineTexts[0] = form_->LineBackup;
+    *form_->Line = form_->LineBackup;
     *edit_.exit_key = code;
   }
 }
@@ -241,79 +243,43 @@ void PadLine(platform::String30& line) {
 
 }  // namespace
 
-void InitForm(FormRecord& form, const FormInit& init) {
-  form.X1 = init.x1;
-  form.Y1 = init.y1;
-  form.X2 = init.x2;
-  form.Y2 = init.y2;
-  form.TypeableChars = init.typeable_chars;
-  form.LowerAfterChars = init.lower_after_chars;
-  form.LowerChars = init.lower_chars;
-  form.SpecialChars = init.special_chars;
-  form.Glyphs = init.glyphs;
-  form.LineTexts[0] = init.initial_line;
-  PadLine(form.LineTexts[0]);
-  form.LineBackup = form.LineTexts[0];
-  form.TitleText = init.title;
-  form.Prefixes[0] = init.prefix;
-  form.Labels[0] = init.label;
-  form.Suffixes[0] = init.suffix;
-  form.LineCount = init.line_count;
-  form.OriginX = init.origin_x;
-  form.OriginY = init.origin_y;
-  form.CharWidth = init.char_width;
-  form.LineHeight = init.line_height;
-  form.HeaderRows = init.header_rows;
-  form.FirstCol = init.first_col;
-  form.LastCol = init.last_col;
-  form.FirstRow = init.first_row;
-  form.LastRow = init.last_row;
-  form.StartCol = init.start_col;
-  form.StartRow = init.start_row;
-  form.ExitScanCodes = init.exit_scan_codes;
-  form.ExitKeys = init.exit_keys;
-  form.CancelKey = init.cancel_key;
-  form.DrawTextColor = init.draw_text_color;
-  form.DrawBackColor = init.draw_back_color;
-  form.CursorColor = init.cursor_color;
-  form.EditBackColor = init.edit_back_color;
-  form.EditTextColor = init.edit_text_color;
-  form.InsertMode = init.insert_mode;
+void InitForm(FormRecord& form, std::string_view initial_line) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
+  *form.Line = initial_line;
+  PadLine(*form.Line);
+  form.LineBackup = *form.Line;
 }
 
 void DrawForm(FormRecord& form) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
   FormBackColor = form.DrawBackColor;
   FormTextColor = form.DrawTextColor;
   ClearFormArea();
   DrawPlainText(form.TitleText, -4, -1);
-  const int lines = std::clamp<int>(form.LineCount, 0, static_cast<int>(form.LineTexts.size()));
-  for (int i = 0; i < lines; ++i) {
-    const auto n = static_cast<std::size_t>(i);
-    const int row = i + 1;
-    DrawPlainText(form.Prefixes[n], 1 - static_cast<int>(form.Prefixes[n].size() + form.Labels[n].size()),
-                  row);
-    char text[String15::capacity() + platform::String30::capacity() + String15::capacity()];
-    std::size_t length = 0;
-    for (const std::string_view part :
-         {form.Labels[n].view(), form.LineTexts[n].view(), form.Suffixes[n].view()}) {
-      std::copy(part.begin(), part.end(), text + length);
-      length += part.size();
-    }
-    DrawLineFrom({text, length}, 1, 1 - static_cast<int>(form.Labels[n].size()), row, FormTextColor);
+  if (form.LineCount < 1) return;
+  const int row = 1;
+  DrawPlainText(form.Prefix, 1 - static_cast<int>(form.Prefix.size() + form.Label.size()), row);
+  char text[String15::capacity() + platform::String30::capacity() + String15::capacity()];
+  std::size_t length = 0;
+  for (const std::string_view part : {form.Label.view(), form.Line->view(), form.Suffix.view()}) {
+    std::copy(part.begin(), part.end(), text + length);
+    length += part.size();
   }
+  DrawLineFrom({text, length}, 1, 1 - static_cast<int>(form.Label.size()), row, FormTextColor);
 }
 
 void EditForm(FormRecord& form, std::uint8_t& exit_key) {
+  platform::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
   // The cursor stays within the line's 30 cells, whatever the record says.
   form.FirstCol = std::clamp<std::int16_t>(form.FirstCol, 1, 30);
   form.LastCol = std::clamp<std::int16_t>(form.LastCol, form.FirstCol, 30);
-  PadLine(form.LineTexts[0]);
+  PadLine(*form.Line);
   platform::SetViewPort(form.X1, form.Y1, form.X2, form.Y2, true);
   FormBackColor = form.EditBackColor;
   FormTextColor = form.EditTextColor;
-  form.LineBackup = form.LineTexts[0];
+  form.LineBackup = *form.Line;
   edit_ = {};
   edit_.CursorRow = form.StartRow;
   edit_.CursorCol = std::clamp(form.StartCol, form.FirstCol, form.LastCol);
@@ -326,11 +292,11 @@ void EditForm(FormRecord& form, std::uint8_t& exit_key) {
       TypeChar(edit_.key);
       continue;
     }
-    if (key == 8) {
+    if (key == platform::kBackspaceKey) {
       BackspaceKey();
-    } else if (key == 0) {
+    } else if (key == platform::kExtendedKey) {
       HandleExtendedKey();
-    } else if (key == 13) {
+    } else if (key == platform::kEnterKey) {
       edit_.EditDone = true;
     } else {
       ErrorBeep();
@@ -338,7 +304,7 @@ void EditForm(FormRecord& form, std::uint8_t& exit_key) {
     if (key == form.ExitKeys[0] || key == form.ExitKeys[1]) edit_.EditDone = true;
     if (key == form.CancelKey) {
       edit_.EditDone = true;
-      form.LineTexts[0] = form.LineBackup;
+      *form.Line = form.LineBackup;
     }
   } while (!edit_.EditDone);
   HideCursor();

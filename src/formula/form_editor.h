@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/keyboard.h"
 #include "platform/text.h"
 
 namespace formula {
@@ -28,65 +29,42 @@ struct Glyph {
   std::array<std::int16_t, 15> dy{};
 };
 
+// A form and the line it edits. The line belongs to its owner (the formula
+// form edits FormulaText in place); InitForm pads it to 30 cells.
 struct FormRecord {
   std::int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // screen pixels; the viewport, clipped
-  CharSet TypeableChars;
-  CharSet LowerAfterChars;
-  CharSet LowerChars;
+  CharSet TypeableChars{};
+  CharSet LowerAfterChars{};
+  CharSet LowerChars{};
   std::array<char, 5> SpecialChars{};  // drawn as Glyphs[0..4]; typed by F6..F10
   std::array<Glyph, 5> Glyphs{};
-  std::array<platform::String30, 1> LineTexts;  // line 1 is [0]; always 30 characters
-  platform::String30 LineBackup;                // line 1 when editing began
-  platform::String255 TitleText;
-  std::array<String15, 1> Prefixes;
-  std::array<String15, 1> Labels;
-  std::array<String15, 1> Suffixes;
-  std::int16_t LineCount = 1;
+  platform::String30* Line = nullptr;  // line 1; always 30 characters
+  platform::String30 LineBackup{};     // line 1 when editing began
+  platform::String255 TitleText{};
+  String15 Prefix{}, Label{}, Suffix{};   // line 1 is drawn as Prefix Label Line Suffix
+  std::int16_t LineCount = 1;             // 0 draws no line
   std::int16_t OriginX = 0, OriginY = 0;  // pixel position of column 0, row 0
   std::int16_t CharWidth = 8, LineHeight = 8;
   std::int16_t HeaderRows = 0;  // rows above it are drawn 7 pixels higher
-  std::int16_t LastCol = 1, FirstCol = 1;
+  std::int16_t FirstCol = 1, LastCol = 1;
   std::int16_t FirstRow = 1, LastRow = 1;
   std::int16_t StartCol = 1, StartRow = 1;
-  std::array<std::uint8_t, 4> ExitScanCodes{};  // extended keys that end the editing
-  std::array<std::uint8_t, 2> ExitKeys{};       // plain keys that end it
-  std::uint8_t CancelKey = 27;                  // ends it and restores the line
+  std::array<std::uint8_t, 4> ExitScanCodes{};    // extended keys that end the editing
+  std::array<std::uint8_t, 2> ExitKeys{};         // plain keys that end it
+  std::uint8_t CancelKey = platform::kEscapeKey;  // ends it and restores the line
   std::uint16_t DrawTextColor = 0, DrawBackColor = 0;
   std::uint16_t CursorColor = 0;
   std::uint16_t EditBackColor = 0, EditTextColor = 0;
   bool InsertMode = true;
 };
 
-// Everything InitForm copies into a record, in its order.
-struct FormInit {
-  std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  CharSet typeable_chars, lower_after_chars, lower_chars;
-  std::array<char, 5> special_chars{};
-  std::array<Glyph, 5> glyphs{};
-  std::string_view initial_line;  // into line 1 and LineBackup
-  std::string_view title;
-  std::string_view prefix, label, suffix;
-  std::int16_t line_count = 1;
-  std::int16_t line_length = 30;  // not used by the editor
-  std::int16_t origin_x = 0, origin_y = 0;
-  std::int16_t char_width = 8, line_height = 8, header_rows = 0;
-  std::int16_t first_col = 1, last_col = 1, first_row = 1, last_row = 1;
-  std::int16_t start_col = 1, start_row = 1;
-  std::array<std::uint8_t, 4> exit_scan_codes{};
-  std::array<std::uint8_t, 2> exit_keys{};
-  std::uint8_t cancel_key = 27;
-  std::uint16_t draw_text_color = 0, draw_back_color = 0, cursor_color = 0;
-  std::uint16_t edit_back_color = 0;
-  std::uint16_t further_color = 0;  // not used by the editor
-  std::uint16_t edit_text_color = 0;
-  bool insert_mode = true;
-};
-
 // The colours the drawing routines use now; DrawForm and EditForm set them.
 inline std::uint16_t FormBackColor = 0;
 inline std::uint16_t FormTextColor = 0;
 
-void InitForm(FormRecord& form, const FormInit& init);
+// Stores initial_line into the form's line, padded to 30 cells, and into the
+// backup.
+void InitForm(FormRecord& form, std::string_view initial_line);
 // Clears the form's rectangle to its background and draws title, label,
 // line and suffix. Leaves the viewport on the form.
 void DrawForm(FormRecord& form);

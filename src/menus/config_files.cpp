@@ -151,9 +151,9 @@ ConfigRecord CaptureConfig() {
   r.WaveCoupling2 = sim::WaveCoupling2;
   r.MaterialDeviation = sim::MaterialDeviation;
   r.MaterialBoundary = sim::MaterialBoundary;
-  r.CalcMode = sim::CalcMode;
-  r.RightBoundaryKind = sim::RightBoundaryKind;
-  r.LeftBoundaryKind = sim::LeftBoundaryKind;
+  r.CalcMode = static_cast<std::int16_t>(sim::CalcMode);
+  r.RightBoundaryKind = static_cast<std::uint8_t>(sim::RightBoundaryKind);
+  r.LeftBoundaryKind = static_cast<std::uint8_t>(sim::LeftBoundaryKind);
   r.BoundaryPeriod = sim::BoundaryPeriod;
   r.LeftPhase = sim::LeftPhase;
   r.RightPhase = sim::RightPhase;
@@ -182,9 +182,10 @@ void ApplyConfig(const ConfigRecord& r) {
   sim::WaveCoupling2 = r.WaveCoupling2;
   sim::MaterialDeviation = r.MaterialDeviation;
   sim::MaterialBoundary = r.MaterialBoundary;
-  sim::CalcMode = r.CalcMode;
-  sim::RightBoundaryKind = r.RightBoundaryKind;
-  sim::LeftBoundaryKind = r.LeftBoundaryKind;
+  // A file may hold any number; the ones without a name keep the rules installed.
+  sim::CalcMode = static_cast<sim::CalculationMode>(r.CalcMode);
+  sim::RightBoundaryKind = static_cast<sim::BoundaryKind>(r.RightBoundaryKind);
+  sim::LeftBoundaryKind = static_cast<sim::BoundaryKind>(r.LeftBoundaryKind);
   sim::BoundaryPeriod = r.BoundaryPeriod;
   sim::LeftPhase = r.LeftPhase;
   sim::RightPhase = r.RightPhase;

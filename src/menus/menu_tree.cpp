@@ -1,11 +1,15 @@
 #include "menus/menu_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <span>
 
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "screen/colours.h"
 #include "screen/run_settings.h"
+#include "simulation/chain_state.h"
 
 namespace menus {
 
@@ -27,23 +31,29 @@ consteval TreeText T(const char (&utf8)[N]) {
   return text;
 }
 
+using A = MenuAction;
+
 struct TreeEntry {
   TreeText item;
   TreeText help;
+  MenuAction action = A::kNone;
+  std::int16_t value = 0;
 };
 
 constexpr TreeText kNone = T("");
 
 constexpr TreeEntry kBarTitles[] = {
-    {T(" Datei "), T(" D a t e n v e r w a l t u n g ")},
-    {T("  Bild  "), T(" Betrachtungsausschnitt  und  Blickrichtung  einstellen ")},
-    {T("  Material "),
-     T(" Eigenschaften  des  Mediums  einstellen  ( z.B. Ausbreitungsgeschw. )")},
-    {T("  Startwerte "), T(" Einstellen  der  Ausgangssituation. ")},
-    {T("  Ränder "), T(" Verschiedene  Randbedingungen  können  gewählt  werden. ")},
-    {T("  Experimente "), T(" Beliebige Stellen lassen sich mit der Maus auslenken.")},
-    {T("  Rechenservice"),
-     T(" Einstellen  von  Berechnungsweise  und  Zahl der Rechenschritte. ")},
+    {T(" Datei "), T(" D a t e n v e r w a l t u n g "), A::kFileMenu},
+    {T("  Bild  "), T(" Betrachtungsausschnitt  und  Blickrichtung  einstellen "), A::kImageMenu},
+    {T("  Material "), T(" Eigenschaften  des  Mediums  einstellen  ( z.B. Ausbreitungsgeschw. )"),
+     A::kMaterialMenu},
+    {T("  Startwerte "), T(" Einstellen  der  Ausgangssituation. "), A::kStartMenu},
+    {T("  Ränder "), T(" Verschiedene  Randbedingungen  können  gewählt  werden. "),
+     A::kBorderMenu},
+    {T("  Experimente "), T(" Beliebige Stellen lassen sich mit der Maus auslenken."),
+     A::kExperiment},
+    {T("  Rechenservice"), T(" Einstellen  von  Berechnungsweise  und  Zahl der Rechenschritte. "),
+     A::kCalcMenu},
     // Takes the pointer right of the last title; chosen, it does nothing.
     {T(" "), kNone},
 };
@@ -51,20 +61,24 @@ constexpr TreeEntry kBarTitles[] = {
 constexpr TreeText kFileSeparator = T("-------------------------- ");
 constexpr TreeEntry kFileItems[] = {
     {T("         N E U   "),
-     T(" Die Startwerte und Randbedingungen werden alle auf 0 zurückgesetzt.")},
-    {T(" Startwerte zurücksetzen"),
-     T(" Die   Start-   und   Randwerte   werden   zurückgesetzt.")},
+     T(" Die Startwerte und Randbedingungen werden alle auf 0 zurückgesetzt."), A::kNewStart},
+    {T(" Startwerte zurücksetzen"), T(" Die   Start-   und   Randwerte   werden   zurückgesetzt."),
+     A::kResetStartValues},
     {kFileSeparator, kNone},
     {T("  Konfiguration laden "),
-     T(" Werte  und  Randbedingungen  einer  gespeicherten  Konfiguration  laden.")},
+     T(" Werte  und  Randbedingungen  einer  gespeicherten  Konfiguration  laden."),
+     A::kLoadConfiguration},
     {T("Konfiguration speichern   I"),
-     T(" Die  momentanen  Werte  und  Randbedingungen  werden  gespeichert.")},
+     T(" Die  momentanen  Werte  und  Randbedingungen  werden  gespeichert."),
+     A::kSaveConfiguration},
     {T("Konfiguration speichern  II"),
-     T(" Konfiguration speichern. Beim Wiederaufruf erfolgt Start im Experimentiermodus!")},
+     T(" Konfiguration speichern. Beim Wiederaufruf erfolgt Start im Experimentiermodus!"),
+     A::kSaveForExperiment},
     {T("Konfiguration speichern III"),
-     T(" Konfiguration speichern. Beim Wiederaufruf erfolgt Start im Nonstop-Modus!")},
+     T(" Konfiguration speichern. Beim Wiederaufruf erfolgt Start im Nonstop-Modus!"),
+     A::kSaveForNonstop},
     {kFileSeparator, kNone},
-    {T("      E  N  D  E  "), T(" B E E N D E T   D A S   P R O G R A M M ")},
+    {T("      E  N  D  E  "), T(" B E E N D E T   D A S   P R O G R A M M "), A::kEndProgram},
 };
 
 constexpr TreeText kFileRow = T("              ");  // replaced by a name
@@ -83,13 +97,14 @@ constexpr TreeEntry kFileListRows[] = {
 };
 
 constexpr TreeEntry kImageItems[] = {
-    {T("Kettenlänge  64"), T(" 64  Kettenglieder  ")},
-    {T("             32"), T(" 32  Kettenglieder ")},
-    {T("             16"), T(" 16  Kettenglieder ")},
+    {T("Kettenlänge  64"), T(" 64  Kettenglieder  "), A::kChainLength, 64},
+    {T("             32"), T(" 32  Kettenglieder "), A::kChainLength, 32},
+    {T("             16"), T(" 16  Kettenglieder "), A::kChainLength, 16},
     {T("---------------------"), T(" ")},
-    {T(" Farben invertieren "), T(" Die Farben werden invertiert. ")},
+    {T(" Farben invertieren "), T(" Die Farben werden invertiert. "), A::kInvertColours},
     {T("    Mono / Color "),
-     T(" Schaltet auf Monochrom- bzw. Farb-Darstellung  ( z.B. für eine Hard-Copy )")},
+     T(" Schaltet auf Monochrom- bzw. Farb-Darstellung  ( z.B. für eine Hard-Copy )"),
+     A::kMonoOrColour},
 };
 
 constexpr TreeText kDeviationHelp =
@@ -97,70 +112,129 @@ constexpr TreeText kDeviationHelp =
 constexpr TreeEntry kMaterialItems[] = {
     {T(" "), kNone},
     {T("   Kopplung   klein "),
-     T(" =>  rel. kleinere   Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst.")},
+     T(" =>  rel. kleinere   Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst."),
+     A::kCoupling, 1},
     {T("   Kopplung   mittel "),
-     T(" =>    mittlere    Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst.")},
+     T(" =>    mittlere    Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst."), A::kCoupling,
+     2},
     {T("   Kopplung   groß "),
-     T(" =>   größere   Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst.")},
+     T(" =>   größere   Phasen- / Gruppengeschw.  bzw. (Wärme)-Diffusions-Konst."), A::kCoupling,
+     3},
     {T(" "), kNone},
     {T("------------------------ "), kNone},
-    {T(" Materialabweichung  I"), kDeviationHelp},
-    {T(" Materialabweichung  II"), kDeviationHelp},
-    {T("keine Materialabweichung "), T(" Keine  Materialunterschiede.")},
+    {T(" Materialabweichung  I"), kDeviationHelp, A::kMaterialDeviation, 2},
+    {T(" Materialabweichung  II"), kDeviationHelp, A::kMaterialDeviation, 3},
+    {T("keine Materialabweichung "), T(" Keine  Materialunterschiede."), A::kMaterialDeviation, 1},
 };
 
 constexpr TreeEntry kStartItems[] = {
-    {T("  'Glocke' "),
-     T("Die momentane Auslenkung läßt sich an verschiedenen Stellen verändern.")},
-    {T("Puls von links"), T(" Eine Störung breitet sich vom linken Rand aus.")},
-    {T("Puls von rechts"), T(" Eine Störung breitet sich vom rechten Rand aus.")},
+    {T("  'Glocke' "), T("Die momentane Auslenkung läßt sich an verschiedenen Stellen verändern."),
+     A::kBell},
+    {T("Puls von links"), T(" Eine Störung breitet sich vom linken Rand aus."), A::kPulseFromLeft},
+    {T("Puls von rechts"), T(" Eine Störung breitet sich vom rechten Rand aus."),
+     A::kPulseFromRight},
 };
 
 constexpr TreeText kSideHelp = T(" Seite auswählen    ( zum Festlegen der Randbedingungen ).");
 constexpr TreeEntry kBorderItems[] = {
-    {T("  Rand links "), kSideHelp},
-    {T("   rechts"), kSideHelp},
+    {T("  Rand links "), kSideHelp, A::kLeftBoundary},
+    {T("   rechts"), kSideHelp, A::kRightBoundary},
     {T(" ------------  "), T("                  ")},  // eighteen blanks
-    {T("   beide  "), T(" Randbedingungen  für  alle  Seiten  einheitlich  festlegen.")},
+    {T("   beide  "), T(" Randbedingungen  für  alle  Seiten  einheitlich  festlegen."),
+     A::kBothBoundaries},
 };
 
-// Item k is boundary kind k.
 constexpr TreeText kKindHelp = T("Festlegen   der   Randbedingungen.");
+constexpr TreeEntry Kind(TreeText item, simulation::BoundaryKind kind) {
+  return {item, kKindHelp, A::kBoundaryKind, static_cast<std::int16_t>(kind)};
+}
+// In the order of the kinds' numbers.
 constexpr TreeEntry kBoundaryKindItems[] = {
-    {T(" unendlich (fast)"), kKindHelp},   {T("      offen  "), kKindHelp},
-    {T("     fest auf 0  "), kKindHelp},   {T("     fest auf W1  "), kKindHelp},
-    {T("     fest auf 2*W1 "), kKindHelp}, {T("periodisch (T groß)"), kKindHelp},
-    {T("periodisch  "), kKindHelp},        {T("periodisch (T klein)"), kKindHelp},
+    Kind(T(" unendlich (fast)"), simulation::BoundaryKind::kAbsorbing),
+    Kind(T("      offen  "), simulation::BoundaryKind::kFree),
+    Kind(T("     fest auf 0  "), simulation::BoundaryKind::kFixedZero),
+    Kind(T("     fest auf W1  "), simulation::BoundaryKind::kFixedW1),
+    Kind(T("     fest auf 2*W1 "), simulation::BoundaryKind::kFixedTwoW1),
+    Kind(T("periodisch (T groß)"), simulation::BoundaryKind::kPeriodicSlow),
+    Kind(T("periodisch  "), simulation::BoundaryKind::kPeriodic),
+    Kind(T("periodisch (T klein)"), simulation::BoundaryKind::kPeriodicFast),
 };
 
 constexpr TreeText kCalcSeparator = T("--------------------------- ");
 constexpr TreeEntry kCalcItems[] = {
     {T("ein Bild weiter (\"+\"-Taste)"),
-     T("Das nächste Bild ( nach vorgeg. Zahl von Rechenschritten ) wird gezeigt ")},
+     T("Das nächste Bild ( nach vorgeg. Zahl von Rechenschritten ) wird gezeigt "), A::kNextImage},
     {T("Rechenschritte zum Folgebild"),
-     T("Sie  bestimmen  die  Zahl  der  Berechnungsschritte  zwischen  den  Grafiken")},
+     T("Sie  bestimmen  die  Zahl  der  Berechnungsschritte  zwischen  den  Grafiken"),
+     A::kChooseStepsPerImage},
     {kCalcSeparator, kNone},
-    {T("         Wellen "), T("Berechnungen  erfolgen  nach  der  Wellengleichung")},
+    {T("         Wellen "), T("Berechnungen  erfolgen  nach  der  Wellengleichung"), A::kWaveMode},
     {T("    Wärme / Diffusion "),
-     T("Berechnungen  erfolgen  nach  der  Wärmeleitungs- / Diffusionsgleichung")},
+     T("Berechnungen  erfolgen  nach  der  Wärmeleitungs- / Diffusionsgleichung"), A::kHeatMode},
     {T("  Selbst progr. Funktion"),
-     T("Hier können Sie eine selbst progr. Funktion anwählen ( siehe Anleitung ! )")},
+     T("Hier können Sie eine selbst progr. Funktion anwählen ( siehe Anleitung ! )"),
+     A::kFormulaMode},
     {kCalcSeparator, kNone},
     {T(" Eigene Funktion eingeben "),
-     T("Sie können eine Funktion für die Berechnung der einzelnen Punkte eingeben.")},
+     T("Sie können eine Funktion für die Berechnung der einzelnen Punkte eingeben."),
+     A::kEnterFormula},
     {kCalcSeparator, kNone},
-    {T("     Nonstop - Lauf "), T("Berechnung  und  Anzeige  erfolgen  ohne  Zeitverzug. ")},
+    {T("     Nonstop - Lauf "), T("Berechnung  und  Anzeige  erfolgen  ohne  Zeitverzug. "),
+     A::kNonstopRun},
 };
 
-// Item k stands for StepsMenuValues[k] time steps per image.
 constexpr TreeText kStepsHelp = T("Anzahl der Zeitschritte bis zur nächsten Grafik.");
+constexpr TreeEntry Steps(TreeText item, std::int16_t steps) {
+  return {item, kStepsHelp, A::kStepsPerImage, steps};
+}
 constexpr TreeEntry kStepsItems[] = {
-    {T("     1  Zeitschritt   "), kStepsHelp}, {T("     2  Zeitschritte  "), kStepsHelp},
-    {T("     5  Zeitschritte "), kStepsHelp},  {T("    10  Zeitschritte "), kStepsHelp},
-    {T("    15  Zeitschritte "), kStepsHelp},  {T("    20  Zeitschritte "), kStepsHelp},
-    {T("    30  Zeitschritte"), kStepsHelp},   {T("    50  Zeitschritte "), kStepsHelp},
-    {T("    75  Zeitschritte "), kStepsHelp},  {T("   100  Zeitschritte "), kStepsHelp},
+    Steps(T("     1  Zeitschritt   "), 1), Steps(T("     2  Zeitschritte  "), 2),
+    Steps(T("     5  Zeitschritte "), 5),  Steps(T("    10  Zeitschritte "), 10),
+    Steps(T("    15  Zeitschritte "), 15), Steps(T("    20  Zeitschritte "), 20),
+    Steps(T("    30  Zeitschritte"), 30),  Steps(T("    50  Zeitschritte "), 50),
+    Steps(T("    75  Zeitschritte "), 75), Steps(T("   100  Zeitschritte "), 100),
 };
+
+// Where each table hangs: the title of the bar its menu is under (kNone for
+// the bar itself and for the file list) and whether it is a second-level menu.
+struct TreeMenu {
+  const toolkit::MenuBaseRec* record;
+  std::span<const TreeEntry> entries;
+  MenuAction title;
+  bool second_level;
+};
+
+const std::array<TreeMenu, 10>& TreeMenus() {
+  static const std::array<TreeMenu, 10> menus = {{
+      {&MenuBar, kBarTitles, A::kNone, false},
+      {&FileMenu, kFileItems, A::kFileMenu, false},
+      {&FileList, kFileListRows, A::kNone, false},
+      {&ImageMenu, kImageItems, A::kImageMenu, false},
+      {&MaterialMenu, kMaterialItems, A::kMaterialMenu, false},
+      {&StartMenu, kStartItems, A::kStartMenu, false},
+      {&BorderMenu, kBorderItems, A::kBorderMenu, false},
+      {&BoundaryKindMenu, kBoundaryKindItems, A::kBorderMenu, true},
+      {&CalcMenu, kCalcItems, A::kCalcMenu, false},
+      {&StepsMenu, kStepsItems, A::kCalcMenu, true},
+  }};
+  return menus;
+}
+
+std::span<const TreeEntry> EntriesOf(const toolkit::MenuBaseRec& menu) {
+  for (const TreeMenu& m : TreeMenus()) {
+    if (m.record == &menu) return m.entries;
+  }
+  return {};
+}
+
+std::int16_t FindItem(std::span<const TreeEntry> entries, MenuAction action, std::int16_t value) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].action == action && entries[i].value == value) {
+      return platform::Wrap16(i + 1);
+    }
+  }
+  return 0;
+}
 
 // The (item, help) pairs of a table as the toolkit takes them.
 template <std::size_t N>
@@ -182,12 +256,11 @@ void Unmark(toolkit::MenuRec& m) {
   m.Choice = 0;
 }
 
-// The item of StepsMenu for the steps per image, where the build marks it.
+// The item of StepsMenu for the steps per image, where the build marks it:
+// only the first four.
 std::uint8_t InitialStepsItem(std::int16_t steps) {
-  for (std::uint8_t k = 1; k <= 4; ++k) {
-    if (StepsMenuValues[k] == steps) return k;
-  }
-  return 0;
+  const std::int16_t item = FindItem(kStepsItems, A::kStepsPerImage, steps);
+  return item <= 4 ? static_cast<std::uint8_t>(item) : 0;
 }
 
 }  // namespace
@@ -198,23 +271,64 @@ void BuildMenuTree() {
                        screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, titles,
                        MenuBar);
   // The menus hang from the title positions of the bar.
-  const auto& at = MenuBar.TitleStart;
-  Build(static_cast<std::int16_t>(at[1] + 2), 18, kFileItems, FileMenu);
+  const auto at = [](MenuAction title) {
+    return MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];
+  };
+  Build(platform::Wrap16(at(A::kFileMenu) + 2), 18, kFileItems, FileMenu);
   Build(100, 70, kFileListRows, FileList);
-  Build(static_cast<std::int16_t>(at[2] - 10), 18, kImageItems, ImageMenu);
-  Build(static_cast<std::int16_t>(at[3] - 25), 18, kMaterialItems, MaterialMenu);
-  Build(static_cast<std::int16_t>(at[5] - 10), 18, kBorderItems, BorderMenu);
+  Build(platform::Wrap16(at(A::kImageMenu) - 10), 18, kImageItems, ImageMenu);
+  Build(platform::Wrap16(at(A::kMaterialMenu) - 25), 18, kMaterialItems, MaterialMenu);
+  Build(platform::Wrap16(at(A::kBorderMenu) - 10), 18, kBorderItems, BorderMenu);
   Unmark(BorderMenu);
-  Build(static_cast<std::int16_t>(at[7] - 110), 18, kCalcItems, CalcMenu);
+  Build(platform::Wrap16(at(A::kCalcMenu) - 110), 18, kCalcItems, CalcMenu);
   // The menus with a title tab start at y = 47, leaving room for the tab's
   // 22 rows below the bar.
-  Build(static_cast<std::int16_t>(at[6] + 10), 47, kStepsItems, StepsMenu);
+  Build(platform::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, StepsMenu);
   StepsMenu.Marks[1] = InitialStepsItem(screen::StepsPerImage);
   StepsMenu.Choice = StepsMenu.Marks[1];
-  Build(at[6], 47, kBoundaryKindItems, BoundaryKindMenu);
+  Build(at(A::kExperiment), 47, kBoundaryKindItems, BoundaryKindMenu);
   Unmark(BoundaryKindMenu);
-  Build(static_cast<std::int16_t>(at[4] + 10), 47, kStartItems, StartMenu);
+  Build(platform::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, StartMenu);
   Unmark(StartMenu);
+}
+
+MenuAction ActionOf(const toolkit::MenuBaseRec& menu, std::int16_t item) {
+  const std::span<const TreeEntry> entries = EntriesOf(menu);
+  if (item < 1 || static_cast<std::size_t>(item) > entries.size()) return A::kNone;
+  return entries[static_cast<std::size_t>(item - 1)].action;
+}
+
+std::int16_t ValueOf(const toolkit::MenuBaseRec& menu, std::int16_t item) {
+  const std::span<const TreeEntry> entries = EntriesOf(menu);
+  if (item < 1 || static_cast<std::size_t>(item) > entries.size()) return 0;
+  return entries[static_cast<std::size_t>(item - 1)].value;
+}
+
+std::int16_t ItemOf(const toolkit::MenuBaseRec& menu, MenuAction action, std::int16_t value) {
+  return FindItem(EntriesOf(menu), action, value);
+}
+
+MenuPlace PlaceOf(MenuAction action, std::int16_t value) {
+  if (action == A::kNone) return {};
+  if (const std::int16_t title = FindItem(kBarTitles, action, value); title != 0)
+    return {title, 0, false};
+  for (const TreeMenu& m : TreeMenus()) {
+    if (m.title == A::kNone) continue;
+    if (const std::int16_t item = FindItem(m.entries, action, value); item != 0) {
+      return {FindItem(kBarTitles, m.title, 0), item, m.second_level};
+    }
+  }
+  return {};
+}
+
+std::string_view CaptionOf(MenuAction action, std::int16_t value) {
+  if (action == A::kNone) return {};
+  for (const TreeMenu& m : TreeMenus()) {
+    if (const std::int16_t item = FindItem(m.entries, action, value); item != 0) {
+      return m.entries[static_cast<std::size_t>(item - 1)].item.view();
+    }
+  }
+  return {};
 }
 
 void ResetMenuTreeState() {

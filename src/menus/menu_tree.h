@@ -1,10 +1,9 @@
 // Every menu record of the program: the bar, the pull-down menus under its
 // titles, the three second-level menus and the row layout of the file list.
-// Items are numbered from 1 in the order they are shown; the menu dispatch
-// acts on those numbers.
+// Items are numbered from 1 in the order they are shown; each entry of the
+// tree carries the action it stands for, and the menu dispatch acts on that.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "platform/text.h"
@@ -26,9 +25,74 @@ inline toolkit::MenuRec CalcMenu;          // title 7
 inline toolkit::MenuRec StepsMenu;         // from CalcMenu item 2, with a title tab
 inline toolkit::MenuRec FileList;          // rows of the file list
 
-// Time steps per image of StepsMenu's items 1..10 (slot 0 unused).
-inline constexpr std::array<std::int16_t, 11> StepsMenuValues = {0,  1,  2,  5,  10, 15,
-                                                                 20, 30, 50, 75, 100};
+// What an entry of the tree stands for. Some carry a value (ValueOf): the
+// chain length, the coupling level, the material deviation, the boundary
+// kind, the steps per image.
+enum class MenuAction : std::uint8_t {
+  kNone,  // separators, blank lines, the blank last title
+  // The titles of the bar.
+  kFileMenu,
+  kImageMenu,
+  kMaterialMenu,
+  kStartMenu,
+  kBorderMenu,
+  kExperiment,
+  kCalcMenu,
+  // "Datei"
+  kNewStart,
+  kResetStartValues,
+  kLoadConfiguration,
+  kSaveConfiguration,
+  kSaveForExperiment,  // the file starts in experiment mode
+  kSaveForNonstop,     // the file starts the nonstop run
+  kEndProgram,
+  // "Bild"
+  kChainLength,  // value: 64, 32, 16
+  kInvertColours,
+  kMonoOrColour,
+  // "Material"
+  kCoupling,           // value: 1 small, 2 medium, 3 large
+  kMaterialDeviation,  // value: MaterialDeviation (1 none, 2 I, 3 II)
+  // "Startwerte"
+  kBell,
+  kPulseFromLeft,
+  kPulseFromRight,
+  // "Ränder", then the kind for the side chosen
+  kLeftBoundary,
+  kRightBoundary,
+  kBothBoundaries,
+  kBoundaryKind,  // value: simulation::BoundaryKind
+  // "Rechenservice", then the number of steps
+  kNextImage,
+  kChooseStepsPerImage,
+  kWaveMode,
+  kHeatMode,
+  kFormulaMode,
+  kEnterFormula,
+  kNonstopRun,
+  kStepsPerImage,  // value: time steps per image
+};
+
+// The action and value of item `item` of the bar or of one of the tree's
+// menus (kNone and 0 for anything else).
+MenuAction ActionOf(const toolkit::MenuBaseRec& menu, std::int16_t item);
+std::int16_t ValueOf(const toolkit::MenuBaseRec& menu, std::int16_t item);
+// The item of the bar or menu that stands for the action with that value
+// (0 when it has none).
+std::int16_t ItemOf(const toolkit::MenuBaseRec& menu, MenuAction action, std::int16_t value = 0);
+
+// Where an action sits, without a built tree: the title of the bar that it is
+// or whose menu holds it, and its item in that menu (0 for a title). A
+// second-level menu (boundary kinds, steps) counts as its parent title's.
+struct MenuPlace {
+  std::int16_t title = 0;
+  std::int16_t item = 0;
+  bool second_level = false;
+};
+MenuPlace PlaceOf(MenuAction action, std::int16_t value = 0);
+// The item text (CP437) of the entry that stands for the action with that
+// value; empty when the tree has none.
+std::string_view CaptionOf(MenuAction action, std::int16_t value = 0);
 
 // Captions of the title tabs the main loop puts on the second-level menus.
 inline constexpr auto kStartChooseCaption = platform::Cp437("   Auswahl   ");
@@ -37,16 +101,6 @@ inline constexpr auto kLeftBoundaryCaption = platform::Cp437("      links ");
 inline constexpr auto kRightBoundaryCaption = platform::Cp437("      rechts");
 inline constexpr auto kBothBoundariesCaption = platform::Cp437("  alle Ränder");
 inline constexpr auto kStepsCaption = platform::Cp437("Zahl d. Rechenschritte");
-
-// Titles of the bar; title 6 opens no menu and the blank title 8 does nothing.
-inline constexpr std::int16_t kFileTitle = 1;
-inline constexpr std::int16_t kImageTitle = 2;
-inline constexpr std::int16_t kMaterialTitle = 3;
-inline constexpr std::int16_t kStartTitle = 4;
-inline constexpr std::int16_t kBorderTitle = 5;
-inline constexpr std::int16_t kExperimentTitle = 6;
-inline constexpr std::int16_t kCalcTitle = 7;
-inline constexpr std::int16_t kBlankTitle = 8;
 
 // Builds every record with the current colour scheme and screen size (the
 // graphics mode must be open); clears every Marks and Choice, except that

@@ -7,6 +7,13 @@
 
 namespace platform {
 
+// The key bytes of the plain keys the program reacts to by name.
+inline constexpr std::uint8_t kExtendedKey = 0;  // the next byte is a scan code
+inline constexpr std::uint8_t kBackspaceKey = 8;
+inline constexpr std::uint8_t kTabKey = 9;
+inline constexpr std::uint8_t kEnterKey = 13;
+inline constexpr std::uint8_t kEscapeKey = 27;
+
 // Scan codes of the extended keys.
 inline constexpr std::uint8_t kScanUp = 72;
 inline constexpr std::uint8_t kScanLeft = 75;
@@ -25,7 +32,7 @@ inline constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
 bool KeyPressed();
 // Waits for a key and takes it. An extended key gives 0, then its scan code.
 char ReadKey();
-// Discards every key waiting now (the BIOS head := tail).
+// Discards every key waiting now (the BIOS buffer's head set to its tail).
 void FlushKeyBuffer();
 
 // For backends: put keys into the buffer. A full buffer (15 keys, like the

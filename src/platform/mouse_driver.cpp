@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/numbers.h"
 
 namespace platform {
 
@@ -45,7 +46,7 @@ void Confine() {
 }
 
 // The driver's registers hold signed coordinates.
-int Signed(std::uint16_t word) { return static_cast<std::int16_t>(word); }
+int Signed(std::uint16_t word) { return Wrap16(word); }
 
 void SetRange(bool& set, int& lo, int& hi, std::uint16_t cx, std::uint16_t dx) {
   lo = Signed(cx);
@@ -61,8 +62,8 @@ bool MouseDriverInstalled() { return mouse.installed; }
 
 void MouseInterrupt(MouseRegisters& r) {
   if (!mouse.installed) return;
-  switch (r.ax) {
-    case 0:
+  switch (static_cast<MouseFunction>(r.ax)) {
+    case MouseFunction::kReset:
       mouse.counter = -1;
       mouse.unread_presses = 0;
       mouse.x_range_set = false;
@@ -72,29 +73,29 @@ void MouseInterrupt(MouseRegisters& r) {
       r.ax = 0xFFFF;
       r.bx = 3;
       break;
-    case 1:
+    case MouseFunction::kShow:
       if (mouse.counter < 0) ++mouse.counter;
       break;
-    case 2:
+    case MouseFunction::kHide:
       --mouse.counter;
       break;
-    case 3:
+    case MouseFunction::kRead:
       SyncPoint();
-      r.bx = static_cast<std::uint16_t>(mouse.buttons | mouse.unread_presses);
+      r.bx = WrapU16(mouse.buttons | mouse.unread_presses);
       mouse.unread_presses = 0;
-      r.cx = static_cast<std::uint16_t>(mouse.x);
-      r.dx = static_cast<std::uint16_t>(mouse.y);
+      r.cx = WrapU16(mouse.x);
+      r.dx = WrapU16(mouse.y);
       break;
-    case 4:
+    case MouseFunction::kSetPosition:
       mouse.x = Signed(r.cx);
       mouse.y = Signed(r.dx);
       Confine();
       CurrentBackend().warp_pointer(mouse.x, mouse.y);
       break;
-    case 7:
+    case MouseFunction::kSetRangeX:
       SetRange(mouse.x_range_set, mouse.min_x, mouse.max_x, r.cx, r.dx);
       break;
-    case 8:
+    case MouseFunction::kSetRangeY:
       SetRange(mouse.y_range_set, mouse.min_y, mouse.max_y, r.cx, r.dx);
       break;
     default:
@@ -116,8 +117,8 @@ void FeedMouse(int x, int y, std::uint16_t buttons) {
 
 MousePointerState CurrentMousePointer() {
   MousePointerState state;
-  state.x = static_cast<std::int16_t>(mouse.x);
-  state.y = static_cast<std::int16_t>(mouse.y);
+  state.x = Wrap16(mouse.x);
+  state.y = Wrap16(mouse.y);
   state.buttons = mouse.buttons;
   state.visible = mouse.installed && mouse.counter == 0;
   return state;

@@ -6,6 +6,22 @@
 
 namespace platform {
 
+// The driver's functions, by the number that goes into ax.
+enum class MouseFunction : std::uint16_t {
+  kReset = 0,        // pointer hidden (counter -1), centred, range the whole
+                     // screen; ax = 0xFFFF, bx = 3 buttons
+  kShow = 1,         // counter + 1, at most 0: shown at 0
+  kHide = 2,         // counter - 1
+  kRead = 3,         // bx buttons (1 left, 2 right, 4 middle), cx x, dx y; a
+                     // button pressed since the last read counts as held once,
+                     // even if released again, so that a quick click is never
+                     // missed
+  kSetPosition = 4,  // to cx, dx, confined to the range
+  kSetRangeX = 7,    // x from cx to dx
+  kSetRangeY = 8,    // y from cx to dx
+};
+constexpr std::uint16_t FunctionNumber(MouseFunction f) { return static_cast<std::uint16_t>(f); }
+
 struct MouseRegisters {
   std::uint16_t ax = 0;
   std::uint16_t bx = 0;
@@ -15,16 +31,9 @@ struct MouseRegisters {
 
 // Whether a driver is present (the interrupt vector test of the original).
 bool MouseDriverInstalled();
-// Calls the driver function in r.ax; results come back in r. Function 3 is a
-// point at which the screen is shown and input collected.
-//  0 reset: pointer hidden (counter -1), centred, range the whole screen;
-//    ax = 0xFFFF, bx = 3 buttons
-//  1 show (counter + 1, at most 0) / 2 hide (counter - 1): shown at 0
-//  3 read: bx buttons (1 left, 2 right, 4 middle), cx x, dx y; a button
-//    pressed since the last read counts as held once, even if released
-//    again, so that a quick click is never missed
-//  4 set position cx, dx (confined to the range)
-//  7 horizontal range cx..dx / 8 vertical range cx..dx
+// Calls the driver function in r.ax; results come back in r; an unknown
+// number does nothing. kRead is a point at which the screen is shown and input
+// collected.
 void MouseInterrupt(MouseRegisters& r);
 
 // For backends and tests.

@@ -52,6 +52,19 @@ inline std::int32_t Saturate32(std::int64_t wide) {
   return static_cast<std::int32_t>(wide);
 }
 
+// Narrowing to the machine's 16-bit words. Wrap16 and WrapU16 keep the low 16
+// bits, as the machine's integer arithmetic did; SaturateU16 is for
+// coordinates and sizes that cannot be negative: below 0 gives 0, beyond the
+// range its end.
+constexpr std::int16_t Wrap16(std::int64_t v) { return static_cast<std::int16_t>(v); }
+constexpr std::uint16_t WrapU16(std::int64_t v) { return static_cast<std::uint16_t>(v); }
+constexpr std::uint16_t SaturateU16(std::int64_t v) {
+  if (v < 0) return 0;
+  if (v > std::numeric_limits<std::uint16_t>::max())
+    return std::numeric_limits<std::uint16_t>::max();
+  return static_cast<std::uint16_t>(v);
+}
+
 inline std::int32_t Add32(std::int32_t a, std::int32_t b) {
   return Saturate32(static_cast<std::int64_t>(a) + b);
 }

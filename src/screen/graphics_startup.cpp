@@ -4,6 +4,8 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "screen/pointer.h"
 
 namespace screen {
 
@@ -46,8 +48,8 @@ void InitGraphics(std::int16_t driver, std::int16_t mode) {
     }
     platform::Halt(1);
   }
-  DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
+  DisplayMaxX = platform::WrapU16(platform::GetMaxX());
+  DisplayMaxY = platform::WrapU16(platform::GetMaxY());
 }
 
 void StartGraphics() {
@@ -55,6 +57,14 @@ void StartGraphics() {
   platform::SetGraphMode(GraphMode);
   // The Hercules card needed its BIOS mode byte set to show a pointer; our
   // driver draws the pointer in every mode, so nothing is left to do here.
+}
+
+void StartGraphicsAndPointer() {
+  RegisterDrivers();
+  RegisterFonts();
+  StartGraphics();
+  MouseInit();
+  SetPointerLimits();
 }
 
 void GraphicsExitProc() {

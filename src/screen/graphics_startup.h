@@ -21,6 +21,11 @@ void RegisterFonts();
 void StartGraphics();
 void InitGraphics(std::int16_t driver, std::int16_t mode);
 void GraphicsExitProc();
+// The screen's part of the program's start-up: drivers and fonts registered,
+// the best graphics mode open (a failure ends the program), the mouse driver
+// reset and the pointer confined to its range. MouseInstalled tells whether
+// there is a mouse; the caller decides what its absence means.
+void StartGraphicsAndPointer();
 // Reports the failed registration on the terminal and ends with exit code 1.
 [[noreturn]] void RegistrationError(std::string_view name);
 

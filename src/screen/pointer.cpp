@@ -3,50 +3,54 @@
 #include <algorithm>
 
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/graphics_startup.h"
 
 namespace screen {
+
+using platform::FunctionNumber;
+using platform::MouseFunction;
 
 void MouseInit() {
   if (!platform::MouseDriverInstalled()) {
     MouseInstalled = false;
     return;
   }
-  MouseCall(0);
-  MouseCall(1);
+  MouseCall(MouseFunction::kReset);
+  MouseCall(MouseFunction::kShow);
   MouseInstalled = true;
   MouseVisible = true;
 }
 
 void SetPointerLimits() {
-  MouseCall3(7, 1, static_cast<std::uint16_t>(DisplayMaxX - 5));
-  MouseCall3(8, 1, static_cast<std::uint16_t>(DisplayMaxY - 30));
+  MouseCall3(MouseFunction::kSetRangeX, 1, platform::WrapU16(DisplayMaxX - 5));
+  MouseCall3(MouseFunction::kSetRangeY, 1, platform::WrapU16(DisplayMaxY - 30));
 }
 
 void MouseShow() {
   if (!MouseVisible) {
-    MouseCall(1);
+    MouseCall(MouseFunction::kShow);
     MouseVisible = true;
   }
 }
 
 void MouseHide() {
   if (MouseVisible) {
-    MouseCall(2);
+    MouseCall(MouseFunction::kHide);
     MouseVisible = false;
   }
 }
 
-void MouseCall(std::uint16_t function) {
+void MouseCall(MouseFunction function) {
   platform::MouseRegisters regs;
-  regs.ax = function;
+  regs.ax = FunctionNumber(function);
   platform::MouseInterrupt(regs);
 }
 
 void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(regs); }
 
 void MousePoll() {
-  MouseRegs.ax = 3;
+  MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
   MouseRegsCall(MouseRegs);
   MouseButtons = MouseRegs.bx;
   MouseX = MouseRegs.cx;
@@ -60,22 +64,24 @@ bool MouseButtonDown() {
 
 std::int16_t MouseButtonState() {
   MousePoll();
-  return static_cast<std::int16_t>(MouseButtons);
+  return platform::Wrap16(MouseButtons);
 }
 
 void MouseGetPos(std::int16_t& x, std::int16_t& y) {
   platform::MouseRegisters regs;
-  regs.ax = 3;
+  regs.ax = FunctionNumber(MouseFunction::kRead);
   platform::MouseInterrupt(regs);
-  x = static_cast<std::int16_t>(regs.cx);
-  y = static_cast<std::int16_t>(regs.dx);
+  x = platform::Wrap16(regs.cx);
+  y = platform::Wrap16(regs.dx);
 }
 
-void MouseSetPos(std::uint16_t x, std::uint16_t y) { MouseCall3(4, x, y); }
+void MouseSetPos(std::uint16_t x, std::uint16_t y) {
+  MouseCall3(MouseFunction::kSetPosition, x, y);
+}
 
-void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d) {
+void MouseCall3(MouseFunction function, std::uint16_t c, std::uint16_t d) {
   platform::MouseRegisters regs;
-  regs.ax = function;
+  regs.ax = FunctionNumber(function);
   regs.cx = c;
   regs.dx = d;
   platform::MouseInterrupt(regs);
@@ -84,7 +90,7 @@ void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d) {
 void WaitButtonsReleased() {
   platform::MouseRegisters regs;
   do {
-    regs.ax = 3;
+    regs.ax = FunctionNumber(MouseFunction::kRead);
     platform::MouseInterrupt(regs);
   } while (regs.bx != 0);
 }
@@ -102,7 +108,7 @@ void MovePointerBy(std::int16_t dx, std::int16_t dy) {
   MousePoll();
   const int x = std::max(0, MouseX + dx);
   const int y = std::max(0, MouseY + dy);
-  MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
 }
 
 void ResetPointerState() {

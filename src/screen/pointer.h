@@ -31,17 +31,17 @@ void MouseInit();
 void SetPointerLimits();
 void MouseShow();
 void MouseHide();
-// A bare driver function (1 show, 2 hide) bypassing MouseVisible; the driver
+// A bare driver function (kShow, kHide) bypassing MouseVisible; the driver
 // counts these, so they must come in balanced pairs.
-void MouseCall(std::uint16_t function);
+void MouseCall(platform::MouseFunction function);
 void MouseRegsCall(platform::MouseRegisters& regs);
-void MousePoll();  // MouseButtons, MouseX, MouseY := the driver's state
+void MousePoll();  // MouseButtons, MouseX, MouseY = the driver's state
 bool MouseButtonDown();
 std::int16_t MouseButtonState();
 void MouseGetPos(std::int16_t& x, std::int16_t& y);  // leaves MouseX/MouseY alone
 // Confined by the driver to the range of SetPointerLimits.
 void MouseSetPos(std::uint16_t x, std::uint16_t y);
-void MouseCall3(std::uint16_t function, std::uint16_t c, std::uint16_t d);
+void MouseCall3(platform::MouseFunction function, std::uint16_t c, std::uint16_t d);
 void WaitButtonsReleased();
 void FlushKeyboard();
 // Entering or leaving a modal state: the click or key that ended the last

@@ -4,6 +4,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/colours.h"
 
 namespace screen {
@@ -31,26 +32,25 @@ void InitStatusTexts() {
 }
 
 void InitScreenAreas() {
-  const auto max_x = static_cast<std::uint16_t>(platform::GetMaxX());
-  const auto max_y = static_cast<std::uint16_t>(platform::GetMaxY());
-  ScreenAreas[MenuBarArea] = {1, 1, static_cast<std::uint16_t>(max_x - 1), 16};
-  ScreenAreas[PlotArea] = {0, 18, max_x, static_cast<std::uint16_t>(max_y - 18)};
+  const auto max_x = platform::WrapU16(platform::GetMaxX());
+  const auto max_y = platform::WrapU16(platform::GetMaxY());
+  ScreenAreas[MenuBarArea] = {1, 1, platform::WrapU16(max_x - 1), 16};
+  ScreenAreas[PlotArea] = {0, 18, max_x, platform::WrapU16(max_y - 18)};
   ScreenAreas[FormArea] = {90, 50, 550, 180};
-  ScreenAreas[StatusArea] = {1, static_cast<std::uint16_t>(max_y - 16),
-                             static_cast<std::uint16_t>(max_x - 1),
-                             static_cast<std::uint16_t>(max_y - 1)};
+  ScreenAreas[StatusArea] = {1, platform::WrapU16(max_y - 16), platform::WrapU16(max_x - 1),
+                             platform::WrapU16(max_y - 1)};
 }
 
 void SelectArea(int k) {
   const AreaRect& a = ScreenAreas[k];
-  platform::SetViewPort(static_cast<std::int16_t>(a.x1), static_cast<std::int16_t>(a.y1),
-                        static_cast<std::int16_t>(a.x2), static_cast<std::int16_t>(a.y2), true);
+  platform::SetViewPort(platform::Wrap16(a.x1), platform::Wrap16(a.y1), platform::Wrap16(a.x2),
+                        platform::Wrap16(a.y2), true);
 }
 
 void FrameArea(int k) {
   const AreaRect& a = ScreenAreas[k];
-  platform::Rectangle(static_cast<std::int16_t>(a.x1 - 1), static_cast<std::int16_t>(a.y1 - 1),
-                      static_cast<std::int16_t>(a.x2 + 1), static_cast<std::int16_t>(a.y2 + 1));
+  platform::Rectangle(platform::Wrap16(a.x1 - 1), platform::Wrap16(a.y1 - 1),
+                      platform::Wrap16(a.x2 + 1), platform::Wrap16(a.y2 + 1));
 }
 
 void DrawAreaFrames() {
@@ -66,7 +66,7 @@ void ClearArea(int k) {
   platform::SetWriteMode(platform::kCopyPut);
   platform::SetFillStyle(platform::kSolidFill, BackgroundColor);
   const AreaRect& a = ScreenAreas[k];
-  platform::Bar(0, 0, static_cast<std::int16_t>(a.x2 - a.x1), static_cast<std::int16_t>(a.y2 - a.y1));
+  platform::Bar(0, 0, platform::Wrap16(a.x2 - a.x1), platform::Wrap16(a.y2 - a.y1));
   DrawAreaFrames();
 }
 

@@ -6,10 +6,11 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "screen/colours.h"
-#include "shell/experiment.h"
 #include "screen/pointer.h"
+#include "shell/experiment.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/display.h"
@@ -32,7 +33,7 @@ bool IsSwitch(const std::string& a) { return a == "/0" || a == "/i" || a == "/I"
 std::int16_t LineColumn(std::size_t length) {
   const int width = kLinePixelsPerChar * static_cast<int>(length);
   if (width > kLineScreenWidth) return 0;
-  return static_cast<std::int16_t>((kLineScreenWidth - width) / 2);
+  return platform::Wrap16((kLineScreenWidth - width) / 2);
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ void ShowCommandLineText(const CommandLineWords& words) {
   platform::ClearViewPort();
   platform::SetColor(screen::BrightColor);
   // The fill settings in force (normally the graphics defaults) paint the page.
-  platform::Bar(5, 5, static_cast<std::int16_t>(platform::GetMaxX() - 5),
-                static_cast<std::int16_t>(platform::GetMaxY() - 5));
+  platform::Bar(5, 5, platform::Wrap16(platform::GetMaxX() - 5),
+                platform::Wrap16(platform::GetMaxY() - 5));
   platform::SetColor(screen::MenuItemColor);
   platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -99,7 +100,7 @@ void ShowCommandLineText(const CommandLineWords& words) {
   // Gothic is not linked: the kernel falls back to the default font at size 1.
   platform::SetTextStyle(platform::kGothicFont, platform::kHorizDir, 1);
   platform::GraphResult();  // the expected "font not found" is not an error here
-  platform::OutTextXY(400, static_cast<std::int16_t>(platform::GetMaxY() - 30), kStartText);
+  platform::OutTextXY(400, platform::Wrap16(platform::GetMaxY() - 30), kStartText);
 
   platform::SetColor(screen::BrightColor);
   while (!platform::KeyPressed() && !screen::MouseButtonDown()) {

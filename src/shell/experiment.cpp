@@ -19,7 +19,6 @@ namespace shell {
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr std::int16_t kChainAreaTop = 40;  // the chain plot's top row
 constexpr std::int16_t kRightButton = 2;
 constexpr std::int16_t kLeftButton = 1;
@@ -33,7 +32,7 @@ void ChooseElementAt(std::int16_t column) {
 
 // Every time level to zero: the chain at rest.
 void PutChainAtRest() {
-  if (!simulation::ChainAllocated()) return;
+  simulation::AssertChainAllocated();
   simulation::ChainNew->values.fill(0);
   *simulation::ChainCur = *simulation::ChainNew;
   *simulation::ChainPrev = *simulation::ChainNew;
@@ -41,7 +40,7 @@ void PutChainAtRest() {
 }
 
 void SetPointer(std::int16_t x, std::int16_t y) {
-  screen::MouseSetPos(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  screen::MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
 }
 
 // One key per drag step: Esc sends the pointer above the band (which ends the
@@ -49,7 +48,7 @@ void SetPointer(std::int16_t x, std::int16_t y) {
 void ReadExperimentKey() {
   if (!platform::KeyPressed()) return;
   screen::LastKey = platform::ReadKey();
-  if (screen::LastKey == kEsc) {
+  if (screen::LastKey == platform::kEscapeKey) {
     SetPointer(EscapeX, EscapeY);
   } else if (screen::LastKey == 0) {
     screen::LastKey = platform::ReadKey();
@@ -66,9 +65,8 @@ void ReadExperimentKey() {
 }  // namespace
 
 void InitExperimentUnit() {
-  GripBandTop = static_cast<std::int16_t>(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
-  GripBandBottom =
-      static_cast<std::int16_t>(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
+  GripBandTop = platform::Wrap16(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
+  GripBandBottom = platform::Wrap16(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
 }
 
 void BringClampIntoGripBand() {
@@ -78,13 +76,13 @@ void BringClampIntoGripBand() {
 }
 
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
-  platform::SetViewPort(0, kChainAreaTop, static_cast<std::int16_t>(screen::DisplayMaxX),
-                        static_cast<std::int16_t>(screen::DisplayMaxY - 30), true);
+  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::DisplayMaxX),
+                        platform::Wrap16(screen::DisplayMaxY - 30), true);
   platform::SetColor(colour);
-  const auto y1 = static_cast<std::int16_t>(y - MarkerHalfHeight - kChainAreaTop);
-  const auto y2 = static_cast<std::int16_t>(y + MarkerHalfHeight - kChainAreaTop);
+  const auto y1 = platform::Wrap16(y - MarkerHalfHeight - kChainAreaTop);
+  const auto y2 = platform::Wrap16(y + MarkerHalfHeight - kChainAreaTop);
   for (const int dx : {-4, -3, -2, 2, 3, 4}) {
-    const auto column = static_cast<std::int16_t>(x + dx);
+    const auto column = platform::Wrap16(x + dx);
     platform::Line(column, y1, column, y2);
   }
 }
@@ -183,7 +181,7 @@ void RunExperiment() {
       DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
       screen::MouseShow();
     }
-    if (screen::LastKey == kEsc) {
+    if (screen::LastKey == platform::kEscapeKey) {
       done = true;
     } else if (screen::MouseButtonState() == kLeftButton) {
       done = true;

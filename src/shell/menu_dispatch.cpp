@@ -1,18 +1,19 @@
 #include "shell/menu_dispatch.h"
 
 #include <algorithm>
-#include <array>
 
 #include "formula/entry_screen.h"
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/colours.h"
-#include "shell/experiment.h"
 #include "screen/pointer.h"
-#include "shell/program.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "shell/experiment.h"
+#include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -25,8 +26,9 @@ namespace shell {
 
 namespace {
 
-constexpr std::int16_t kImageTitle = 2;  // "  Bild  ", whose items change the colours
-constexpr std::array<std::int16_t, 10> kStepsPerImageChoices = {1, 2, 5, 10, 15, 20, 30, 50, 75, 100};
+using menus::MenuAction;
+using simulation::BoundaryKind;
+using simulation::CalculationMode;
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back.
@@ -52,41 +54,44 @@ void LoadConfigurationFromList() {
 
 void FileMenuAction(std::int16_t choice) {
   LeaveAltImageMode();
-  switch (choice) {
-    case 1:
+  switch (menus::ActionOf(menus::FileMenu, choice)) {
+    case MenuAction::kNewStart:
       simulation::ResetSimulation();
       formula::SetFormulaText(formula::DefaultFormula);
-      screen::StepsPerImage = simulation::CalcMode == 3 ? 1 : 10;
+      screen::StepsPerImage = simulation::CalcMode == CalculationMode::kFormula ? 1 : 10;
       simulation::RedrawPlot();
       break;
-    case 2:
+    case MenuAction::kResetStartValues:
       simulation::ClearChainValues();
       LeaveAltImageMode();
       simulation::ApplyBoundaryKinds();
       simulation::DrawImage();
       break;
-    case 4: LoadConfigurationFromList(); break;
-    case 5:
+    case MenuAction::kLoadConfiguration:
+      LoadConfigurationFromList();
+      break;
+    case MenuAction::kSaveConfiguration:
       screen::StartInExperimentMode = false;
       screen::StartInNonstopMode = false;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
       break;
-    case 6:
+    case MenuAction::kSaveForExperiment:
       // Only the file carries the experiment start.
       screen::StartInExperimentMode = true;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
       screen::StartInExperimentMode = false;
       break;
-    case 7:
+    case MenuAction::kSaveForNonstop:
       screen::StartInExperimentMode = false;
       screen::StartInNonstopMode = true;
       menus::StoredFormulaText = formula::FormulaText.view();
       menus::SaveConfig();
       screen::StartInNonstopMode = false;
       break;
-    case 9: EndProgram();
+    case MenuAction::kEndProgram:
+      EndProgram();
     default: break;
   }
 }
@@ -101,31 +106,36 @@ void RefreshColours() {
   menus::BuildMenuTree();
   formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::MenuBar);
-  toolkit::ToggleTitleHighlight(menus::MenuBar, kImageTitle);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(MenuAction::kImageMenu).title);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
 }
 
 void ImageMenuAction() {
-  menus::ImageMenu.Marks[1] = simulation::ChainLength == 64 ? 1 : simulation::ChainLength == 32 ? 2 : 3;
+  // A length from a file that the menu does not offer shows as the shortest.
+  const std::int16_t length =
+      simulation::ChainLength == 64 || simulation::ChainLength == 32 ? simulation::ChainLength : 16;
+  menus::ImageMenu.Marks[1] =
+      static_cast<std::uint8_t>(menus::ItemOf(menus::ImageMenu, MenuAction::kChainLength, length));
   toolkit::RunMarkedMenu(menus::ImageMenu);
   const std::int16_t choice = menus::ImageMenu.Choice;
-  switch (choice) {
-    case 1: simulation::SetChainLength(64); break;
-    case 2: simulation::SetChainLength(32); break;
-    case 3: simulation::SetChainLength(16); break;
-    case 5:
+  switch (menus::ActionOf(menus::ImageMenu, choice)) {
+    case MenuAction::kChainLength:
+      simulation::SetChainLength(menus::ValueOf(menus::ImageMenu, choice));
+      break;
+    case MenuAction::kInvertColours:
       screen::InvertColours = !screen::InvertColours;
       RefreshColours();
       break;
-    case 6:
+    case MenuAction::kMonoOrColour:
       screen::MonoDisplay = !screen::MonoDisplay;
       RefreshColours();
       break;
     default: break;
   }
-  if (choice >= 1 && choice <= 7) {
+  // Any item, the separator too, redraws the chain.
+  if (choice > 0) {
     LeaveAltImageMode();
     simulation::SetupDisplay();
     screen::ClearArea(screen::PlotArea);
@@ -135,24 +145,29 @@ void ImageMenuAction() {
 }
 
 void MaterialMenuAction() {
-  std::uint8_t coupling_item = 0;
-  std::uint8_t deviation_item = 0;
-  simulation::CurrentCouplingLevel(coupling_item, deviation_item);
+  const auto coupling_item = static_cast<std::uint8_t>(
+      menus::ItemOf(menus::MaterialMenu, MenuAction::kCoupling,
+                    platform::Wrap16(simulation::CurrentCouplingLevel())));
+  const auto deviation_item = static_cast<std::uint8_t>(menus::ItemOf(
+      menus::MaterialMenu, MenuAction::kMaterialDeviation, simulation::MaterialDeviation));
   if (coupling_item != 0) menus::MaterialMenu.Marks[1] = coupling_item;
   if (deviation_item != 0) menus::MaterialMenu.Marks[2] = deviation_item;
   toolkit::RunMarkedMenu(menus::MaterialMenu);
   const std::int16_t choice = menus::MaterialMenu.Choice;
-  switch (choice) {
-    case 2: simulation::SetCoupling(1); break;
-    case 3: simulation::SetCoupling(2); break;
-    case 4: simulation::SetCoupling(3); break;
-    case 7: simulation::SetMaterialDeviation(2); break;
-    case 8: simulation::SetMaterialDeviation(3); break;
-    case 9: simulation::SetMaterialDeviation(1); break;
+  const MenuAction action = menus::ActionOf(menus::MaterialMenu, choice);
+  const std::int16_t value = menus::ValueOf(menus::MaterialMenu, choice);
+  switch (action) {
+    case MenuAction::kCoupling:
+      simulation::SetCoupling(value);
+      break;
+    case MenuAction::kMaterialDeviation:
+      simulation::SetMaterialDeviation(value);
+      break;
     default: break;
   }
   if (choice > 0) simulation::UpdateMaterial2Couplings();
-  if (choice > 6) {
+  // A new deviation redraws the chain.
+  if (action == MenuAction::kMaterialDeviation) {
     LeaveAltImageMode();
     simulation::ClearPlot();
     simulation::DrawImage();
@@ -161,15 +176,15 @@ void MaterialMenuAction() {
 
 void StartMenuAction() {
   LeaveAltImageMode();
-  constexpr auto kChoose = platform::Cp437("   Auswahl   ");
-  constexpr auto kPlace = platform::Cp437("positionieren");
-  toolkit::OpenMenuTab(menus::StartMenu, kChoose);
+  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartChooseCaption);
   toolkit::RunMenu(menus::StartMenu);
   const std::int16_t choice = menus::StartMenu.Choice;
   toolkit::CloseMenuTab(menus::StartMenu);
-  toolkit::OpenMenuTab(menus::StartMenu, kPlace);
-  if (choice != 0 && choice != 4) StartValueAction(choice);
-  const bool redraw = choice > 1;
+  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartPlaceCaption);
+  const MenuAction action = menus::ActionOf(menus::StartMenu, choice);
+  if (action != MenuAction::kNone) StartValueAction(action);
+  // The bell draws its own image.
+  const bool redraw = action != MenuAction::kNone && action != MenuAction::kBell;
   toolkit::CloseMenuTab(menus::StartMenu);
   if (redraw) simulation::DrawImage();
 }
@@ -180,35 +195,41 @@ std::int16_t ChooseBoundaryKind(std::string_view caption, std::uint8_t mark) {
   menus::BoundaryKindMenu.Marks[1] = mark;
   menus::BoundaryKindMenu.Choice = 0;
   toolkit::RunMarkedMenu(menus::BoundaryKindMenu);
-  const std::int16_t kind = menus::BoundaryKindMenu.Choice;
-  return kind;
+  return menus::ValueOf(menus::BoundaryKindMenu, menus::BoundaryKindMenu.Choice);
+}
+
+std::uint8_t KindItem(BoundaryKind kind) {
+  return static_cast<std::uint8_t>(menus::ItemOf(menus::BoundaryKindMenu, MenuAction::kBoundaryKind,
+                                                 static_cast<std::int16_t>(kind)));
 }
 
 void BorderMenuAction() {
   LeaveAltImageMode();
-  bool redraw = false;
   toolkit::RunMenu(menus::BorderMenu);
-  const std::int16_t choice = menus::BorderMenu.Choice;
-  if (choice == 1 || choice == 2 || choice == 4) {
-    constexpr auto kLeft = platform::Cp437("      links ");
-    constexpr auto kRight = platform::Cp437("      rechts");
-    constexpr auto kBoth = platform::Cp437("  alle Ränder");
-    const std::string_view caption = choice == 1 ? kLeft.view() : choice == 2 ? kRight.view() : kBoth.view();
-    const std::uint8_t mark = choice == 1   ? simulation::LeftBoundaryKind
-                              : choice == 2 ? simulation::RightBoundaryKind
-                                            : 0;
-    const std::int16_t kind = ChooseBoundaryKind(caption, mark);
-    if (kind > 0) {
-      if (choice != 2) simulation::LeftBoundaryKind = static_cast<std::uint8_t>(kind);
-      if (choice != 1) simulation::RightBoundaryKind = static_cast<std::uint8_t>(kind);
-      simulation::ApplyBoundaryKinds();
-    }
-    toolkit::CloseMenuTab(menus::BoundaryKindMenu);
-    // Fixed and driven ends change a drawn element at once; kinds that touch
-    // only the cells beyond the ends redraw nothing visible.
-    if (kind > 0) redraw = true;
+  const MenuAction side = menus::ActionOf(menus::BorderMenu, menus::BorderMenu.Choice);
+  if (side != MenuAction::kLeftBoundary && side != MenuAction::kRightBoundary &&
+      side != MenuAction::kBothBoundaries) {
+    return;
   }
-  if (redraw) simulation::DrawImage();
+  const std::string_view caption =
+      side == MenuAction::kLeftBoundary    ? menus::kLeftBoundaryCaption.view()
+      : side == MenuAction::kRightBoundary ? menus::kRightBoundaryCaption.view()
+                                           : menus::kBothBoundariesCaption.view();
+  const std::uint8_t mark =
+      side == MenuAction::kLeftBoundary    ? KindItem(simulation::LeftBoundaryKind)
+      : side == MenuAction::kRightBoundary ? KindItem(simulation::RightBoundaryKind)
+                                           : 0;
+  const std::int16_t chosen = ChooseBoundaryKind(caption, mark);
+  const auto kind = static_cast<BoundaryKind>(chosen);
+  if (chosen > 0) {
+    if (side != MenuAction::kRightBoundary) simulation::LeftBoundaryKind = kind;
+    if (side != MenuAction::kLeftBoundary) simulation::RightBoundaryKind = kind;
+    simulation::ApplyBoundaryKinds();
+  }
+  toolkit::CloseMenuTab(menus::BoundaryKindMenu);
+  // Fixed and driven ends change a drawn element at once; kinds that touch
+  // only the cells beyond the ends redraw nothing visible.
+  if (chosen > 0) simulation::DrawImage();
 }
 
 void ExperimentTitleAction() {
@@ -219,29 +240,30 @@ void ExperimentTitleAction() {
   // put the chain at rest.
   BringClampIntoGripBand();
   simulation::ClampY = std::clamp<std::int16_t>(simulation::ClampY, 40, 450);
-  screen::MouseSetPos(static_cast<std::uint16_t>(simulation::ClampX), static_cast<std::uint16_t>(simulation::ClampY));
+  screen::MouseSetPos(platform::WrapU16(simulation::ClampX), platform::WrapU16(simulation::ClampY));
   GrabPending = true;
   RunExperiment();
   simulation::DrawImage();
   screen::MouseShow();
 }
 
-void SelectCalcMode(std::int16_t mode) {
+void SelectCalcMode(CalculationMode mode) {
   simulation::CalcMode = mode;
   simulation::SelectStepRule(mode);
   simulation::ApplyBoundaryKinds();
 }
 
 void ChooseStepsPerImage() {
-  constexpr auto kCaption = platform::Cp437("Zahl d. Rechenschritte");
-  toolkit::OpenMenuTab(menus::StepsMenu, kCaption);
-  for (std::size_t k = 0; k < kStepsPerImageChoices.size(); ++k) {
-    if (kStepsPerImageChoices[k] == screen::StepsPerImage) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(k + 1);
-  }
+  toolkit::OpenMenuTab(menus::StepsMenu, menus::kStepsCaption);
+  const std::int16_t current =
+      menus::ItemOf(menus::StepsMenu, MenuAction::kStepsPerImage, screen::StepsPerImage);
+  if (current != 0) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
   toolkit::RunMarkedMenu(menus::StepsMenu);
   toolkit::CloseMenuTab(menus::StepsMenu);
   const std::int16_t choice = menus::StepsMenu.Choice;
-  if (choice >= 1 && choice <= 10) screen::StepsPerImage = kStepsPerImageChoices[static_cast<std::size_t>(choice - 1)];
+  if (menus::ActionOf(menus::StepsMenu, choice) == MenuAction::kStepsPerImage) {
+    screen::StepsPerImage = menus::ValueOf(menus::StepsMenu, choice);
+  }
 }
 
 void EnterFormula() {
@@ -252,54 +274,77 @@ void EnterFormula() {
   formula::EditForm(formula::FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
   simulation::PlotSetViewPort(true, simulation::ChainPlotWin);
-  simulation::CalcMode = 3;
+  simulation::CalcMode = CalculationMode::kFormula;
   screen::StepsPerImage = 1;
-  simulation::SelectStepRule(3);
+  simulation::SelectStepRule(CalculationMode::kFormula);
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   screen::MouseShow();
 }
 
+// Leaving the formula mode: its one step per image would make the wave or
+// heat images crawl.
+void LeaveFormulaSteps() {
+  if (simulation::CalcMode == CalculationMode::kFormula) screen::StepsPerImage = 10;
+}
+
 void CalcMenuAction() {
   toolkit::RunMenu(menus::CalcMenu);
-  switch (menus::CalcMenu.Choice) {
-    case 1:
+  switch (menus::ActionOf(menus::CalcMenu, menus::CalcMenu.Choice)) {
+    case MenuAction::kNextImage: {
       // Back onto this title, so the next pass tracks the bar right here.
-      screen::MouseSetPos(static_cast<std::uint16_t>(menus::MenuBar.TitleStart[7] + 30), 10);
+      const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
+      screen::MouseSetPos(
+          platform::WrapU16(menus::MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30), 10);
       simulation::ImageProc(screen::StepsPerImage, 0);
       break;
-    case 2: ChooseStepsPerImage(); break;
-    case 4:
-      if (simulation::CalcMode == 3) screen::StepsPerImage = 10;
-      SelectCalcMode(1);
+    }
+    case MenuAction::kChooseStepsPerImage:
+      ChooseStepsPerImage();
       break;
-    case 5:
-      if (simulation::CalcMode == 3) screen::StepsPerImage = 10;
-      SelectCalcMode(2);
+    case MenuAction::kWaveMode:
+      LeaveFormulaSteps();
+      SelectCalcMode(CalculationMode::kWave);
       break;
-    case 6:
+    case MenuAction::kHeatMode:
+      LeaveFormulaSteps();
+      SelectCalcMode(CalculationMode::kHeat);
+      break;
+    case MenuAction::kFormulaMode:
       screen::WaitReleaseAndFlush();
-      SelectCalcMode(3);
+      SelectCalcMode(CalculationMode::kFormula);
       break;
-    case 8: EnterFormula(); break;
-    case 10: RunNonstop(); break;
+    case MenuAction::kEnterFormula:
+      EnterFormula();
+      break;
+    case MenuAction::kNonstopRun:
+      RunNonstop();
+      break;
     default: break;
   }
 }
 
+void FileTitleAction() {
+  toolkit::RunMenu(menus::FileMenu);
+  FileMenuAction(menus::FileMenu.Choice);
+}
+
+// What each title of the bar with a pull-down menu runs.
+struct TitleMenu {
+  MenuAction title;
+  void (*run)();
+};
+constexpr TitleMenu kTitleMenus[] = {
+    {MenuAction::kFileMenu, FileTitleAction},        {MenuAction::kImageMenu, ImageMenuAction},
+    {MenuAction::kMaterialMenu, MaterialMenuAction}, {MenuAction::kStartMenu, StartMenuAction},
+    {MenuAction::kBorderMenu, BorderMenuAction},     {MenuAction::kCalcMenu, CalcMenuAction},
+};
+
 void RunTitleMenu(std::int16_t title) {
   toolkit::ToggleTitleHighlight(menus::MenuBar, title);
-  switch (title) {
-    case 1:
-      toolkit::RunMenu(menus::FileMenu);
-      FileMenuAction(menus::FileMenu.Choice);
-      break;
-    case 2: ImageMenuAction(); break;
-    case 3: MaterialMenuAction(); break;
-    case 4: StartMenuAction(); break;
-    case 5: BorderMenuAction(); break;
-    case 7: CalcMenuAction(); break;
-    default: break;
+  const MenuAction action = menus::ActionOf(menus::MenuBar, title);
+  for (const TitleMenu& menu : kTitleMenus) {
+    if (menu.title == action) menu.run();
   }
   screen::MouseShow();
   toolkit::MenuLoopState = 0;
@@ -311,29 +356,40 @@ void RunTitleMenu(std::int16_t title) {
 
 void DispatchMenuChoice() {
   const std::int16_t title = menus::MenuBar.Choice;
-  if (title == 6) {
-    ExperimentTitleAction();
-  } else if (title >= 1 && title <= 7) {
-    RunTitleMenu(title);
+  switch (menus::ActionOf(menus::MenuBar, title)) {
+    case MenuAction::kExperiment:
+      ExperimentTitleAction();
+      break;
+    case MenuAction::kNone:
+      break;  // no title, or the blank one
+    default:
+      RunTitleMenu(title);
+      break;
   }
 }
 
-void StartValueAction(std::int16_t item) {
-  switch (item) {
-    case 1: {
+void StartValueAction(MenuAction action) {
+  switch (action) {
+    case MenuAction::kBell: {
       screen::MouseSetPos(300, 200);
       screen::WaitReleaseAndFlush();
       std::int32_t index = 0;
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
-      if (screen::MouseButtonDown() || screen::LastKey == 13) simulation::AddBell(static_cast<std::int16_t>(simulation::ClampIndex));
+      if (screen::MouseButtonDown() || screen::LastKey == platform::kEnterKey) {
+        simulation::AddBell(platform::Wrap16(simulation::ClampIndex));
+      }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();
       simulation::DrawImage();
       break;
     }
-    case 2: simulation::LeftPulseCounter = simulation::PulseLength; break;
-    case 3: simulation::RightPulseCounter = simulation::PulseLength; break;
+    case MenuAction::kPulseFromLeft:
+      simulation::LeftPulseCounter = simulation::PulseLength;
+      break;
+    case MenuAction::kPulseFromRight:
+      simulation::RightPulseCounter = simulation::PulseLength;
+      break;
     default: break;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "menus/menu_tree.h"
 #include "platform/text.h"
 
 namespace shell {
@@ -13,7 +14,8 @@ namespace shell {
 inline std::string ConfigFileName;
 
 void DispatchMenuChoice();
-void StartValueAction(std::int16_t item);
+// The start value items: the bell (placed with the pointer) and the pulses.
+void StartValueAction(menus::MenuAction action);
 
 void ResetMenuDispatchState();
 

@@ -21,6 +21,7 @@
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
+#include "simulation/formula_step_rule.h"
 #include "simulation/recording.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
@@ -57,6 +58,21 @@ void RunUnitStartups() {
   simulation::InitSimulation();
   simulation::InitDisplayProcs();
   formula::InitFormulaUnit();
+  // The shell joins the formula rule to the simulation, so that neither
+  // subsystem's start-up needs the other.
+  simulation::FormulaStepProc = simulation::FormulaStepRule;
+  // The recording's diagram names the mode and the ends as the menus do.
+  simulation::CalcModeCaptionOf = [](simulation::CalculationMode mode) {
+    using simulation::CalculationMode;
+    const menus::MenuAction item = mode == CalculationMode::kHeat ? menus::MenuAction::kHeatMode
+                                   : mode == CalculationMode::kFormula
+                                       ? menus::MenuAction::kFormulaMode
+                                       : menus::MenuAction::kWaveMode;
+    return menus::CaptionOf(item);
+  };
+  simulation::BoundaryKindCaptionOf = [](simulation::BoundaryKind kind) {
+    return menus::CaptionOf(menus::MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind));
+  };
 }
 
 void StartUp() {
@@ -76,11 +92,7 @@ void StartUp() {
 void StartMachineAndChain() {
   RunUnitStartups();
   platform::ClrScr();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen::StartGraphicsAndPointer();
   if (!screen::MouseInstalled) StopWithoutMouse();
   screen::MouseHide();
   if (!simulation::AllocateChain()) StopWithoutChainMemory();
@@ -94,7 +106,7 @@ void StartScreen() {
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
   simulation::SelectStepRule(simulation::CalcMode);
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
   toolkit::DrawMenuBar(menus::MenuBar);
   simulation::ClampX = 10;
@@ -140,7 +152,7 @@ void AppendMember(std::string& json, const char* name, bool value) {
 void HandleKey() {
   screen::LastKey = platform::ReadKey();
   switch (screen::LastKey) {
-    case 27:
+    case platform::kEscapeKey:
       if (screen::AltImageMode) {
         LeaveAltImageMode();
       } else {
@@ -155,7 +167,7 @@ void HandleKey() {
     case '-':
       StepImageBack();
       break;
-    case 0:
+    case platform::kExtendedKey:
       screen::LastKey = platform::ReadKey();
       switch (static_cast<unsigned char>(screen::LastKey)) {
         case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
@@ -171,10 +183,10 @@ void HandleKey() {
 }
 
 void StepImageBack() {
-  simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode + 10);
+  simulation::CalcMode = simulation::Backwards(simulation::CalcMode);
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ImageProc(screen::StepsPerImage, 0);
-  simulation::CalcMode = static_cast<std::int16_t>(simulation::CalcMode - 10);
+  simulation::CalcMode = simulation::Forwards(simulation::CalcMode);
   simulation::SelectStepRule(simulation::CalcMode);
   screen::MouseShow();
 }

@@ -31,17 +31,28 @@ constexpr std::int16_t kLastCycle = 15;  // the animation ends when TitleCycles 
 constexpr std::uint16_t kGrowDelayMs = 10;
 constexpr std::uint16_t kShrinkDelayMs = 50;
 
+using platform::Wrap16;
+using platform::WrapU16;
+
+// The drawing calls on int coordinates, so that the sums below read as sums.
+void View(int x1, int y1, int x2, int y2, bool clip) {
+  SetViewPort(Wrap16(x1), Wrap16(y1), Wrap16(x2), Wrap16(y2), clip);
+}
+void FillAt(int x, int y, std::uint16_t border) { FloodFill(Wrap16(x), Wrap16(y), border); }
+void TextAt(int x, int y, std::string_view text) { OutTextXY(Wrap16(x), Wrap16(y), text); }
+
+void DrawBox(const TitleBox& b) { Bar3D(b.left, b.top, b.right, b.bottom, WrapU16(b.depth), true); }
+
 // Square i (1..4) of the sparkle at (x, y), in XOR: drawing it again removes it.
 void SparkleSquare(const platform::PointType& at, std::int16_t i) {
-  SetColor(platform::GetMaxColor() >= 15 ? static_cast<std::uint16_t>(i + 9) : 1);
-  platform::Rectangle(static_cast<std::int16_t>(at.x - i), static_cast<std::int16_t>(at.y - i),
-                      static_cast<std::int16_t>(at.x + i), static_cast<std::int16_t>(at.y + i));
+  SetColor(platform::GetMaxColor() >= 15 ? WrapU16(i + 9) : 1);
+  platform::Rectangle(Wrap16(at.x - i), Wrap16(at.y - i), Wrap16(at.x + i), Wrap16(at.y + i));
 }
 
 platform::PointType RandomPoint(std::int16_t width, std::int16_t height) {
   platform::PointType p;
-  p.x = static_cast<std::int16_t>(platform::Random(static_cast<std::uint16_t>(width)));
-  p.y = static_cast<std::int16_t>(platform::Random(static_cast<std::uint16_t>(height)));
+  p.x = Wrap16(platform::Random(WrapU16(width)));
+  p.y = Wrap16(platform::Random(WrapU16(height)));
   return p;
 }
 
@@ -54,90 +65,92 @@ TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
   const Extended mx = maxx;
   const Extended my = maxy;
   TitleLayout t{};
-  t.A = 1;
-  t.B = Round16(my / Extended(4.0f));
-  t.C = static_cast<std::int16_t>(t.A + 30);
-  t.D = static_cast<std::int16_t>(maxy - 30);
-  t.E = 20;
-  t.F = static_cast<std::int16_t>(t.C + t.E + 35);
-  t.G = Round16(my / Decimal("1.3"));
-  t.H = Round16(mx / Decimal("2.3"));
-  t.I = static_cast<std::int16_t>(maxy - 20);
-  t.J = 40;
-  t.K = static_cast<std::int16_t>(t.C - 3);
-  t.L = Round16(my / Decimal("2.3"));
-  t.M = static_cast<std::int16_t>(t.H + t.J + 50);
-  t.N = static_cast<std::int16_t>(t.G + 5);
-  t.O = 30;
-  t.P = static_cast<std::int16_t>(t.M + 40);
-  t.Q = static_cast<std::int16_t>(maxy / 4);
-  t.R = static_cast<std::int16_t>(maxx - 20);
-  t.S = static_cast<std::int16_t>(maxy - 20);
-  t.T = 20;
+  TitleBox& column = t.column;
+  column.left = 1;
+  column.top = Round16(my / Extended(4.0f));
+  column.right = Wrap16(column.left + 30);
+  column.bottom = Wrap16(maxy - 30);
+  column.depth = 20;
+  TitleBox& author = t.author;
+  author.left = Wrap16(column.right + column.depth + 35);
+  author.top = Round16(my / Decimal("1.3"));
+  author.right = Round16(mx / Decimal("2.3"));
+  author.bottom = Wrap16(maxy - 20);
+  author.depth = 40;
+  TitleBox& name = t.name;
+  name.left = Wrap16(column.right - 3);
+  name.top = Round16(my / Decimal("2.3"));
+  name.right = Wrap16(author.right + author.depth + 50);
+  name.bottom = Wrap16(author.top + 5);
+  name.depth = 30;
+  TitleBox& right = t.right;
+  right.left = Wrap16(name.right + 40);
+  right.top = Wrap16(maxy / 4);
+  right.right = Wrap16(maxx - 20);
+  right.bottom = Wrap16(maxy - 20);
+  right.depth = 20;
   return t;
 }
 
 void ShowTitleScreen() {
   screen::SetupColours();
-  const auto mx = static_cast<std::int16_t>(screen::DisplayMaxX);
-  const auto my = static_cast<std::int16_t>(screen::DisplayMaxY);
+  const auto mx = Wrap16(screen::DisplayMaxX);
+  const auto my = Wrap16(screen::DisplayMaxY);
   const TitleLayout t = ComputeTitleLayout(mx, my);
+  const TitleBox& column = t.column;
+  const TitleBox& author = t.author;
+  const TitleBox& name = t.name;
   // The boxes are drawn on the whole screen in copy mode, whatever came before.
   SetViewPort(0, 0, mx, my, true);
   platform::SetWriteMode(platform::kCopyPut);
 
-  // Name box.
   SetFillStyle(platform::kCloseDotFill, screen::ColorMap[12]);
   SetColor(screen::ColorMap[11]);
-  Bar3D(t.K, t.L, t.M, t.N, static_cast<std::uint16_t>(t.O), true);
+  DrawBox(name);
 
-  // Author box, its top face and its side face.
+  // The author box, its top face and its side face.
   SetFillStyle(platform::kSolidFill, screen::ColorMap[1]);
   SetColor(screen::BrightColor);
-  Bar3D(t.F, t.G, t.H, t.I, static_cast<std::uint16_t>(t.J), true);
+  DrawBox(author);
   SetFillStyle(platform::kWideDotFill, screen::ColorMap[11]);
-  FloodFill(static_cast<std::int16_t>(t.F + 80), static_cast<std::int16_t>(t.G - t.J + 12),
-            screen::BrightColor);
-  FloodFill(static_cast<std::int16_t>(t.F + 50), static_cast<std::int16_t>(t.G - 3), screen::BrightColor);
+  FillAt(author.left + 80, author.top - author.depth + 12, screen::BrightColor);
+  FillAt(author.left + 50, author.top - 3, screen::BrightColor);
   SetFillStyle(platform::kWideDotFill, screen::ShadeColor);
   // The three rows where the name box's bottom meets the side face are
   // cleared before the side face is filled.
-  SetViewPort(static_cast<std::int16_t>(t.H + 1), static_cast<std::int16_t>(t.N - 1),
-              static_cast<std::int16_t>(t.H + 28), static_cast<std::int16_t>(t.N + 1), true);
+  View(author.right + 1, name.bottom - 1, author.right + 28, name.bottom + 1, true);
   platform::ClearViewPort();
   SetViewPort(0, 0, mx, my, false);
-  FloodFill(static_cast<std::int16_t>(t.H + 8), static_cast<std::int16_t>(t.G + 2), screen::BrightColor);
+  FillAt(author.right + 8, author.top + 2, screen::BrightColor);
 
   SetColor(screen::TitleAuthorColor);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
-  OutTextXY(static_cast<std::int16_t>(t.F + 34), static_cast<std::int16_t>(t.G + 18),
-            TitleAuthorLine);
-  platform::Circle(static_cast<std::int16_t>(t.F + 37), static_cast<std::int16_t>(t.G + 23), 8);
+  TextAt(author.left + 34, author.top + 18, TitleAuthorLine);
+  platform::Circle(Wrap16(author.left + 37), Wrap16(author.top + 23), 8);
 
-  // Institution column, its text reading upwards.
-  SetViewPort(t.A, static_cast<std::int16_t>(t.B - t.E), static_cast<std::int16_t>(t.C + t.E), t.D,
-              false);
+  // The institution column, drawn in a viewport whose corner is the top
+  // face's far end.
+  View(column.left, column.top - column.depth, column.right + column.depth, column.bottom, false);
   platform::ClearViewPort();
   SetFillStyle(platform::kCloseDotFill, screen::AccentColor);
   SetColor(screen::AccentColor);
-  Bar3D(0, t.E, static_cast<std::int16_t>(t.C - t.A), static_cast<std::int16_t>(t.D - t.B + t.E),
-        static_cast<std::uint16_t>(t.E), true);
+  const TitleBox in_view{0, column.depth, Wrap16(column.right - column.left),
+                         Wrap16(column.bottom - column.top + column.depth), column.depth};
+  DrawBox(in_view);
   SetFillStyle(platform::kSolidFill, screen::ShadeColor);
-  FloodFill(static_cast<std::int16_t>(t.C - t.A + 5), static_cast<std::int16_t>(t.E + 5),
-            screen::AccentColor);
+  FillAt(in_view.right + 5, in_view.top + 5, screen::AccentColor);
   SetColor(screen::BrightColor);
   SetTextStyle(platform::kDefaultFont, platform::kVertDir, 2);
   const std::int16_t column_x = platform::GetMaxX() >= 700 ? 30 : 23;
-  OutTextXY(column_x, static_cast<std::int16_t>(t.E + 10), TitleInstitutionLine);
+  TextAt(column_x, in_view.top + 10, TitleInstitutionLine);
 
-  // Right box.
   SetViewPort(0, 0, mx, my, false);
   SetFillStyle(platform::kWideDotFill, screen::MarkerColor);
   SetColor(screen::AccentColor);
-  Bar3D(t.P, t.Q, t.R, t.S, static_cast<std::uint16_t>(t.T), true);
+  DrawBox(t.right);
 
   // The name inside the name box.
-  SetViewPort(t.K, t.L, t.M, t.N, true);
+  SetViewPort(name.left, name.top, name.right, name.bottom, true);
   SetColor(screen::ColorMap[10]);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 3);
   OutTextXY(45, 15, kNameLine);
@@ -149,11 +162,9 @@ void ShowTitleScreen() {
   SetViewPort(0, 0, mx, my, false);
   SetColor(screen::BrightColor);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
-  OutTextXY(static_cast<std::int16_t>(t.P + 20), static_cast<std::int16_t>(t.S - 55),
-            TitleTelephoneLine);
+  TextAt(t.right.left + 20, t.right.bottom - 55, TitleTelephoneLine);
 
-  SparkleAnimation(50, 1, static_cast<std::int16_t>(mx - 150),
-                   static_cast<std::int16_t>(t.B - 30));
+  SparkleAnimation(50, 1, Wrap16(mx - 150), Wrap16(column.top - 30));
 
   SetViewPort(0, 0, mx, my, true);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
@@ -167,8 +178,8 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   SetViewPort(x1, y1, x2, y2, false);
   platform::Randomize();
   platform::SetWriteMode(platform::kXorPut);
-  const auto width = static_cast<std::int16_t>(x2 - x1);
-  const auto height = static_cast<std::int16_t>(y2 - y1);
+  const auto width = Wrap16(x2 - x1);
+  const auto height = Wrap16(y2 - y1);
 
   std::array<platform::PointType, 4> shown{};
   for (auto& sparkle : shown) {

@@ -16,11 +16,18 @@ inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");  // 'c
 inline constexpr auto TitleInstitutionLine = platform::Cp437("Wellenlehre");  // vertical
 inline constexpr auto TitleTelephoneLine = platform::Cp437("Für Schule und Studium");
 
-// The layout values, from the screen's largest coordinates (maxx, maxy):
-// A..E the institution column, F..J the author box, K..O the name box, P..T
-// the right box.
+// A three-dimensional box: its front face and the depth of its top and side
+// faces.
+struct TitleBox {
+  std::int16_t left, top, right, bottom, depth;
+};
+
+// The four boxes, from the screen's largest coordinates (maxx, maxy).
 struct TitleLayout {
-  std::int16_t A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T;
+  TitleBox column;  // the institution column, its text reading upwards
+  TitleBox author;
+  TitleBox name;
+  TitleBox right;
 };
 TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy);
 

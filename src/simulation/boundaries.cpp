@@ -15,7 +15,7 @@ using platform::Extended;
 using platform::Round32;
 using platform::Sub32;
 
-bool Backwards() { return CalcMode > 10; }
+bool Backwards() { return RunsBackwards(CalcMode); }
 
 // 2*C - P: where the cell would go if it kept its velocity.
 std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
@@ -85,7 +85,7 @@ void PeriodicEnd(std::int16_t& phase, int end, int outer) {
     phi += 1;
     if (phi > period) phi -= period;
   }
-  phase = static_cast<std::int16_t>(phi);
+  phase = platform::Wrap16(phi);
   phi = phase;
   const Extended omega = Extended(2) * platform::Pi() / period;
   DriveEnd(end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
@@ -107,7 +107,7 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   } else {
     q -= 1;
   }
-  counter = static_cast<std::int16_t>(q);
+  counter = platform::Wrap16(q);
   const int phi = PulseLength - q;
   const Extended step = platform::Pi() / PulseLength;
   DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
@@ -129,12 +129,12 @@ void RightFixed(std::int32_t v) {
 }
 
 void LeftAbsorbing() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   AbsorbingEnd(0, 1, WaveCoupling1);
 }
 
 void RightAbsorbing() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   // The end belongs to material 2 only when that material reaches it.
   const float k = MaterialBoundary < n ? WaveCoupling2 : WaveCoupling1;
@@ -142,43 +142,50 @@ void RightAbsorbing() {
 }
 
 void LeftFreeEnd() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   (*ChainCur)[-1] = (*ChainCur)[0];
   (*ChainNew)[-1] = (*ChainNew)[0];
 }
 
 void RightFreeEnd() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   (*ChainCur)[n + 1] = (*ChainCur)[n];
   (*ChainNew)[n + 1] = (*ChainNew)[n];
 }
 
 void LeftFixedZero() {
-  if (ChainAllocated()) LeftFixed(0);
+  AssertChainAllocated();
+  LeftFixed(0);
 }
 void LeftFixedW1() {
-  if (ChainAllocated()) LeftFixed(W1);
+  AssertChainAllocated();
+  LeftFixed(W1);
 }
 void LeftFixedTwoW1() {
-  if (ChainAllocated()) LeftFixed(TwoW1);
+  AssertChainAllocated();
+  LeftFixed(TwoW1);
 }
 void RightFixedZero() {
-  if (ChainAllocated()) RightFixed(0);
+  AssertChainAllocated();
+  RightFixed(0);
 }
 void RightFixedW1() {
-  if (ChainAllocated()) RightFixed(W1);
+  AssertChainAllocated();
+  RightFixed(W1);
 }
 void RightFixedTwoW1() {
-  if (ChainAllocated()) RightFixed(TwoW1);
+  AssertChainAllocated();
+  RightFixed(TwoW1);
 }
 
 void LeftPeriodic() {
-  if (ChainAllocated()) PeriodicEnd(LeftPhase, 0, -1);
+  AssertChainAllocated();
+  PeriodicEnd(LeftPhase, 0, -1);
 }
 
 void RightPeriodic() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   PeriodicEnd(RightPhase, n, n + 1);
 }
@@ -198,22 +205,33 @@ constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZer
                                   RightFixedW1,   RightFixedTwoW1, RightPeriodic};
 
 // Installs the rule of one end; a periodic kind also sets the shared period
-// and starts its phase again. Kinds outside 1..8 keep the installed rule.
-void InstallEnd(std::uint8_t kind, const EndRules& rules, void (*&proc)(),
-                std::int16_t& phase) {
+// and starts its phase again. Kinds outside 1..8 (only from a file) keep the
+// installed rule.
+void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::int16_t& phase) {
   switch (kind) {
-    case 1: proc = rules.absorbing; break;
-    case 2: proc = rules.free_end; break;
-    case 3: proc = rules.fixed_zero; break;
-    case 4: proc = rules.fixed_w1; break;
-    case 5: proc = rules.fixed_two_w1; break;
-    case 6:
-    case 7:
-    case 8: {
+    case BoundaryKind::kAbsorbing:
+      proc = rules.absorbing;
+      break;
+    case BoundaryKind::kFree:
+      proc = rules.free_end;
+      break;
+    case BoundaryKind::kFixedZero:
+      proc = rules.fixed_zero;
+      break;
+    case BoundaryKind::kFixedW1:
+      proc = rules.fixed_w1;
+      break;
+    case BoundaryKind::kFixedTwoW1:
+      proc = rules.fixed_two_w1;
+      break;
+    case BoundaryKind::kPeriodicSlow:
+    case BoundaryKind::kPeriodic:
+    case BoundaryKind::kPeriodicFast: {
       constexpr std::int16_t kPeriods[] = {400, 250, 100};
-      BoundaryPeriod = kPeriods[kind - 6];
-      if (CalcMode == 2) {
-        BoundaryPeriod = static_cast<std::int16_t>(BoundaryPeriod * HeatPeriodFactor);
+      BoundaryPeriod =
+          kPeriods[static_cast<int>(kind) - static_cast<int>(BoundaryKind::kPeriodicSlow)];
+      if (CalcMode == CalculationMode::kHeat) {
+        BoundaryPeriod = platform::Wrap16(BoundaryPeriod * HeatPeriodFactor);
       }
       phase = 0;
       proc = rules.periodic;
@@ -243,12 +261,12 @@ void ApplyRightBoundary() {
 }
 
 bool LeftPulse() {
-  if (!ChainAllocated()) return false;
+  AssertChainAllocated();
   return PulseEnd(LeftPulseCounter, 0, -1);
 }
 
 bool RightPulse() {
-  if (!ChainAllocated()) return false;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   return PulseEnd(RightPulseCounter, n, n + 1);
 }

@@ -121,7 +121,7 @@ void UpdateMaterial2Couplings() {
   }
 }
 
-void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item) {
+int CurrentCouplingLevel() {
   using platform::Decimal;
   using platform::Fabs;
   static const platform::Extended kTolerance = Decimal("0.001");
@@ -129,20 +129,10 @@ void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_i
   static const platform::Extended kMedium = Decimal("0.03");
   static const platform::Extended kLarge = Decimal("0.06");
   const platform::Extended k = WaveCoupling1;
-  coupling_item = 0;
-  if (Fabs(k - kSmall) < kTolerance) {
-    coupling_item = 2;
-  } else if (Fabs(k - kMedium) < kTolerance) {
-    coupling_item = 3;
-  } else if (Fabs(k - kLarge) < kTolerance) {
-    coupling_item = 4;
-  }
-  switch (MaterialDeviation) {
-    case 2: deviation_item = 7; break;
-    case 3: deviation_item = 8; break;
-    case 1: deviation_item = 9; break;
-    default: deviation_item = 0; break;
-  }
+  if (Fabs(k - kSmall) < kTolerance) return 1;
+  if (Fabs(k - kMedium) < kTolerance) return 2;
+  if (Fabs(k - kLarge) < kTolerance) return 3;
+  return 0;
 }
 
 void SetChainLength(std::int16_t n) { ChainLength = n; }
@@ -152,12 +142,11 @@ std::int16_t BoundedChainLength() {
 }
 
 void ClearChainValues() {
-  if (ChainAllocated()) {
-    ChainNew->values.fill(0);
-    *ChainCur = *ChainNew;
-    *ChainPrev = *ChainNew;
-    *ChainPrev2 = *ChainNew;
-  }
+  AssertChainAllocated();
+  ChainNew->values.fill(0);
+  *ChainCur = *ChainNew;
+  *ChainPrev = *ChainNew;
+  *ChainPrev2 = *ChainNew;
   LeftPhase = 0;
   RightPhase = 0;
   ElementSpacing = platform::GetMaxX() / BoundedChainLength();
@@ -175,15 +164,15 @@ void ResetChainState() {
   FreeLevel(ChainPrev);
   FreeLevel(ChainPrev2);
   ChainLength = 32;
-  CalcMode = 1;
+  CalcMode = CalculationMode::kWave;
   WaveCoupling1 = 0.01f;
   DiffusionCoupling1 = 0.01f;
   WaveCoupling2 = 0.01f;
   DiffusionCoupling2 = 0.01f;
   MaterialBoundary = 1000;
   MaterialDeviation = 1;
-  LeftBoundaryKind = 3;
-  RightBoundaryKind = 1;
+  LeftBoundaryKind = BoundaryKind::kFixedZero;
+  RightBoundaryKind = BoundaryKind::kAbsorbing;
   BoundaryPeriod = 250;
   LeftPhase = 0;
   RightPhase = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/invariant.h"
+
 namespace simulation {
 
 // 133 elements with indices -1..131: 1..ChainLength are drawn; 0, -1 and
@@ -24,6 +26,38 @@ struct ChainArray {
 };
 static_assert(sizeof(ChainArray) == 532);
 
+// How the chain is computed. The values are the numbers a configuration file
+// stores.
+enum class CalculationMode : std::int16_t {
+  kWave = 1,
+  kHeat = 2,
+  kFormula = 3,
+  kWaveBackwards = 11,  // the wave rule run backwards, one image at a time
+};
+// Running an image backwards adds 10 to the mode's number: only the wave mode
+// has a reverse rule (kWaveBackwards); in the others the ends alone run
+// backwards while the rule stays.
+constexpr CalculationMode Backwards(CalculationMode mode) {
+  return static_cast<CalculationMode>(static_cast<std::int16_t>(mode) + 10);
+}
+constexpr CalculationMode Forwards(CalculationMode mode) {
+  return static_cast<CalculationMode>(static_cast<std::int16_t>(mode) - 10);
+}
+constexpr bool RunsBackwards(CalculationMode mode) { return static_cast<std::int16_t>(mode) > 10; }
+
+// What an end of the chain does. The values are the numbers a configuration
+// file stores and the order of the boundary menu's items.
+enum class BoundaryKind : std::uint8_t {
+  kAbsorbing = 1,     // "unendlich (fast)": waves leave as into an endless chain
+  kFree = 2,          // "offen"
+  kFixedZero = 3,     // "fest auf 0"
+  kFixedW1 = 4,       // "fest auf W1"
+  kFixedTwoW1 = 5,    // "fest auf 2*W1"
+  kPeriodicSlow = 6,  // driven, period 400 steps
+  kPeriodic = 7,      // 250 steps
+  kPeriodicFast = 8,  // 100 steps
+};
+
 // Allocated once at start-up (AllocateChain) and never freed.
 inline ChainArray* ChainNew = nullptr;    // being computed; what the display shows
 inline ChainArray* ChainCur = nullptr;    // current values ("y")
@@ -31,15 +65,15 @@ inline ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
 inline ChainArray* ChainPrev2 = nullptr;  // two steps earlier
 
 inline std::int16_t ChainLength = 32;     // 64, 32 or 16
-inline std::int16_t CalcMode = 1;         // 1 waves, 2 heat, 3 formula; 11 backwards
+inline CalculationMode CalcMode = CalculationMode::kWave;
 inline float WaveCoupling1 = 0.01f;
 inline float DiffusionCoupling1 = 0.01f;
 inline float WaveCoupling2 = 0.01f;
 inline float DiffusionCoupling2 = 0.01f;
 inline std::int16_t MaterialBoundary = 1000;  // last element of material 1
 inline std::uint8_t MaterialDeviation = 1;    // 1 none, 2 deviation I, 3 deviation II
-inline std::uint8_t LeftBoundaryKind = 3;
-inline std::uint8_t RightBoundaryKind = 1;
+inline BoundaryKind LeftBoundaryKind = BoundaryKind::kFixedZero;
+inline BoundaryKind RightBoundaryKind = BoundaryKind::kAbsorbing;
 inline std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
 inline constexpr std::int16_t HeatPeriodFactor = 3;
 inline std::int16_t LeftPhase = 0;
@@ -56,7 +90,7 @@ inline constexpr std::int32_t TwoW1 = 20000000;
 inline std::array<std::int32_t, 11> BellTable = {100000, 92161, 72142, 47965, 27087, 10992,
                                                  2293,   1832,  538,   134,   28};
 inline std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
-inline std::int32_t ElementSpacing = 19;  // GetMaxX div ChainLength
+inline std::int32_t ElementSpacing = 19;  // GetMaxX / ChainLength
 
 using Procedure = void (*)();
 inline Procedure StepProc = nullptr;
@@ -72,11 +106,13 @@ void CollisionClick();
 void SetCoupling(int level);           // 1 klein, 2 mittel, 3 groß
 void SetMaterialDeviation(int kind);   // 1 none, 2 I, 3 II
 void UpdateMaterial2Couplings();
-// Item numbers the Material menu marks: coupling 2..4 or 0, deviation 7..9.
-void CurrentCouplingLevel(std::uint8_t& coupling_item, std::uint8_t& deviation_item);
+// The level SetCoupling gave WaveCoupling1 (1..3), 0 when it holds another
+// value (a file may bring any).
+int CurrentCouplingLevel();
 void SetChainLength(std::int16_t n);
 void ClearChainValues();
-// ChainPrev2 := ChainPrev, ChainPrev := ChainCur, ChainCur := ChainNew.
+// ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in
+// that order.
 void RotateTimeLevels();
 
 // ChainLength limited to what the arrays hold (1..130), so that element n + 1
@@ -84,6 +120,12 @@ void RotateTimeLevels();
 std::int16_t BoundedChainLength();
 // True once AllocateChain has succeeded.
 bool ChainAllocated();
+// The start-up stops the program when the chain cannot be allocated, so
+// everything that steps, draws or changes the chain may rely on it; a call
+// without it is a fault (platform::Assert).
+inline void AssertChainAllocated(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  platform::Assert(ChainAllocated(), "the chain arrays are allocated", file, line);
+}
 
 // The chain's part of the state dump: JSON members without the braces.
 std::string SimulationStateJson();

@@ -73,7 +73,7 @@ void SetupDisplay() {
 
 void DrawImage() {
   PlotSetViewPort(true, ChainPlotWin);
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   for (int i = 1; i <= n; ++i) {
     platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
@@ -117,7 +117,7 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
 // on the straight line towards the element RampWidth places away. Within
 // RampWidth places of an end, everything from the end to it takes Value.
 void HoldElement(std::int32_t index, std::int32_t value) {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   // Indices outside the arrays (only from a file) hold nothing.
   if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
   const int n = BoundedChainLength();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formula/entry_screen.h"
 #include "formula/evaluator.h"
+#include "formula/formula_text.h"
 #include "platform/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -16,14 +16,29 @@ namespace {
 // Kept inside the 32-bit range with a margin before rounding.
 const platform::Extended kValueLimit = 2147000000;
 
+std::int32_t ChainValue(const ChainArray* chain, int i) {
+  return chain != nullptr ? (*chain)[i] : 0;
+}
+
 }  // namespace
+
+formula::FormulaSeed FormulaSeedOfChain() {
+  formula::FormulaSeed seed;
+  seed.y = ChainValue(ChainCur, 3);
+  seed.yn = ChainValue(ChainNew, 3);
+  seed.ya = ChainValue(ChainPrev, 3);
+  seed.k = WaveCoupling1;
+  seed.dl = platform::Sub32(seed.y, ChainValue(ChainCur, 2));
+  seed.dr = platform::Sub32(ChainValue(ChainCur, 4), seed.y);
+  return seed;
+}
 
 // For i = 0..n:  N[i] = round(d * round(clamp(f(y, ya, k, dl, dr))))
 // with y = C[i], ya = P[i], k = K1, dl = C[i] - C[i-1], dr = C[i+1] - C[i].
 // With f = 2y - ya + k (dr - dl) this is the wave equation of material 1,
 // except that k (dr - dl) is not rounded on its own.
 void FormulaStepRule() {
-  if (ChainNew == nullptr || ChainCur == nullptr || ChainPrev == nullptr) return;
+  AssertChainAllocated();
   ChainArray& next = *ChainNew;
   const ChainArray& cur = *ChainCur;
   const ChainArray& prev = *ChainPrev;

@@ -65,9 +65,9 @@ void PlotSetViewPort(bool clip, const PlotWindow& window) {
 void PlotClear(const PlotWindow& window) {
   platform::SetViewPort(window.X1, window.Y1, window.X2, window.Y2, true);
   platform::SetWriteMode(platform::kCopyPut);
-  platform::SetFillStyle(platform::kSolidFill, static_cast<std::uint16_t>(window.FillColor));
-  platform::Bar(0, 0, static_cast<std::int16_t>(window.X2 - window.X1),
-                static_cast<std::int16_t>(window.Y2 - window.Y1));
+  platform::SetFillStyle(platform::kSolidFill, platform::WrapU16(window.FillColor));
+  platform::Bar(0, 0, platform::Wrap16(window.X2 - window.X1),
+                platform::Wrap16(window.Y2 - window.Y1));
 }
 
 std::int16_t PlotX(platform::Extended x, const PlotWindow& window) {

@@ -152,7 +152,7 @@ void CapturePicture(RecordedImage& image) {
 }  // namespace
 
 void StartImageRecording() {
-  ResetRecordingState();
+  recording = Recording{};  // the captions the shell installed stay
   recording.start_us = ClockUs();
   recording.picture_width = platform::FrameWidth();
   recording.picture_height = platform::FrameHeight();
@@ -163,7 +163,8 @@ void StartImageRecording() {
 void StopImageRecording() { RecordingRunning = false; }
 
 void RecordImage() {
-  if (!RecordingRunning || !ChainAllocated()) return;
+  if (!RecordingRunning) return;
+  AssertChainAllocated();
   if (recording.count == recording.ring.size()) {
     if (recording.ring.size() < kMaxRecordedImages) {
       std::rotate(recording.ring.begin(),
@@ -256,6 +257,8 @@ std::size_t RecordedPictureBytes() {
 void ResetRecordingState() {
   recording = Recording{};
   RecordingRunning = false;
+  CalcModeCaptionOf = nullptr;
+  BoundaryKindCaptionOf = nullptr;
 }
 
 }  // namespace simulation

@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
+#include "simulation/chain_state.h"
 
 namespace simulation {
 
@@ -34,14 +36,20 @@ inline constexpr std::uint64_t kPictureIntervalUs = 40000;
 // Set while a recording runs; NextImage then calls RecordImage.
 inline bool RecordingRunning = false;
 
+// The menu's captions of a mode and of a kind of end (CP437, as the items
+// show them), which the diagram's title line repeats; the shell installs the
+// menu tree's at start-up. Without them the title shows "?".
+inline std::string_view (*CalcModeCaptionOf)(CalculationMode) = nullptr;
+inline std::string_view (*BoundaryKindCaptionOf)(BoundaryKind) = nullptr;
+
 struct RecordedImage {
   std::uint32_t number = 0;   // 1 for the first image of the recording
   std::uint64_t time_us = 0;  // program clock since the recording started
   std::int16_t chain_length = 0;
-  std::int16_t calc_mode = 0;
+  CalculationMode calc_mode = CalculationMode::kWave;
   std::int16_t material_boundary = 0;
-  std::uint8_t left_kind = 0;
-  std::uint8_t right_kind = 0;
+  BoundaryKind left_kind = BoundaryKind::kAbsorbing;
+  BoundaryKind right_kind = BoundaryKind::kAbsorbing;
   // Element i (1..chain_length) at [i - 1]: ChainNew, in value units, and
   // the screen column of its bar's left pixel (rest position + displacement
   // in whole pixels, as drawn).

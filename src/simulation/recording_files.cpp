@@ -121,27 +121,17 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The menu's own names for the mode and the ends.
-std::string ModeName(std::int16_t calc_mode) {
-  static constexpr auto kWaves = platform::Cp437("Wellen");
-  static constexpr auto kHeat = platform::Cp437("Wärme / Diffusion");
-  static constexpr auto kFormula = platform::Cp437("Selbst progr. Funktion");
-  switch (calc_mode) {
-    case 2:
-      return std::string(kHeat.view());
-    case 3:
-      return std::string(kFormula.view());
-    default:
-      return std::string(kWaves.view());  // 1, and 11 while an image goes backwards
-  }
+// The menu's own names for the mode and the ends, without their blanks.
+std::string Caption(std::string_view caption) {
+  const std::string_view trimmed = Trimmed(caption);
+  return trimmed.empty() ? std::string("?") : std::string(trimmed);
 }
-
-std::string KindName(std::uint8_t kind) {
-  static constexpr auto kKinds = std::to_array<std::string_view>(
-      {" unendlich (fast)", "      offen  ", "     fest auf 0  ", "     fest auf W1  ",
-       "     fest auf 2*W1 ", "periodisch (T groß)", "periodisch  ", "periodisch (T klein)"});
-  if (kind < 1 || kind > kKinds.size()) return "?";
-  return platform::Cp437FromUtf8(Trimmed(kKinds[kind - 1u]));
+std::string ModeName(CalculationMode mode) {
+  return Caption(CalcModeCaptionOf != nullptr ? CalcModeCaptionOf(mode) : std::string_view());
+}
+std::string KindName(BoundaryKind kind) {
+  return Caption(BoundaryKindCaptionOf != nullptr ? BoundaryKindCaptionOf(kind)
+                                                  : std::string_view());
 }
 
 std::string TitleLine(const RecordedImage& first) {

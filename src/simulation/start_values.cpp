@@ -36,9 +36,9 @@ bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainL
 
 void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
 
-std::uint16_t PointerCoordinate(int v) { return static_cast<std::uint16_t>(std::max(v, 0)); }
-
-bool EndsPlacement(char key) { return key == 27 || key == 13 || key == '+' || key == '-'; }
+bool EndsPlacement(char key) {
+  return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
+}
 
 }  // namespace
 
@@ -50,20 +50,20 @@ void ResetSimulation() {
   MaterialDeviation = 1;
   DiffusionCoupling2 = DiffusionCoupling1;
   WaveCoupling2 = WaveCoupling1;
-  LeftBoundaryKind = 3;
-  RightBoundaryKind = 1;
+  LeftBoundaryKind = BoundaryKind::kFixedZero;
+  RightBoundaryKind = BoundaryKind::kAbsorbing;
   ApplyBoundaryKinds();
 }
 
 void AddBell(std::int16_t p) {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
   for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
   for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
 }
 
 void BellPreview(std::int16_t p) {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   for (int i = 0; i <= kBellHalfWidth; ++i) {
     const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
     platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
@@ -91,17 +91,16 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   screen::MouseGetPos(x, y);
   for (;;) {
     if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
-    if (screen::LastKey == 27) screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
+    if (screen::LastKey == platform::kEscapeKey)
+      screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
     if (screen::LastKey == 0) {
       screen::LastKey = platform::ReadKey();
-      switch (static_cast<std::uint8_t>(screen::LastKey)) {
-        case platform::kScanLeft: x = static_cast<std::int16_t>(x - 2); break;
-        case platform::kScanRight: x = static_cast<std::int16_t>(x + 2); break;
-        case platform::kScanUp: y = static_cast<std::int16_t>(y - 2); break;
-        case platform::kScanDown: y = static_cast<std::int16_t>(y + 2); break;
-        default: break;
-      }
-      screen::MouseSetPos(PointerCoordinate(x), PointerCoordinate(y));
+      const auto scan = static_cast<std::uint8_t>(screen::LastKey);
+      if (scan == platform::kScanLeft) x = platform::Wrap16(x - 2);
+      if (scan == platform::kScanRight) x = platform::Wrap16(x + 2);
+      if (scan == platform::kScanUp) y = platform::Wrap16(y - 2);
+      if (scan == platform::kScanDown) y = platform::Wrap16(y + 2);
+      screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);
     if ((x != ClampX || y != ClampY) && y > 24) {
@@ -111,7 +110,7 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
         ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
         shown = PreviewFits(ClampIndex);
         if (shown) {
-          BellPreview(static_cast<std::int16_t>(ClampIndex));
+          BellPreview(platform::Wrap16(ClampIndex));
           DrawBellPreview();
         }
       }

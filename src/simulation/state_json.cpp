@@ -54,15 +54,15 @@ void AppendChain(std::string& out, std::string_view key, const ChainArray* level
 std::string SimulationStateJson() {
   std::string out;
   AppendInt(out, "ChainLength", ChainLength);
-  AppendInt(out, "CalcMode", CalcMode);
+  AppendInt(out, "CalcMode", static_cast<int>(CalcMode));
   AppendFloat(out, "WaveCoupling1", WaveCoupling1);
   AppendFloat(out, "WaveCoupling2", WaveCoupling2);
   AppendFloat(out, "DiffusionCoupling1", DiffusionCoupling1);
   AppendFloat(out, "DiffusionCoupling2", DiffusionCoupling2);
   AppendInt(out, "MaterialBoundary", MaterialBoundary);
   AppendInt(out, "MaterialDeviation", MaterialDeviation);
-  AppendInt(out, "LeftBoundaryKind", LeftBoundaryKind);
-  AppendInt(out, "RightBoundaryKind", RightBoundaryKind);
+  AppendInt(out, "LeftBoundaryKind", static_cast<int>(LeftBoundaryKind));
+  AppendInt(out, "RightBoundaryKind", static_cast<int>(RightBoundaryKind));
   AppendInt(out, "BoundaryPeriod", BoundaryPeriod);
   AppendInt(out, "LeftPhase", LeftPhase);
   AppendInt(out, "RightPhase", RightPhase);

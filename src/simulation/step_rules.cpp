@@ -96,21 +96,21 @@ bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
 
 }  // namespace
 
-void SelectStepRule(std::int16_t mode) {
+void SelectStepRule(CalculationMode mode) {
   switch (mode) {
-    case 1:
+    case CalculationMode::kWave:
       StepProc = WaveStep;
       CalcModeCaption = kWaveCaption.view();
       break;
-    case 2:
+    case CalculationMode::kHeat:
       StepProc = DiffusionStep;
       CalcModeCaption = kHeatCaption.view();
       break;
-    case 3:
+    case CalculationMode::kFormula:
       StepProc = FormulaStepProc;
       CalcModeCaption = kFormulaCaption.view();
       break;
-    case 11:
+    case CalculationMode::kWaveBackwards:
       StepProc = BackwardWaveStep;
       CalcModeCaption = kWaveCaption.view();
       break;
@@ -136,7 +136,7 @@ void DrawModeBox() {
 // the leapfrog (central difference) scheme, stable for k <= 1. Every new value
 // is then damped by the factor d slightly below 1.
 void WaveStep() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const Split s = SplitChain();
   int last_first = s.n;
   if (s.two_materials) {
@@ -155,7 +155,8 @@ void WaveStep() {
 // Where the materials meet, element m feels material 2's spring on its right
 // and material 1's on its left.
 void WaveInterface(std::int16_t m) {
-  if (!ChainAllocated() || !InterfaceInBounds(m)) return;
+  AssertChainAllocated();
+  if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *ChainCur;
   (*ChainNew)[m] =
       Damped(platform::Saturate32(Inertial(c, *ChainPrev, m) + InterfaceCoupling(c, m)));
@@ -165,7 +166,7 @@ void WaveInterface(std::int16_t m) {
 //   N[i] = C[i] + D (C[i-1] - 2 C[i] + C[i+1]),
 // stable for D <= 1/2. Element m is computed with material 1's D.
 void DiffusionStep() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   const Split s = SplitChain();
   int last_first = s.n;
   if (s.two_materials) {
@@ -181,7 +182,7 @@ void DiffusionStep() {
 // Undoes one wave step: the levels move one step back, the damping is taken
 // out of the latest level, and the earlier level is solved from the wave rule.
 void BackwardWaveStep() {
-  if (!ChainAllocated()) return;
+  AssertChainAllocated();
   *ChainNew = *ChainCur;
   *ChainCur = *ChainPrev;
   *ChainPrev = *ChainPrev2;
@@ -202,7 +203,8 @@ void BackwardWaveStep() {
 }
 
 void BackwardWaveInterface(std::int16_t m) {
-  if (!ChainAllocated() || !InterfaceInBounds(m)) return;
+  AssertChainAllocated();
+  if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *ChainCur;
   (*ChainPrev)[m] = platform::Saturate32(Inertial(c, *ChainNew, m) + InterfaceCoupling(c, m));
 }
@@ -214,7 +216,7 @@ void BackwardWaveInterface(std::int16_t m) {
 // until one finds the chain in order. A compressed chain collides thousands
 // of times in an image: one click per step, and one that does not wait.
 bool ResolveCollisions() {
-  if (!ChainAllocated()) return true;
+  AssertChainAllocated();
   const int n = BoundedChainLength();
   const std::int32_t limit =
       Round32(platform::Extended(DisplayScale) *

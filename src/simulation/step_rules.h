@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "platform/text.h"
+#include "simulation/chain_state.h"
 
 namespace simulation {
 
 inline platform::String255 CalcModeCaption;
 
-void SelectStepRule(std::int16_t mode);
+// Installs the mode's rule and draws the mode box; a mode without a rule of
+// its own (heat or formula run backwards, a number from a file) keeps the
+// installed one.
+void SelectStepRule(CalculationMode mode);
 void DrawModeBox();
 void WaveStep();
 void WaveInterface(std::int16_t m);

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/pointer.h"
 
 namespace toolkit {
@@ -21,7 +22,7 @@ constexpr int kMaxField = 80;
 // normally allows, so it is ignored.
 constexpr char kClickElsewhere = static_cast<char>(197);
 
-std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
+using platform::Wrap16;
 
 bool Contains(const CharSet& set, char c) { return set.test(static_cast<unsigned char>(c)); }
 
@@ -45,12 +46,12 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
   platform::GetViewSettings(view);
   w.TextColor = ink;
   w.FillColor = fill;
-  w.X1 = static_cast<std::uint16_t>(x);
-  w.X2 = static_cast<std::uint16_t>(x + 8 * static_cast<int>(text.size()) + 40);
-  w.Y1 = static_cast<std::uint16_t>(y);
-  w.Y2 = static_cast<std::uint16_t>(y + 60);
-  w.Width = static_cast<std::uint16_t>(w.X2 - w.X1);
-  w.ImageSize = platform::ImageSize(I16(w.X1), I16(w.Y1), I16(w.X2), I16(w.Y2));
+  w.X1 = platform::WrapU16(x);
+  w.X2 = platform::WrapU16(x + 8 * static_cast<int>(text.size()) + 40);
+  w.Y1 = platform::WrapU16(y);
+  w.Y2 = platform::WrapU16(y + 60);
+  w.Width = platform::WrapU16(w.X2 - w.X1);
+  w.ImageSize = platform::ImageSize(Wrap16(w.X1), Wrap16(w.Y1), Wrap16(w.X2), Wrap16(w.Y2));
   // The pointer is drawn over the picture, never into it, so the box does not
   // hide it.
   SetWindowView(w);
@@ -99,7 +100,10 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
                              const CharSet& allowed, std::string_view default_text) {
   CharSet keys = allowed;
-  keys.set(0).set(8).set(13).set(27);
+  keys.set(platform::kExtendedKey)
+      .set(platform::kBackspaceKey)
+      .set(platform::kEnterKey)
+      .set(platform::kEscapeKey);
   const int cells = std::clamp<int>(max_len, 1, kMaxField);
   const int char_w = platform::TextWidth(kZero);
   const int char_h = platform::TextHeight(kZero);
@@ -117,14 +121,14 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
   for (;;) {
     // A full field keeps its cursor on the last cell.
     const int cur = std::min(pos, cells);
-    const auto cursor_x = I16(field_x + (cur - 1) * char_w);
+    const auto cursor_x = Wrap16(field_x + (cur - 1) * char_w);
     if (buf[static_cast<std::size_t>(cur)] == ' ') {
       platform::SetColor(ink);
       platform::OutTextXY(cursor_x, field_y, kFullBlock);  // erases the cell
     }
     do {
       key = 0;
-      BlinkCursor(I16(cursor_x - 1), I16(cursor_x + char_w - 1), I16(field_y + char_h - 1),
+      BlinkCursor(Wrap16(cursor_x - 1), Wrap16(cursor_x + char_w - 1), Wrap16(field_y + char_h - 1),
                   kCursorBlinkPhaseMs);
       if (screen::MouseButtons != 0) {
         const int mx = screen::MouseX;
@@ -136,10 +140,10 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
       if (platform::KeyPressed()) key = platform::ReadKey();
     } while (!Contains(keys, key));
 
-    if (key == 27 || key == 13) break;
-    if (key == 0) {
+    if (key == platform::kEscapeKey || key == platform::kEnterKey) break;
+    if (key == platform::kExtendedKey) {
       platform::ReadKey();  // the scan code of an extended key
-    } else if (key == 8) {
+    } else if (key == platform::kBackspaceKey) {
       pos = std::max(1, pos - 1);
       buf[static_cast<std::size_t>(pos)] = ' ';  // the next pass erases its cell
     } else if (pos <= cells) {
@@ -156,7 +160,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
     }
   }
   // Enter on an empty field cancels like Esc.
-  if (key == 27 || pos == 1) return platform::String80(kCancelText);
+  if (key == platform::kEscapeKey || pos == 1) return platform::String80(kCancelText);
   return platform::String80(std::string_view(buf.data() + 1, static_cast<std::size_t>(pos - 1)));
 }
 
@@ -198,7 +202,7 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
   // Without memory for the save-under the box is not drawn at all: the
   // shortage is reported the way every window reports it, and the input
   // counts as cancelled.
-  const std::uint16_t size = platform::ImageSize(x, y, I16(x2), I16(y2));
+  const std::uint16_t size = platform::ImageSize(x, y, Wrap16(x2), Wrap16(y2));
   void* saved = nullptr;
   if (size != 0 && size < platform::MaxAvail()) saved = platform::GetMem(size);
   if (saved == nullptr) {
@@ -209,36 +213,36 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
     screen::MouseShow();
     return platform::String80(kCancelText);
   }
-  platform::GetImage(x, y, I16(x2), I16(y2), saved);
+  platform::GetImage(x, y, Wrap16(x2), Wrap16(y2), saved);
 
   platform::SetFillStyle(platform::kSolidFill, paper);
-  platform::Bar(x, y, I16(x2), I16(y2));
+  platform::Bar(x, y, Wrap16(x2), Wrap16(y2));
   platform::SetColor(ink);
-  platform::Rectangle(I16(x + 2), I16(y + 2), I16(x2 - 2), I16(y2 - 2));
-  platform::Rectangle(I16(x + 3), I16(y + 3), I16(x2 - 3), I16(y2 - 3));
-  platform::OutTextXY(I16(prompt_x), I16(prompt_y), prompt);
+  platform::Rectangle(Wrap16(x + 2), Wrap16(y + 2), Wrap16(x2 - 2), Wrap16(y2 - 2));
+  platform::Rectangle(Wrap16(x + 3), Wrap16(y + 3), Wrap16(x2 - 3), Wrap16(y2 - 3));
+  platform::OutTextXY(Wrap16(prompt_x), Wrap16(prompt_y), prompt);
 
   platform::SetColor(paper);
   platform::SetFillStyle(platform::kSolidFill, ink);
-  const auto esc_left = I16(x + 20);
-  const auto esc_right = I16(x + 53);
-  const auto ok_left = I16(x2 - 53);
-  const auto ok_right = I16(x2 - 20);
-  platform::Bar(esc_left, I16(field_y - 3), esc_right, I16(field_y + line_h));
-  platform::OutTextXY(I16(esc_left + 5), I16(field_y), "ESC");
-  platform::Bar(ok_left, I16(field_y - 3), ok_right, I16(field_y + line_h));
-  platform::OutTextXY(I16(ok_left + 9), I16(field_y), "OK");
-  screen::MouseSetPos(static_cast<std::uint16_t>(ok_right - 5),
-                     static_cast<std::uint16_t>(field_y + 4));
+  const auto esc_left = Wrap16(x + 20);
+  const auto esc_right = Wrap16(x + 53);
+  const auto ok_left = Wrap16(x2 - 53);
+  const auto ok_right = Wrap16(x2 - 20);
+  platform::Bar(esc_left, Wrap16(field_y - 3), esc_right, Wrap16(field_y + line_h));
+  platform::OutTextXY(Wrap16(esc_left + 5), Wrap16(field_y), "ESC");
+  platform::Bar(ok_left, Wrap16(field_y - 3), ok_right, Wrap16(field_y + line_h));
+  platform::OutTextXY(Wrap16(ok_left + 9), Wrap16(field_y), "OK");
+  screen::MouseSetPos(platform::WrapU16(ok_right - 5), platform::WrapU16(field_y + 4));
 
-  platform::Bar(I16(field_x - 2), I16(field_y - 3), I16(field_x + field_w), I16(field_y + line_h));
-  platform::Rectangle(I16(field_x - 3), I16(field_y - 3), I16(field_x + field_w + 1),
-                      I16(field_y + line_h));
+  platform::Bar(Wrap16(field_x - 2), Wrap16(field_y - 3), Wrap16(field_x + field_w),
+                Wrap16(field_y + line_h));
+  platform::Rectangle(Wrap16(field_x - 3), Wrap16(field_y - 3), Wrap16(field_x + field_w + 1),
+                      Wrap16(field_y + line_h));
   screen::MouseShow();
 
   const platform::String80 result =
-      EditField(I16(field_x), I16(field_y), paper, ink, I16(cells), esc_left, esc_right, ok_left,
-                ok_right, allowed, default_text);
+      EditField(Wrap16(field_x), Wrap16(field_y), paper, ink, Wrap16(cells), esc_left, esc_right,
+                ok_left, ok_right, allowed, default_text);
 
   screen::MouseHide();
   platform::PutImage(x, y, saved, platform::kCopyPut);

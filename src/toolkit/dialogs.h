@@ -17,7 +17,7 @@ using CharSet = std::bitset<256>;
 // The codes from..to, both included.
 CharSet CharRange(unsigned char from, unsigned char to);
 
-// The text an input box returns when cancelled: the one character #27.
+// The text an input box returns when cancelled: the one character Esc.
 inline constexpr std::string_view kCancelText{"\x1b", 1};
 
 // Pixels between the input box's frame and its content.
@@ -46,8 +46,9 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
                             const CharSet& allowed, std::string_view default_text);
 
 // The line editor of the input box: the field's top left, its colours, its
-// cells, the x ranges of the two buttons. #0, Backspace, Enter and Esc are
-// always allowed. Typing into a full field replaces its last character.
+// cells, the x ranges of the two buttons. The extended-key prefix (0),
+// Backspace, Enter and Esc are always allowed. Typing into a full field
+// replaces its last character.
 platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
                              std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,

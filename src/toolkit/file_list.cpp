@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/pointer.h"
 
 namespace toolkit {
@@ -17,8 +18,8 @@ constexpr int kFirstNameRow = 2;
 constexpr int kLastNameRow = 9;
 constexpr int kRowsShown = kLastNameRow - kFirstNameRow + 1;
 
-std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
-std::uint16_t U16(int v) { return static_cast<std::uint16_t>(std::max(0, v)); }
+using platform::SaturateU16;
+using platform::Wrap16;
 
 FileListState ReadDirectory(const std::string& mask) {
   FileListState files;
@@ -48,13 +49,14 @@ void FillFileRows(MenuRec& list, const FileListState& files) {
 
 void DrawFileRows(const MenuRec& list) {
   screen::MouseHide();
-  platform::SetViewPort(I16(list.X1), I16(list.Y1 + 19), I16(list.X2), I16(list.Y2 - 16), true);
+  platform::SetViewPort(Wrap16(list.X1), Wrap16(list.Y1 + 19), Wrap16(list.X2),
+                        Wrap16(list.Y2 - 16), true);
   platform::ClearViewPort();
   platform::SetFillStyle(platform::kSolidFill, list.FillColor);
-  platform::Bar(1, 1, I16(list.X2 - list.X1 - 1), I16(list.Y2 - list.Y1 - 36));
+  platform::Bar(1, 1, Wrap16(list.X2 - list.X1 - 1), Wrap16(list.Y2 - list.Y1 - 36));
   platform::SetColor(list.ItemTextColor);
   for (int row = kFirstNameRow; row <= kLastNameRow; ++row) {
-    platform::OutTextXY(35, I16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
+    platform::OutTextXY(35, Wrap16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
   }
   screen::MouseShow();
 }
@@ -65,7 +67,7 @@ void ScrollFilesUp(MenuRec& list, FileListState& files, std::int16_t& current) {
   DrawFileRows(list);
   current = kFirstNameRow;
   ToggleItemHighlight(list, current);
-  screen::MouseSetPos(U16(list.X1 + 50), U16(list.Y1 + 20));
+  screen::MouseSetPos(SaturateU16(list.X1 + 50), SaturateU16(list.Y1 + 20));
 }
 
 void ScrollFilesDown(MenuRec& list, FileListState& files, std::int16_t& current) {
@@ -78,7 +80,7 @@ void ScrollFilesDown(MenuRec& list, FileListState& files, std::int16_t& current)
   current = kLastNameRow;
   ToggleItemHighlight(list, current);
   // Between rows 9 and 10, so the row stays 9.
-  screen::MouseSetPos(U16(list.X1 + 50), U16(list.Y2 - 20));
+  screen::MouseSetPos(SaturateU16(list.X1 + 50), SaturateU16(list.Y2 - 20));
 }
 
 void PickFile(std::string& mask, MenuRec& list) {
@@ -92,7 +94,7 @@ void PickFile(std::string& mask, MenuRec& list) {
   }
   DrawFileRows(list);
   screen::WaitButtonsReleased();
-  screen::MouseSetPos(U16(list.X1 + 25), U16(list.Y1 + 24));
+  screen::MouseSetPos(SaturateU16(list.X1 + 25), SaturateU16(list.Y1 + 24));
   screen::MouseShow();
 
   std::int16_t current = 1;
@@ -109,7 +111,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       MenuKey = platform::ReadKey();
       if (MenuKey == 0) MenuKeys(list, current);
     }
-    if (MenuKey == 27) {
+    if (MenuKey == platform::kEscapeKey) {
       chosen = 0;
       MenuLoopState = kLoopEnded;
     }
@@ -132,14 +134,14 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;
     }
     previous = current;
   } while (MenuLoopState != kLoopEnded);
-  list.Choice = I16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
+  list.Choice = Wrap16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
   screen::MouseHide();
   screen::WaitButtonsReleased();
   RestoreUnder(list);

@@ -28,7 +28,7 @@ struct FileListState {
 void PickFile(std::string& mask, MenuRec& list);
 void PickFile(platform::String255& mask, MenuRec& list);
 
-// Rows 2..9 of list := names top .. top + 7 (empty where there is none).
+// Rows 2..9 of list show names top .. top + 7 (empty where there is none).
 void FillFileRows(MenuRec& list, const FileListState& files);
 // Repaints rows 2..9 with their texts.
 void DrawFileRows(const MenuRec& list);

@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/pointer.h"
 
 namespace toolkit {
@@ -13,8 +14,8 @@ namespace {
 
 constexpr auto kCheckMark = platform::Cp437("√");
 
-std::int16_t I16(int v) { return static_cast<std::int16_t>(v); }
-std::uint16_t U16(int v) { return static_cast<std::uint16_t>(std::max(0, v)); }
+using platform::SaturateU16;
+using platform::Wrap16;
 
 int TextPixels(std::string_view text) { return 8 * static_cast<int>(text.size()); }
 
@@ -50,12 +51,12 @@ void InitMenuRec(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
     width = std::max(width, TextPixels(m.ItemText[i]) + 15);
     ++i;
   } while (i <= kMaxMenuItems && !m.ItemText[i].empty());
-  m.Width = U16(width);
+  m.Width = SaturateU16(width);
   m.ItemCount = static_cast<std::uint8_t>(i - 1);
-  m.HelpRect = {1, U16(platform::GetMaxY() - 16), U16(platform::GetMaxX() - 1),
-                U16(platform::GetMaxY() - 1)};
-  m.X1 = U16(x);
-  m.Y1 = U16(y);
+  m.HelpRect = {1, SaturateU16(platform::GetMaxY() - 16), SaturateU16(platform::GetMaxX() - 1),
+                SaturateU16(platform::GetMaxY() - 1)};
+  m.X1 = SaturateU16(x);
+  m.Y1 = SaturateU16(y);
   m.Choice = 0;
   m.Failed = false;
   m.SavedImage = nullptr;
@@ -77,9 +78,9 @@ void MenuLoop(MenuRec& m, bool marked) {
   }
   screen::WaitReleaseAndFlush();
   if (marked) {
-    screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 + 6));
+    screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 + 6));
   } else {
-    screen::MouseSetPos(U16(m.X1 + 25), U16(m.Y1 + 8));
+    screen::MouseSetPos(SaturateU16(m.X1 + 25), SaturateU16(m.Y1 + 8));
   }
   std::int16_t current = 1;
   std::int16_t previous = 1;
@@ -92,8 +93,8 @@ void MenuLoop(MenuRec& m, bool marked) {
     screen::MousePoll();
     ItemAtPointer(m, current);
     if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-    if (MenuKey == 0) MenuKeys(m, current);
-    if (MenuKey == 27) {
+    if (MenuKey == platform::kExtendedKey) MenuKeys(m, current);
+    if (MenuKey == platform::kEscapeKey) {
       m.Choice = 0;
       RestoreUnder(m);
       return;
@@ -105,7 +106,7 @@ void MenuLoop(MenuRec& m, bool marked) {
     }
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
-    if (screen::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       m.Choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;
@@ -124,10 +125,10 @@ void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
   InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
               entries, m);
   m.Marks = {};
-  m.X2 = U16(m.X1 + m.Width);
-  m.Y2 = U16(m.Y1 + 16 * m.ItemCount + 6);
-  m.ImageSize = platform::ImageSize(I16(m.X1), I16(m.Y1), I16(m.X2), I16(m.Y2));
-  m.TabImageSize = platform::ImageSize(I16(m.X1), 0, I16(m.X2), 21);
+  m.X2 = SaturateU16(m.X1 + m.Width);
+  m.Y2 = SaturateU16(m.Y1 + 16 * m.ItemCount + 6);
+  m.ImageSize = platform::ImageSize(Wrap16(m.X1), Wrap16(m.Y1), Wrap16(m.X2), Wrap16(m.Y2));
+  m.TabImageSize = platform::ImageSize(Wrap16(m.X1), 0, Wrap16(m.X2), 21);
 }
 
 void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
@@ -142,18 +143,18 @@ void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
   bar.TitleEnd[0] = -1;
   const int count = bar.ItemCount;
   for (int i = 1; i < count; ++i) {
-    bar.TitleStart[i] = I16(bar.TitleEnd[i - 1] + 1);
-    bar.TitleEnd[i] = I16(bar.TitleStart[i] + TextPixels(bar.ItemText[i]));
+    bar.TitleStart[i] = Wrap16(bar.TitleEnd[i - 1] + 1);
+    bar.TitleEnd[i] = Wrap16(bar.TitleStart[i] + TextPixels(bar.ItemText[i]));
   }
   // The last title sits at the right end of the bar.
   const int length = TextPixels(bar.ItemText[count]);
-  bar.TitleStart[count] = I16(platform::GetMaxX() - length - 1);
-  bar.TitleEnd[count] = I16(bar.TitleStart[count] + length);
+  bar.TitleStart[count] = Wrap16(platform::GetMaxX() - length - 1);
+  bar.TitleEnd[count] = Wrap16(bar.TitleStart[count] + length);
   bar.X1 = 1;
   bar.Y1 = 1;
-  bar.X2 = U16(platform::GetMaxX() - 1);
+  bar.X2 = SaturateU16(platform::GetMaxX() - 1);
   bar.Y2 = 16;
-  bar.Width = U16(bar.X2 - bar.X1);
+  bar.Width = SaturateU16(bar.X2 - bar.X1);
 }
 
 void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
@@ -190,7 +191,7 @@ void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
   // x = 1; the pixel's difference is how the bar has always answered.
   const int x = screen::MouseX;
   for (int i = 1; i <= bar.ItemCount; ++i) {
-    if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = I16(i);
+    if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = Wrap16(i);
   }
 }
 
@@ -198,20 +199,20 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
   if (platform::KeyPressed()) MenuKey = platform::ReadKey();
   switch (static_cast<unsigned char>(MenuKey)) {
     case platform::kScanLeft:
-      current = I16(std::max(1, current - 1));
-      screen::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      current = Wrap16(std::max(1, current - 1));
+      screen::MouseSetPos(SaturateU16(bar.TitleStart[current] + 15), 10);
       break;
     case platform::kScanRight:
-      current = I16(std::min<int>(bar.ItemCount, current + 1));
-      screen::MouseSetPos(U16(bar.TitleStart[current] + 15), 10);
+      current = Wrap16(std::min<int>(bar.ItemCount, current + 1));
+      screen::MouseSetPos(SaturateU16(bar.TitleStart[current] + 15), 10);
       break;
     case platform::kScanUp:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, U16(screen::MouseY - 2));
+      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY - 2));
       break;
     case platform::kScanDown:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, U16(screen::MouseY + 2));
+      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY + 2));
       MenuLoopState = kLoopEnded;
       break;
     default:
@@ -222,15 +223,15 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
   SetWindowView(bar);
   SetThickXor(bar.HighlightColor);
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   // Six thick lines at y = 1, 4, ..., 16 cover the bar's whole height. No
   // title (k = 0) has no band.
   if (k >= 1 && k <= bar.ItemCount) {
     for (int j = 1; j <= 6; ++j) {
-      platform::Line(bar.TitleStart[k], I16(3 * j - 2), bar.TitleEnd[k], I16(3 * j - 2));
+      platform::Line(bar.TitleStart[k], Wrap16(3 * j - 2), bar.TitleEnd[k], Wrap16(3 * j - 2));
     }
   }
-  screen::MouseCall(1);
+  screen::MouseCall(platform::MouseFunction::kShow);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   platform::SetWriteMode(platform::kCopyPut);
 }
@@ -243,12 +244,12 @@ void TrackMenuBar(MenuBarRec& bar) {
   MenuKey = ' ';
   do {
     if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-    if (MenuKey == 27) {
+    if (MenuKey == platform::kEscapeKey) {
       bar.Choice = 0;
       ToggleTitleHighlight(bar, current);
       return;
     }
-    if (MenuKey == 0) MenuBarKeys(bar, current);
+    if (MenuKey == platform::kExtendedKey) MenuBarKeys(bar, current);
     screen::MousePoll();
     TitleAtPointer(bar, current);
     if (current != previous) {
@@ -256,7 +257,7 @@ void TrackMenuBar(MenuBarRec& bar) {
       ToggleTitleHighlight(bar, current);
       ShowHelpLine(bar, bar.HelpText[current]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == 13) {
+    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       bar.Choice = current;
       MenuLoopState = kLoopEnded;
     }
@@ -267,14 +268,14 @@ void TrackMenuBar(MenuBarRec& bar) {
 }
 
 void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {
-  platform::SetViewPort(I16(m.HelpRect.x1), I16(m.HelpRect.y1), I16(m.HelpRect.x2),
-                        I16(m.HelpRect.y2), true);
+  platform::SetViewPort(Wrap16(m.HelpRect.x1), Wrap16(m.HelpRect.y1), Wrap16(m.HelpRect.x2),
+                        Wrap16(m.HelpRect.y2), true);
   platform::ClearViewPort();
   platform::SetColor(m.TextColor);
   // Integer division truncates toward zero; a line wider than the screen
   // starts at the left edge and is clipped at the right.
   const int x = std::max(0, (m.ScreenMaxX - TextPixels(text)) / 2);
-  platform::OutTextXY(I16(x), 4, text);
+  platform::OutTextXY(Wrap16(x), 4, text);
 }
 
 void OpenMenu(MenuRec& m) {
@@ -290,11 +291,11 @@ void OpenMenu(MenuRec& m) {
   DrawWindowFrame(m);
   platform::SetColor(m.ItemTextColor);
   for (int i = 1; i <= m.ItemCount; ++i) {
-    platform::OutTextXY(14, I16(16 * i - 8), m.ItemText[i]);
+    platform::OutTextXY(14, Wrap16(16 * i - 8), m.ItemText[i]);
   }
   // Marks beyond the item count are drawn too (and clipped to the box).
   for (int slot = 1; slot <= 3; ++slot) {
-    if (m.Marks[slot] != 0) platform::OutTextXY(5, I16(16 * m.Marks[slot] - 8), kCheckMark);
+    if (m.Marks[slot] != 0) platform::OutTextXY(5, Wrap16(16 * m.Marks[slot] - 8), kCheckMark);
   }
   screen::MouseShow();
 }
@@ -302,15 +303,15 @@ void OpenMenu(MenuRec& m) {
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   SetWindowView(m);
   SetThickXor(m.HighlightColor);
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   // Five thick lines and one thin one: rows 16i - 11 .. 16i + 4, inside the
   // frame, each row drawn once so that a second call restores it.
   const int b = 16 * i - 13;
-  const auto right = I16(m.Width - 2);
-  for (int j = 1; j <= 5; ++j) platform::Line(1, I16(b + 3 * j), right, I16(b + 3 * j));
+  const auto right = Wrap16(m.Width - 2);
+  for (int j = 1; j <= 5; ++j) platform::Line(1, Wrap16(b + 3 * j), right, Wrap16(b + 3 * j));
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
-  platform::Line(1, I16(b + 17), right, I16(b + 17));
-  screen::MouseCall(1);
+  platform::Line(1, Wrap16(b + 17), right, Wrap16(b + 17));
+  screen::MouseCall(platform::MouseFunction::kShow);
   platform::SetWriteMode(platform::kCopyPut);
 }
 
@@ -322,7 +323,7 @@ void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
     return;
   }
   for (int i = 1; i <= m.ItemCount; ++i) {
-    if (m.Y1 + 16 * i - 14 < y && y < m.Y1 + 16 * i + 2) current = I16(i);
+    if (m.Y1 + 16 * i - 14 < y && y < m.Y1 + 16 * i + 2) current = Wrap16(i);
   }
 }
 
@@ -330,12 +331,12 @@ void MenuKeys(const MenuRec& m, std::int16_t& current) {
   if (platform::KeyPressed()) MenuKey = platform::ReadKey();
   switch (static_cast<unsigned char>(MenuKey)) {
     case platform::kScanUp:
-      current = I16(std::max(1, current - 1));
-      screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      current = Wrap16(std::max(1, current - 1));
+      screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
       break;
     case platform::kScanDown:
-      current = I16(std::min<int>(m.ItemCount, current + 1));
-      screen::MouseSetPos(U16(m.X1 + 15), U16(m.Y1 - 9 + 16 * current));
+      current = Wrap16(std::min<int>(m.ItemCount, current + 1));
+      screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
       break;
     default:
       break;
@@ -348,7 +349,7 @@ void RunMarkedMenu(MenuRec& m) { MenuLoop(m, true); }
 
 void OpenMenuTab(MenuRec& m, std::string_view caption) {
   screen::MouseHide();
-  platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
+  platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   m.Failed = false;
   TabImage = nullptr;
   if (m.TabImageSize != 0 && m.TabImageSize < platform::MaxAvail()) {
@@ -361,10 +362,10 @@ void OpenMenuTab(MenuRec& m, std::string_view caption) {
     screen::MouseShow();
     return;
   }
-  platform::GetImage(0, 0, I16(m.Width), 21, TabImage);
+  platform::GetImage(0, 0, Wrap16(m.Width), 21, TabImage);
   platform::ClearViewPort();
   platform::SetColor(m.FrameColor);
-  platform::Rectangle(0, 1, I16(m.X2 - m.X1), 20);
+  platform::Rectangle(0, 1, Wrap16(m.X2 - m.X1), 20);
   platform::SetColor(m.TextColor);
   platform::OutTextXY(10, 7, caption);
   screen::MouseShow();
@@ -375,7 +376,7 @@ void CloseMenuTab(MenuRec& m) {
   // tab that was saved is put back even when its menu then could not open,
   // so the strip never stays behind and its block is never lost.
   if (TabImage == nullptr) return;
-  platform::SetViewPort(I16(m.X1), I16(m.Y1 - 21), I16(m.X2), I16(m.Y1), true);
+  platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   screen::MouseHide();
   platform::PutImage(0, 0, TabImage, platform::kCopyPut);
   platform::FreeMem(TabImage, m.TabImageSize);

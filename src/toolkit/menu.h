@@ -5,8 +5,8 @@
 // every text is measured as 8 pixels per character.
 //
 // Keys: a menu loop reads the keyboard between pointer polls. Arrow keys
-// arrive as #0 followed by the scan code (72 up, 75 left, 77 right, 80 down);
-// Enter (#13) chooses, Esc (#27) cancels.
+// arrive as the byte 0 followed by the scan code (platform::kScanUp, ...);
+// Enter chooses, Esc cancels.
 #pragma once
 
 #include <array>
@@ -100,9 +100,9 @@ void DrawMenuBar(MenuBarRec& bar);
 // (left button alone or Enter), Esc, the Down key or the pointer leaving the
 // bar downward; the chosen title (0 = none) is left in bar.Choice.
 void TrackMenuBar(MenuBarRec& bar);
-// current := the title under the pointer; unchanged where there is none.
+// Sets current to the title under the pointer; unchanged where there is none.
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current);
-// The arrow keys of the bar; called when MenuKey is the #0 prefix.
+// The arrow keys of the bar; called when MenuKey is the extended-key prefix.
 void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current);
 // XOR band over title k; a second call removes it. k = 0 changes nothing.
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k);
@@ -119,11 +119,11 @@ void RunMarkedMenu(MenuRec& m);
 void OpenMenu(MenuRec& m);
 // XOR band over item i; a second call removes it.
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i);
-// current := the item under the pointer. A pointer outside the menu (with a
-// tolerance band) ends the loop: MenuLoopState := 1.
+// Sets current to the item under the pointer. A pointer outside the menu
+// (with a tolerance band) ends the loop: MenuLoopState becomes 1.
 void ItemAtPointer(const MenuRec& m, std::int16_t& current);
 // Up and Down arrows, stopping at the first and the last item; the pointer
-// follows. Called when MenuKey is the #0 prefix.
+// follows. Called when MenuKey is the extended-key prefix.
 void MenuKeys(const MenuRec& m, std::int16_t& current);
 
 // A captioned strip 22 rows high whose bottom row is the menu's top row,

@@ -3,30 +3,31 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/numbers.h"
 #include "screen/pointer.h"
 
 namespace toolkit {
 
 namespace {
 
-std::int16_t I16(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+using platform::Wrap16;
 
 }  // namespace
 
 void SetWindowView(const WindowRec& w) {
-  platform::SetViewPort(I16(w.X1), I16(w.Y1), I16(w.X2), I16(w.Y2), true);
+  platform::SetViewPort(Wrap16(w.X1), Wrap16(w.Y1), Wrap16(w.X2), Wrap16(w.Y2), true);
 }
 
 void DrawWindowFrame(const WindowRec& w) {
   SetWindowView(w);
   platform::SetColor(w.FrameColor);
-  platform::Rectangle(0, 0, I16(w.X2 - w.X1), I16(w.Y2 - w.Y1));
+  platform::Rectangle(0, 0, Wrap16(w.X2 - w.X1), Wrap16(w.Y2 - w.Y1));
 }
 
 void FillWindow(const WindowRec& w) {
   SetWindowView(w);
   platform::SetFillStyle(platform::kSolidFill, w.FillColor);
-  platform::Bar(0, 0, I16(w.Width), I16(w.Y2 - w.Y1));
+  platform::Bar(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1));
 }
 
 void PlayShortageSignal() {
@@ -49,7 +50,7 @@ void SaveUnder(WindowRec& w) {
     w.SavedImage = platform::GetMem(w.ImageSize);
   }
   if (w.SavedImage != nullptr) {
-    platform::GetImage(0, 0, I16(w.Width), I16(w.Y2 - w.Y1), w.SavedImage);
+    platform::GetImage(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1), w.SavedImage);
     return;
   }
   PlayShortageSignal();

@@ -34,25 +34,18 @@ class EntryScreenTest : public formula_test::FormulaMachineTest {
   }
 };
 
-TEST_F(EntryScreenTest, TheUnitStartInstallsTheRuleAndTheDefaultFormula) {
-  EXPECT_EQ(simulation::FormulaStepProc, &simulation::FormulaStepRule);
+TEST_F(EntryScreenTest, TheUnitStartSetsTheDefaultFormula) {
   EXPECT_EQ(formula::DefaultFormula.view(), "2*y - ya + k* (dr-dl)         ");
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
   EXPECT_EQ(formula::MessageLine, 25);
-  // FormulaText is the form's line: editing one edits the other.
-  FormulaForm.LineTexts[0][0] = '3';
-  EXPECT_EQ(formula::FormulaText[0], '3');
+  // The form's line is FormulaText itself, before and after a reset.
+  EXPECT_EQ(FormulaForm.Line, &formula::FormulaText);
+  formula::ResetFormulaState();
+  EXPECT_EQ(FormulaForm.Line, &formula::FormulaText);
 }
 
-TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheChain) {
-  ASSERT_TRUE(simulation::AllocateChain());
-  (*simulation::ChainCur)[2] = 5;
-  (*simulation::ChainCur)[3] = 12;
-  (*simulation::ChainCur)[4] = 20;
-  (*simulation::ChainNew)[3] = 13;
-  (*simulation::ChainPrev)[3] = 11;
-  simulation::WaveCoupling1 = 0.25f;
-  formula::InitFormulaEngine();
+TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
+  formula::InitFormulaEngine({.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8});
   EXPECT_EQ(Value("y"), 12);
   EXPECT_EQ(Value("yn"), 13);
   EXPECT_EQ(Value("ya"), 11);
@@ -96,11 +89,9 @@ TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
 
 TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
   formula::ResetFormulaState();
-  ASSERT_TRUE(simulation::AllocateChain());
-  (*simulation::ChainCur)[3] = 12;
   platform::SetHeapLimit(0);
   formula::InitFormulaUnit();
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine({.y = 12});
   EXPECT_EQ(Value("y"), 0);
   EXPECT_EQ(Value("a"), 0);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());

@@ -11,6 +11,7 @@
 #include "formula/parser.h"
 #include "formula/scanner.h"
 #include "formula_fixture.h"
+#include "param_names.h"
 #include "platform/dos.h"
 #include "platform/text.h"
 
@@ -40,6 +41,9 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+std::string ByText(const ::testing::TestParamInfo<Case>& info) {
+  return test_names::ParamName(info.param.text);
+}
 
 class FormulaTableTest : public ::testing::TestWithParam<Case> {
  protected:
@@ -77,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTableTest, ::testing::Values(
     Case{"2--3", 1, 5},
     Case{"-(-2)", 1, 2},
     Case{"-3*2", 1, -6},
-    Case{" 2 +  3 ", 1, 5}));
+    Case{" 2 +  3 ", 1, 5}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTableTest, ::testing::Values(
     Case{"--2", 0, 0},
@@ -102,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTableTest, ::testing::Values(
     Case{"SQRT4", 0, 0},
     Case{"SIN(1)(2)", 0, 0},
     Case{"LN(0)+", 0, 0},   // the syntax error decides, after an evaluation error
-    Case{"1/0 2", 0, 0}));
+    Case{"1/0 2", 0, 0}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(Numbers, FormulaTableTest, ::testing::Values(
     Case{".5", 1, Decimal("0.5")},
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, FormulaTableTest, ::testing::Values(
     Case{"1E", 5, 0},           // an exponent without digits
     Case{"1E+", 5, 0},
     Case{"1E4933", 5, 0},       // beyond the extended range
-    Case{"1E12345", 0, 0}));    // the exponent takes 4 digits, then the Number 5
+    Case{"1E12345", 0, 0}), ByText);    // the exponent takes 4 digits, then the Number 5
 
 INSTANTIATE_TEST_SUITE_P(Names, FormulaTableTest, ::testing::Values(
     Case{"y", 2, 10},
@@ -134,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FormulaTableTest, ::testing::Values(
     Case{"Y12", 0, 0},  // Y1 followed by the Number 2
     Case{"YNE", 0, 0},  // YN followed by E
     Case{"2*y - ya + k* (dr-dl)", 2, Decimal("11.97"), Decimal("1e-9")},
-    Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}));
+    Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(Ranges, FormulaTableTest, ::testing::Values(
     Case{"dl:dr", 2, -1},
@@ -145,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, FormulaTableTest, ::testing::Values(
     Case{"dr:dl", 0, 0},  // descending
     Case{"y1:y0", 0, 0},
     Case{"dl:y0", 0, 0},  // neither a row nor a column
-    Case{"dl:2", 0, 0}));
+    Case{"dl:2", 0, 0}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
     Case{"ABS(-3)", 1, 3},
@@ -178,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
     Case{"SQR(4)", 1, 16},
     Case{"SQR(-1E2466)", 1, Decimal("1e2466") * Decimal("1e2466")},
     Case{"SQR(1.0001E2466)", 5, 0},
-    Case{"SQRT(y-1)", 2, 3}));
+    Case{"SQRT(y-1)", 2, 3}), ByText);
 
 INSTANTIATE_TEST_SUITE_P(EvaluationErrors, FormulaTableTest, ::testing::Values(
     Case{"1/0", 5, 0},
@@ -191,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(EvaluationErrors, FormulaTableTest, ::testing::Values(
     Case{"1E4000*1E4000-1E4000*1E4000", 5, 0},
     Case{"1E4932/1E-10", 5, 0},
     Case{"LN(0)*y", 6, 0},
-    Case{"EXP(11356)-EXP(11356)", 1, 0}));
+    Case{"EXP(11356)-EXP(11356)", 1, 0}), ByText);
 
 TEST(FormulaTextTest, OnlyTheFirst79CharactersCount) {
   CreateTestVariables();

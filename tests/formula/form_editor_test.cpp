@@ -10,6 +10,7 @@
 #include "formula_fixture.h"
 #include "golden.h"
 #include "platform/graphics.h"
+#include "platform/invariant.h"
 #include "platform/scripted/scripted.h"
 
 namespace {
@@ -217,6 +218,27 @@ TEST_F(FormEditorTest, OpenFormMatchesGolden) {
   const std::optional<golden::Image> image = golden::ReadPng(shot);
   ASSERT_TRUE(image.has_value());
   ExpectMatchesGolden(image->rgb, image->width, image->height, "formula_form");
+}
+
+// The record edits whatever line its owner hands it, and cannot do without
+// one.
+TEST_F(FormEditorTest, TheFormEditsTheLineItIsGiven) {
+  platform::String30 own;
+  formula::FormRecord form = FormulaForm;
+  form.Line = &own;
+  formula::InitForm(form, "y");
+  EXPECT_EQ(own.view(), Padded("y"));
+  EXPECT_EQ(form.LineBackup.view(), own.view());
+  std::uint8_t exit_key = kUntouched;
+  formula_test::RunWithKeys(Type("5") + Keys({"enter"}), [&] {
+    formula::DrawForm(form);
+    formula::EditForm(form, exit_key);
+  });
+  EXPECT_EQ(own.view(), Padded("5y"));
+  EXPECT_EQ(FormulaText.view(), formula::DefaultFormula.view());
+  form.Line = nullptr;
+  EXPECT_THROW(formula::DrawForm(form), platform::InvariantBroken);
+  EXPECT_THROW(formula::InitForm(form, "y"), platform::InvariantBroken);
 }
 
 }  // namespace

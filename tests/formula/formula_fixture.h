@@ -18,24 +18,21 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/screen_areas.h"
+#include "screen_fixture.h"
 
 namespace formula_test {
 
 // Graphics as the shell's start-up leaves it, the colour slots filled, the
-// screen areas laid out, and the formula unit and engine started.
+// screen areas laid out, and the formula unit and engine started (the
+// variables from an all-zero seed, as from a chain not yet allocated).
 inline void StartFormulaMachine(const scripted::Options& options = {}) {
-  scripted::InstallMachine(options);
   formula::ResetFormulaState();
-  screen::ResetColourState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetScreenAreaState();
   formula::InitFormulaUnit();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
+  screen_test::StartScreenMachine(options);
+  screen::MouseHide();  // as the start-up leaves it
   screen::SetupColours();
   screen::InitScreenAreas();
-  formula::InitFormulaEngine();
+  formula::InitFormulaEngine({});
 }
 
 // Runs fn on the machine with the script's keys; fails the test when fn did

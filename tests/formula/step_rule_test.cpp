@@ -14,6 +14,14 @@
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
+namespace formula {
+// Failures name the seed's fields.
+void PrintTo(const FormulaSeed& s, std::ostream* os) {
+  *os << "{y " << s.y << ", yn " << s.yn << ", ya " << s.ya << ", k " << s.k << ", dl " << s.dl
+      << ", dr " << s.dr << "}";
+}
+}  // namespace formula
+
 namespace {
 
 using simulation::ChainArray;
@@ -28,8 +36,10 @@ class FormulaStepTest : public ::testing::Test {
     simulation::InitSimulation();
     ASSERT_TRUE(simulation::AllocateChain());
     simulation::ResetSimulation();
-    formula::InitFormulaUnit();  // the simulation's reset emptied FormulaStepProc
-    formula::InitFormulaEngine();
+    // As the shell's start-up joins them (the simulation's reset emptied
+    // FormulaStepProc).
+    simulation::FormulaStepProc = simulation::FormulaStepRule;
+    formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   }
   void TearDown() override {
     simulation::ResetChainState();
@@ -77,8 +87,26 @@ void LeftEnd() {
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
-  simulation::SelectStepRule(3);
+  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
   EXPECT_EQ(simulation::StepProc, &simulation::FormulaStepRule);
+}
+
+TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
+  C()[2] = 5;
+  C()[3] = 12;
+  C()[4] = 20;
+  N()[3] = 13;
+  P()[3] = 11;
+  simulation::WaveCoupling1 = 0.25f;
+  EXPECT_EQ(simulation::FormulaSeedOfChain(),
+            (formula::FormulaSeed{.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8}));
+}
+
+TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
+  simulation::ResetChainState();
+  simulation::WaveCoupling1 = 0.5f;
+  EXPECT_EQ(simulation::FormulaSeedOfChain(), (formula::FormulaSeed{.k = 0.5f}));
+  simulation::ResetChainState();
 }
 
 // Clamped to +-2147000000 first, rounded, then damped by 0.9999999.
@@ -115,7 +143,7 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
 }
 
 TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
-  simulation::SelectStepRule(3);
+  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
   for (int k = 0; k < 10; ++k) simulation::StepProc();
   for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
 }

@@ -361,18 +361,10 @@ class ConfigFileTest : public ::testing::Test {
     // Every key typed into the input box shows the field twice (a frame
     // each): leave the dialog time to take a whole name.
     options.grace_ms = 5000;
-    scripted::InstallMachine(options);
-    screen::ResetPointerState();
-    screen::ResetColourState();
-    screen::ResetGraphicsStartupState();
     screen::ResetRunSettings();
     menus::ResetConfigState();
     toolkit::ResetMenuState();
-    screen::RegisterDrivers();
-    screen::RegisterFonts();
-    screen::InitGraphics(platform::kDetect, 0);
-    screen::MouseInit();
-    screen::SetPointerLimits();
+    screen_test::StartScreenMachine(options);
     simulation_test::StartChain();
   }
 
@@ -434,8 +426,8 @@ class ConfigFileTest : public ::testing::Test {
     simulation::SetCoupling(3);
     simulation::SetMaterialDeviation(2);
     simulation::UpdateMaterial2Couplings();
-    simulation::LeftBoundaryKind = 7;
-    simulation::RightBoundaryKind = 2;
+    simulation::LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
+    simulation::RightBoundaryKind = simulation::BoundaryKind::kFree;
     simulation::DisplayStyle = 2;
     simulation::SelectDrawChainProc();
     simulation::SetupDisplay();

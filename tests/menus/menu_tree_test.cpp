@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "screen/colours.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "simulation/chain_state.h"
 #include "toolkit/file_list.h"
 #include "toolkit/toolkit_fixture.h"
 
@@ -93,6 +95,70 @@ TEST(MenuTreeTest, ItemCountsAndTexts) {
   EXPECT_EQ(menus::CalcMenu.ItemText[1].view(), std::string_view("ein Bild weiter (\"+\"-Taste)"));
 }
 
+using menus::MenuAction;
+
+// Every item that can be chosen carries an action, no two items carry the
+// same one, and PlaceOf finds each where the built records have it.
+TEST(MenuTreeTest, EveryItemCarriesItsOwnAction) {
+  StartTree();
+  struct Built {
+    const toolkit::MenuBaseRec* record;
+    int title;  // 0: the bar itself
+    bool second_level;
+  };
+  const std::vector<Built> built = {
+      {&menus::MenuBar, 0, false},         {&menus::FileMenu, 1, false},
+      {&menus::ImageMenu, 2, false},       {&menus::MaterialMenu, 3, false},
+      {&menus::StartMenu, 4, false},       {&menus::BorderMenu, 5, false},
+      {&menus::BoundaryKindMenu, 5, true}, {&menus::CalcMenu, 7, false},
+      {&menus::StepsMenu, 7, true}};
+  std::set<std::pair<MenuAction, std::int16_t>> seen;
+  for (const Built& b : built) {
+    for (std::int16_t item = 1; item <= b.record->ItemCount; ++item) {
+      const std::string_view text = b.record->ItemText[static_cast<std::size_t>(item)].view();
+      const MenuAction action = menus::ActionOf(*b.record, item);
+      const std::int16_t value = menus::ValueOf(*b.record, item);
+      const bool filler = text.find_first_not_of(" -") == std::string_view::npos;
+      SCOPED_TRACE(std::string(text));
+      // The blank last title is the one title that does nothing.
+      EXPECT_EQ(action == MenuAction::kNone, filler);
+      if (action == MenuAction::kNone) continue;
+      EXPECT_TRUE(seen.insert({action, value}).second) << "twice in the tree";
+      EXPECT_EQ(menus::ItemOf(*b.record, action, value), item);
+      const menus::MenuPlace place = menus::PlaceOf(action, value);
+      EXPECT_EQ(place.title, b.title == 0 ? item : b.title);
+      EXPECT_EQ(place.item, b.title == 0 ? 0 : item);
+      EXPECT_EQ(place.second_level, b.second_level);
+    }
+  }
+  EXPECT_EQ(menus::ActionOf(menus::CalcMenu, 0), MenuAction::kNone);
+  EXPECT_EQ(menus::ActionOf(menus::CalcMenu, 11), MenuAction::kNone);
+  EXPECT_EQ(menus::ActionOf(menus::FileList, 2), MenuAction::kNone);
+}
+
+TEST(MenuTreeTest, ActionsAndValuesWhereTheUsersFindThem) {
+  using menus::PlaceOf;
+  const auto at = [](const menus::MenuPlace& p) { return std::pair{p.title, p.item}; };
+  EXPECT_EQ(at(PlaceOf(MenuAction::kCalcMenu)), (std::pair<std::int16_t, std::int16_t>{7, 0}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kExperiment)), (std::pair<std::int16_t, std::int16_t>{6, 0}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kEndProgram)), (std::pair<std::int16_t, std::int16_t>{1, 9}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kHeatMode)), (std::pair<std::int16_t, std::int16_t>{7, 5}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kChainLength, 16)),
+            (std::pair<std::int16_t, std::int16_t>{2, 3}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kMaterialDeviation, 1)),
+            (std::pair<std::int16_t, std::int16_t>{3, 9}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kBoundaryKind,
+                       static_cast<std::int16_t>(simulation::BoundaryKind::kFixedZero))),
+            (std::pair<std::int16_t, std::int16_t>{5, 3}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kStepsPerImage, 15)),
+            (std::pair<std::int16_t, std::int16_t>{7, 5}));
+  EXPECT_TRUE(PlaceOf(MenuAction::kStepsPerImage, 15).second_level);
+  // Values the tree does not offer have no place.
+  EXPECT_EQ(at(PlaceOf(MenuAction::kStepsPerImage, 3)),
+            (std::pair<std::int16_t, std::int16_t>{0, 0}));
+  EXPECT_EQ(at(PlaceOf(MenuAction::kNone)), (std::pair<std::int16_t, std::int16_t>{0, 0}));
+}
+
 TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
   toolkit_test::StartScreen();
   screen::MenuHighlightColor = 11;
@@ -134,7 +200,8 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
     EXPECT_EQ(menus::StepsMenu.Marks, (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
         << steps << " steps";
     EXPECT_EQ(menus::StepsMenu.Choice, mark) << steps << " steps";
-    EXPECT_EQ(menus::StepsMenuValues[static_cast<std::size_t>(std::max(mark, 1))] == steps, mark != 0);
+    EXPECT_EQ(menus::ValueOf(menus::StepsMenu, static_cast<std::int16_t>(mark)) == steps,
+              mark != 0);
   }
 }
 

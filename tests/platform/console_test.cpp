@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "param_names.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
@@ -97,6 +98,7 @@ TEST_P(GraphicsConsoleTest, DirectVideoShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsConsoleTest,
                          ::testing::Values(platform::GraphicsHardware::kVga,
                                            platform::GraphicsHardware::kEga,
-                                           platform::GraphicsHardware::kHercules));
+                                           platform::GraphicsHardware::kHercules),
+                         [](const auto& info) { return test_names::HardwareName(info.param); });
 
 }  // namespace

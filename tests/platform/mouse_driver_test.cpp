@@ -9,11 +9,12 @@
 
 namespace {
 
+using platform::MouseFunction;
 using platform::MouseRegisters;
 
-MouseRegisters Call(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+MouseRegisters Call(MouseFunction f, std::uint16_t cx = 0, std::uint16_t dx = 0) {
   MouseRegisters r;
-  r.ax = ax;
+  r.ax = platform::FunctionNumber(f);
   r.cx = cx;
   r.dx = dx;
   platform::MouseInterrupt(r);
@@ -34,10 +35,10 @@ class MouseDriverTest : public ::testing::Test {
 
 TEST_F(MouseDriverTest, ResetCentresHidesAndReportsThreeButtons) {
   platform::FeedMouse(5, 7, 0);
-  const MouseRegisters r = Call(0);
+  const MouseRegisters r = Call(MouseFunction::kReset);
   EXPECT_EQ(r.ax, 0xFFFF);
   EXPECT_EQ(r.bx, 3);
-  const MouseRegisters pos = Call(3);
+  const MouseRegisters pos = Call(MouseFunction::kRead);
   EXPECT_EQ(pos.cx, 320);
   EXPECT_EQ(pos.dx, 240);
   EXPECT_FALSE(Visible());
@@ -46,19 +47,19 @@ TEST_F(MouseDriverTest, ResetCentresHidesAndReportsThreeButtons) {
 // The driver counts: one show after a reset makes it visible, a second show
 // does not go past 0, and each hide needs its own show.
 TEST_F(MouseDriverTest, ShowAndHideAreCounted) {
-  Call(0);
-  Call(1);
+  Call(MouseFunction::kReset);
+  Call(MouseFunction::kShow);
   EXPECT_TRUE(Visible());
-  Call(1);
-  Call(2);
+  Call(MouseFunction::kShow);
+  Call(MouseFunction::kHide);
   EXPECT_FALSE(Visible());
-  Call(1);
+  Call(MouseFunction::kShow);
   EXPECT_TRUE(Visible());
-  Call(2);
-  Call(2);
-  Call(1);
+  Call(MouseFunction::kHide);
+  Call(MouseFunction::kHide);
+  Call(MouseFunction::kShow);
   EXPECT_FALSE(Visible());
-  Call(1);
+  Call(MouseFunction::kShow);
   EXPECT_TRUE(Visible());
 }
 
@@ -66,9 +67,9 @@ TEST_F(MouseDriverTest, RangeConfinesDeviceAndSetPosition) {
   platform::Backend backend;
   backend.warp_pointer = RecordWarp;
   platform::InstallBackend(backend);
-  Call(0);
-  Call(7, 1, 634);
-  Call(8, 1, 449);
+  Call(MouseFunction::kReset);
+  Call(MouseFunction::kSetRangeX, 1, 634);
+  Call(MouseFunction::kSetRangeY, 1, 449);
   struct Case {
     int x, y;
     int want_x, want_y;
@@ -76,12 +77,13 @@ TEST_F(MouseDriverTest, RangeConfinesDeviceAndSetPosition) {
   for (const Case c : {Case{-50, -3, 1, 1}, Case{700, 470, 634, 449}, Case{100, 200, 100, 200},
                        Case{0, 449, 1, 449}}) {
     platform::FeedMouse(c.x, c.y, 1);
-    MouseRegisters r = Call(3);
+    MouseRegisters r = Call(MouseFunction::kRead);
     EXPECT_EQ(r.cx, c.want_x) << "fed " << c.x;
     EXPECT_EQ(r.dx, c.want_y) << "fed " << c.y;
     EXPECT_EQ(r.bx, 1);
-    Call(4, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y));
-    r = Call(3);
+    Call(MouseFunction::kSetPosition, static_cast<std::uint16_t>(c.x),
+         static_cast<std::uint16_t>(c.y));
+    r = Call(MouseFunction::kRead);
     EXPECT_EQ(r.cx, c.want_x) << "set " << c.x;
     EXPECT_EQ(r.dx, c.want_y) << "set " << c.y;
     ASSERT_FALSE(warps.empty());
@@ -90,16 +92,16 @@ TEST_F(MouseDriverTest, RangeConfinesDeviceAndSetPosition) {
 }
 
 TEST_F(MouseDriverTest, NewRangePullsThePointerInAndResetRestoresTheScreen) {
-  Call(0);
-  Call(4, 600, 400);
-  Call(7, 300, 10);  // given the wrong way round
-  Call(8, 0, 100);
-  MouseRegisters r = Call(3);
+  Call(MouseFunction::kReset);
+  Call(MouseFunction::kSetPosition, 600, 400);
+  Call(MouseFunction::kSetRangeX, 300, 10);  // given the wrong way round
+  Call(MouseFunction::kSetRangeY, 0, 100);
+  MouseRegisters r = Call(MouseFunction::kRead);
   EXPECT_EQ(r.cx, 300);
   EXPECT_EQ(r.dx, 100);
-  Call(0);
-  Call(4, 639, 479);
-  r = Call(3);
+  Call(MouseFunction::kReset);
+  Call(MouseFunction::kSetPosition, 639, 479);
+  r = Call(MouseFunction::kRead);
   EXPECT_EQ(r.cx, 639);
   EXPECT_EQ(r.dx, 479);
 }
@@ -107,10 +109,10 @@ TEST_F(MouseDriverTest, NewRangePullsThePointerInAndResetRestoresTheScreen) {
 TEST_F(MouseDriverTest, WithoutADriverNothingAnswers) {
   platform::SetMouseInstalled(false);
   EXPECT_FALSE(platform::MouseDriverInstalled());
-  const MouseRegisters r = Call(0, 11, 22);
+  const MouseRegisters r = Call(MouseFunction::kReset, 11, 22);
   EXPECT_EQ(r.ax, 0);
   EXPECT_EQ(r.bx, 0);
-  Call(1);
+  Call(MouseFunction::kShow);
   EXPECT_FALSE(Visible());
 }
 

@@ -91,13 +91,13 @@ TEST(ScriptedMachineTest, ClickHoldsTheLeftButtonFor50Ms) {
   scripted::Run([&] {
     platform::MouseRegisters r;
     do {
-      r.ax = 3;
+      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
       platform::MouseInterrupt(r);
     } while (r.bx == 0);
     down_at = scripted::VirtualTimeUs();
     seen = r;
     do {
-      r.ax = 3;
+      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
       platform::MouseInterrupt(r);
     } while (r.bx != 0);
     up_at = scripted::VirtualTimeUs();
@@ -136,16 +136,16 @@ TEST(ScriptedMachineTest, ButtonsKeepThePositionTheProgramSet) {
   platform::MouseRegisters r;
   scripted::Run([&] {
     do {
-      r.ax = 3;
+      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
       platform::MouseInterrupt(r);
     } while (r.cx != 300);
     platform::MouseRegisters set;
-    set.ax = 4;
+    set.ax = platform::FunctionNumber(platform::MouseFunction::kSetPosition);
     set.cx = 10;
     set.dx = 10;
     platform::MouseInterrupt(set);
     do {
-      r.ax = 3;
+      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
       platform::MouseInterrupt(r);
     } while (r.bx == 0);
   });

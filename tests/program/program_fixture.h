@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "menus/menu_tree.h"
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
 #include "shell/program.h"
+#include "simulation/chain_state.h"
 
 namespace program_test {
 
@@ -38,6 +40,19 @@ inline std::string OpenTitle(int title) {
 // A menu opens with its first item under the pointer.
 inline std::string ChooseItem(int item) {
   return Repeat("key Down\nwait 30\n", item - 1) + "key Enter\nwait 100\n";
+}
+
+// The keys that choose an action from the main loop: its title, then its
+// item; an action of a second-level menu (a boundary kind, a number of steps)
+// is chosen in the menu its parent item has opened.
+inline std::string Choose(menus::MenuAction action, std::int16_t value = 0) {
+  const menus::MenuPlace place = menus::PlaceOf(action, value);
+  EXPECT_NE(place.title, 0) << "the menu tree has no such action";
+  if (place.second_level) return ChooseItem(place.item);
+  return OpenTitle(place.title) + (place.item == 0 ? "" : ChooseItem(place.item));
+}
+inline std::string ChooseKind(simulation::BoundaryKind kind) {
+  return Choose(menus::MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind));
 }
 
 inline std::uint8_t PixelAt(int x, int y) {

@@ -26,6 +26,9 @@
 namespace program_test {
 namespace {
 
+using A = menus::MenuAction;
+using Kind = simulation::BoundaryKind;
+
 TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
   const auto result = RunProgram("wait 200\n");
   ASSERT_TRUE(result.script_ended);
@@ -101,7 +104,8 @@ TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
 }
 
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + "key Esc\nwait 100\nmove 300 300\nwait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kImageMenu) +
+             "key Esc\nwait 100\nmove 300 300\nwait 100\n");
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
@@ -109,14 +113,15 @@ TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
 // elements stand far enough apart that the bell makes none of them collide
 // (a collision is inelastic and cannot be run backwards).
 std::string BellBetweenFixedEnds() {
-  return kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(5) + ChooseItem(4) + ChooseItem(3) + "move 300 300\nwait 50\n" +
-         OpenTitle(4) + ChooseItem(1) + "wait 100\nkey Enter\nwait 200\nmove 300 300\nwait 100\n";
+  return kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kBothBoundaries) +
+         ChooseKind(Kind::kFixedZero) + "move 300 300\nwait 50\n" + Choose(A::kBell) +
+         "wait 100\nkey Enter\nwait 200\nmove 300 300\nwait 100\n";
 }
 
 TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
   RunProgram(BellBetweenFixedEnds());
-  ASSERT_EQ(simulation::LeftBoundaryKind, 3);
-  ASSERT_EQ(simulation::RightBoundaryKind, 3);
+  ASSERT_EQ(simulation::LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_EQ(simulation::RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
   ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(), (*simulation::ChainCur).values.end()),
             5000000);
   const simulation::ChainArray cur = *simulation::ChainCur;
@@ -130,88 +135,92 @@ TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
 }
 
 TEST(MainLoopKeys, MinusInHeatModeAdvancesLikePlus) {
-  const std::string heat = BellBetweenFixedEnds() + OpenTitle(7) + ChooseItem(5) + "move 300 300\nwait 50\n";
+  const std::string heat =
+      BellBetweenFixedEnds() + Choose(A::kHeatMode) + "move 300 300\nwait 50\n";
   RunProgram(heat + "key +\nwait 100\nkey +\nwait 100\n");
-  ASSERT_EQ(simulation::CalcMode, 2);
+  ASSERT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
   const simulation::ChainArray twice_forward = *simulation::ChainCur;
   RunProgram(heat + "key +\nwait 100\nkey -\nwait 100\n");
-  EXPECT_EQ(simulation::CalcMode, 2);
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
   EXPECT_EQ(simulation::ChainCur->values, twice_forward.values);
 }
 
 TEST(Menus, ImageMenuChainLengthAndItsMark) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(2) + "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kImageMenu) + "wait 100\n");
   EXPECT_EQ(simulation::ChainLength, 16);
   EXPECT_EQ(simulation::ElementSpacing, 639 / 16);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 3);
+  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
 }
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5));
+  RunProgram(kLeaveExperiment + Choose(A::kInvertColours));
   EXPECT_TRUE(screen::InvertColours);
   EXPECT_EQ(screen::BackgroundColor, 15);
   EXPECT_EQ(screen::StatusTextColor, 14);
   EXPECT_EQ(menus::FileMenu.FillColor, 8);
-  RunProgram(kLeaveExperiment + OpenTitle(2) + ChooseItem(5) + OpenTitle(2) + ChooseItem(5));
+  RunProgram(kLeaveExperiment + Choose(A::kInvertColours) + Choose(A::kInvertColours));
   EXPECT_FALSE(screen::InvertColours);
   EXPECT_EQ(screen::BackgroundColor, 0);
   EXPECT_EQ(menus::FileMenu.FillColor, 7);
 }
 
 TEST(Menus, MaterialCouplingAndDeviation) {
-  RunProgram(kLeaveExperiment + OpenTitle(3) + ChooseItem(4) + OpenTitle(3) + ChooseItem(8) + OpenTitle(3) +
-             "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kCoupling, 3) + Choose(A::kMaterialDeviation, 3) +
+             Choose(A::kMaterialMenu) + "wait 100\n");
   EXPECT_EQ(simulation::WaveCoupling1, 0.06f);
   EXPECT_EQ(simulation::MaterialDeviation, 3);
   EXPECT_EQ(simulation::MaterialBoundary, 40);
   EXPECT_EQ(simulation::WaveCoupling2, 0.06f / 2.0f);
-  EXPECT_EQ(menus::MaterialMenu.Marks[1], 4);
-  EXPECT_EQ(menus::MaterialMenu.Marks[2], 8);
+  EXPECT_EQ(menus::MaterialMenu.Marks[1], menus::ItemOf(menus::MaterialMenu, A::kCoupling, 3));
+  EXPECT_EQ(menus::MaterialMenu.Marks[2],
+            menus::ItemOf(menus::MaterialMenu, A::kMaterialDeviation, 3));
 }
 
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(2) + ChooseItem(5) + OpenTitle(7) + ChooseItem(2) +
-             "wait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kChooseStepsPerImage) + Choose(A::kStepsPerImage, 15) +
+             Choose(A::kChooseStepsPerImage) + "wait 100\n");
   EXPECT_EQ(screen::StepsPerImage, 15);
-  EXPECT_EQ(menus::StepsMenu.Marks[1], 5);
+  EXPECT_EQ(menus::StepsMenu.Marks[1], menus::ItemOf(menus::StepsMenu, A::kStepsPerImage, 15));
 }
 
 TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
-  RunProgram(kLeaveExperiment + OpenTitle(4) + ChooseItem(2) + "move 300 300\nwait 50\n");
+  RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\n");
   EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
-  RunProgram(kLeaveExperiment + OpenTitle(4) + ChooseItem(2) + "move 300 300\nwait 50\nkey +\nwait 100\n");
+  RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
+             "move 300 300\nwait 50\nkey +\nwait 100\n");
   // Five steps, the left end acting twice in each.
   EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 10);
   EXPECT_GT((*simulation::ChainNew)[1], 0);
 }
 
 TEST(Menus, NewResetsTheSimulation) {
-  RunProgram(kLeaveExperiment + OpenTitle(3) + ChooseItem(2) + OpenTitle(1) + ChooseItem(1));
+  RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
   EXPECT_EQ(simulation::WaveCoupling1, 0.01f);
   EXPECT_EQ(screen::StepsPerImage, 10);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Esc\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, 3);
+  RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(screen::StepsPerImage, 1);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 
-  RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(8) + "type 1\nkey Enter\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, 3);
+  RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(formula::FormulaText.view().substr(0, 5), "12*y ");
 }
 
 TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
-  const auto result = RunProgram(kLeaveExperiment + OpenTitle(7) + ChooseItem(10) + "wait 300\nkey +\nwait 200\n");
+  const auto result =
+      RunProgram(kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\nkey +\nwait 200\n");
   EXPECT_FALSE(result.halted);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_FALSE(screen::StartInNonstopMode);
 }
 
 TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
-  const auto result = RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(9));
+  const auto result = RunProgram(kLeaveExperiment + Choose(A::kEndProgram));
   EXPECT_TRUE(result.halted);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_FALSE(platform::InGraphicsMode());
@@ -236,8 +245,8 @@ class ConfigurationMenu : public testing::Test {
 };
 
 TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
-  const std::string save = kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + OpenTitle(1) + ChooseItem(6) +
-                           "wait 200\nkey Enter\nwait 300\n";
+  const std::string save = kLeaveExperiment + Choose(A::kChainLength, 16) +
+                           Choose(A::kSaveForExperiment) + "wait 200\nkey Enter\nwait 300\n";
   RunProgram(save, options_);
   ASSERT_TRUE(std::filesystem::exists(dir_ / "Test.cfg"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "Test.cfg"), 2810u);
@@ -245,15 +254,17 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
   // experiment mode starts.
-  RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n", options_);
+  RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
+             options_);
   EXPECT_EQ(simulation::ChainLength, 16);
   EXPECT_TRUE(screen::StartInExperimentMode);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
-  RunProgram(kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n" +
-                 "key Esc\nwait 100\nmove 300 300\nwait 100\n" + OpenTitle(2) + "wait 100\n",
+  RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
+                 "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +
+                 "wait 100\n",
              options_);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 3);
+  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
 }
 
 TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) {
@@ -263,7 +274,8 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
     std::fputs("not a configuration", f);
     std::fclose(f);
   }
-  const std::string load = kLeaveExperiment + OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n";
+  const std::string load =
+      kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
   // The message box lies at (100, 100); it is filled in the highest colour.
   auto box_shown = [] { return PixelAt(110, 150) == 15 && PixelAt(101, 101) == 15; };
   RunProgram(load + "key x\nwait 200\nkey x\nwait 200\n", options_);
@@ -384,7 +396,7 @@ int FormInkPixels() {
 // The form's text, the formula being edited and the cursor stand out from
 // the paper; with the normal colours the same pixels are ink.
 TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
-  const std::string open_form = OpenTitle(7) + ChooseItem(8) + "wait 200\n";
+  const std::string open_form = Choose(A::kEnterFormula) + "wait 200\n";
   RunProgram(kLeaveExperiment + open_form);
   const int colour_ink = FormInkPixels();
   ASSERT_GT(colour_ink, 1000);
@@ -408,12 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ColourSetCase{"Colour", platform::GraphicsHardware::kVga, {}, ""},
         ColourSetCase{
-            "ColourInverted", platform::GraphicsHardware::kVga, {}, OpenTitle(2) + ChooseItem(5)},
-        ColourSetCase{"Mono", platform::GraphicsHardware::kVga, {}, OpenTitle(2) + ChooseItem(6)},
+            "ColourInverted", platform::GraphicsHardware::kVga, {}, Choose(A::kInvertColours)},
+        ColourSetCase{"Mono", platform::GraphicsHardware::kVga, {}, Choose(A::kMonoOrColour)},
         ColourSetCase{"MonoInverted",
                       platform::GraphicsHardware::kVga,
                       {},
-                      OpenTitle(2) + ChooseItem(6) + OpenTitle(2) + ChooseItem(5)},
+                      Choose(A::kMonoOrColour) + Choose(A::kInvertColours)},
         ColourSetCase{"Hercules", platform::GraphicsHardware::kHercules, {}, ""},
         ColourSetCase{"HerculesInverted", platform::GraphicsHardware::kHercules, {"/0", "/i"}, ""}),
     [](const testing::TestParamInfo<ColourSetCase>& info) { return info.param.name; });
@@ -429,31 +441,30 @@ bool MenuBarAtRest() {
 
 const std::string kPointerOffTheBar = "move 300 300\nwait 100\n";
 
-class ColourToggle : public testing::TestWithParam<int> {};
+class ColourToggle : public testing::TestWithParam<menus::MenuAction> {};
 
 // Both colour items redraw the bar inside their action; afterwards it rests,
 // and later uses of the bar (a menu closed with Esc, a nonstop run from its
 // menu) leave it resting too.
 TEST_P(ColourToggle, LeavesTheMenuBarAtRest) {
-  const std::string toggle =
-      kLeaveExperiment + OpenTitle(2) + ChooseItem(GetParam()) + kPointerOffTheBar;
+  const std::string toggle = kLeaveExperiment + Choose(GetParam()) + kPointerOffTheBar;
   RunProgram(toggle);
   EXPECT_TRUE(MenuBarAtRest());
-  RunProgram(toggle + OpenTitle(3) + "key Esc\nwait 100\n" + kPointerOffTheBar);
+  RunProgram(toggle + Choose(A::kMaterialMenu) + "key Esc\nwait 100\n" + kPointerOffTheBar);
   EXPECT_TRUE(MenuBarAtRest());
-  RunProgram(toggle + OpenTitle(7) + ChooseItem(10) + "wait 300\nkey x\nwait 200\n" +
-             kPointerOffTheBar);
+  RunProgram(toggle + Choose(A::kNonstopRun) + "wait 300\nkey x\nwait 200\n" + kPointerOffTheBar);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_TRUE(MenuBarAtRest());
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(5, 6),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param == 5 ? std::string("Invert")
-                                                  : std::string("MonoColor");
+INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours, A::kMonoOrColour),
+                         [](const testing::TestParamInfo<menus::MenuAction>& info) {
+                           return info.param == A::kInvertColours ? std::string("Invert")
+                                                                  : std::string("MonoColor");
                          });
 
-const std::string kLoadFirstFile = OpenTitle(1) + ChooseItem(4) + "wait 200\nkey Enter\nwait 300\n";
+const std::string kLoadFirstFile =
+    Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
 
 // A file saved with the experiment start holds a displaced chain. The
 // start-up experiment ended with Esc, which leaves the clamp above the grip
@@ -480,7 +491,7 @@ TEST_F(ConfigurationMenu, TheExperimentTitleAfterAnEscKeepsTheChain) {
   record.StartInExperimentMode = false;
   SetAtRest(record, 16, simulation::W1);
   WriteConfig(dir_ / "Test.cfg", record);
-  RunProgram(kLeaveExperiment + kLoadFirstFile + OpenTitle(6) +
+  RunProgram(kLeaveExperiment + kLoadFirstFile + Choose(A::kExperiment) +
                  "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
              options_);
   EXPECT_GE(simulation::ClampY, 110);
@@ -503,23 +514,24 @@ TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
       kLeaveExperiment + kLoadFirstFile + "key +\nwait 1000\nkey x\nwait 1000\n", options_);
   EXPECT_FALSE(result.halted);
   EXPECT_EQ(std::count(scripted::SoundLog().begin(), scripted::SoundLog().end(), 1000), 1);
-  EXPECT_EQ(simulation::CalcMode, 3);
+  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
   for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::ChainNew)[i], 0) << i;
 }
 
 // "     fest auf 0  " after "     fest auf W1  " on the left end: element 1
 // goes back to its rest column at once, like the other fixed kinds.
 TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
-  const std::string left_kind = OpenTitle(5) + ChooseItem(1);
-  RunProgram(kLeaveExperiment + left_kind + ChooseItem(4) + kPointerOffTheBar);
+  const std::string left_kind = Choose(A::kLeftBoundary);
+  RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + kPointerOffTheBar);
   ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
-  RunProgram(kLeaveExperiment + left_kind + ChooseItem(4) + left_kind + ChooseItem(3) +
-             kPointerOffTheBar);
+  RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
+             ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
   EXPECT_EQ((*simulation::ChainNew)[1], 0);
   EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
   EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
   // A driven right end moves element 32 with the choice.
-  RunProgram(kLeaveExperiment + OpenTitle(5) + ChooseItem(2) + ChooseItem(8) + kPointerOffTheBar);
+  RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
+             kPointerOffTheBar);
   const auto& point = simulation::OldChainPoints[31];
   EXPECT_EQ(point.y, (*simulation::ChainNew)[32] / simulation::DisplayScale);
   EXPECT_NE(point.y, 0);
@@ -529,13 +541,14 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
 // runs (the action is not over), and only that title; the run's end leaves
 // the bar at rest.
 TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
-  const std::string run = kLeaveExperiment + OpenTitle(7) + ChooseItem(10) + "wait 300\n";
+  const std::string run = kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\n";
   RunProgram(run);
   EXPECT_EQ(screen::CurrentStatusText(), screen::StopText.view());
   const auto& bar = menus::MenuBar;
+  const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
     const bool in_title =
-        x >= bar.TitleStart[7] + 1 && x <= bar.TitleEnd[7] + 1;  // the bar starts at x = 1
+        x >= bar.TitleStart[calc] + 1 && x <= bar.TitleEnd[calc] + 1;  // the bar starts at x = 1
     ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;
   }
   RunProgram(run + "key x\nwait 200\n" + kPointerOffTheBar);

@@ -25,10 +25,11 @@
 
 namespace {
 
-using program_test::ChooseItem;
+using program_test::Choose;
+using program_test::ChooseKind;
 using program_test::kLeaveExperiment;
-using program_test::OpenTitle;
 using program_test::RunProgram;
+using A = menus::MenuAction;
 
 // A scratch directory per test, removed afterwards.
 class RecordingTest : public ::testing::Test {
@@ -85,9 +86,10 @@ std::uint64_t ScreenHash(const std::uint8_t* pixels, std::size_t count) {
 
 // A pulse from the left at the start's 32 elements, with the right end fixed:
 // the worksheet's set-up.
-const std::string kPulseFromTheLeft = kLeaveExperiment + OpenTitle(5) + ChooseItem(2) +
-                                      ChooseItem(3) + "move 300 300\nwait 50\n" + OpenTitle(4) +
-                                      ChooseItem(2) + "move 300 300\nwait 50\n";
+const std::string kPulseFromTheLeft = kLeaveExperiment + Choose(A::kRightBoundary) +
+                                      ChooseKind(simulation::BoundaryKind::kFixedZero) +
+                                      "move 300 300\nwait 50\n" + Choose(A::kPulseFromLeft) +
+                                      "move 300 300\nwait 50\n";
 
 constexpr int kImages = 6;
 
@@ -217,8 +219,8 @@ TEST_F(RecordingTest, GifFramesAreTheRecordedScreens) {
 // A small diagram checked pixel for pixel: 16 elements, a pulse from the
 // left, twelve images.
 TEST_F(RecordingTest, SpaceTimeDiagramOfAShortPulse) {
-  std::string script = kLeaveExperiment + OpenTitle(2) + ChooseItem(3) + "move 300 300\nwait 50\n" +
-                       OpenTitle(4) + ChooseItem(2) + "move 300 300\nwait 50\nrecord start\n";
+  std::string script = kLeaveExperiment + Choose(A::kChainLength, 16) + "move 300 300\nwait 50\n" +
+                       Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\nrecord start\n";
   script += program_test::Repeat("key +\nwait 50\n", 12);
   const auto result = RunProgram(script);
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
@@ -306,8 +308,8 @@ TEST_F(RecordingTest, NothingRecordedIsAFailure) {
 // The same run with and without a recording ends with the same chain and
 // the same screen.
 TEST_F(RecordingTest, RecordingChangesNothingTheProgramComputesOrShows) {
-  const std::string images = program_test::Repeat("key +\nwait 60\n", 8) + OpenTitle(7) +
-                             ChooseItem(10) + "wait 500\nkey Space\nwait 100\n";
+  const std::string images = program_test::Repeat("key +\nwait 60\n", 8) + Choose(A::kNonstopRun) +
+                             "wait 500\nkey Space\nwait 100\n";
   std::vector<std::string> dumps;
   std::vector<std::vector<std::uint32_t>> screens;
   for (const bool record : {false, true}) {

@@ -7,22 +7,13 @@
 
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
+#include "screen_fixture.h"
 
 namespace {
 
 using platform::GraphicsHardware;
 
-void StartGraphicsOn(GraphicsHardware hardware) {
-  scripted::Options options;
-  options.hardware = hardware;
-  scripted::InstallMachine(options);
-  screen::ResetColourState();
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-}
+void StartGraphicsOn(GraphicsHardware hardware) { screen_test::StartScreenMachine(hardware); }
 
 struct Slots {
   std::uint16_t status_text, area_frame, menu_highlight, menu_item, menu_fill, menu_frame, shade,
@@ -75,21 +66,42 @@ struct SetCase {
 };
 
 const SetCase kSets[] = {
-    {"colour", GraphicsHardware::kVga, false, false,
+    {"colour",
+     GraphicsHardware::kVga,
+     false,
+     false,
      {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
-    {"colour inverted", GraphicsHardware::kVga, false, true,
+    {"colour inverted",
+     GraphicsHardware::kVga,
+     false,
+     true,
      {14, 8, 11, 14, 8, 0, 7, 1, 15, 0, 2, kReversed}},
-    {"monochrome", GraphicsHardware::kVga, true, false,
+    {"monochrome",
+     GraphicsHardware::kVga,
+     true,
+     false,
      {15, 15, 15, 0, 15, 0, 0, 0, 0, 15, 15, kMono15}},
     // The highlight is an XOR mask: inverted it would be 0 and draw nothing.
-    {"monochrome inverted", GraphicsHardware::kVga, true, true,
+    {"monochrome inverted",
+     GraphicsHardware::kVga,
+     true,
+     true,
      {15, 0, 15, 15, 0, 15, 15, 15, 15, 0, 0, kMono15Inverted}},
-    {"EGA colour", GraphicsHardware::kEga, false, false,
+    {"EGA colour",
+     GraphicsHardware::kEga,
+     false,
+     false,
      {14, 7, 4, 1, 7, 15, 8, 14, 0, 14, 15, kIdentity}},
     // Two colours always get the monochrome set; inverting swaps 0 and 1.
-    {"Hercules", GraphicsHardware::kHercules, false, false,
+    {"Hercules",
+     GraphicsHardware::kHercules,
+     false,
+     false,
      {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, kMono1}},
-    {"Hercules inverted", GraphicsHardware::kHercules, false, true,
+    {"Hercules inverted",
+     GraphicsHardware::kHercules,
+     false,
+     true,
      {1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0, kMono1Inverted}},
 };
 

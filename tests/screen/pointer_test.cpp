@@ -8,21 +8,13 @@
 #include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
 #include "screen/graphics_startup.h"
+#include "screen_fixture.h"
 
 namespace {
 
 class PointerLayer : public testing::Test {
  protected:
-  void SetUp() override {
-    scripted::InstallMachine();
-    screen::ResetPointerState();
-    screen::ResetGraphicsStartupState();
-    screen::RegisterDrivers();
-    screen::RegisterFonts();
-    screen::StartGraphics();
-    screen::MouseInit();
-    screen::SetPointerLimits();
-  }
+  void SetUp() override { screen_test::StartScreenMachine(); }
 };
 
 TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {
@@ -36,9 +28,9 @@ TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {
   EXPECT_TRUE(platform::CurrentMousePointer().visible);
 
   // A bare hide/show pair nests inside any state of the flag.
-  screen::MouseCall(2);
+  screen::MouseCall(platform::MouseFunction::kHide);
   EXPECT_FALSE(platform::CurrentMousePointer().visible);
-  screen::MouseCall(1);
+  screen::MouseCall(platform::MouseFunction::kShow);
   EXPECT_TRUE(platform::CurrentMousePointer().visible);
 }
 

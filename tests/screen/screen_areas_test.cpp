@@ -10,22 +10,14 @@
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
 #include "screen/colours.h"
+#include "screen_fixture.h"
 
 namespace {
 
 using platform::GraphicsHardware;
 
 void StartScreen(GraphicsHardware hardware = GraphicsHardware::kVga) {
-  scripted::Options options;
-  options.hardware = hardware;
-  scripted::InstallMachine(options);
-  screen::ResetColourState();
-  screen::ResetScreenAreaState();
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
+  screen_test::StartScreenMachine(hardware);
   screen::SetupColours();
 }
 

@@ -136,7 +136,7 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
     ASSERT_FALSE(first_wait_pixels.empty());
     // Inside the author box, filled in colour 1 of the normal set.
     const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
-    EXPECT_EQ(PixelAt(first_wait_pixels, t.F + 10, t.I - 10), 1);
+    EXPECT_EQ(PixelAt(first_wait_pixels, t.author.left + 10, t.author.bottom - 10), 1);
     EXPECT_TRUE(screen::InvertColours);
     EXPECT_EQ(screen::BackgroundColor, 15) << "the display was not set up inverted";
     EXPECT_FALSE(shell::GrabPending);

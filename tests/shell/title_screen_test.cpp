@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "param_names.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -18,6 +19,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "screen_fixture.h"
 
 namespace {
 
@@ -36,16 +38,8 @@ void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
   options.hardware = hardware;
   options.seed = seed;
   options.grace_ms = 0;
-  scripted::InstallMachine(options);
-  screen::ResetPointerState();
-  screen::ResetGraphicsStartupState();
-  screen::ResetColourState();
   shell::ResetTitleScreenState();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::StartGraphics();
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen_test::StartScreenMachine(options);
   screen::MouseHide();
 }
 
@@ -65,21 +59,21 @@ class TitleScreenTest : public ::testing::Test {
   }
 };
 
+std::vector<std::int16_t> Values(const shell::TitleBox& b) {
+  return {b.left, b.top, b.right, b.bottom, b.depth};
+}
+
 TEST(TitleLayoutTest, FollowsTheScreenSize) {
   const shell::TitleLayout vga = shell::ComputeTitleLayout(639, 479);
-  const std::vector<std::int16_t> got = {vga.A, vga.B, vga.C, vga.D, vga.E, vga.F, vga.G,
-                                         vga.H, vga.I, vga.J, vga.K, vga.L, vga.M, vga.N,
-                                         vga.O, vga.P, vga.Q, vga.R, vga.S, vga.T};
-  const std::vector<std::int16_t> want = {1,  120, 31,  449, 20, 86,  368, 278, 459, 40,
-                                          28, 208, 368, 373, 30, 408, 119, 619, 459, 20};
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(Values(vga.column), (std::vector<std::int16_t>{1, 120, 31, 449, 20}));
+  EXPECT_EQ(Values(vga.author), (std::vector<std::int16_t>{86, 368, 278, 459, 40}));
+  EXPECT_EQ(Values(vga.name), (std::vector<std::int16_t>{28, 208, 368, 373, 30}));
+  EXPECT_EQ(Values(vga.right), (std::vector<std::int16_t>{408, 119, 619, 459, 20}));
 
   // EGA: the divisions round up and down on either side of a half.
   const shell::TitleLayout ega = shell::ComputeTitleLayout(639, 349);
-  EXPECT_EQ((std::vector<std::int16_t>{ega.K, ega.L, ega.M, ega.N}),
-            (std::vector<std::int16_t>{28, 152, 368, 273}));
-  EXPECT_EQ((std::vector<std::int16_t>{ega.F, ega.G, ega.H, ega.I}),
-            (std::vector<std::int16_t>{86, 268, 278, 329}));
+  EXPECT_EQ(Values(ega.name), (std::vector<std::int16_t>{28, 152, 368, 273, 30}));
+  EXPECT_EQ(Values(ega.author), (std::vector<std::int16_t>{86, 268, 278, 329, 40}));
 }
 
 struct ScreenSize {
@@ -97,13 +91,16 @@ TEST_P(TitleTextsFitTest, InsideTheirBoxes) {
   const auto author = shell::TitleAuthorLine.view();
   ASSERT_EQ(author.size(), 13u);
   EXPECT_EQ(author.front(), 'c');
-  EXPECT_LE(t.F + 34 + 8 * static_cast<int>(author.size()), t.H);
-  // The column's text reads upwards at size 2 from row E + 10 of the column.
-  const int column_bottom = t.D - t.B + t.E;
-  EXPECT_LE(t.E + 10 + 16 * static_cast<int>(shell::TitleInstitutionLine.view().size()),
+  EXPECT_LE(t.author.left + 34 + 8 * static_cast<int>(author.size()), t.author.right);
+  // The column's text reads upwards at size 2 from 10 rows below the top of
+  // the column's front face, in a viewport that starts at its top face.
+  const shell::TitleBox& c = t.column;
+  const int column_bottom = c.bottom - c.top + c.depth;
+  EXPECT_LE(c.depth + 10 + 16 * static_cast<int>(shell::TitleInstitutionLine.view().size()),
             column_bottom);
-  EXPECT_LE(t.P + 20 + 8 * static_cast<int>(shell::TitleTelephoneLine.view().size()), t.R);
-  EXPECT_GE(t.S - 55, t.Q);
+  EXPECT_LE(t.right.left + 20 + 8 * static_cast<int>(shell::TitleTelephoneLine.view().size()),
+            t.right.right);
+  EXPECT_GE(t.right.bottom - 55, t.right.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TitleTextsFitTest,
@@ -164,18 +161,6 @@ TEST_F(TitleScreenTest, FourSparklesRemainAfterEveryCycle) {
   }
 }
 
-std::string ScreenName(GraphicsHardware hardware) {
-  switch (hardware) {
-    case GraphicsHardware::kVga:
-      return "vga";
-    case GraphicsHardware::kEga:
-      return "ega";
-    case GraphicsHardware::kHercules:
-      return "hercules";
-  }
-  return "unknown";
-}
-
 class TitleGoldenTest : public TitleScreenTest,
                         public ::testing::WithParamInterface<GraphicsHardware> {};
 
@@ -188,12 +173,12 @@ TEST_P(TitleGoldenTest, MatchesTheGolden) {
   ASSERT_TRUE(Run("dump /dev/null\nkey x\nwait 20000\n", shell::ShowTitleScreen).returned);
   ASSERT_FALSE(captured_screen.empty());
   ExpectMatchesGolden(captured_screen, platform::FrameWidth(), platform::FrameHeight(),
-                      "title_screen_" + ScreenName(GetParam()));
+                      "title_screen_" + test_names::HardwareName(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TitleGoldenTest,
                          ::testing::Values(GraphicsHardware::kVga, GraphicsHardware::kEga,
                                            GraphicsHardware::kHercules),
-                         [](const auto& info) { return ScreenName(info.param); });
+                         [](const auto& info) { return test_names::HardwareName(info.param); });
 
 }  // namespace

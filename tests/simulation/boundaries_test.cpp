@@ -8,10 +8,11 @@ namespace {
 
 using namespace simulation;
 using simulation_test::ChainTest;
+using Kind = simulation::BoundaryKind;
 
 class BoundaryTest : public ChainTest {
  protected:
-  static void ChooseKinds(std::uint8_t left, std::uint8_t right) {
+  static void ChooseKinds(BoundaryKind left, BoundaryKind right) {
     LeftBoundaryKind = left;
     RightBoundaryKind = right;
     ApplyBoundaryKinds();
@@ -28,10 +29,11 @@ class BoundaryTest : public ChainTest {
 
 TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
   struct Case {
-    std::uint8_t kind;
+    BoundaryKind kind;
     std::int32_t value;
   };
-  for (const Case& c : {Case{3, 0}, Case{4, 10000000}, Case{5, 20000000}}) {
+  for (const Case& c : {Case{Kind::kFixedZero, 0}, Case{Kind::kFixedW1, 10000000},
+                        Case{Kind::kFixedTwoW1, 20000000}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     ClearChainValues();
     ChooseKinds(c.kind, c.kind);
@@ -50,7 +52,7 @@ TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
 }
 
 TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
-  ChooseKinds(8, 1);
+  ChooseKinds(Kind::kPeriodicFast, Kind::kAbsorbing);
   EXPECT_EQ(BoundaryPeriod, 100);
   EXPECT_EQ(LeftPhase, 1);
   ExpectDrive(0, -1, 627905, 0, -627905);
@@ -64,7 +66,7 @@ TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
 TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
   ChainLength = 16;
   ClearChainValues();
-  ChooseKinds(3, 8);
+  ChooseKinds(Kind::kFixedZero, Kind::kPeriodicFast);
   EXPECT_EQ(RightPhase, 1);
   ExpectDrive(16, 17, 627905, 0, -627905);
   Steps(3);
@@ -72,9 +74,9 @@ TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
 }
 
 TEST_F(BoundaryTest, TheRightEndSetsTheSharedPeriod) {
-  ChooseKinds(6, 1);
+  ChooseKinds(Kind::kPeriodicSlow, Kind::kAbsorbing);
   EXPECT_EQ(BoundaryPeriod, 400);
-  ChooseKinds(6, 8);
+  ChooseKinds(Kind::kPeriodicSlow, Kind::kPeriodicFast);
   EXPECT_EQ(BoundaryPeriod, 100);
   EXPECT_EQ(LeftPhase, 1);
   EXPECT_EQ(RightPhase, 1);
@@ -93,24 +95,25 @@ TEST_F(BoundaryTest, TheRightEndSetsTheSharedPeriod) {
 
 TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
   struct Case {
-    std::uint8_t kind;
+    BoundaryKind kind;
     std::int16_t heat_period;
     std::int16_t wave_period;
   };
-  for (const Case& c : {Case{6, 1200, 400}, Case{7, 750, 250}, Case{8, 300, 100}}) {
+  for (const Case& c : {Case{Kind::kPeriodicSlow, 1200, 400}, Case{Kind::kPeriodic, 750, 250},
+                        Case{Kind::kPeriodicFast, 300, 100}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    CalcMode = 2;
-    ChooseKinds(c.kind, 1);
+    CalcMode = CalculationMode::kHeat;
+    ChooseKinds(c.kind, Kind::kAbsorbing);
     EXPECT_EQ(BoundaryPeriod, c.heat_period);
-    CalcMode = 1;
+    CalcMode = CalculationMode::kWave;
     ApplyBoundaryKinds();
     EXPECT_EQ(BoundaryPeriod, c.wave_period);
   }
 }
 
 TEST_F(BoundaryTest, PeriodicEndRunsBackwards) {
-  ChooseKinds(8, 1);
-  CalcMode = 11;
+  ChooseKinds(Kind::kPeriodicFast, Kind::kAbsorbing);
+  CalcMode = CalculationMode::kWaveBackwards;
   ApplyLeftBoundary();
   EXPECT_EQ(LeftPhase, 100);  // below 1 wraps to T
   ExpectDrive(0, -1, 0, -627905, -1253332);
@@ -131,7 +134,7 @@ TEST_F(BoundaryTest, PulseFromTheLeft) {
 
 TEST_F(BoundaryTest, PulseRunsBackwardsAndEndsAtItsStart) {
   LeftPulseCounter = 148;
-  CalcMode = 11;
+  CalcMode = CalculationMode::kWaveBackwards;
   EXPECT_TRUE(LeftPulse());
   EXPECT_EQ(LeftPulseCounter, 149);
   ExpectDrive(0, -1, 209424, 0, -209424);
@@ -165,7 +168,7 @@ TEST_F(BoundaryTest, PulsesLastSeventyFiveAndOneHundredFiftyWaveSteps) {
 }
 
 TEST_F(BoundaryTest, FreeEndsKeepAUniformDisplacement) {
-  ChooseKinds(2, 2);
+  ChooseKinds(Kind::kFree, Kind::kFree);
   for (int i = -1; i <= 33; ++i) SetAtRest(i, 1000000);
   Steps(20);
   for (int i = -1; i <= 33; ++i) ASSERT_EQ(N()[i], 1000000) << i;
@@ -192,7 +195,7 @@ TEST_F(BoundaryTest, AbsorbingRightEndUsesMaterialTwoOnlyWhereItReachesTheEnd) {
 
 TEST_F(BoundaryTest, AbsorbingLeftEnd) {
   WaveCoupling1 = 0.25f;
-  ChooseKinds(1, 1);
+  ChooseKinds(Kind::kAbsorbing, Kind::kAbsorbing);
   C()[0] = 100;
   P()[0] = 0;
   C()[1] = 103;
@@ -202,8 +205,8 @@ TEST_F(BoundaryTest, AbsorbingLeftEnd) {
 }
 
 TEST_F(BoundaryTest, UnknownKindKeepsTheInstalledRule) {
-  ChooseKinds(4, 4);
-  ChooseKinds(0, 9);
+  ChooseKinds(Kind::kFixedW1, Kind::kFixedW1);
+  ChooseKinds(static_cast<Kind>(0), static_cast<Kind>(9));  // as a file may bring them
   ClearChainValues();
   ApplyLeftBoundary();
   ApplyRightBoundary();

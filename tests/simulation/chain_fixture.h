@@ -13,6 +13,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "screen_fixture.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/display.h"
@@ -31,22 +32,7 @@ inline void ResetSimulationModules() {
 
 // Graphics and pointer as the shell's start-up leaves them (on `hardware`).
 inline void StartMachine(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
-  scripted::Options options;
-  options.hardware = hardware;
-  scripted::InstallMachine(options);
-  screen::ResetPointerState();
-  screen::ResetColourState();
-  screen::ResetGraphicsStartupState();
-  screen::LastKey = 0;
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect;
-  std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-  screen::DisplayMaxX = static_cast<std::uint16_t>(platform::GetMaxX());
-  screen::DisplayMaxY = static_cast<std::uint16_t>(platform::GetMaxY());
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen_test::StartScreenMachine(hardware);
 }
 
 // The chain after the start-up steps: allocated, reset, colours and plot set

@@ -7,6 +7,8 @@
 
 #include "chain_fixture.h"
 #include "platform/dos.h"
+#include "platform/invariant.h"
+#include "simulation/boundaries.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ TEST_F(ChainTest, StartUpState) {
   EXPECT_EQ(DiffusionCoupling1, 0.01f);
   EXPECT_EQ(DiffusionCoupling2, 0.01f);
   EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, 3);
-  EXPECT_EQ(RightBoundaryKind, 1);
+  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
   EXPECT_EQ(ElementSpacing, 19);
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i], 0);
@@ -52,14 +54,20 @@ TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
   platform::SetHeapLimit(3 * 532 + 100);
   EXPECT_FALSE(AllocateChain());
   EXPECT_FALSE(ChainAllocated());
-  // Nothing may touch a missing level.
-  ClearChainValues();
-  ApplyBoundaryKinds();
-  WaveStep();
-  DiffusionStep();
-  BackwardWaveStep();
-  HoldElement(5, 100);
-  AddBell(16);
+  // The start-up stops here (no chain, no program); whatever touches a
+  // level without it is a fault that says so instead of reading a null
+  // array.
+  using platform::InvariantBroken;
+  EXPECT_THROW(ClearChainValues(), InvariantBroken);
+  EXPECT_THROW(ApplyBoundaryKinds(), InvariantBroken);
+  EXPECT_THROW(WaveStep(), InvariantBroken);
+  EXPECT_THROW(DiffusionStep(), InvariantBroken);
+  EXPECT_THROW(BackwardWaveStep(), InvariantBroken);
+  EXPECT_THROW(HoldElement(5, 100), InvariantBroken);
+  EXPECT_THROW(AddBell(16), InvariantBroken);
+  EXPECT_THROW(ApplyLeftBoundary(), InvariantBroken);
+  EXPECT_THROW(RightPulse(), InvariantBroken);
+  EXPECT_THROW(DrawImage(), InvariantBroken);
   simulation_test::ResetSimulationModules();
 }
 
@@ -93,27 +101,17 @@ TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
   EXPECT_EQ(DiffusionCoupling1, 0.01f);
 }
 
-TEST_F(ChainTest, CouplingLevelMarks) {
+TEST_F(ChainTest, CouplingLevelOfTheFirstMaterial) {
   struct Case {
     float wave1;
-    std::uint8_t deviation;
-    std::uint8_t coupling_item;
-    std::uint8_t deviation_item;
+    int level;
   };
-  const Case cases[] = {
-      {0.01f, 1, 0, 9},   {0.015f, 2, 2, 7}, {0.0145f, 3, 2, 8},
-      {0.03f, 1, 3, 9},   {0.06f, 1, 4, 9},  {0.0591f, 1, 4, 9},
-      {0.0589f, 1, 0, 9}, {0.03f, 7, 3, 0},
-  };
+  const Case cases[] = {{0.01f, 0}, {0.015f, 1},  {0.0145f, 1}, {0.03f, 2},
+                        {0.06f, 3}, {0.0591f, 3}, {0.0589f, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wave1);
     WaveCoupling1 = c.wave1;
-    MaterialDeviation = c.deviation;
-    std::uint8_t coupling_item = 99;
-    std::uint8_t deviation_item = 99;
-    CurrentCouplingLevel(coupling_item, deviation_item);
-    EXPECT_EQ(coupling_item, c.coupling_item);
-    EXPECT_EQ(deviation_item, c.deviation_item);
+    EXPECT_EQ(CurrentCouplingLevel(), c.level);
   }
 }
 
@@ -122,7 +120,7 @@ TEST_F(ChainTest, ChainLengthKeepsValues) {
   SetChainLength(64);
   for (int i = 1; i <= 64; ++i) SetAtRest(i, i * 1000);
   SetChainLength(32);
-  SelectStepRule(1);
+  SelectStepRule(CalculationMode::kWave);
   Steps(10);
   SetChainLength(64);
   for (int i = 34; i <= 64; ++i) ASSERT_EQ(N()[i], i * 1000) << i;
@@ -151,14 +149,14 @@ TEST_F(ChainTest, OddChainLengthsStayInsideTheArrays) {
     ChainLength = n;
     ClearChainValues();
     EXPECT_GT(ElementSpacing, 0);
-    RightBoundaryKind = 2;
+    RightBoundaryKind = BoundaryKind::kFree;
     ApplyBoundaryKinds();
     RightPulseCounter = 3;
-    SelectStepRule(1);
+    SelectStepRule(CalculationMode::kWave);
     Steps(3);
-    SelectStepRule(2);
+    SelectStepRule(CalculationMode::kHeat);
     Steps(3);
-    SelectStepRule(11);
+    SelectStepRule(CalculationMode::kWaveBackwards);
     Steps(3);
     SetupChainPlot();
     DrawImage();

@@ -7,6 +7,7 @@
 
 #include "chain_fixture.h"
 #include "platform/backend.h"
+#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
 namespace {
@@ -59,9 +60,9 @@ TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   ChainLength = 64;
-  CalcMode = 2;
-  LeftBoundaryKind = 7;
-  RightBoundaryKind = 2;
+  CalcMode = CalculationMode::kHeat;
+  LeftBoundaryKind = BoundaryKind::kPeriodic;
+  RightBoundaryKind = BoundaryKind::kFree;
   ApplyBoundaryKinds();
   SetCoupling(3);
   SetMaterialDeviation(3);
@@ -71,15 +72,15 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   RightPulseCounter = 3;
   ResetSimulation();
   EXPECT_EQ(ChainLength, 64);
-  EXPECT_EQ(CalcMode, 2);
+  EXPECT_EQ(CalcMode, CalculationMode::kHeat);
   EXPECT_EQ(BoundaryPeriod, 750);
   EXPECT_EQ(WaveCoupling1, 0.01f);
   EXPECT_EQ(WaveCoupling2, 0.01f);
   EXPECT_EQ(DiffusionCoupling2, 0.01f);
   EXPECT_EQ(MaterialDeviation, 1);
   EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, 3);
-  EXPECT_EQ(RightBoundaryKind, 1);
+  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
   // The reset applied both ends once: the pulses ran one step on.
   EXPECT_EQ(LeftPulseCounter, 149);
   EXPECT_EQ(RightPulseCounter, 2);
@@ -87,7 +88,7 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
 }
 
 TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
-  LeftBoundaryKind = 4;
+  LeftBoundaryKind = BoundaryKind::kFixedW1;
   ApplyBoundaryKinds();
   AddBell(16);
   ClearChainValues();
@@ -209,7 +210,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
   EXPECT_EQ(ClampIndex, 12);
-  EXPECT_EQ(screen::LastKey, 13);
+  EXPECT_EQ(screen::LastKey, platform::kEnterKey);
   EXPECT_EQ(ClampX, PlotXL(12, ChainPlotWin));
   EXPECT_EQ(ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
@@ -226,7 +227,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(screen::LastKey, 27);
+  EXPECT_EQ(screen::LastKey, platform::kEscapeKey);
   EXPECT_EQ(platform::CurrentMousePointer().x, 210);
   EXPECT_EQ(platform::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);

@@ -18,29 +18,30 @@ using simulation_test::ChainTest;
 class StepRuleTest : public ChainTest {
  protected:
   static void FixBothEnds() {
-    LeftBoundaryKind = 3;
-    RightBoundaryKind = 3;
+    LeftBoundaryKind = BoundaryKind::kFixedZero;
+    RightBoundaryKind = BoundaryKind::kFixedZero;
     ApplyBoundaryKinds();
   }
-  static void Select(std::int16_t mode) {
+  static void Select(CalculationMode mode) {
     CalcMode = mode;
     SelectStepRule(mode);
   }
   // One image forwards, then one with the reverse rule, as "+" and "-" do.
   static void ImageForwards(std::int16_t steps) { NextImage(steps, 0); }
   static void ImageBackwards(std::int16_t steps) {
-    CalcMode = static_cast<std::int16_t>(CalcMode + 10);
+    CalcMode = Backwards(CalcMode);
     SelectStepRule(CalcMode);
     NextImage(steps, 0);
-    CalcMode = static_cast<std::int16_t>(CalcMode - 10);
+    CalcMode = Forwards(CalcMode);
     SelectStepRule(CalcMode);
   }
 };
 
 TEST_F(StepRuleTest, ZeroChainStaysZero) {
   FixBothEnds();
-  for (std::int16_t mode : {1, 2, 11}) {
-    SCOPED_TRACE(mode);
+  for (CalculationMode mode :
+       {CalculationMode::kWave, CalculationMode::kHeat, CalculationMode::kWaveBackwards}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     Select(mode);
     Steps(10);
     for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
@@ -50,8 +51,8 @@ TEST_F(StepRuleTest, ZeroChainStaysZero) {
 }
 
 TEST_F(StepRuleTest, UniformStateOnlyFeelsTheDamping) {
-  LeftBoundaryKind = 2;
-  RightBoundaryKind = 2;
+  LeftBoundaryKind = BoundaryKind::kFree;
+  RightBoundaryKind = BoundaryKind::kFree;
   struct Case {
     std::int32_t value;
     std::int32_t after_one_step;
@@ -68,7 +69,7 @@ TEST_F(StepRuleTest, UniformStateOnlyFeelsTheDamping) {
 }
 
 TEST_F(StepRuleTest, HeatSpikeSpreadsToItsNeighbours) {
-  Select(2);
+  Select(CalculationMode::kHeat);
   C()[16] = 1000000;
   Steps(1);
   EXPECT_EQ(N()[16], 980000);
@@ -82,7 +83,7 @@ TEST_F(StepRuleTest, HeatSpikeSpreadsToItsNeighbours) {
 // With D = 1/4 every coupling term is a quarter: halves go to the even
 // neighbour, up and down.
 TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
-  Select(2);
+  Select(CalculationMode::kHeat);
   DiffusionCoupling1 = 0.25f;
   struct Case {
     std::int32_t spike;
@@ -102,7 +103,7 @@ TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
 }
 
 TEST_F(StepRuleTest, HeatModeUsesEachMaterialsCoupling) {
-  Select(2);
+  Select(CalculationMode::kHeat);
   MaterialBoundary = 10;
   DiffusionCoupling2 = 0.005f;
   struct Case {
@@ -191,7 +192,7 @@ TEST_F(StepRuleTest, CollisionPassesRepeatUntilTheChainIsInOrder) {
 
 TEST_F(StepRuleTest, SelectStepRuleTable) {
   struct Case {
-    std::int16_t mode;
+    CalculationMode mode;
     Procedure rule;
     std::string_view caption;
   };
@@ -199,15 +200,18 @@ TEST_F(StepRuleTest, SelectStepRuleTable) {
   constexpr auto kHeat = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
   constexpr auto kFormula = platform::Cp437(" Selbst vorgegebene Fkt. ");
   FormulaStepProc = FixBothEnds;  // any rule will do
-  for (const Case& c : {Case{1, WaveStep, kWave}, Case{2, DiffusionStep, kHeat},
-                        Case{3, FixBothEnds, kFormula}, Case{11, BackwardWaveStep, kWave}}) {
-    SCOPED_TRACE(c.mode);
+  for (const Case& c : {Case{CalculationMode::kWave, WaveStep, kWave},
+                        Case{CalculationMode::kHeat, DiffusionStep, kHeat},
+                        Case{CalculationMode::kFormula, FixBothEnds, kFormula},
+                        Case{CalculationMode::kWaveBackwards, BackwardWaveStep, kWave}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
     SelectStepRule(c.mode);
     EXPECT_EQ(StepProc, c.rule);
     EXPECT_EQ(CalcModeCaption.view(), c.caption);
-    // Other numbers leave rule and caption as they were.
+    // Other numbers (heat or formula backwards, or from a file) leave rule and
+    // caption as they were.
     for (std::int16_t other : {0, 4, 12, 13, -1}) {
-      SelectStepRule(other);
+      SelectStepRule(static_cast<CalculationMode>(other));
       EXPECT_EQ(StepProc, c.rule);
       EXPECT_EQ(CalcModeCaption.view(), c.caption);
     }
@@ -219,7 +223,7 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(190, 15, 420, 45);
-  SelectStepRule(12);
+  SelectStepRule(Backwards(CalculationMode::kHeat));
   EXPECT_EQ(PixelAt(200, 20), screen::CaptionColor);
   EXPECT_EQ(PixelAt(410, 39), screen::CaptionColor);
   EXPECT_EQ(PixelAt(300, 20), screen::CaptionColor);
@@ -238,7 +242,7 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
 TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
   AddBell(16);
   const ChainArray before = C();
-  Select(3);
+  Select(CalculationMode::kFormula);
   EXPECT_EQ(StepProc, nullptr);
   NextImage(5, 0);
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(C()[i], before[i]);
@@ -259,7 +263,7 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
     const ChainArray prev = P();
     ImageForwards(steps);
     ImageBackwards(steps);
-    EXPECT_EQ(CalcMode, 1);
+    EXPECT_EQ(CalcMode, CalculationMode::kWave);
     EXPECT_EQ(StepProc, WaveStep);
     for (int i = 0; i <= 17; ++i) {
       ASSERT_NEAR(C()[i], cur[i], 3) << i;
@@ -269,8 +273,8 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
 }
 
 TEST_F(StepRuleTest, ImageBackInHeatModeStepsForwardsWhileDrivesTurnBack) {
-  Select(2);
-  LeftBoundaryKind = 7;
+  Select(CalculationMode::kHeat);
+  LeftBoundaryKind = BoundaryKind::kPeriodic;
   ApplyBoundaryKinds();
   ASSERT_EQ(BoundaryPeriod, 750);
   Steps(10);
@@ -297,27 +301,27 @@ std::uint64_t LevelsHash() {
 
 // A fixed run in each mode gives the same integers in every build type.
 TEST_F(StepRuleTest, DeterminismHashes) {
-  const auto set_up = [](std::int16_t mode) {
+  const auto set_up = [](CalculationMode mode) {
     ChainLength = 64;
     ResetSimulation();
     SetCoupling(2);
     SetMaterialDeviation(2);
     UpdateMaterial2Couplings();
     Select(mode);
-    LeftBoundaryKind = 1;
-    RightBoundaryKind = 8;
+    LeftBoundaryKind = BoundaryKind::kAbsorbing;
+    RightBoundaryKind = BoundaryKind::kPeriodicFast;
     ApplyBoundaryKinds();
     AddBell(20);
     AddBell(50);
     LeftPulseCounter = PulseLength;
   };
-  set_up(1);
+  set_up(CalculationMode::kWave);
   Steps(400);
   const std::uint64_t wave = LevelsHash();
-  Select(11);
+  Select(CalculationMode::kWaveBackwards);
   Steps(150);
   const std::uint64_t backward = LevelsHash();
-  set_up(2);
+  set_up(CalculationMode::kHeat);
   Steps(400);
   const std::uint64_t heat = LevelsHash();
   EXPECT_EQ(wave, 8726704001158595924u);
@@ -335,7 +339,7 @@ TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) 
   ClearChainValues();
   SetupDisplay();
   ASSERT_EQ(ElementSpacing, 9);
-  LeftBoundaryKind = 5;
+  LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
   ApplyBoundaryKinds();
   const auto clicks_before = scripted::SoundLog().size();
   const std::uint64_t start_us = scripted::VirtualTimeUs();

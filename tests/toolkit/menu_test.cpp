@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrackMenuBarTest, EscBeforeAnyTitleDrawsNothing) {
   screen::MouseSetPos(5, 8);
-  platform::PushKey(27);
+  platform::PushKey(platform::kEscapeKey);
   const std::vector<std::uint8_t> before = Frame();
   RunScript("", [&] { toolkit::TrackMenuBar(bar); });
   EXPECT_EQ(bar.Choice, 0);

@@ -17,6 +17,7 @@
 #include "platform/scripted/scripted.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "screen_fixture.h"
 #include "toolkit/menu.h"
 
 namespace toolkit_test {
@@ -25,14 +26,7 @@ namespace toolkit_test {
 // five seconds after the script's last command to finish.
 inline void StartScreen(scripted::Options options) {
   options.grace_ms = 5000;
-  scripted::InstallMachine(options);
-  screen::ResetGraphicsStartupState();
-  screen::ResetPointerState();
-  screen::RegisterDrivers();
-  screen::RegisterFonts();
-  screen::InitGraphics(platform::kDetect, 0);
-  screen::MouseInit();
-  screen::SetPointerLimits();
+  screen_test::StartScreenMachine(options);
   toolkit::ResetMenuState();
 }
 

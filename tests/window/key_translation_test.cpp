@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr KeyModifiers kAltGr{.right_alt = true};
 constexpr KeyModifiers kNumLock{.num_lock = true};
 
 struct KeyCase {
+  const char* name;
   KeyId key;
   KeyModifiers modifiers;
   KeyAction expected;
@@ -26,54 +29,69 @@ TEST_P(KeyDown, GivesTheProgramsKeyOrTheWindowsAction) {
   EXPECT_EQ(TranslateKeyDown(c.key, c.modifiers), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyDown,
-                         ::testing::Values(
-                             // Control keys as their bytes.
-                             KeyCase{KeyId::kEscape, kPlain, {Kind::kKey, 27}},
-                             KeyCase{KeyId::kReturn, kPlain, {Kind::kKey, 13}},
-                             KeyCase{KeyId::kKeypadEnter, kPlain, {Kind::kKey, 13}},
-                             KeyCase{KeyId::kBackspace, kPlain, {Kind::kKey, 8}},
-                             KeyCase{KeyId::kTab, kPlain, {Kind::kKey, 9}},
-                             // Extended keys as their scan codes.
-                             KeyCase{KeyId::kUp, kPlain, {Kind::kExtendedKey, 72}},
-                             KeyCase{KeyId::kDown, kPlain, {Kind::kExtendedKey, 80}},
-                             KeyCase{KeyId::kLeft, kPlain, {Kind::kExtendedKey, 75}},
-                             KeyCase{KeyId::kRight, kPlain, {Kind::kExtendedKey, 77}},
-                             KeyCase{KeyId::kHome, kPlain, {Kind::kExtendedKey, 71}},
-                             KeyCase{KeyId::kEnd, kPlain, {Kind::kExtendedKey, 79}},
-                             KeyCase{KeyId::kPageUp, kPlain, {Kind::kExtendedKey, 73}},
-                             KeyCase{KeyId::kPageDown, kPlain, {Kind::kExtendedKey, 81}},
-                             KeyCase{KeyId::kInsert, kPlain, {Kind::kExtendedKey, 82}},
-                             KeyCase{KeyId::kDelete, kPlain, {Kind::kExtendedKey, 83}},
-                             KeyCase{KeyId::kF1, kPlain, {Kind::kExtendedKey, 59}},
-                             KeyCase{KeyId::kF5, kPlain, {Kind::kExtendedKey, 63}},
-                             KeyCase{KeyId::kF10, kPlain, {Kind::kExtendedKey, 68}},
-                             // Keys the program never had.
-                             KeyCase{KeyId::kOther, kPlain, {}},
-                             // Shortcuts are not keys of the program.
-                             KeyCase{KeyId::kUp, kCtrl, {}}, KeyCase{KeyId::kEscape, kLeftAlt, {}},
-                             KeyCase{KeyId::kReturn, kCtrl, {}}, KeyCase{KeyId::kLeft, kAltGr, {}},
-                             KeyCase{KeyId::kF1, kCtrl, {}},
-                             // The window's own keys.
-                             KeyCase{KeyId::kF11, kPlain, {Kind::kToggleFullscreen, 0}},
-                             KeyCase{KeyId::kReturn, kLeftAlt, {Kind::kToggleFullscreen, 0}},
-                             KeyCase{KeyId::kKeypadEnter, kAltGr, {Kind::kToggleFullscreen, 0}},
-                             KeyCase{KeyId::kReturn, {.ctrl = true, .left_alt = true}, {}},
-                             KeyCase{KeyId::kPrintScreen, kPlain, {Kind::kScreenshot, 0}},
-                             KeyCase{KeyId::kPrintScreen, kLeftAlt, {Kind::kScreenshot, 0}},
-                             KeyCase{KeyId::kF12, kPlain, {Kind::kRecord, 0}},
-                             KeyCase{KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
-                             // The keypad: cursor keys without Num Lock, digits (as text) with it.
-                             KeyCase{KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, 72}},
-                             KeyCase{KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, 75}},
-                             KeyCase{KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, 79}},
-                             KeyCase{KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, 82}},
-                             KeyCase{KeyId::kKeypadPeriod, kPlain, {Kind::kExtendedKey, 83}},
-                             KeyCase{KeyId::kKeypad5, kPlain, {}},
-                             KeyCase{KeyId::kKeypad8, kNumLock, {}},
-                             KeyCase{KeyId::kKeypadPeriod, kNumLock, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyDown,
+    ::testing::Values(
+        // Control keys as their bytes.
+        KeyCase{"Escape", KeyId::kEscape, kPlain, {Kind::kKey, platform::kEscapeKey}},
+        KeyCase{"Return", KeyId::kReturn, kPlain, {Kind::kKey, platform::kEnterKey}},
+        KeyCase{"KeypadEnter", KeyId::kKeypadEnter, kPlain, {Kind::kKey, platform::kEnterKey}},
+        KeyCase{"Backspace", KeyId::kBackspace, kPlain, {Kind::kKey, platform::kBackspaceKey}},
+        KeyCase{"Tab", KeyId::kTab, kPlain, {Kind::kKey, platform::kTabKey}},
+        // Extended keys as their scan codes.
+        KeyCase{"Up", KeyId::kUp, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
+        KeyCase{"Down", KeyId::kDown, kPlain, {Kind::kExtendedKey, platform::kScanDown}},
+        KeyCase{"Left", KeyId::kLeft, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
+        KeyCase{"Right", KeyId::kRight, kPlain, {Kind::kExtendedKey, platform::kScanRight}},
+        KeyCase{"Home", KeyId::kHome, kPlain, {Kind::kExtendedKey, platform::kScanHome}},
+        KeyCase{"End", KeyId::kEnd, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
+        KeyCase{"PageUp", KeyId::kPageUp, kPlain, {Kind::kExtendedKey, platform::kScanPgUp}},
+        KeyCase{"PageDown", KeyId::kPageDown, kPlain, {Kind::kExtendedKey, platform::kScanPgDn}},
+        KeyCase{"Insert", KeyId::kInsert, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
+        KeyCase{"Delete", KeyId::kDelete, kPlain, {Kind::kExtendedKey, platform::kScanDel}},
+        KeyCase{"F1", KeyId::kF1, kPlain, {Kind::kExtendedKey, platform::kScanF1}},
+        KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 4}},
+        KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 9}},
+        // Keys the program never had.
+        KeyCase{"OtherIsNoKey", KeyId::kOther, kPlain, {}},
+        // Shortcuts are not keys of the program.
+        KeyCase{"CtrlUp", KeyId::kUp, kCtrl, {}},
+        KeyCase{"LeftAltEscape", KeyId::kEscape, kLeftAlt, {}},
+        KeyCase{"CtrlReturn", KeyId::kReturn, kCtrl, {}},
+        KeyCase{"AltGrLeft", KeyId::kLeft, kAltGr, {}}, KeyCase{"CtrlF1", KeyId::kF1, kCtrl, {}},
+        // The window's own keys.
+        KeyCase{"F11TogglesFullScreen", KeyId::kF11, kPlain, {Kind::kToggleFullscreen, 0}},
+        KeyCase{"LeftAltReturnTogglesFullScreen",
+                KeyId::kReturn,
+                kLeftAlt,
+                {Kind::kToggleFullscreen, 0}},
+        KeyCase{"AltGrKeypadEnterTogglesFullScreen",
+                KeyId::kKeypadEnter,
+                kAltGr,
+                {Kind::kToggleFullscreen, 0}},
+        KeyCase{"CtrlLeftAltReturn", KeyId::kReturn, {.ctrl = true, .left_alt = true}, {}},
+        KeyCase{"PrintScreen", KeyId::kPrintScreen, kPlain, {Kind::kScreenshot, 0}},
+        KeyCase{"LeftAltPrintScreen", KeyId::kPrintScreen, kLeftAlt, {Kind::kScreenshot, 0}},
+        KeyCase{"F12Records", KeyId::kF12, kPlain, {Kind::kRecord, 0}},
+        KeyCase{"CtrlF12Records", KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
+        // The keypad: cursor keys without Num Lock, digits (as text) with it.
+        KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
+        KeyCase{
+            "Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
+        KeyCase{"Keypad1IsEnd", KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
+        KeyCase{
+            "Keypad0IsInsert", KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
+        KeyCase{"KeypadPeriodIsDelete",
+                KeyId::kKeypadPeriod,
+                kPlain,
+                {Kind::kExtendedKey, platform::kScanDel}},
+        KeyCase{"Keypad5IsNoKey", KeyId::kKeypad5, kPlain, {}},
+        KeyCase{"NumLockKeypad8", KeyId::kKeypad8, kNumLock, {}},
+        KeyCase{"NumLockKeypadPeriod", KeyId::kKeypadPeriod, kNumLock, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
+  const char* name;
   const char* utf8;
   KeyModifiers modifiers;
   const char* cp437;
@@ -88,21 +106,25 @@ TEST_P(TextInput, GivesCodePage437Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextInput,
-    ::testing::Values(TextCase{"+", kPlain, "+"},  //
-                      TextCase{"-", kNumLock, "-"},
-                      TextCase{"12", kPlain, "12"},
-                      TextCase{"\xC3\xA4", kPlain, "\x84"},          // ä
-                      TextCase{"\xC3\x9F", kPlain, "\xE1"},          // ß
-                      TextCase{"\xE2\x88\x9A", kPlain, "\xFB"},      // √
-                      TextCase{"a\xE2\x82\xAC" "b", kPlain, "ab"},   // € has no byte
-                      TextCase{"\xE2\x99\xAA", kPlain, ""},          // ♪ is byte 13, Enter
-                      TextCase{"\xE2\x98\xBA", kPlain, ""},          // ☺ is byte 1
-                      TextCase{"\t\x7F", kPlain, ""},
-                      TextCase{"\xC3", kPlain, ""},                  // cut sequence
-                      TextCase{"a", kCtrl, ""},
-                      TextCase{"a", kLeftAlt, ""},
-                      TextCase{"@", kAltGr, "@"},
-                      TextCase{"@", {.ctrl = true, .right_alt = true}, "@"}));
+    ::testing::Values(TextCase{"Plus", "+", kPlain, "+"},  //
+                      TextCase{"NumLockMinus", "-", kNumLock, "-"},
+                      TextCase{"Digits", "12", kPlain, "12"},
+                      TextCase{"AUmlaut", "\xC3\xA4", kPlain, "\x84"},         // ä
+                      TextCase{"SharpS", "\xC3\x9F", kPlain, "\xE1"},          // ß
+                      TextCase{"SquareRoot", "\xE2\x88\x9A", kPlain, "\xFB"},  // √
+                      TextCase{"EuroHasNoByte",
+                               "a\xE2\x82\xAC"
+                               "b",
+                               kPlain, "ab"},  // € has no byte
+                      TextCase{"NoteIsNotEnter", "\xE2\x99\xAA", kPlain,
+                               ""},  // ♪ is byte 13, Enter
+                      TextCase{"SmileyIsNotByte1", "\xE2\x98\xBA", kPlain, ""},  // ☺ is byte 1
+                      TextCase{"ControlBytes", "\t\x7F", kPlain, ""},
+                      TextCase{"CutSequence", "\xC3", kPlain, ""},  // cut sequence
+                      TextCase{"CtrlA", "a", kCtrl, ""}, TextCase{"LeftAltA", "a", kLeftAlt, ""},
+                      TextCase{"AltGrAt", "@", kAltGr, "@"},
+                      TextCase{"CtrlAltGrAt", "@", {.ctrl = true, .right_alt = true}, "@"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform::sdl

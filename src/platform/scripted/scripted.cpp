@@ -298,15 +298,23 @@ struct NamedKey {
   std::uint8_t code;
 };
 
+// clang-format off
 constexpr NamedKey kNamedKeys[] = {
-    {"esc", false, 27},   {"enter", false, 13},  {"backspace", false, 8}, {"tab", false, 9},
-    {"space", false, 32}, {"up", true, 72},      {"down", true, 80},      {"left", true, 75},
-    {"right", true, 77},  {"home", true, 71},    {"end", true, 79},       {"pgup", true, 73},
-    {"pgdn", true, 81},   {"ins", true, 82},     {"del", true, 83},       {"f1", true, 59},
-    {"f2", true, 60},     {"f3", true, 61},      {"f4", true, 62},        {"f5", true, 63},
-    {"f6", true, 64},     {"f7", true, 65},      {"f8", true, 66},        {"f9", true, 67},
-    {"f10", true, 68},
+    {"esc", false, platform::kEscapeKey},  {"enter", false, platform::kEnterKey},
+    {"backspace", false, platform::kBackspaceKey}, {"tab", false, platform::kTabKey},
+    {"space", false, ' '},
+    {"up", true, platform::kScanUp},       {"down", true, platform::kScanDown},
+    {"left", true, platform::kScanLeft},   {"right", true, platform::kScanRight},
+    {"home", true, platform::kScanHome},   {"end", true, platform::kScanEnd},
+    {"pgup", true, platform::kScanPgUp},   {"pgdn", true, platform::kScanPgDn},
+    {"ins", true, platform::kScanIns},     {"del", true, platform::kScanDel},
+    {"f1", true, platform::kScanF1},       {"f2", true, platform::kScanF1 + 1},
+    {"f3", true, platform::kScanF1 + 2},   {"f4", true, platform::kScanF1 + 3},
+    {"f5", true, platform::kScanF1 + 4},   {"f6", true, platform::kScanF1 + 5},
+    {"f7", true, platform::kScanF1 + 6},   {"f8", true, platform::kScanF1 + 7},
+    {"f9", true, platform::kScanF1 + 8},   {"f10", true, platform::kScanF1 + 9},
 };
+// clang-format on
 
 Command KeyCommand(int line, const std::string& word) {
   Command c;

@@ -61,11 +61,15 @@ KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers) {
   if (modifiers.ctrl || alt) return {};
 
   switch (key) {
-    case KeyId::kEscape: return Key(27);
+    case KeyId::kEscape:
+      return Key(platform::kEscapeKey);
     case KeyId::kReturn:
-    case KeyId::kKeypadEnter: return Key(13);
-    case KeyId::kBackspace: return Key(8);
-    case KeyId::kTab: return Key(9);
+    case KeyId::kKeypadEnter:
+      return Key(platform::kEnterKey);
+    case KeyId::kBackspace:
+      return Key(platform::kBackspaceKey);
+    case KeyId::kTab:
+      return Key(platform::kTabKey);
     default: break;
   }
   if (key >= KeyId::kF1 && key <= KeyId::kF10) {

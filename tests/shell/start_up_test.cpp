@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "formula/evaluator.h"
+#include "platform/extended.h"
+#include "platform/scripted/scripted.h"
+#include "shell/program.h"
+#include "simulation/chain_state.h"
+#include "simulation/formula_step_rule.h"
+
+namespace {
+
+platform::Extended Value(const char* text) {
+  std::int16_t status = -1;
+  const platform::Extended v = formula::EvaluateFormula(text, status);
+  EXPECT_EQ(status, 2) << text;
+  return v;
+}
+
+// Neither subsystem's own start-up joins them: the shell installs the formula
+// rule and seeds the formula's variables from the chain as it stands when the
+// screen starts.
+TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
+  scripted::InstallMachine();
+  shell::ResetProgramState();
+  EXPECT_EQ(simulation::FormulaStepProc, nullptr);
+  shell::StartMachineAndChain();
+  EXPECT_EQ(simulation::FormulaStepProc, &simulation::FormulaStepRule);
+
+  (*simulation::ChainCur)[2] = 5;
+  (*simulation::ChainCur)[3] = 12;
+  (*simulation::ChainCur)[4] = 20;
+  (*simulation::ChainPrev)[3] = 11;
+  shell::StartScreen();
+  EXPECT_EQ(Value("y"), 12);
+  EXPECT_EQ(Value("ya"), 11);
+  EXPECT_EQ(Value("dl"), 7);
+  EXPECT_EQ(Value("dr"), 8);
+  EXPECT_EQ(Value("k"), platform::Extended(simulation::WaveCoupling1));
+  shell::ResetProgramState();
+}
+
+}  // namespace
