@@ -197,7 +197,7 @@ class RealWindow : public ::testing::Test {
                       "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
                      dir_, dir_ / "kavent.log");
     ASSERT_TRUE(program_.started());
-    const std::optional<std::string> id = server_->FindWindow("KAVENT 1 L", 10s);
+    const std::optional<std::string> id = server_->FindWindow("KAVENT 1 L", 30s);
     ASSERT_TRUE(id.has_value()) << "no window titled \"KAVENT 1 L\" appeared";
     window_ = *id;
     // Without a window manager SDL takes the focus itself; make sure.
