@@ -23,23 +23,9 @@ namespace {
 
 constexpr std::int16_t kStepsPerImage = 100;
 
+// The strongest coupling.
 void SetUpProgramScreen(simulation::CalculationMode calc_mode) {
-  if (!bench::SetUpProgramScreen()) return;
-
-  // A chain that keeps moving without collisions: 64 elements at the
-  // strongest coupling, the right end driven with the long period and the
-  // wave absorbed at the left end (no standing wave builds up).
-  simulation::SetChainLength(64);
-  simulation::SetCoupling(3);
-  simulation::UpdateMaterial2Couplings();
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
-  simulation::CalcMode = calc_mode;
-  simulation::SelectStepRule(calc_mode);
-  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  bench::SetUpMovingChain(calc_mode, 3);
 }
 
 void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {

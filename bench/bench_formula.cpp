@@ -75,22 +75,7 @@ BENCHMARK(BM_MuparserDefaultFormula);
 #endif
 
 // The program's screen and a moving chain of 64 elements in mode 3.
-bool SetUpFormulaImage() {
-  if (!bench::SetUpProgramScreen()) return false;
-
-  // Absorbed at the left, driven with the long period at the right: the
-  // chain keeps moving.
-  simulation::SetChainLength(64);
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
-  simulation::CalcMode = simulation::CalculationMode::kFormula;
-  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
-  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
-  return simulation::StepProc != nullptr;
-}
+bool SetUpFormulaImage() { return bench::SetUpMovingChain(simulation::CalculationMode::kFormula); }
 
 void BM_FormulaImage(benchmark::State& state) {
   if (!SetUpFormulaImage()) {

@@ -3,9 +3,15 @@
 // benchmarks.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
 #include "shell/program.h"
+#include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
+#include "simulation/display.h"
+#include "simulation/step_rules.h"
 
 namespace bench {
 
@@ -15,6 +21,29 @@ inline bool SetUpProgramScreen() {
   shell::StartMachineAndChain();
   shell::StartScreen();
   return simulation::ChainAllocated();
+}
+
+// A chain that keeps moving without collisions on the program's screen: 64
+// elements, the wave absorbed at the left end and the right end driven with
+// the long period (no standing wave builds up), in calculation mode
+// calc_mode; coupling 0 keeps the start-up's. False without a chain or a
+// step rule.
+inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling = 0) {
+  if (!SetUpProgramScreen()) return false;
+  simulation::SetChainLength(64);
+  if (coupling != 0) {
+    simulation::SetCoupling(coupling);
+    simulation::UpdateMaterial2Couplings();
+  }
+  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::SetupDisplay();
+  simulation::CalcMode = calc_mode;
+  simulation::SelectStepRule(calc_mode);
+  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
+  simulation::ApplyBoundaryKinds();
+  simulation::DrawImage();
+  return simulation::ChainAllocated() && simulation::StepProc != nullptr;
 }
 
 }  // namespace bench

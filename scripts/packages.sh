@@ -29,5 +29,26 @@ BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fo
 # And what the tests, the sanitizer and fuzz builds, the benchmarks and the
 # real-window check need as well (emscripten and node: the WebAssembly check of
 # the 80-bit numbers).
+# The web page (Emscripten; the font generator runs on the build machine),
+# served by python3.
+WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
+              nodejs python3)
+# Its tests: the scripted machine under node, the page in chromium, driven by
+# puppeteer-core from npm. Debian's npm only where the installed node does
+# not bring one (a node from elsewhere conflicts with it).
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+if ! command -v npm >/dev/null 2>&1; then
+  WEB_TEST_PACKAGES+=(npm)
+fi
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev
-               xvfb xdotool imagemagick xauth emscripten nodejs)
+               xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
+
+# For a build with Debian's Emscripten: its compiler needs Debian's node
+# modules, and keeps its cache beside itself; where that is not writable (not
+# root), a cache of the user's own.
+prepare_emscripten() {
+  export NODE_PATH=/usr/share/nodejs
+  if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
+    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
+  fi
+}

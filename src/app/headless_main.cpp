@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <sys/stat.h>
+#endif
+
 #include "platform/scripted/scripted.h"
 #include "shell/program.h"
 
@@ -47,6 +51,11 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  // Emscripten's C library starts with a umask of 0777, which would give
+  // saved files no permissions at all; a shell's usual one instead.
+  ::umask(022);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string script_path;
   std::vector<std::string> overrides;  // script lines from the options

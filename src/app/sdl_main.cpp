@@ -1,14 +1,11 @@
 // kavent: the program in a real window.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
+#include "app/run_program.h"
 #include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/mouse_driver.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/program.h"
 
 int main(int argc, char** argv) {
   platform::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -18,19 +15,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::InstallBackend(platform::sdl::WindowBackend());
-  platform::SetDetectedHardware(platform::GraphicsHardware::kVga);
-  platform::SetMouseInstalled(true);
-
-  int exit_code = 0;
-  try {
-    shell::ProgramMain();
-  } catch (const platform::HaltRequest& halt) {
-    exit_code = halt.exit_code;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "kavent: %s\n", failure.what());
-    exit_code = 1;
-  }
+  const int exit_code = app::RunProgramOnVga();
   platform::sdl::CloseWindow();
-  std::fflush(stdout);
   return exit_code;
 }

@@ -1,9 +1,9 @@
 #include "menus/config_files.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/dos.h"
@@ -38,7 +38,12 @@ class ByteWriter {
     U16(static_cast<std::uint16_t>(v >> 16));
   }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+  void F32(float v) {
+    // memcpy, not std::bit_cast: the WebAssembly toolchain's library lacks it.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    U32(bits);
+  }
   void Zeros(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) U8(0);
   }
@@ -67,7 +72,12 @@ class ByteReader {
     return lo | (hi << 16);
   }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-  float F32() { return std::bit_cast<float>(U32()); }
+  float F32() {
+    const std::uint32_t bits = U32();
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
   void Skip(std::size_t n) { pos_ += n; }
   std::size_t pos() const { return pos_; }
 

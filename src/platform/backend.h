@@ -88,6 +88,9 @@ RowSpan TakePictureChanges(const Frame& frame);
 void NoteInput();
 // The current frame (framebuffer and pointer).
 Frame CurrentFrame();
+// RGB pixels as PNG bytes (empty when the size does not match); the same
+// pixels give the same bytes in every build.
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint32_t>& rgb, int width, int height);
 // Writes RGB pixels as a PNG; false on failure.
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgb, int width,
               int height);

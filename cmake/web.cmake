@@ -1,0 +1,34 @@
+# The WebAssembly build (preset "web"): the page kavent.html and the scripted
+# machine kavent-headless.js for node. Both are single files with the
+# WebAssembly inside: node 20's fetch breaks Emscripten 3.1.6's loader for a
+# separate .wasm, and a page opened from disk may not fetch one.
+set(KAVENT_WEB_COMMON_LINK -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
+
+# The scripted machine reads its script and writes shots and dumps straight
+# to the host's files.
+set_target_properties(kavent-headless PROPERTIES SUFFIX ".js")
+target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=node
+                    -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_platform)
+set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/platform/web/page.html)
+set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/platform/web/page.js)
+add_executable(kavent src/app/web_main.cpp)
+set_target_properties(kavent PROPERTIES SUFFIX ".html")
+target_link_libraries(kavent PRIVATE kavent_web kavent_shell)
+# Asyncify lets the program's polling loops sleep in the browser's event loop.
+target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
+                    -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+                    -lidbfs.js --shell-file ${KAVENT_WEB_SHELL} --pre-js ${KAVENT_WEB_JS}
+                    -sEXPORTED_FUNCTIONS=_main
+                    -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS})
+
+# The image benchmark as a page, built like the program's page (Asyncify
+# changes the code's speed) for the browser-against-native figures.
+add_executable(bench_images bench/bench_images.cpp)
+set_target_properties(bench_images PROPERTIES SUFFIX ".html")
+target_link_libraries(bench_images PRIVATE kavent_shell kavent_scripted)
+target_link_options(bench_images PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
+                    -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)

@@ -1,0 +1,32 @@
+// What the interactive mains share: the program started on the installed
+// backend as a PC with VGA and a mouse, run until it halts.
+#pragma once
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/mouse_driver.h"
+#include "shell/program.h"
+
+namespace app {
+
+// The program's exit code; 1 when it failed with an exception.
+inline int RunProgramOnVga() {
+  platform::SetDetectedHardware(platform::GraphicsHardware::kVga);
+  platform::SetMouseInstalled(true);
+  int exit_code = 0;
+  try {
+    shell::ProgramMain();
+  } catch (const platform::HaltRequest& halt) {
+    exit_code = halt.exit_code;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "kavent: %s\n", failure.what());
+    exit_code = 1;
+  }
+  std::fflush(stdout);
+  return exit_code;
+}
+
+}  // namespace app

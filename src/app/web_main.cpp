@@ -1,0 +1,21 @@
+// kavent.html: the program in a web page. The page has prepared the
+// program's directory and its command line (page.js) before it calls main.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_program.h"
+#include "platform/dos.h"
+#include "platform/web/web_backend.h"
+
+int main(int argc, char** argv) {
+  // Emscripten's C library starts with a umask of 0777: saved files would
+  // have no permissions and could not be read back after a reload.
+  ::umask(022);
+  platform::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  platform::InstallBackend(platform::web::PageBackend());
+  const int exit_code = app::RunProgramOnVga();
+  platform::web::ShowEnded(exit_code);
+  return exit_code;
+}

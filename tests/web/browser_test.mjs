@@ -1,0 +1,390 @@
+// kavent.html in Debian's chromium, headless, opened from disk and driven
+// through the DevTools protocol (puppeteer-core) the way a user drives it.
+//
+//   node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR
+//
+// The short lesson's picture must be the scripted machine's for the same
+// keys; F5 and Backspace must stay the program's; the experiment mode must
+// drag an element; a saved configuration must survive a reload and load;
+// the end item must leave the page's end text.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const [htmlPath, nativeHeadless, workArg] = process.argv.slice(2);
+if (!workArg) {
+  console.error('usage: node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR');
+  process.exit(2);
+}
+const workDir = path.resolve(workArg);
+const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
+fs.rmSync(workDir, { recursive: true, force: true });
+fs.mkdirSync(workDir, { recursive: true });
+
+const failures = [];
+function check(condition, what) {
+  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
+  if (!condition) failures.push(what);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The menus as the program tests drive them: Esc puts the pointer on the
+// first title, Right walks along the bar, Down along a menu.
+function openTitle(n) { return ['Escape', ...Array(n - 1).fill('ArrowRight'), 'Enter']; }
+function chooseItem(n) { return [...Array(n - 1).fill('ArrowDown'), 'Enter']; }
+const LESSON = ['Escape', ...openTitle(1), ...chooseItem(1), ...openTitle(4), ...chooseItem(2),
+                ...Array(8).fill('+')];
+
+// The same keys for the scripted machine, each followed by the pause the
+// browser run makes.
+function script(keys, pauseMs, tail) {
+  const names = { Escape: 'Esc', Enter: 'Enter', ArrowRight: 'Right', ArrowDown: 'Down' };
+  return 'wait 500\n' + keys.map((k) => `key ${names[k] || k}\nwait ${pauseMs}\n`).join('') + tail;
+}
+function headlessShot(name, text, args = []) {
+  const file = path.join(workDir, name + '.txt');
+  fs.writeFileSync(file, text + `shot ${name}.png\n`);
+  execFileSync(path.resolve(nativeHeadless), [file, ...(args.length ? ['--', ...args] : [])],
+               { cwd: workDir });
+  return fs.readFileSync(path.join(workDir, name + '.png'));
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  // Root in CI: no sandbox; a container's small /dev/shm is not used.
+  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+         '--autoplay-policy=no-user-gesture-required'],
+});
+
+async function open(page, query = '') {
+  await page.goto(pageUrl + query);
+  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  // The start-up (title skipped, first image, experiment mode) settles.
+  await sleep(800);
+}
+async function press(page, keys, pauseMs = 120) {
+  await page.focus('#screen');
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(pauseMs);
+  }
+}
+// The program's own screenshot (the page control's PNG bytes).
+async function programShot(page) {
+  await page.evaluate(() => { KaventPage.lastScreenshot = null; });
+  await page.click('#shot');
+  await page.waitForFunction(() => KaventPage.lastScreenshot !== null, { timeout: 5000 });
+  return Buffer.from(await page.evaluate(() => Array.from(KaventPage.lastScreenshot)));
+}
+// What the canvas shows, against a PNG decoded by the browser itself.
+async function canvasMatches(page, png) {
+  return page.evaluate(async (dataUrl) => {
+    const image = new Image();
+    image.src = dataUrl;
+    await image.decode();
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== image.width || canvas.height !== image.height) return false;
+    const scratch = document.createElement('canvas');
+    scratch.width = image.width;
+    scratch.height = image.height;
+    const c = scratch.getContext('2d');
+    c.drawImage(image, 0, 0);
+    const want = c.getImageData(0, 0, image.width, image.height).data;
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < want.length; ++i) if (want[i] !== have[i]) return false;
+    return true;
+  }, 'data:image/png;base64,' + png.toString('base64'));
+}
+// Whether the canvas pixel (x, y) is the chain's yellow.
+async function yellowAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+    return d[0] === 255 && d[1] === 255 && d[2] === 85;
+  }, x, y);
+}
+// The program's pointer is white inside its black outline.
+async function whiteAt(page, x, y) {
+  return page.evaluate((x, y) => {
+    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+    return d[0] === 255 && d[1] === 255 && d[2] === 255;
+  }, x, y);
+}
+// The first column of every bar in row y.
+async function barStarts(page, y) {
+  return page.evaluate((y) => {
+    const canvas = document.getElementById('screen');
+    const d = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
+    const starts = [];
+    let inside = false;
+    for (let x = 0; x < canvas.width; ++x) {
+      const yellow = d[4 * x] === 255 && d[4 * x + 1] === 255 && d[4 * x + 2] === 85;
+      if (yellow && !inside) starts.push(x);
+      inside = yellow;
+    }
+    return starts;
+  }, y);
+}
+async function barsInRow(page, y) {
+  return (await barStarts(page, y)).length;
+}
+// The canvas as a PNG in the work directory, to see what went wrong.
+async function keepCanvas(page, name) {
+  const url = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
+  fs.writeFileSync(path.join(workDir, name + '.png'), Buffer.from(url.split(',')[1], 'base64'));
+}
+// Moves the system pointer to the centre of picture pixel (x, y).
+async function mouseTo(page, x, y) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / c.width };
+  });
+  hand.x = box.left + (x + 0.5) * box.scale;
+  hand.y = box.top + (y + 0.5) * box.scale;
+  await page.mouse.move(hand.x, hand.y);
+}
+
+// Moves the hand so that the program's pointer goes to picture pixel (x, y):
+// by the difference from where the program's pointer is, the way a user
+// moves a mouse after the program placed its pointer.
+async function pointTo(page, x, y) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { scale: r.width / c.width };
+  });
+  const p = await page.evaluate(() => KaventPage.pointer);
+  hand.x += (x - p.x) * box.scale;
+  hand.y += (y - p.y) * box.scale;
+  await page.mouse.move(hand.x, hand.y);
+  await sleep(150);
+}
+const hand = { x: 0, y: 0 };
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1300, height: 1040 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+
+  // --- Presentation: one picture per animation frame, none when unchanged -----
+  await open(page);
+  // Frames and the program's presents counted over the same second: the
+  // experiment mode redraws all the time (the pixels mostly stay the same,
+  // and only changed rows are put on the canvas).
+  const [frames, presents] = await page.evaluate(() => new Promise((resolve) => {
+    let counted = 0;
+    const before = KaventPage.frameWaits;
+    const start = performance.now();
+    const tick = () => {
+      ++counted;
+      if (performance.now() - start < 1000) requestAnimationFrame(tick);
+      else resolve([counted, KaventPage.frameWaits - before]);
+    };
+    requestAnimationFrame(tick);
+  }));
+  check(presents > frames / 2 && presents <= frames + 1,
+        `the experiment mode presents once per animation frame ` +
+        `(${presents} presents, ${frames} frames in 1 s)`);
+  const shownIn = async (ms) => {
+    const before = await page.evaluate(() => KaventPage.presented);
+    await sleep(ms);
+    return (await page.evaluate(() => KaventPage.presented)) - before;
+  };
+  await press(page, ['Escape']);
+  await sleep(300);
+  const [waitsBefore, presentsBefore] = await page.evaluate(() => [KaventPage.waits,
+                                                                   KaventPage.frameWaits]);
+  const pictures = await shownIn(1000);
+  const [waitsAfter, presentsAfter] = await page.evaluate(() => [KaventPage.waits,
+                                                                 KaventPage.frameWaits]);
+  check(pictures === 0 && presentsAfter === presentsBefore && waitsAfter - waitsBefore <= 1,
+        'the main loop waiting for a key presents nothing and sleeps until input ' +
+        `(${waitsAfter - waitsBefore} wake-ups in 1 s)`);
+
+  // --- The lesson, keys only ------------------------------------------------
+  await open(page);
+  check((await page.$eval('#screen', (c) => c.style.width)) === '1280px',
+        'the picture is shown at twice its size in a 1300 x 1040 page');
+  await page.setViewport({ width: 1000, height: 700 });
+  await sleep(200);
+  check((await page.$eval('#screen', (c) => c.style.width)) === '640px',
+        'in a 1000 x 700 page it follows the size down to once its size');
+  await page.setViewport({ width: 1300, height: 1040 });
+  await sleep(200);
+  await press(page, LESSON);
+  await sleep(500);
+  const lesson = headlessShot('lesson', script(LESSON, 120, 'wait 500\n'));
+  check((await programShot(page)).equals(lesson),
+        "the lesson's screenshot is kavent-headless's PNG, byte for byte");
+  check(await canvasMatches(page, lesson), "the canvas shows kavent-headless's lesson picture");
+
+  await sleep(1200);
+  check(['suspended', 'none'].includes(await page.evaluate(() => KaventPage.audioState())),
+        'the audio is suspended after a second of silence');
+
+  // --- The browser's own keys ------------------------------------------------
+  await page.evaluate(() => {
+    window.stillHere = true;
+    window.defaults = [];
+    window.addEventListener('keydown', (e) => window.defaults.push([e.key, e.defaultPrevented]));
+  });
+  await press(page, ['F5', 'Backspace'], 300);
+  await sleep(500);
+  check(await page.evaluate(() => window.stillHere === true), 'F5 and Backspace do not leave the page');
+  check(await page.evaluate(() => window.defaults.length === 2 && window.defaults.every((d) => d[1])),
+        "the browser's handling of F5 and Backspace is prevented");
+
+  // --- Experiment mode: grip, push, leave the band, come back ---------------
+  await open(page);
+  const rest = await barStarts(page, 220);
+  check(rest[0] === 10 && !(await yellowAt(page, 40, 220)), 'the chain is at rest after the start');
+  await mouseTo(page, 40, 280);
+  await sleep(400);
+  check((await yellowAt(page, 40, 220)) && !(await yellowAt(page, 10, 220)),
+        'moving the pointer sideways drags the first element to it');
+  await mouseTo(page, 64, 100);
+  await sleep(400);
+  check(JSON.stringify(await barStarts(page, 220)) === JSON.stringify(rest),
+        'leaving the grip band puts the chain at rest');
+  // Back in the band the program puts its pointer onto the element it left
+  // the band over (the one nearest column 64); the motion from there counts,
+  // as in the window, where the system pointer is moved there too.
+  const left = rest.reduce((a, b) => (Math.abs(b - 64) < Math.abs(a - 64) ? b : a));
+  await mouseTo(page, 200, 280);
+  await sleep(300);
+  await mouseTo(page, 230, 285);
+  await sleep(400);
+  await keepCanvas(page, 'browser-regrip');
+  check((await yellowAt(page, left + 30, 220)) && (await whiteAt(page, left + 31, 287)),
+        'coming back grips the element it left over, and motion counts from it');
+
+  // --- Save, reload, load ------------------------------------------------------
+  await mouseTo(page, 230, 285);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(300);
+  await press(page, [...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(6)]);
+  const syncedBefore = await page.evaluate(() => KaventPage.synced || 0);
+  await press(page, ['Enter'], 400);
+  await page.waitForFunction((n) => (KaventPage.synced || 0) > n, { timeout: 5000 }, syncedBefore)
+    .catch(() => {});
+  check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
+        'saving writes Test.cfg into the program directory');
+  await page.reload();
+  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  await sleep(800);
+  check(await page.$eval('#files', (s) => [...s.options].some((o) => o.value === 'Test.cfg')),
+        'after a reload the page lists the saved Test.cfg');
+  check((await barsInRow(page, 220)) === 32, 'a fresh start has 32 elements');
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(4)]);
+  await press(page, ['Enter'], 600);
+  await keepCanvas(page, 'browser-loaded');
+  check((await barsInRow(page, 220)) === 16, 'loading Test.cfg from the file list gives its 16 elements');
+
+  // --- A menu with the mouse ---------------------------------------------------
+  await open(page);
+  await press(page, ['Escape']);
+  await mouseTo(page, 300, 300);
+  await sleep(300);
+  await pointTo(page, 89, 8);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(400);
+  await pointTo(page, 172, 61);  // "16" in the Bild menu
+  await keepCanvas(page, 'browser-mouse-menu');
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await sleep(600);
+  await mouseTo(page, 300, 300);
+  await sleep(300);
+  check((await barsInRow(page, 220)) === 16, 'Bild → 16 with the mouse gives 16 elements');
+
+  // --- A recording from the page control --------------------------------------
+  await page.click('#record');
+  await sleep(300);
+  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden') &&
+        (await page.title()).includes('Aufnahme'),
+        'the recording control and the title show that it records');
+  await press(page, ['+', '+', '+'], 200);
+  await page.click('#record');
+  await page.waitForFunction(() => KaventPage.offered.length >= 2, { timeout: 5000 }).catch(() => {});
+  const offered = await page.evaluate(() => KaventPage.offered.map(
+    (f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11)), f.bytes.length]));
+  check(offered.length === 2 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
+        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG'),
+        'stopping it offers the table and the space-time diagram: ' + JSON.stringify(offered.map((f) => f[0])));
+
+  // --- Uploading and downloading -----------------------------------------------
+  const uploaded = path.join(workDir, 'Hochgeladen.cfg');
+  fs.copyFileSync(path.join(workDir, 'lesson.txt'), uploaded);  // any bytes will do
+  const input = await page.$('#upload-file');
+  await input.uploadFile(uploaded);
+  await page.waitForFunction(() => FS.readdir('/kavent').includes('Hochgeladen.cfg'), { timeout: 5000 })
+    .catch(() => {});
+  const stored = await page.evaluate(() => {
+    try { return Array.from(FS.readFile('/kavent/Hochgeladen.cfg')); } catch (e) { return null; }
+  });
+  check(stored !== null && Buffer.from(stored).equals(fs.readFileSync(uploaded)),
+        'an uploaded .cfg lands in the program directory unchanged');
+
+  // --- The address: switches, words -------------------------------------------
+  const openingArgs = ['/i', 'Grüße', 'aus', 'Kiel'];
+  await open(page, '?/i&args=' + encodeURIComponent('Grüße aus Kiel'));
+  const opening = headlessShot('opening', 'wait 500\nwait 300\n', openingArgs);
+  check(await canvasMatches(page, opening),
+        'kavent.html?/i&args=Grüße+aus+Kiel shows the opening text, umlauts and all, inverted');
+
+  // --- A configuration in the address, from a web server ----------------------
+  // Saved by the scripted machine with 16 elements (Konfiguration speichern I).
+  const keysToSave = ['Escape', ...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(5)];
+  headlessShot('save-for-server', script(keysToSave, 150, 'wait 300\nkey Enter\nwait 500\n'));
+  const served = { '/kavent.html': fs.readFileSync(htmlPath),
+                   '/welle.cfg': fs.readFileSync(path.join(workDir, 'Test.cfg')) };
+  const server = http.createServer((request, response) => {
+    const body = served[new URL(request.url, 'http://x').pathname];
+    response.writeHead(body ? 200 : 404);
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/kavent.html?cfg=welle.cfg`);
+    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await sleep(1000);
+    check((await barsInRow(page, 220)) === 16 &&
+          (await page.evaluate(() => FS.readdir('/kavent').includes('welle.cfg'))),
+          'kavent.html?cfg=welle.cfg from a server starts with that configuration');
+  } finally {
+    server.close();
+  }
+
+  // --- The end ---------------------------------------------------------------------
+  await open(page);
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
+  await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
+  check(await page.evaluate(() => KaventPage.exitCode === 0 &&
+                                  !document.getElementById('ended').hidden),
+        'E N D E shows the end text with exit code 0');
+
+  check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
+} catch (error) {
+  console.error(error);
+  failures.push(String(error));
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+if (failures.length > 0) {
+  console.log(`${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log('all browser checks passed');
