@@ -1,4 +1,5 @@
-# Sourced by run.sh and test.sh: installs the Debian packages that are missing.
+# Sourced by the scripts: installs the Debian packages that are missing, and
+# builds the web preset with what it needs.
 # A machine that has them all installs nothing and needs no network.
 
 # ensure_packages PACKAGE...
@@ -26,9 +27,6 @@ ensure_packages() {
 # configures them too).
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
                 libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev)
-# And what the tests, the sanitizer and fuzz builds, the benchmarks and the
-# real-window check need as well (emscripten and node: the WebAssembly check of
-# the 80-bit numbers).
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
@@ -40,8 +38,11 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang libbenchmark-dev libmuparser-dev libclang-rt-14-dev
-               xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
+# And what the tests need as well: the sanitizer and fuzz builds, the
+# benchmarks, the real-window check, the format check, and the web page's and
+# the WebAssembly numbers' checks.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
+               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
 # modules, and keeps its cache beside itself; where that is not writable (not
@@ -51,4 +52,13 @@ prepare_emscripten() {
   if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
     export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
   fi
+}
+
+# build_web [BUILD-ARGUMENTS...]: configures and builds the web preset,
+# installing what it needs first. KAVENT_JOBS limits the parallel jobs.
+build_web() {
+  ensure_packages "${WEB_PACKAGES[@]}"
+  prepare_emscripten
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "${KAVENT_JOBS:-$(nproc)}" "$@"
 }

@@ -6,12 +6,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
-ensure_packages "${WEB_PACKAGES[@]}"
-prepare_emscripten
-
-jobs="${KAVENT_JOBS:-$(nproc)}"
-cmake --preset web >/dev/null
-cmake --build --preset web --target kavent -j "$jobs"
+build_web --target kavent
 port="${PORT:-8080}"
 echo
 echo "KAVENT 1 L: http://localhost:$port/kavent.html   (Ctrl+C ends the server)"

@@ -9,13 +9,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 source scripts/packages.sh
 ensure_packages "${WEB_TEST_PACKAGES[@]}"
-prepare_emscripten
-
-jobs="${KAVENT_JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target kavent-headless -j "$jobs"
-cmake --preset web >/dev/null
-cmake --build --preset web -j "$jobs"
+cmake --build --preset release --target kavent-headless -j "${KAVENT_JOBS:-$(nproc)}"
+build_web
 
 size="$(stat -c %s build/web/kavent.html)"
 echo "kavent.html: $size bytes"

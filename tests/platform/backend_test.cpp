@@ -1,8 +1,10 @@
+#include "platform/backend.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/backend.h"
+#include "graphics_fixture.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -10,18 +12,10 @@
 
 namespace {
 
-void OpenGraphics() {
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  ASSERT_EQ(platform::GraphResult(), platform::grOk);
-}
-
 // A frame over the caller's pixels, on a freshly started graphics screen.
 platform::Frame FrameOf(std::vector<std::uint8_t>& pixels, int width, int height) {
   scripted::InstallMachine();
-  OpenGraphics();
+  gfx_test::OpenGraphics();
   platform::Frame frame;
   frame.pixels = pixels.data();
   frame.width = width;
@@ -85,7 +79,7 @@ TEST_F(SyncPointTest, ShowsChangesOnlyAndWaitsWhenIdle) {
   platform::KeyPressed();
   EXPECT_EQ(presents, 2);  // it moved, shown once
 
-  OpenGraphics();
+  gfx_test::OpenGraphics();
   platform::KeyPressed();
   const int after_init = presents;
   EXPECT_GT(after_init, 2);
@@ -172,7 +166,7 @@ TEST(TakePictureChangesTest, NamesTheRowsThatDiffer) {
 // only they: drawing that leaves the pixels as they were shows nothing new.
 TEST(TakePictureChangesTest, ComparesTheRowsDrawnIntoOnTheFramebuffer) {
   scripted::InstallMachine();
-  OpenGraphics();
+  gfx_test::OpenGraphics();
   const auto rows = [] {
     const platform::RowSpan span = platform::TakePictureChanges(platform::CurrentFrame());
     return span.Empty() ? std::pair{0, 0} : std::pair{span.top, span.bottom};
@@ -224,9 +218,9 @@ TEST(ComposeRgbTest, PointerOverThePictureAndTextModeBlack) {
   const std::uint32_t blue = platform::PaletteRgb(1);
   std::vector<std::uint32_t> rgb = platform::ComposeRgb(frame);
   const auto at = [&](int x, int y) { return rgb[static_cast<std::size_t>(y * 20 + x)]; };
-  EXPECT_EQ(at(2, 3), 0x000000u);   // the tip
-  EXPECT_EQ(at(3, 5), 0xFFFFFFu);   // inside the arrow
-  EXPECT_EQ(at(3, 3), blue);        // beside the tip
+  EXPECT_EQ(at(2, 3), 0x000000u);  // the tip
+  EXPECT_EQ(at(3, 5), 0xFFFFFFu);  // inside the arrow
+  EXPECT_EQ(at(3, 3), blue);       // beside the tip
   EXPECT_EQ(at(1, 3), blue);
   EXPECT_EQ(at(19, 19), blue);
   // At the corner the arrow is cut, not wrapped.

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "graphics_fixture.h"
 #include "param_names.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/scripted/scripted.h"
 
 namespace {
-
-void OpenGraphics() {
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  ASSERT_EQ(platform::GraphResult(), platform::grOk);
-}
 
 // Console text on the graphics screen, cell by cell, leaving the caller's
 // drawing settings as they were.
@@ -25,14 +18,15 @@ class GraphicsConsoleTest : public ::testing::TestWithParam<platform::GraphicsHa
     scripted::Options options;
     options.hardware = GetParam();
     scripted::InstallMachine(options);
-    OpenGraphics();
+    gfx_test::OpenGraphics();
     platform::SetDirectVideo(false);
     cell_height_ = platform::GetMaxY() + 1 >= 480 ? 16 : 14;
   }
   // Pixels of the cell (1-based column and row) that are not colour 0.
   int LitPixels(int column, int row, std::uint16_t& colour) const {
     int lit = 0;
-    for (int y = (row - 1) * cell_height_; y < std::min(row * cell_height_, platform::FrameHeight()); ++y) {
+    for (int y = (row - 1) * cell_height_;
+         y < std::min(row * cell_height_, platform::FrameHeight()); ++y) {
       for (int x = (column - 1) * 8; x < column * 8; ++x) {
         const std::uint8_t c =
             platform::FramePixels()[static_cast<std::size_t>(y * platform::FrameWidth() + x)];

@@ -13,6 +13,15 @@
 
 namespace gfx_test {
 
+// The default mode on whatever machine is installed, as the start-up sets it.
+inline void OpenGraphics() {
+  platform::RegisterBGIdriver(platform::kVgaDriver);
+  platform::RegisterBGIdriver(platform::kHercMonoDriver);
+  std::int16_t driver = platform::kDetect, mode = 0;
+  platform::InitGraph(driver, mode, "");
+  ASSERT_EQ(platform::GraphResult(), platform::grOk);
+}
+
 using Point = std::pair<int, int>;  // absolute x, y
 
 class GraphicsTest : public ::testing::Test {

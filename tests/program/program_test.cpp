@@ -64,7 +64,8 @@ TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(result.halted);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(out.find("Maus nicht (richtig) installiert !  -  Muß abbrechen !"), std::string::npos) << out;
+  EXPECT_NE(out.find("Maus nicht (richtig) installiert !  -  Muß abbrechen !"), std::string::npos)
+      << out;
   EXPECT_FALSE(platform::InGraphicsMode());
 }
 
@@ -122,7 +123,8 @@ TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
   RunProgram(BellBetweenFixedEnds());
   ASSERT_EQ(simulation::LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
   ASSERT_EQ(simulation::RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
-  ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(), (*simulation::ChainCur).values.end()),
+  ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(),
+                              (*simulation::ChainCur).values.end()),
             5000000);
   const simulation::ChainArray cur = *simulation::ChainCur;
   const simulation::ChainArray prev = *simulation::ChainPrev;
@@ -466,38 +468,30 @@ INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours,
 const std::string kLoadFirstFile =
     Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
 
-// A file saved with the experiment start holds a displaced chain. The
-// start-up experiment ended with Esc, which leaves the clamp above the grip
-// band; the experiment the load starts still grips the loaded chain.
+// A file holds a displaced chain. The start-up experiment ended with Esc,
+// which leaves the clamp above the grip band; an experiment started after
+// the load still grips the loaded chain, whether the load itself starts it
+// (a file saved with the experiment start) or the title "  Experimente "
+// does (it confines the clamp to rows 40..450, still above the band).
 TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
-  menus::ConfigRecord record = StartUpRecord();
-  record.StartInExperimentMode = true;
-  SetAtRest(record, 16, simulation::W1);
-  WriteConfig(dir_ / "Test.cfg", record);
-  RunProgram(
-      kLeaveExperiment + kLoadFirstFile + "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
-      options_);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-  EXPECT_GE(simulation::ClampY, 110);
-  std::int32_t largest = 0;
-  for (int i = 1; i <= 32; ++i) largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
-  EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
-}
-
-// The same after the title "  Experimente ": it confines the clamp to rows
-// 40..450, which after an Esc is still above the grip band.
-TEST_F(ConfigurationMenu, TheExperimentTitleAfterAnEscKeepsTheChain) {
-  menus::ConfigRecord record = StartUpRecord();
-  record.StartInExperimentMode = false;
-  SetAtRest(record, 16, simulation::W1);
-  WriteConfig(dir_ / "Test.cfg", record);
-  RunProgram(kLeaveExperiment + kLoadFirstFile + Choose(A::kExperiment) +
-                 "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
-             options_);
-  EXPECT_GE(simulation::ClampY, 110);
-  std::int32_t largest = 0;
-  for (int i = 1; i <= 32; ++i) largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
-  EXPECT_GT(largest, simulation::W1 / 10) << "the chain was put at rest";
+  for (const bool load_starts_it : {true, false}) {
+    SCOPED_TRACE(load_starts_it ? "started by the load" : "started by the title");
+    menus::ConfigRecord record = StartUpRecord();
+    record.StartInExperimentMode = load_starts_it;
+    SetAtRest(record, 16, simulation::W1);
+    WriteConfig(dir_ / "Test.cfg", record);
+    RunProgram(kLeaveExperiment + kLoadFirstFile +
+                   (load_starts_it ? std::string() : Choose(A::kExperiment)) +
+                   "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
+               options_);
+    EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+    EXPECT_GE(simulation::ClampY, 110);
+    std::int32_t largest = 0;
+    for (int i = 1; i <= 32; ++i) {
+      largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+    }
+    EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
+  }
 }
 
 // One image in formula mode on 32 elements evaluates the formula 33 times;
