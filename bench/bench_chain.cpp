@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bench_machine.h"
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
 #include "screen/colours.h"
@@ -16,8 +17,6 @@
 #include "simulation/display.h"
 #include "simulation/start_values.h"
 #include "simulation/step_rules.h"
-
-#include "bench_machine.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
     benchmark::DoNotOptimize(simulation::ChainNew->values.data());
     benchmark::ClobberMemory();
   }
-  state.counters["clicks"] =
-      static_cast<double>(scripted::SoundLog().size() - clicks_before);
+  state.counters["clicks"] = static_cast<double>(scripted::SoundLog().size() - clicks_before);
   simulation::ResetChainState();
 }
 

@@ -57,7 +57,8 @@ void BM_XorItemHighlight(benchmark::State& state) {
   SetWriteMode(kXorPut);
   for (auto _ : state) {
     SetLineStyle(kSolidLn, 0, kThickWidth);
-    for (std::int16_t j = 1; j <= 5; ++j) Line(1, static_cast<std::int16_t>(100 + 3 * j), 238, static_cast<std::int16_t>(100 + 3 * j));
+    for (std::int16_t j = 1; j <= 5; ++j)
+      Line(1, static_cast<std::int16_t>(100 + 3 * j), 238, static_cast<std::int16_t>(100 + 3 * j));
     SetLineStyle(kSolidLn, 0, kNormWidth);
     Line(1, 117, 238, 117);
     benchmark::ClobberMemory();

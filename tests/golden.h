@@ -49,14 +49,15 @@ inline std::optional<Image> ReadPng(const std::string& path) {
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
     row.resize(png_get_rowbytes(png, info));
-    image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    image.rgb.resize(static_cast<std::size_t>(image.width) *
+                     static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
       png_read_row(png, row.data(), nullptr);
       for (int x = 0; x < image.width; ++x) {
         const png_byte* p = &row[static_cast<std::size_t>(x) * 3];
         image.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                  static_cast<std::size_t>(x)] =
-            (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+                  static_cast<std::size_t>(x)] = (static_cast<std::uint32_t>(p[0]) << 16) |
+                                                 (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
       }
     }
     png_read_end(png, nullptr);
@@ -81,12 +82,14 @@ inline void ExpectMatchesGoldenFile(const std::vector<std::uint32_t>& rgb, int w
   const bool exists = std::filesystem::exists(golden_path);
   if (update || !exists) {
     if (!exists && !update && EnvIs("CI", "true")) {
-      ADD_FAILURE() << "golden " << golden_path
-                    << " is missing; generate it with KAVENT_UPDATE_GOLDEN=1, look at it, commit it";
+      ADD_FAILURE()
+          << "golden " << golden_path
+          << " is missing; generate it with KAVENT_UPDATE_GOLDEN=1, look at it, commit it";
       return;
     }
     std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
-    ASSERT_TRUE(platform::WritePng(golden_path, rgb, width, height)) << "cannot write " << golden_path;
+    ASSERT_TRUE(platform::WritePng(golden_path, rgb, width, height))
+        << "cannot write " << golden_path;
     std::printf("[ golden   ] wrote %s: look at it before committing\n", golden_path.c_str());
     return;
   }

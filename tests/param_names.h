@@ -27,42 +27,18 @@ inline std::string ParamName(std::string_view text) {
       continue;
     }
     switch (c) {
-      case ' ':
-        word("");
-        break;
-      case '+':
-        word("plus");
-        break;
-      case '-':
-        word("minus");
-        break;
-      case '*':
-        word("times");
-        break;
-      case '/':
-        word("over");
-        break;
-      case '^':
-        word("pow");
-        break;
-      case '(':
-        word("lp");
-        break;
-      case ')':
-        word("rp");
-        break;
-      case '.':
-        word("point");
-        break;
-      case ',':
-        word("comma");
-        break;
-      case ':':
-        word("to");
-        break;
-      case '@':
-        word("at");
-        break;
+      case ' ': word(""); break;
+      case '+': word("plus"); break;
+      case '-': word("minus"); break;
+      case '*': word("times"); break;
+      case '/': word("over"); break;
+      case '^': word("pow"); break;
+      case '(': word("lp"); break;
+      case ')': word("rp"); break;
+      case '.': word("point"); break;
+      case ',': word("comma"); break;
+      case ':': word("to"); break;
+      case '@': word("at"); break;
       default: {
         char hex[4];
         std::snprintf(hex, sizeof hex, "x%02X", byte);
@@ -82,12 +58,9 @@ inline std::string ParamName(std::string_view text) {
 
 inline std::string HardwareName(platform::GraphicsHardware hardware) {
   switch (hardware) {
-    case platform::GraphicsHardware::kVga:
-      return "vga";
-    case platform::GraphicsHardware::kEga:
-      return "ega";
-    case platform::GraphicsHardware::kHercules:
-      return "hercules";
+    case platform::GraphicsHardware::kVga: return "vga";
+    case platform::GraphicsHardware::kEga: return "ega";
+    case platform::GraphicsHardware::kHercules: return "hercules";
   }
   return "unknown";
 }

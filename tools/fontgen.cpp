@@ -52,7 +52,8 @@ struct ConsoleFont {
 };
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
+  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+         (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
 ConsoleFont ParsePsf(const std::vector<std::uint8_t>& d) {
@@ -84,7 +85,8 @@ ConsoleFont ParsePsf(const std::vector<std::uint8_t>& d) {
   if (offset + count * glyph_bytes > d.size()) Fail("PSF font truncated");
   for (std::size_t g = 0; g < count; ++g) {
     std::array<std::uint8_t, 8> rows_of{};
-    std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(offset + g * glyph_bytes), 8, rows_of.begin());
+    std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(offset + g * glyph_bytes), 8,
+                rows_of.begin());
     font.glyphs.push_back(rows_of);
   }
   if (!has_table) {
@@ -254,16 +256,21 @@ struct Composite {
 };
 
 constexpr Composite kComposites[] = {
-    {0x00C7, 'C', Mark::kCedilla},    {0x00FC, 'u', Mark::kDiaeresis},  {0x00E9, 'e', Mark::kAcute},
-    {0x00E2, 'a', Mark::kCircumflex}, {0x00E4, 'a', Mark::kDiaeresis},  {0x00E0, 'a', Mark::kGrave},
-    {0x00E5, 'a', Mark::kRing},       {0x00E7, 'c', Mark::kCedilla},    {0x00EA, 'e', Mark::kCircumflex},
-    {0x00EB, 'e', Mark::kDiaeresis},  {0x00E8, 'e', Mark::kGrave},      {0x00EF, 'i', Mark::kDiaeresis},
-    {0x00EE, 'i', Mark::kCircumflex}, {0x00EC, 'i', Mark::kGrave},      {0x00C4, 'A', Mark::kDiaeresis},
-    {0x00C5, 'A', Mark::kRing},       {0x00C9, 'E', Mark::kAcute},      {0x00F4, 'o', Mark::kCircumflex},
-    {0x00F6, 'o', Mark::kDiaeresis},  {0x00F2, 'o', Mark::kGrave},      {0x00FB, 'u', Mark::kCircumflex},
-    {0x00F9, 'u', Mark::kGrave},      {0x00FF, 'y', Mark::kDiaeresis},  {0x00D6, 'O', Mark::kDiaeresis},
-    {0x00DC, 'U', Mark::kDiaeresis},  {0x00E1, 'a', Mark::kAcute},      {0x00ED, 'i', Mark::kAcute},
-    {0x00F3, 'o', Mark::kAcute},      {0x00FA, 'u', Mark::kAcute},      {0x00F1, 'n', Mark::kTilde},
+    {0x00C7, 'C', Mark::kCedilla},    {0x00FC, 'u', Mark::kDiaeresis},
+    {0x00E9, 'e', Mark::kAcute},      {0x00E2, 'a', Mark::kCircumflex},
+    {0x00E4, 'a', Mark::kDiaeresis},  {0x00E0, 'a', Mark::kGrave},
+    {0x00E5, 'a', Mark::kRing},       {0x00E7, 'c', Mark::kCedilla},
+    {0x00EA, 'e', Mark::kCircumflex}, {0x00EB, 'e', Mark::kDiaeresis},
+    {0x00E8, 'e', Mark::kGrave},      {0x00EF, 'i', Mark::kDiaeresis},
+    {0x00EE, 'i', Mark::kCircumflex}, {0x00EC, 'i', Mark::kGrave},
+    {0x00C4, 'A', Mark::kDiaeresis},  {0x00C5, 'A', Mark::kRing},
+    {0x00C9, 'E', Mark::kAcute},      {0x00F4, 'o', Mark::kCircumflex},
+    {0x00F6, 'o', Mark::kDiaeresis},  {0x00F2, 'o', Mark::kGrave},
+    {0x00FB, 'u', Mark::kCircumflex}, {0x00F9, 'u', Mark::kGrave},
+    {0x00FF, 'y', Mark::kDiaeresis},  {0x00D6, 'O', Mark::kDiaeresis},
+    {0x00DC, 'U', Mark::kDiaeresis},  {0x00E1, 'a', Mark::kAcute},
+    {0x00ED, 'i', Mark::kAcute},      {0x00F3, 'o', Mark::kAcute},
+    {0x00FA, 'u', Mark::kAcute},      {0x00F1, 'n', Mark::kTilde},
     {0x00D1, 'N', Mark::kTilde},
 };
 
@@ -283,9 +290,11 @@ std::vector<Stroke> MarkStrokes(Mark mark, int cx, int t, int b) {
     case Mark::kAcute: return {{{cx - 1, t}, {cx + 2, t - 3}}};
     case Mark::kGrave: return {{{cx + 1, t}, {cx - 2, t - 3}}};
     case Mark::kCircumflex: return {{{cx - 3, t}, {cx, t - 3}, {cx + 3, t}}};
-    case Mark::kTilde: return {{{cx - 4, t - 1}, {cx - 2, t - 3}, {cx + 2, t - 1}, {cx + 4, t - 3}}};
+    case Mark::kTilde:
+      return {{{cx - 4, t - 1}, {cx - 2, t - 3}, {cx + 2, t - 1}, {cx + 4, t - 3}}};
     case Mark::kRing: return {Ring(cx, t - 2, 2)};
-    case Mark::kCedilla: return {{{cx, b}, {cx, b + 2}, {cx + 2, b + 3}, {cx + 1, b + 5}, {cx - 2, b + 5}}};
+    case Mark::kCedilla:
+      return {{{cx, b}, {cx, b + 2}, {cx + 2, b + 3}, {cx + 1, b + 5}, {cx - 2, b + 5}}};
     case Mark::kNone: break;
   }
   return {};
@@ -345,13 +354,29 @@ FontOut BuildStrokeFont(const std::vector<Glyph>& ascii) {
   const int asc = InkOf(ascii['b' - 32].strokes).min_y;
   // Sharp s: a stem rising into two bowls on the right.
   put(0x00DF, -8, 9,
-      {{{-5, base}, {-5, asc + 4}, {-4, asc + 1}, {-2, asc}, {1, asc}, {3, asc + 1}, {4, asc + 3},
-        {4, asc + 5}, {3, asc + 7}, {1, asc + 8}, {-1, asc + 8}, {2, asc + 9}, {4, asc + 11},
-        {5, asc + 13}, {5, base - 3}, {4, base - 1}, {2, base}, {-1, base}}});
-  put(0x00B0, -5, 5, {Ring(0, top + 3, 3)});                                   // degree
-  put(0x00B7, -4, 4, {Dot(0, mid)});                                            // middle dot
-  put(0x2219, -4, 4, {Dot(0, mid), Dot(0, mid - 1) /* a heavier bullet */});    // bullet operator
-  put(0x00B1, -10, 10, {{{0, top + 3}, {0, base - 6}}, {{-8, top + 9}, {8, top + 9}}, {{-8, base}, {8, base}}});
+      {{{-5, base},
+        {-5, asc + 4},
+        {-4, asc + 1},
+        {-2, asc},
+        {1, asc},
+        {3, asc + 1},
+        {4, asc + 3},
+        {4, asc + 5},
+        {3, asc + 7},
+        {1, asc + 8},
+        {-1, asc + 8},
+        {2, asc + 9},
+        {4, asc + 11},
+        {5, asc + 13},
+        {5, base - 3},
+        {4, base - 1},
+        {2, base},
+        {-1, base}}});
+  put(0x00B0, -5, 5, {Ring(0, top + 3, 3)});                                  // degree
+  put(0x00B7, -4, 4, {Dot(0, mid)});                                          // middle dot
+  put(0x2219, -4, 4, {Dot(0, mid), Dot(0, mid - 1) /* a heavier bullet */});  // bullet operator
+  put(0x00B1, -10, 10,
+      {{{0, top + 3}, {0, base - 6}}, {{-8, top + 9}, {8, top + 9}}, {{-8, base}, {8, base}}});
   put(0x221A, -9, 10, {{{-7, mid}, {-4, mid - 1}, {0, base}, {7, top - 2}}});  // square root
 
   // Every glyph's ink lies inside its cell, short of the right edge, so a
@@ -382,8 +407,8 @@ void WriteStrokeFont(std::ostringstream& o, const FontOut& font, const std::stri
         points.push_back(p);
       }
     }
-    glyphs << "    {" << first << ", " << (points.size() - first) << ", " << g.left << ", " << g.right
-           << "},\n";
+    glyphs << "    {" << first << ", " << (points.size() - first) << ", " << g.left << ", "
+           << g.right << "},\n";
   }
   glyphs << "};\n";
   if (points.size() > 65535) Fail("too many stroke points");
@@ -408,7 +433,8 @@ int main(int argc, char** argv) {
     << "#include \"platform/font_tables.h\"\n\nnamespace platform::font_tables {\n\n"
     << "const std::uint8_t kDefaultGlyphs[256][8] = {\n";
   for (int byte = 0; byte < 256; ++byte) {
-    const std::array<std::uint8_t, 8> rows = byte == 0 ? std::array<std::uint8_t, 8>{} : BitmapOf(console, byte);
+    const std::array<std::uint8_t, 8> rows =
+        byte == 0 ? std::array<std::uint8_t, 8>{} : BitmapOf(console, byte);
     o << "    {";
     for (int r = 0; r < 8; ++r) o << (r ? ", " : "") << static_cast<int>(rows[r]);
     o << "},  // " << byte << "\n";

@@ -13,10 +13,10 @@ namespace formula {
 
 // The status of one evaluation.
 enum FormulaStatus : std::int16_t {
-  kStatusSyntaxError = 0,        // not well formed; value 0
-  kStatusValue = 1,              // computed; no variable used
-  kStatusValueWithVariables = 2,  // computed; at least one variable used
-  kStatusEvalError = 5,          // well formed, no variable, unusable value; value 0
+  kStatusSyntaxError = 0,             // not well formed; value 0
+  kStatusValue = 1,                   // computed; no variable used
+  kStatusValueWithVariables = 2,      // computed; at least one variable used
+  kStatusEvalError = 5,               // well formed, no variable, unusable value; value 0
   kStatusEvalErrorWithVariables = 6,  // the same with variables
 };
 

@@ -52,7 +52,8 @@ void DrawGlyph(int number, std::int16_t x, std::int16_t y) {
 }
 
 void DrawFormChar(std::int16_t x, std::int16_t y, int previous, char current) {
-  if (InSet(form_->LowerAfterChars, previous) && InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
+  if (InSet(form_->LowerAfterChars, previous) &&
+      InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
     y = platform::Wrap16(y + kLowerBy);
   }
   for (std::size_t n = 0; n < form_->SpecialChars.size(); ++n) {
@@ -76,7 +77,8 @@ int PreviousChar(std::string_view text, int k) {
 
 // Draws text[first..] (1-based) from the start column on, in the colour;
 // drawing the same characters in the background colour erases them.
-void DrawLineFrom(std::string_view text, int first, int start_column, int row, std::uint16_t color) {
+void DrawLineFrom(std::string_view text, int first, int start_column, int row,
+                  std::uint16_t color) {
   platform::SetColor(color);
   for (int k = first; k <= static_cast<int>(text.size()); ++k) {
     DrawFormChar(ColumnX(start_column + k - first), RowY(row), PreviousChar(text, k),

@@ -26,8 +26,8 @@ inline constexpr int kNonTerminalCount = 6;
 
 // Left side and the number of entries each rule pops (index 0 unused).
 inline constexpr std::array<NonTerminal, kRuleCount + 1> kRuleLeftSide = {
-    kExpression, kExpression, kExpression, kExpression, kTerm,     kTerm,
-    kTerm,       kFactor,     kFactor,     kSigned,     kSigned,   kOperand,
+    kExpression, kExpression, kExpression, kExpression, kTerm,   kTerm,
+    kTerm,       kFactor,     kFactor,     kSigned,     kSigned, kOperand,
     kOperand,    kPrimary,    kPrimary,    kPrimary,    kPrimary};
 inline constexpr std::array<std::uint8_t, kRuleCount + 1> kRulePops = {0, 3, 3, 1, 3, 3, 1, 3, 1,
                                                                        2, 1, 3, 1, 1, 3, 1, 4};
@@ -132,7 +132,8 @@ consteval std::array<ChainRow, kStateCount> MakeUnitChains() {
           if (action == kActionAccept || action <= kActionReduce) break;
           const int rule = action - kActionReduce;
           if (kRulePops[static_cast<std::size_t>(rule)] != 1) break;
-          const std::uint8_t next = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]][static_cast<std::size_t>(below)];
+          const std::uint8_t next = kGotoTable[kRuleLeftSide[static_cast<std::size_t>(rule)]]
+                                              [static_cast<std::size_t>(below)];
           if (next == kNoGoto) {
             state = kChainError;
             break;

@@ -38,8 +38,7 @@ platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& 
     case 11:
       if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
       return result;
-    case 14:
-      return first[1].value.number;
+    case 14: return first[1].value.number;
     case 16:
       return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
     default: return left.number;

@@ -15,7 +15,9 @@ namespace {
 
 using scan_detail::IsDigit;
 
-constexpr char UpperCase(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+constexpr char UpperCase(char c) {
+  return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+}
 
 using platform::Extended;
 

@@ -54,8 +54,8 @@ struct TokenValueRec {
 };
 
 // The three evaluation flags, cleared at the start of every evaluation.
-inline bool SyntaxError = false;  // not well formed; the parse loop stops
-inline bool EvalError = false;    // well formed, but the value is unusable
+inline bool SyntaxError = false;   // not well formed; the parse loop stops
+inline bool EvalError = false;     // well formed, but the value is unusable
 inline bool HasReference = false;  // at least one variable was scanned
 
 // The scanner's working text: the upper-cased formula, at most 79

@@ -91,12 +91,12 @@ struct ConfigRecord {
 // Why a file was refused (kOk: it is a configuration).
 enum class ConfigCheck {
   kOk,
-  kTooShort,           // fewer than 2810 bytes
-  kBadMagic,           // byte 0 or byte 2 is not 11 (byte 1 is not looked at)
-  kBadChainLength,     // not 16, 32 or 64
+  kTooShort,             // fewer than 2810 bytes
+  kBadMagic,             // byte 0 or byte 2 is not 11 (byte 1 is not looked at)
+  kBadChainLength,       // not 16, 32 or 64
   kBadMaterialBoundary,  // below 1
-  kBadCoupling,        // not a finite number of at least 0
-  kBadStepsPerImage,   // outside 1..100, the range of the steps menu
+  kBadCoupling,          // not a finite number of at least 0
+  kBadStepsPerImage,     // outside 1..100, the range of the steps menu
 };
 
 // The stored globals as they stand now (StoredFormulaText, not FormulaText).

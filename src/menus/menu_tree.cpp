@@ -84,15 +84,9 @@ constexpr TreeEntry kFileItems[] = {
 constexpr TreeText kFileRow = T("              ");  // replaced by a name
 constexpr TreeText kFileRowHelp = T(" Auswählen   -   Laden mit Return oder linker Maustaste. ");
 constexpr TreeEntry kFileListRows[] = {
-    {T("^^^  LADEN  ^^^  "), kNone},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
-    {kFileRow, kFileRowHelp},
+    {T("^^^  LADEN  ^^^  "), kNone},    {kFileRow, kFileRowHelp}, {kFileRow, kFileRowHelp},
+    {kFileRow, kFileRowHelp},           {kFileRow, kFileRowHelp}, {kFileRow, kFileRowHelp},
+    {kFileRow, kFileRowHelp},           {kFileRow, kFileRowHelp}, {kFileRow, kFileRowHelp},
     {T(" vvv         vvv "), T("   ")},
 };
 
@@ -247,8 +241,9 @@ std::array<toolkit::MenuEntry, N> Entries(const TreeEntry (&table)[N]) {
 template <std::size_t N>
 void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit::MenuRec& m) {
   const auto entries = Entries(table);
-  toolkit::InitMenu(x, y, screen::MenuHighlightColor, screen::MenuItemColor, screen::StatusTextColor,
-                    screen::MenuFrameColor, screen::MenuFillColor, entries, m);
+  toolkit::InitMenu(x, y, screen::MenuHighlightColor, screen::MenuItemColor,
+                    screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, entries,
+                    m);
 }
 
 void Unmark(toolkit::MenuRec& m) {
@@ -268,8 +263,8 @@ std::uint8_t InitialStepsItem(std::int16_t steps) {
 void BuildMenuTree() {
   const auto titles = Entries(kBarTitles);
   toolkit::InitMenuBar(1, 1, screen::MenuHighlightColor, screen::MenuItemColor,
-                       screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, titles,
-                       MenuBar);
+                       screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor,
+                       titles, MenuBar);
   // The menus hang from the title positions of the bar.
   const auto at = [](MenuAction title) {
     return MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];

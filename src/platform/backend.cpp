@@ -204,8 +204,7 @@ void SyncPoint(bool may_wait) {
   PresentState& s = present_state;
   const MousePointerState pointer = CurrentMousePointer();
   const bool graphics_mode = InGraphicsMode();
-  const bool changed = FrameChanged() || !s.have_shown ||
-                       graphics_mode != s.shown_graphics_mode ||
+  const bool changed = FrameChanged() || !s.have_shown || graphics_mode != s.shown_graphics_mode ||
                        !SamePointer(pointer, s.shown_pointer);
   if (changed) {
     s.backend.present(CurrentFrame());
@@ -254,7 +253,8 @@ void ComposeRgbRows(const Frame& frame, RowSpan rows, std::uint32_t* rgb) {
     return;
   }
   std::array<std::uint32_t, 256> palette{};
-  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = PaletteRgb(static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<std::size_t>(i)] = PaletteRgb(static_cast<std::uint8_t>(i));
   for (std::size_t i = first; i < end; ++i) rgb[i] = palette[frame.pixels[i]];
   if (frame.pointer_visible) {
     DrawArrow(rgb, frame.width, top, bottom, frame.pointer_x, frame.pointer_y);

@@ -66,7 +66,7 @@ void FreeMem(void* block, std::uint32_t size);
 
 // --- Random numbers -------------------------------------------------------
 extern std::uint32_t RandSeed;
-void Randomize();                     // seeds from the clock
+void Randomize();                           // seeds from the clock
 std::uint16_t Random(std::uint16_t range);  // 0 .. range-1
 
 void ResetDosState();

@@ -735,15 +735,12 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
   const std::uint64_t sign = std::uint64_t{x.negative} << (fraction_bits + exponent_bits);
   const std::uint64_t inf = std::uint64_t(field_max) << fraction_bits;
   switch (x.kind) {
-    case Kind::kZero:
-      return sign;
-    case Kind::kInf:
-      return sign | inf;
+    case Kind::kZero: return sign;
+    case Kind::kInf: return sign | inf;
     case Kind::kNan:
       return sign | inf | ((x.significand & ~kIntegerBit) >> (64 - precision)) |
              (std::uint64_t{1} << (fraction_bits - 1));
-    case Kind::kFinite:
-      break;
+    case Kind::kFinite: break;
   }
   const int top = x.exponent + 63;  // value = 1.f * 2^top
   int field = top + bias;
@@ -769,15 +766,12 @@ std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) 
 SoftExtended SoftExtended::FromSpecialDouble(double v) {
   const Unpacked x = UnpackDouble(v);
   switch (x.kind) {
-    case Kind::kZero:
-      return Zero(x.negative);
-    case Kind::kInf:
-      return Infinity(x.negative);
+    case Kind::kZero: return Zero(x.negative);
+    case Kind::kInf: return Infinity(x.negative);
     case Kind::kNan:
       return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | kMaxExponent),
                       x.significand | kQuietBit);
-    case Kind::kFinite:
-      break;
+    case Kind::kFinite: break;
   }
   return FromBits(static_cast<std::uint16_t>(SignBit(x.negative) | (x.exponent + kFieldOffset)),
                   x.significand);

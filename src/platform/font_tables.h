@@ -11,7 +11,8 @@ namespace platform::font_tables {
 extern const std::uint8_t kDefaultGlyphs[256][8];
 
 // A stroke glyph is a run of points in font units (x to the right, y down,
-// origin on the glyph's centre line; the capitals stand on the baseline). A point with x == kPenUp lifts the pen before the next point.
+// origin on the glyph's centre line; the capitals stand on the baseline). A point with x == kPenUp
+// lifts the pen before the next point.
 inline constexpr std::int8_t kPenUp = -128;
 
 struct StrokePoint {

@@ -93,9 +93,9 @@ void EnterMode(const ModeInfo* mode) {
 }  // namespace
 
 std::string FontFile(std::uint16_t font) {
-  static constexpr const char* kNames[] = {"",          "TRIP.CHR", "LITT.CHR", "SANS.CHR",
-                                           "GOTH.CHR",  "SCRI.CHR", "SIMP.CHR", "TSCR.CHR",
-                                           "LCOM.CHR",  "EURO.CHR", "BOLD.CHR"};
+  static constexpr const char* kNames[] = {"",         "TRIP.CHR", "LITT.CHR", "SANS.CHR",
+                                           "GOTH.CHR", "SCRI.CHR", "SIMP.CHR", "TSCR.CHR",
+                                           "LCOM.CHR", "EURO.CHR", "BOLD.CHR"};
   return font < std::size(kNames) ? kNames[font] : "";
 }
 
@@ -131,7 +131,8 @@ void SetError(std::int16_t code) { g.last_error = code; }
 
 void ResetDefaults() {
   const std::uint16_t max_color = g.mode != nullptr ? g.mode->max_color : 15;
-  g.view = {0, 0, static_cast<std::int16_t>(g.width - 1), static_cast<std::int16_t>(g.height - 1), true};
+  g.view = {0, 0, static_cast<std::int16_t>(g.width - 1), static_cast<std::int16_t>(g.height - 1),
+            true};
   g.color = max_color;
   g.line = {kSolidLn, 0xFFFF, kNormWidth};
   g.line_pattern = 0xFFFF;
@@ -303,9 +304,11 @@ void SetViewPort(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
 void GetViewSettings(ViewPortType& view) { view = g.view; }
 
 void ClearViewPort() {
-  const gfx::ClipRect r = gfx::Intersect(gfx::ScreenRect(), {g.view.x1, g.view.y1, g.view.x2, g.view.y2});
+  const gfx::ClipRect r =
+      gfx::Intersect(gfx::ScreenRect(), {g.view.x1, g.view.y1, g.view.x2, g.view.y2});
   for (int y = r.y1; y <= r.y2; ++y) {
-    std::uint8_t* row = g.frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
+    std::uint8_t* row =
+        g.frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
     std::fill(row + r.x1, row + r.x2 + 1, std::uint8_t{0});
   }
   if (r.y1 <= r.y2) gfx::MarkRowsWritten(r.y1, r.y2);
@@ -354,7 +357,8 @@ std::uint16_t GetPixel(std::int16_t x, std::int16_t y) {
   const int ax = gfx::AbsX(x);
   const int ay = gfx::AbsY(y);
   if (ax < 0 || ay < 0 || ax >= g.width || ay >= g.height) return 0;
-  return g.frame[static_cast<std::size_t>(ay) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(ax)];
+  return g.frame[static_cast<std::size_t>(ay) * static_cast<std::size_t>(g.width) +
+                 static_cast<std::size_t>(ax)];
 }
 
 std::uint16_t ImageSize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
@@ -390,7 +394,8 @@ void GetImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
       continue;
     }
     std::fill(p, p + col_from, std::uint8_t{0});
-    const std::uint8_t* src = frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+    const std::uint8_t* src = frame +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                               static_cast<std::ptrdiff_t>(left + col_from);
     std::copy(src, src + (col_to - col_from), p + col_from);
     std::fill(p + col_to, p + w, std::uint8_t{0});
@@ -416,7 +421,8 @@ void PutImage(std::int16_t x, std::int16_t y, const void* buffer, std::int16_t o
   for (int row = first_row; row < end_row; ++row) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
                               static_cast<std::size_t>(col_from);
-    std::uint8_t* dst = g.frame.data() + static_cast<std::size_t>(top + row) * static_cast<std::size_t>(g.width) +
+    std::uint8_t* dst = g.frame.data() +
+                        static_cast<std::size_t>(top + row) * static_cast<std::size_t>(g.width) +
                         static_cast<std::size_t>(left + col_from);
     if (op == kCopyPut || op < 0 || op > 4) {
       std::copy(src, src + run, dst);
@@ -426,9 +432,9 @@ void PutImage(std::int16_t x, std::int16_t y, const void* buffer, std::int16_t o
       const std::uint8_t s = src[col];
       std::uint8_t& d = dst[col];
       switch (op) {
-        case 1: d = static_cast<std::uint8_t>(d ^ s); break;      // XOR
-        case 2: d = static_cast<std::uint8_t>(d | s); break;      // OR
-        case 3: d = static_cast<std::uint8_t>(d & s); break;      // AND
+        case 1: d = static_cast<std::uint8_t>(d ^ s); break;       // XOR
+        case 2: d = static_cast<std::uint8_t>(d | s); break;       // OR
+        case 3: d = static_cast<std::uint8_t>(d & s); break;       // AND
         default: d = static_cast<std::uint8_t>(~s & mask); break;  // NOT
       }
     }

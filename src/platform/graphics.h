@@ -25,9 +25,9 @@ inline constexpr std::int16_t kDetect = 0;
 inline constexpr std::int16_t kEgaDriver = 3;
 inline constexpr std::int16_t kHercMonoDriver = 7;
 inline constexpr std::int16_t kVgaDriver = 9;
-inline constexpr std::int16_t kEgaHiMode = 1;    // 640 x 350 x 16
+inline constexpr std::int16_t kEgaHiMode = 1;       // 640 x 350 x 16
 inline constexpr std::int16_t kHercMonoHiMode = 0;  // 720 x 348 x 2
-inline constexpr std::int16_t kVgaHiMode = 2;    // 640 x 480 x 16
+inline constexpr std::int16_t kVgaHiMode = 2;       // 640 x 480 x 16
 
 // GraphResult codes.
 inline constexpr std::int16_t grOk = 0;

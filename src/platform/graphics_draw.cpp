@@ -36,7 +36,8 @@ std::uint8_t* Row(int y) {
 }
 
 std::size_t Index(int x, int y) {
-  return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x);
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
+         static_cast<std::size_t>(x);
 }
 
 // Writes the pattern row's colours into [x1, x2] of row y.
@@ -54,8 +55,8 @@ void FillSpan(int y, int x1, int x2, std::uint8_t bits, std::uint8_t ink) {
 std::uint8_t PatternBits(int y) { return kFillPatterns[g.fill.pattern][y & 7]; }
 
 std::int16_t Clamp16(int v) {
-  return static_cast<std::int16_t>(
-      std::clamp(v, int{std::numeric_limits<std::int16_t>::min()}, int{std::numeric_limits<std::int16_t>::max()}));
+  return static_cast<std::int16_t>(std::clamp(v, int{std::numeric_limits<std::int16_t>::min()},
+                                              int{std::numeric_limits<std::int16_t>::max()}));
 }
 
 }  // namespace
@@ -211,8 +212,8 @@ void DrawPoly(std::uint16_t count, const PointType* points) {
     return;
   }
   for (std::uint16_t i = 1; i < count; ++i) {
-    gfx::StyledLine(pen, gfx::AbsX(points[i - 1].x), gfx::AbsY(points[i - 1].y), gfx::AbsX(points[i].x),
-                    gfx::AbsY(points[i].y));
+    gfx::StyledLine(pen, gfx::AbsX(points[i - 1].x), gfx::AbsY(points[i - 1].y),
+                    gfx::AbsX(points[i].x), gfx::AbsY(points[i].y));
   }
 }
 
@@ -260,7 +261,7 @@ void Circle(std::int16_t x, std::int16_t y, std::uint16_t radius) {
   const long long a2 = rx * rx, b2 = ry * ry;
   long long px = 0, py = ry;
   long long d = 4 * b2 - 4 * a2 * ry + a2;  // 4 f(1, ry - 1/2)
-  while (b2 * px < a2 * py) {  // region 1: the curve is flatter than 45 degrees
+  while (b2 * px < a2 * py) {               // region 1: the curve is flatter than 45 degrees
     plot4(px, py);
     ++px;
     if (d < 0) {
@@ -270,7 +271,8 @@ void Circle(std::int16_t x, std::int16_t y, std::uint16_t radius) {
       d += 4 * (2 * b2 * px - 2 * a2 * py + b2);
     }
   }
-  d = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) - 4 * a2 * b2;  // 4 f(x + 1/2, y - 1)
+  d = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) -
+      4 * a2 * b2;   // 4 f(x + 1/2, y - 1)
   while (py >= 0) {  // region 2: steeper than 45 degrees
     plot4(px, py);
     --py;

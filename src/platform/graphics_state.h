@@ -92,8 +92,8 @@ Pen LinePen(bool honour_xor);
 
 inline void Plot(const Pen& pen, int x, int y) {
   if (x < pen.clip.x1 || x > pen.clip.x2 || y < pen.clip.y1 || y > pen.clip.y2) return;
-  const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
-                        static_cast<std::size_t>(x);
+  const std::size_t i =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x);
   if (pen.xor_mode) {
     if (g.stamps[i] == pen.stamp) return;
     g.stamps[i] = pen.stamp;

@@ -69,7 +69,8 @@ void DrawBitmapText(const Pen& pen, const Placement& at, std::string_view text, 
         const int dx = cell_x + gx * size;
         const int dy = gy * size;
         for (int i = 0; i < size; ++i) {
-          for (int j = 0; j < size; ++j) Plot(pen, at.ScreenX(dx + i, dy + j), at.ScreenY(dx + i, dy + j));
+          for (int j = 0; j < size; ++j)
+            Plot(pen, at.ScreenX(dx + i, dy + j), at.ScreenY(dx + i, dy + j));
         }
       }
     }
@@ -94,7 +95,8 @@ void DrawStrokeText(const Pen& pen, const Placement& at, std::string_view text, 
       const int dx = static_cast<int>(FloorDiv((pos + p.x - glyph.left) * s.xn, s.xd));
       const int dy = static_cast<int>(FloorDiv(static_cast<long>(p.y - f.top) * s.yn, s.yd));
       const int sx = at.ScreenX(dx, dy), sy = at.ScreenY(dx, dy);
-      const bool lone = !pen_down && (i + 1 == glyph.count || f.points[glyph.first + i + 1].x == ft::kPenUp);
+      const bool lone =
+          !pen_down && (i + 1 == glyph.count || f.points[glyph.first + i + 1].x == ft::kPenUp);
       if (pen_down) {
         ThinLine(pen, last_x, last_y, sx, sy, 0xFFFF);
       } else if (lone) {
@@ -138,7 +140,8 @@ std::uint16_t TextWidth(std::string_view cp437_text) {
     width = 8L * size * static_cast<long>(cp437_text.size());
   } else {
     const gfx::StrokeScale s = gfx::ScaleOf(g.text.font, size);
-    width = gfx::CeilDiv(gfx::AdvanceUnits(gfx::StrokeFontOf(g.text.font), cp437_text) * s.xn, s.xd);
+    width =
+        gfx::CeilDiv(gfx::AdvanceUnits(gfx::StrokeFontOf(g.text.font), cp437_text) * s.xn, s.xd);
   }
   return static_cast<std::uint16_t>(std::min(width, 65535L));
 }
@@ -148,13 +151,15 @@ std::uint16_t TextHeight(std::string_view /*cp437_text*/) {
   if (g.text.font == kDefaultFont) return static_cast<std::uint16_t>(8 * size);
   const auto& f = gfx::StrokeFontOf(g.text.font);
   const gfx::StrokeScale s = gfx::ScaleOf(g.text.font, size);
-  return static_cast<std::uint16_t>(gfx::FloorDiv(static_cast<long>(f.bottom - f.top) * s.yn, s.yd) + 1);
+  return static_cast<std::uint16_t>(
+      gfx::FloorDiv(static_cast<long>(f.bottom - f.top) * s.yn, s.yd) + 1);
 }
 
 void OutTextXY(std::int16_t x, std::int16_t y, std::string_view cp437_text) {
   if (cp437_text.empty()) return;
   const gfx::Pen pen = gfx::LinePen(false);
-  const gfx::Placement at{gfx::AbsX(x), gfx::AbsY(y), g.text.direction == kVertDir, TextWidth(cp437_text)};
+  const gfx::Placement at{gfx::AbsX(x), gfx::AbsY(y), g.text.direction == kVertDir,
+                          TextWidth(cp437_text)};
   if (g.text.font == kDefaultFont) {
     gfx::DrawBitmapText(pen, at, cp437_text, g.text.char_size);
   } else {

@@ -76,9 +76,7 @@ void MouseInterrupt(MouseRegisters& r) {
     case MouseFunction::kShow:
       if (mouse.counter < 0) ++mouse.counter;
       break;
-    case MouseFunction::kHide:
-      --mouse.counter;
-      break;
+    case MouseFunction::kHide: --mouse.counter; break;
     case MouseFunction::kRead:
       SyncPoint();
       r.bx = WrapU16(mouse.buttons | mouse.unread_presses);
@@ -98,8 +96,7 @@ void MouseInterrupt(MouseRegisters& r) {
     case MouseFunction::kSetRangeY:
       SetRange(mouse.y_range_set, mouse.min_y, mouse.max_y, r.cx, r.dx);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -47,8 +47,10 @@ inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }
 inline std::int16_t Round16(Extended x) { return RoundTo<std::int16_t>(x); }
 
 inline std::int32_t Saturate32(std::int64_t wide) {
-  if (wide > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (wide < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (wide > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (wide < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(wide);
 }
 

@@ -32,10 +32,10 @@ void SetupColours() {
   const std::uint16_t m = platform::GetMaxColor();
   FillColourSet(m, MonoDisplay || m < 15);
   if (InvertColours) {
-    for (std::uint16_t* slot : {&AreaFrameColor, &MenuHighlightColor, &MenuItemColor,
-                                &MenuFillColor, &MenuFrameColor, &ShadeColor, &TitleAuthorColor,
-                                &FormInkColor, &FormEditInkColor, &FormPaperColor,
-                                &BackgroundColor}) {
+    for (std::uint16_t* slot :
+         {&AreaFrameColor, &MenuHighlightColor, &MenuItemColor, &MenuFillColor, &MenuFrameColor,
+          &ShadeColor, &TitleAuthorColor, &FormInkColor, &FormEditInkColor, &FormPaperColor,
+          &BackgroundColor}) {
       *slot = static_cast<std::uint16_t>(m - *slot);
     }
     for (auto& entry : ColorMap) entry = static_cast<std::uint16_t>(m - entry);

@@ -20,7 +20,8 @@ inline std::uint16_t MenuFillColor = 7;
 inline std::uint16_t MenuFrameColor = 15;
 inline std::uint16_t ShadeColor = 8;
 inline std::uint16_t TitleAuthorColor = 14;
-inline std::array<std::uint16_t, 16> ColorMap = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+inline std::array<std::uint16_t, 16> ColorMap = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                 8, 9, 10, 11, 12, 13, 14, 15};
 inline std::uint16_t BackgroundColor = 0;
 inline std::uint16_t Material1Color = 14;
 inline std::uint16_t Material2Color = 15;

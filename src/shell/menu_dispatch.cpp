@@ -67,9 +67,7 @@ void FileMenuAction(std::int16_t choice) {
       simulation::ApplyBoundaryKinds();
       simulation::DrawImage();
       break;
-    case MenuAction::kLoadConfiguration:
-      LoadConfigurationFromList();
-      break;
+    case MenuAction::kLoadConfiguration: LoadConfigurationFromList(); break;
     case MenuAction::kSaveConfiguration:
       screen::StartInExperimentMode = false;
       screen::StartInNonstopMode = false;
@@ -90,8 +88,7 @@ void FileMenuAction(std::int16_t choice) {
       menus::SaveConfig();
       screen::StartInNonstopMode = false;
       break;
-    case MenuAction::kEndProgram:
-      EndProgram();
+    case MenuAction::kEndProgram: EndProgram();
     default: break;
   }
 }
@@ -157,12 +154,8 @@ void MaterialMenuAction() {
   const MenuAction action = menus::ActionOf(menus::MaterialMenu, choice);
   const std::int16_t value = menus::ValueOf(menus::MaterialMenu, choice);
   switch (action) {
-    case MenuAction::kCoupling:
-      simulation::SetCoupling(value);
-      break;
-    case MenuAction::kMaterialDeviation:
-      simulation::SetMaterialDeviation(value);
-      break;
+    case MenuAction::kCoupling: simulation::SetCoupling(value); break;
+    case MenuAction::kMaterialDeviation: simulation::SetMaterialDeviation(value); break;
     default: break;
   }
   if (choice > 0) simulation::UpdateMaterial2Couplings();
@@ -299,9 +292,7 @@ void CalcMenuAction() {
       simulation::ImageProc(screen::StepsPerImage, 0);
       break;
     }
-    case MenuAction::kChooseStepsPerImage:
-      ChooseStepsPerImage();
-      break;
+    case MenuAction::kChooseStepsPerImage: ChooseStepsPerImage(); break;
     case MenuAction::kWaveMode:
       LeaveFormulaSteps();
       SelectCalcMode(CalculationMode::kWave);
@@ -314,12 +305,8 @@ void CalcMenuAction() {
       screen::WaitReleaseAndFlush();
       SelectCalcMode(CalculationMode::kFormula);
       break;
-    case MenuAction::kEnterFormula:
-      EnterFormula();
-      break;
-    case MenuAction::kNonstopRun:
-      RunNonstop();
-      break;
+    case MenuAction::kEnterFormula: EnterFormula(); break;
+    case MenuAction::kNonstopRun: RunNonstop(); break;
     default: break;
   }
 }
@@ -357,14 +344,9 @@ void RunTitleMenu(std::int16_t title) {
 void DispatchMenuChoice() {
   const std::int16_t title = menus::MenuBar.Choice;
   switch (menus::ActionOf(menus::MenuBar, title)) {
-    case MenuAction::kExperiment:
-      ExperimentTitleAction();
-      break;
-    case MenuAction::kNone:
-      break;  // no title, or the blank one
-    default:
-      RunTitleMenu(title);
-      break;
+    case MenuAction::kExperiment: ExperimentTitleAction(); break;
+    case MenuAction::kNone: break;  // no title, or the blank one
+    default: RunTitleMenu(title); break;
   }
 }
 
@@ -384,9 +366,7 @@ void StartValueAction(MenuAction action) {
       simulation::DrawImage();
       break;
     }
-    case MenuAction::kPulseFromLeft:
-      simulation::LeftPulseCounter = simulation::PulseLength;
-      break;
+    case MenuAction::kPulseFromLeft: simulation::LeftPulseCounter = simulation::PulseLength; break;
     case MenuAction::kPulseFromRight:
       simulation::RightPulseCounter = simulation::PulseLength;
       break;

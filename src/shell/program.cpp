@@ -164,9 +164,7 @@ void HandleKey() {
       simulation::ImageProc(screen::StepsPerImage, 0);
       screen::MouseShow();
       break;
-    case '-':
-      StepImageBack();
-      break;
+    case '-': StepImageBack(); break;
     case platform::kExtendedKey:
       screen::LastKey = platform::ReadKey();
       switch (static_cast<unsigned char>(screen::LastKey)) {
@@ -177,8 +175,7 @@ void HandleKey() {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -12,7 +12,7 @@ namespace shell {
 // Cycles of the sparkle animation so far (it ends after the 16th).
 inline std::int16_t TitleCycles = 0;
 
-inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");  // 'c' circled
+inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");     // 'c' circled
 inline constexpr auto TitleInstitutionLine = platform::Cp437("Wellenlehre");  // vertical
 inline constexpr auto TitleTelephoneLine = platform::Cp437("Für Schule und Studium");
 

@@ -110,8 +110,7 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   counter = platform::Wrap16(q);
   const int phi = PulseLength - q;
   const Extended step = platform::Pi() / PulseLength;
-  DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
-           DriveValue(step, phi - 2));
+  DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1), DriveValue(step, phi - 2));
   return true;
 }
 
@@ -199,8 +198,8 @@ struct EndRules {
   void (*periodic)();
 };
 
-constexpr EndRules kLeftRules = {LeftAbsorbing,  LeftFreeEnd,    LeftFixedZero,
-                                 LeftFixedW1,    LeftFixedTwoW1, LeftPeriodic};
+constexpr EndRules kLeftRules = {LeftAbsorbing, LeftFreeEnd,    LeftFixedZero,
+                                 LeftFixedW1,   LeftFixedTwoW1, LeftPeriodic};
 constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZero,
                                   RightFixedW1,   RightFixedTwoW1, RightPeriodic};
 
@@ -209,21 +208,11 @@ constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZer
 // installed rule.
 void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::int16_t& phase) {
   switch (kind) {
-    case BoundaryKind::kAbsorbing:
-      proc = rules.absorbing;
-      break;
-    case BoundaryKind::kFree:
-      proc = rules.free_end;
-      break;
-    case BoundaryKind::kFixedZero:
-      proc = rules.fixed_zero;
-      break;
-    case BoundaryKind::kFixedW1:
-      proc = rules.fixed_w1;
-      break;
-    case BoundaryKind::kFixedTwoW1:
-      proc = rules.fixed_two_w1;
-      break;
+    case BoundaryKind::kAbsorbing: proc = rules.absorbing; break;
+    case BoundaryKind::kFree: proc = rules.free_end; break;
+    case BoundaryKind::kFixedZero: proc = rules.fixed_zero; break;
+    case BoundaryKind::kFixedW1: proc = rules.fixed_w1; break;
+    case BoundaryKind::kFixedTwoW1: proc = rules.fixed_two_w1; break;
     case BoundaryKind::kPeriodicSlow:
     case BoundaryKind::kPeriodic:
     case BoundaryKind::kPeriodicFast: {

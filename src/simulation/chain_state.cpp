@@ -15,7 +15,7 @@ namespace simulation {
 namespace {
 
 constexpr std::array<std::int32_t, 11> kBellProfile = {100000, 92161, 72142, 47965, 27087, 10992,
-                                                        2293,   1832,  538,   134,   28};
+                                                       2293,   1832,  538,   134,   28};
 constexpr std::uint32_t kChainBytes = sizeof(ChainArray);
 constexpr std::uint16_t kClickHz = 220;
 constexpr std::uint16_t kClickMs = 4;
@@ -78,8 +78,7 @@ void SetCoupling(int level) {
       WaveCoupling1 = 0.06f;
       DiffusionCoupling1 = 0.02f;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -97,8 +96,7 @@ void SetMaterialDeviation(int kind) {
       MaterialDeviation = 3;
       MaterialBoundary = 40;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -116,8 +114,7 @@ void UpdateMaterial2Couplings() {
       DiffusionCoupling2 = DiffusionCoupling1 / 3.0f;
       WaveCoupling2 = WaveCoupling1 / 2.0f;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -64,7 +64,7 @@ inline ChainArray* ChainCur = nullptr;    // current values ("y")
 inline ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
 inline ChainArray* ChainPrev2 = nullptr;  // two steps earlier
 
-inline std::int16_t ChainLength = 32;     // 64, 32 or 16
+inline std::int16_t ChainLength = 32;  // 64, 32 or 16
 inline CalculationMode CalcMode = CalculationMode::kWave;
 inline float WaveCoupling1 = 0.01f;
 inline float DiffusionCoupling1 = 0.01f;
@@ -103,8 +103,8 @@ bool AllocateChain();
 void Beep();
 // The same click without the wait: it ends by itself (collisions).
 void CollisionClick();
-void SetCoupling(int level);           // 1 klein, 2 mittel, 3 groß
-void SetMaterialDeviation(int kind);   // 1 none, 2 I, 3 II
+void SetCoupling(int level);          // 1 klein, 2 mittel, 3 groß
+void SetMaterialDeviation(int kind);  // 1 none, 2 I, 3 II
 void UpdateMaterial2Couplings();
 // The level SetCoupling gave WaveCoupling1 (1..3), 0 when it holds another
 // value (a file may bring any).

@@ -21,9 +21,7 @@ using platform::Sub32;
 constexpr std::int32_t kPlotYMin = -23000000;  // displacement units
 constexpr std::int32_t kPlotYMax = 21500000;
 
-std::int16_t Column(int x) {
-  return static_cast<std::int16_t>(std::clamp(x, -32768, 32767));
-}
+std::int16_t Column(int x) { return static_cast<std::int16_t>(std::clamp(x, -32768, 32767)); }
 
 // A two-pixel bar at column x of the chain area.
 void Bar2(int x) {

@@ -24,7 +24,7 @@ inline std::int16_t ClampX = 10;
 inline std::int16_t ClampY = 280;
 inline constexpr std::int16_t RampWidth = 3;
 inline constexpr std::int16_t RampCount = 2;
-inline constexpr std::int16_t BarTop = 120;     // rows relative to the chain area
+inline constexpr std::int16_t BarTop = 120;  // rows relative to the chain area
 inline constexpr std::int16_t BarBottom = 240;
 
 void InitDisplayProcs();

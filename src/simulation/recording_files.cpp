@@ -444,12 +444,9 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
 
 bool WriteRecordingFile(platform::RecordingFile file, const std::string& path, std::string& error) {
   switch (file) {
-    case platform::RecordingFile::kCsv:
-      return WriteRecordingCsv(path, error);
-    case platform::RecordingFile::kSpaceTime:
-      return WriteSpaceTimeDiagram(path, error);
-    case platform::RecordingFile::kGif:
-      return WriteRecordingGif(path, error);
+    case platform::RecordingFile::kCsv: return WriteRecordingCsv(path, error);
+    case platform::RecordingFile::kSpaceTime: return WriteSpaceTimeDiagram(path, error);
+    case platform::RecordingFile::kGif: return WriteRecordingGif(path, error);
   }
   return false;
 }

@@ -114,8 +114,7 @@ void SelectStepRule(CalculationMode mode) {
       StepProc = BackwardWaveStep;
       CalcModeCaption = kWaveCaption.view();
       break;
-    default:
-      break;
+    default: break;
   }
   DrawModeBox();
 }

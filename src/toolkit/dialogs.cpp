@@ -164,9 +164,9 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
   return platform::String80(std::string_view(buf.data() + 1, static_cast<std::size_t>(pos - 1)));
 }
 
-platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
-                            std::uint16_t paper, std::string_view prompt, std::int16_t max_len,
-                            const CharSet& allowed, std::string_view default_text) {
+platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
+                            std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
+                            std::string_view default_text) {
   screen::MouseHide();
   platform::TextSettingsType text_settings;
   platform::LineSettingsType line_settings;

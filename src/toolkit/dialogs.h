@@ -41,9 +41,9 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
 // kCancelText for Esc, a click on "ESC", or an empty field. Without memory
 // for its save-under the box is not drawn: the shortage is reported at
 // (100, 100) and the input counts as cancelled.
-platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink,
-                            std::uint16_t paper, std::string_view prompt, std::int16_t max_len,
-                            const CharSet& allowed, std::string_view default_text);
+platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
+                            std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
+                            std::string_view default_text);
 
 // The line editor of the input box: the field's top left, its colours, its
 // cells, the x ranges of the two buttons. The extended-key prefix (0),

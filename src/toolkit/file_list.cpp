@@ -43,7 +43,8 @@ void FillFileRows(MenuRec& list, const FileListState& files) {
     const std::size_t index = static_cast<std::size_t>(files.top + row - kFirstNameRow);
     std::string_view name;
     if (index >= 1 && index <= files.names.size()) name = files.names[index - 1];
-    list.ItemText[static_cast<std::size_t>(row)] = name.substr(0, std::min(name.size(), kFileRowChars));
+    list.ItemText[static_cast<std::size_t>(row)] =
+        name.substr(0, std::min(name.size(), kFileRowChars));
   }
 }
 

@@ -20,9 +20,8 @@ using platform::Wrap16;
 int TextPixels(std::string_view text) { return 8 * static_cast<int>(text.size()); }
 
 void InitMenuRec(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color,
-                 std::uint16_t frame_color, std::uint16_t fill_color,
-                 std::span<const MenuEntry> entries, MenuBaseRec& m) {
+                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBaseRec& m) {
   m.ScreenMaxX = platform::GetMaxX();
   m.HighlightColor = highlight_color;
   m.ItemTextColor = item_text_color;
@@ -122,8 +121,8 @@ void MenuLoop(MenuRec& m, bool marked) {
 void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
               std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
               std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuRec& m) {
-  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
-              entries, m);
+  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color, entries,
+              m);
   m.Marks = {};
   m.X2 = SaturateU16(m.X1 + m.Width);
   m.Y2 = SaturateU16(m.Y1 + 16 * m.ItemCount + 6);
@@ -132,11 +131,10 @@ void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
 }
 
 void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color,
-                 std::uint16_t frame_color, std::uint16_t fill_color,
-                 std::span<const MenuEntry> entries, MenuBarRec& bar) {
-  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
-              entries, bar);
+                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBarRec& bar) {
+  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color, entries,
+              bar);
   bar.TitleStart.fill(5000);
   bar.TitleEnd.fill(5000);
   bar.TitleStart[0] = -1;
@@ -165,9 +163,9 @@ void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
 }
 
 void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color,
-                 std::uint16_t frame_color, std::uint16_t fill_color,
-                 std::initializer_list<MenuEntry> entries, MenuBarRec& bar) {
+                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+                 std::uint16_t fill_color, std::initializer_list<MenuEntry> entries,
+                 MenuBarRec& bar) {
   InitMenuBar(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
               std::span<const MenuEntry>(entries.begin(), entries.size()), bar);
 }
@@ -215,8 +213,7 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
       screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY + 2));
       MenuLoopState = kLoopEnded;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -338,8 +335,7 @@ void MenuKeys(const MenuRec& m, std::int16_t& current) {
       current = Wrap16(std::min<int>(m.ItemCount, current + 1));
       screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -32,8 +32,8 @@ struct MenuBaseRec : WindowRec {
   std::uint8_t ItemCount = 0;  // texts before the first empty one: 1..10
   std::array<platform::String30, kMaxMenuItems + 1> ItemText{};
   std::array<platform::String80, kMaxMenuItems + 1> HelpText{};
-  std::int16_t Choice = 0;  // the item of the last selection, 0 = none
-  HelpRectType HelpRect;    // the status line's rectangle
+  std::int16_t Choice = 0;         // the item of the last selection, 0 = none
+  HelpRectType HelpRect;           // the status line's rectangle
   std::uint16_t TabImageSize = 0;  // bytes to save the strip under the title tab
   std::int16_t ScreenMaxX = 0;     // GetMaxX when built; centres help lines
 };
@@ -86,13 +86,12 @@ void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
 // The bar ignores x and y: it always spans (1, 1) to (GetMaxX - 1, 16). Its
 // titles are packed from the left, the last one right-aligned.
 void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color,
-                 std::uint16_t frame_color, std::uint16_t fill_color,
-                 std::span<const MenuEntry> entries, MenuBarRec& bar);
+                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBarRec& bar);
 void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color,
-                 std::uint16_t frame_color, std::uint16_t fill_color,
-                 std::initializer_list<MenuEntry> entries, MenuBarRec& bar);
+                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
+                 std::uint16_t fill_color, std::initializer_list<MenuEntry> entries,
+                 MenuBarRec& bar);
 
 // --- The bar ------------------------------------------------------------
 void DrawMenuBar(MenuBarRec& bar);

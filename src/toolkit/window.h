@@ -19,11 +19,11 @@ struct WindowRec {
   std::uint16_t FillColor = 0;   // the solid background
   std::uint16_t Width = 0;       // always X2 - X1
   std::uint16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  std::uint16_t ImageSize = 0;   // bytes GetImage needs for the rectangle
+  std::uint16_t ImageSize = 0;  // bytes GetImage needs for the rectangle
   // The last save under this window (or under its menu's title tab) found
   // too little memory.
   bool Failed = false;
-  void* SavedImage = nullptr;    // held from a successful SaveUnder to RestoreUnder
+  void* SavedImage = nullptr;        // held from a successful SaveUnder to RestoreUnder
   std::uint16_t HighlightColor = 0;  // menus: XOR colour of the highlighted title or item
   std::uint16_t ItemTextColor = 0;   // menus: titles, items and check marks
 };

@@ -67,135 +67,93 @@ TEST_P(FormulaTableTest, GivesStatusAndValue) {
 const platform::Extended kFine = Decimal("1e-15");
 const platform::Extended kPi = platform::Pi();
 
-INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTableTest, ::testing::Values(
-    Case{"2+3*4", 1, 14},
-    Case{"(2+3)*4", 1, 20},
-    Case{"10-4-3", 1, 3},
-    Case{"8/4/2", 1, 1},
-    Case{"2*3^2", 1, 18, Decimal("1e-12")},
-    Case{"2^3^2", 1, 512, Decimal("1e-12")},
-    Case{"2^-2", 1, Decimal("0.25"), kFine},
-    Case{"2^0.5", 1, platform::Sqrt(platform::Extended(2)), kFine},
-    Case{"-(2^2)", 1, -4, Decimal("1e-15")},
-    Case{"2*-3", 1, -6},
-    Case{"2--3", 1, 5},
-    Case{"-(-2)", 1, 2},
-    Case{"-3*2", 1, -6},
-    Case{" 2 +  3 ", 1, 5}), ByText);
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, FormulaTableTest,
+    ::testing::Values(Case{"2+3*4", 1, 14}, Case{"(2+3)*4", 1, 20}, Case{"10-4-3", 1, 3},
+                      Case{"8/4/2", 1, 1}, Case{"2*3^2", 1, 18, Decimal("1e-12")},
+                      Case{"2^3^2", 1, 512, Decimal("1e-12")},
+                      Case{"2^-2", 1, Decimal("0.25"), kFine},
+                      Case{"2^0.5", 1, platform::Sqrt(platform::Extended(2)), kFine},
+                      Case{"-(2^2)", 1, -4, Decimal("1e-15")}, Case{"2*-3", 1, -6},
+                      Case{"2--3", 1, 5}, Case{"-(-2)", 1, 2}, Case{"-3*2", 1, -6},
+                      Case{" 2 +  3 ", 1, 5}),
+    ByText);
 
-INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTableTest, ::testing::Values(
-    Case{"--2", 0, 0},
-    Case{"2 3", 0, 0},
-    Case{"2y", 0, 0},
-    Case{"SIN 1", 0, 0},
-    Case{"()", 0, 0},
-    Case{"(1", 0, 0},
-    Case{"1)", 0, 0},
-    Case{"+1", 0, 0},
-    Case{"2+", 0, 0},
-    Case{"", 0, 0},
-    Case{"      ", 0, 0},
-    Case{"1,5", 0, 0},
-    Case{".", 0, 0},
-    Case{"1.2.3", 0, 0},
-    Case{"2\t+3", 0, 0},  // only the space is a blank
-    Case{"y#", 0, 0},
-    Case{"d l", 0, 0},    // a blank splits a name
-    Case{"1 2", 0, 0},    // and a number
-    Case{"ABSX(1)", 0, 0},
-    Case{"SQRT4", 0, 0},
-    Case{"SIN(1)(2)", 0, 0},
-    Case{"LN(0)+", 0, 0},   // the syntax error decides, after an evaluation error
-    Case{"1/0 2", 0, 0}), ByText);
+INSTANTIATE_TEST_SUITE_P(
+    SyntaxErrors, FormulaTableTest,
+    ::testing::Values(Case{"--2", 0, 0}, Case{"2 3", 0, 0}, Case{"2y", 0, 0}, Case{"SIN 1", 0, 0},
+                      Case{"()", 0, 0}, Case{"(1", 0, 0}, Case{"1)", 0, 0}, Case{"+1", 0, 0},
+                      Case{"2+", 0, 0}, Case{"", 0, 0}, Case{"      ", 0, 0}, Case{"1,5", 0, 0},
+                      Case{".", 0, 0}, Case{"1.2.3", 0, 0},
+                      Case{"2\t+3", 0, 0},                  // only the space is a blank
+                      Case{"y#", 0, 0}, Case{"d l", 0, 0},  // a blank splits a name
+                      Case{"1 2", 0, 0},                    // and a number
+                      Case{"ABSX(1)", 0, 0}, Case{"SQRT4", 0, 0}, Case{"SIN(1)(2)", 0, 0},
+                      Case{"LN(0)+", 0, 0},  // the syntax error decides, after an evaluation error
+                      Case{"1/0 2", 0, 0}),
+    ByText);
 
-INSTANTIATE_TEST_SUITE_P(Numbers, FormulaTableTest, ::testing::Values(
-    Case{".5", 1, Decimal("0.5")},
-    Case{".5+1", 1, Decimal("1.5")},
-    Case{"5.", 1, 5},
-    Case{"0.1", 1, Decimal("0.1")},
-    Case{"1E3", 1, 1000},
-    Case{"1e-3", 1, Decimal("0.001")},
-    Case{"1.5E+2", 1, 150},
-    Case{"1E0002", 1, 100},
-    Case{"123456789012345678901234567890", 1, Decimal("123456789012345678901234567890.0")},
-    Case{"0.000000000000000000000000000000123", 1, Decimal("1.23e-31")},
-    Case{"1E4932", 1, Decimal("1e4932")},
-    Case{"1E", 5, 0},           // an exponent without digits
-    Case{"1E+", 5, 0},
-    Case{"1E4933", 5, 0},       // beyond the extended range
-    Case{"1E12345", 0, 0}), ByText);    // the exponent takes 4 digits, then the Number 5
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, FormulaTableTest,
+    ::testing::Values(
+        Case{".5", 1, Decimal("0.5")}, Case{".5+1", 1, Decimal("1.5")}, Case{"5.", 1, 5},
+        Case{"0.1", 1, Decimal("0.1")}, Case{"1E3", 1, 1000}, Case{"1e-3", 1, Decimal("0.001")},
+        Case{"1.5E+2", 1, 150}, Case{"1E0002", 1, 100},
+        Case{"123456789012345678901234567890", 1, Decimal("123456789012345678901234567890.0")},
+        Case{"0.000000000000000000000000000000123", 1, Decimal("1.23e-31")},
+        Case{"1E4932", 1, Decimal("1e4932")}, Case{"1E", 5, 0},  // an exponent without digits
+        Case{"1E+", 5, 0}, Case{"1E4933", 5, 0},                 // beyond the extended range
+        Case{"1E12345", 0, 0}),
+    ByText);  // the exponent takes 4 digits, then the Number 5
 
-INSTANTIATE_TEST_SUITE_P(Names, FormulaTableTest, ::testing::Values(
-    Case{"y", 2, 10},
-    Case{"Y1", 2, 10},
-    Case{"ya", 2, 8},
-    Case{"YN", 2, 7},
-    Case{"a", 2, Decimal("100000000000.0")},
-    Case{"b", 2, 0},
-    Case{"y0", 2, 0},
-    Case{"zz1", 2, 0},
-    Case{"Y2", 0, 0},
-    Case{"Y12", 0, 0},  // Y1 followed by the Number 2
-    Case{"YNE", 0, 0},  // YN followed by E
-    Case{"2*y - ya + k* (dr-dl)", 2, Decimal("11.97"), Decimal("1e-9")},
-    Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}), ByText);
+INSTANTIATE_TEST_SUITE_P(
+    Names, FormulaTableTest,
+    ::testing::Values(Case{"y", 2, 10}, Case{"Y1", 2, 10}, Case{"ya", 2, 8}, Case{"YN", 2, 7},
+                      Case{"a", 2, Decimal("100000000000.0")}, Case{"b", 2, 0}, Case{"y0", 2, 0},
+                      Case{"zz1", 2, 0}, Case{"Y2", 0, 0},
+                      Case{"Y12", 0, 0},  // Y1 followed by the Number 2
+                      Case{"YNE", 0, 0},  // YN followed by E
+                      Case{"2*y - ya + k* (dr-dl)", 2, Decimal("11.97"), Decimal("1e-9")},
+                      Case{"2*Y-YA+K*(DR-DL)", 2, Decimal("11.97"), Decimal("1e-9")}),
+    ByText);
 
-INSTANTIATE_TEST_SUITE_P(Ranges, FormulaTableTest, ::testing::Values(
-    Case{"dl:dr", 2, -1},
-    Case{"y:ya", 2, 17},  // y, dl, dr and ya lie in row 1 between columns 25 and 651
-    Case{"y0:y", 2, 10},
-    Case{"a0:a1+1", 2, Decimal("100000000001.0")},
-    Case{"-dl:dr", 2, 1},
-    Case{"dr:dl", 0, 0},  // descending
-    Case{"y1:y0", 0, 0},
-    Case{"dl:y0", 0, 0},  // neither a row nor a column
-    Case{"dl:2", 0, 0}), ByText);
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FormulaTableTest,
+    ::testing::Values(Case{"dl:dr", 2, -1},
+                      Case{"y:ya", 2,
+                           17},  // y, dl, dr and ya lie in row 1 between columns 25 and 651
+                      Case{"y0:y", 2, 10}, Case{"a0:a1+1", 2, Decimal("100000000001.0")},
+                      Case{"-dl:dr", 2, 1}, Case{"dr:dl", 0, 0},  // descending
+                      Case{"y1:y0", 0, 0}, Case{"dl:y0", 0, 0},   // neither a row nor a column
+                      Case{"dl:2", 0, 0}),
+    ByText);
 
-INSTANTIATE_TEST_SUITE_P(Functions, FormulaTableTest, ::testing::Values(
-    Case{"ABS(-3)", 1, 3},
-    Case{"ATAN(1)", 1, kPi / 4, kFine},
-    Case{"COS(0)", 1, 1},
-    Case{"SIN(0)", 1, 0},
-    Case{"sin(1)^2+cos(1)^2", 1, 1, kFine},
-    Case{"EXP(0)", 1, 1},
-    Case{"EXP(11356)", 1, platform::Exp(platform::Extended(11356))},
-    Case{"EXP(-11356)", 1, platform::Exp(platform::Extended(-11356))},
-    Case{"EXP(11357)", 5, 0},
-    Case{"EXP(-11357)", 5, 0},
-    Case{"LN(1)", 1, 0},
-    Case{"LN(0)", 5, 0},
-    Case{"LN(-1)", 5, 0},
-    Case{"ROUND(2.5)", 1, 2},
-    Case{"ROUND(3.5)", 1, 4},
-    Case{"ROUND(-2.5)", 1, -2},
-    Case{"ROUND(1E9)", 1, 1000000000},
-    Case{"ROUND(-1E9)", 1, -1000000000},
-    Case{"ROUND(1E10)", 5, 0},
-    Case{"ROUND(1000000000.5)", 5, 0},
-    Case{"TRUNC(-2.7)", 1, -2},
-    Case{"TRUNC(2.7)", 1, 2},
-    Case{"TRUNC(1E9)", 1, 1000000000},
-    Case{"TRUNC(-1E10)", 5, 0},
-    Case{"SQRT(4)", 1, 2},
-    Case{"SQRT(0)", 1, 0},
-    Case{"SQRT(-1)", 5, 0},
-    Case{"SQR(4)", 1, 16},
-    Case{"SQR(-1E2466)", 1, Decimal("1e2466") * Decimal("1e2466")},
-    Case{"SQR(1.0001E2466)", 5, 0},
-    Case{"SQRT(y-1)", 2, 3}), ByText);
+INSTANTIATE_TEST_SUITE_P(
+    Functions, FormulaTableTest,
+    ::testing::Values(
+        Case{"ABS(-3)", 1, 3}, Case{"ATAN(1)", 1, kPi / 4, kFine}, Case{"COS(0)", 1, 1},
+        Case{"SIN(0)", 1, 0}, Case{"sin(1)^2+cos(1)^2", 1, 1, kFine}, Case{"EXP(0)", 1, 1},
+        Case{"EXP(11356)", 1, platform::Exp(platform::Extended(11356))},
+        Case{"EXP(-11356)", 1, platform::Exp(platform::Extended(-11356))}, Case{"EXP(11357)", 5, 0},
+        Case{"EXP(-11357)", 5, 0}, Case{"LN(1)", 1, 0}, Case{"LN(0)", 5, 0}, Case{"LN(-1)", 5, 0},
+        Case{"ROUND(2.5)", 1, 2}, Case{"ROUND(3.5)", 1, 4}, Case{"ROUND(-2.5)", 1, -2},
+        Case{"ROUND(1E9)", 1, 1000000000}, Case{"ROUND(-1E9)", 1, -1000000000},
+        Case{"ROUND(1E10)", 5, 0}, Case{"ROUND(1000000000.5)", 5, 0}, Case{"TRUNC(-2.7)", 1, -2},
+        Case{"TRUNC(2.7)", 1, 2}, Case{"TRUNC(1E9)", 1, 1000000000}, Case{"TRUNC(-1E10)", 5, 0},
+        Case{"SQRT(4)", 1, 2}, Case{"SQRT(0)", 1, 0}, Case{"SQRT(-1)", 5, 0}, Case{"SQR(4)", 1, 16},
+        Case{"SQR(-1E2466)", 1, Decimal("1e2466") * Decimal("1e2466")},
+        Case{"SQR(1.0001E2466)", 5, 0}, Case{"SQRT(y-1)", 2, 3}),
+    ByText);
 
-INSTANTIATE_TEST_SUITE_P(EvaluationErrors, FormulaTableTest, ::testing::Values(
-    Case{"1/0", 5, 0},
-    Case{"y/0", 6, 0},
-    Case{"0^2", 5, 0},
-    Case{"-2^2", 5, 0},  // (-2)^2: the base must be positive
-    Case{"(-8)^(1/3)", 5, 0},
-    Case{"10^5000", 5, 0},
-    Case{"EXP(11356)*EXP(11356)", 5, 0},  // overflow
-    Case{"1E4000*1E4000-1E4000*1E4000", 5, 0},
-    Case{"1E4932/1E-10", 5, 0},
-    Case{"LN(0)*y", 6, 0},
-    Case{"EXP(11356)-EXP(11356)", 1, 0}), ByText);
+INSTANTIATE_TEST_SUITE_P(EvaluationErrors, FormulaTableTest,
+                         ::testing::Values(Case{"1/0", 5, 0}, Case{"y/0", 6, 0}, Case{"0^2", 5, 0},
+                                           Case{"-2^2", 5, 0},  // (-2)^2: the base must be positive
+                                           Case{"(-8)^(1/3)", 5, 0}, Case{"10^5000", 5, 0},
+                                           Case{"EXP(11356)*EXP(11356)", 5, 0},  // overflow
+                                           Case{"1E4000*1E4000-1E4000*1E4000", 5, 0},
+                                           Case{"1E4932/1E-10", 5, 0}, Case{"LN(0)*y", 6, 0},
+                                           Case{"EXP(11356)-EXP(11356)", 1, 0}),
+                         ByText);
 
 TEST(FormulaTextTest, OnlyTheFirst79CharactersCount) {
   CreateTestVariables();
@@ -274,10 +232,11 @@ TEST(ScannerTest, NamesGiveTheirCells) {
     std::uint16_t row;
     std::size_t length;
   };
-  for (const NameCase& c : {NameCase{"y", 25, 1, 1}, NameCase{"Y1", 25, 1, 2}, NameCase{"ya", 651, 1, 2},
-                            NameCase{"dl", 116, 1, 2}, NameCase{"dr", 122, 1, 2}, NameCase{"k", 11, 1, 1},
-                            NameCase{"yn", 664, 1, 2}, NameCase{"a", 1, 1, 1}, NameCase{"Y0", 25, 0, 2},
-                            NameCase{"ZZ", 702, 1, 2}, NameCase{"Y12", 25, 1, 2}}) {
+  for (const NameCase& c :
+       {NameCase{"y", 25, 1, 1}, NameCase{"Y1", 25, 1, 2}, NameCase{"ya", 651, 1, 2},
+        NameCase{"dl", 116, 1, 2}, NameCase{"dr", 122, 1, 2}, NameCase{"k", 11, 1, 1},
+        NameCase{"yn", 664, 1, 2}, NameCase{"a", 1, 1, 1}, NameCase{"Y0", 25, 0, 2},
+        NameCase{"ZZ", 702, 1, 2}, NameCase{"Y12", 25, 1, 2}}) {
     std::uint16_t column = 0;
     std::uint16_t row = 0;
     std::size_t length = 0;
@@ -324,7 +283,8 @@ TEST_F(StackOverflowTest, EighteenParenthesesOverflowTheStackWithAMessage) {
   const std::string text = std::string(18, '(') + "7" + std::string(18, ')');
   std::int16_t status = -1;
   platform::Extended value = -1;
-  formula_test::RunWithKeys("wait 600\nkey x\nkey q\n", [&] { value = EvaluateFormula(text, status); });
+  formula_test::RunWithKeys("wait 600\nkey x\nkey q\n",
+                            [&] { value = EvaluateFormula(text, status); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(value, 0);
   // One key was taken; the second one is still there.
@@ -341,7 +301,7 @@ TEST_F(StackOverflowTest, EighteenParenthesesOverflowTheStackWithAMessage) {
     }
     return ink;
   };
-  EXPECT_GT(ink_in_cells(1, 1), 0);   // "S"
+  EXPECT_GT(ink_in_cells(1, 1), 0);    // "S"
   EXPECT_GT(ink_in_cells(69, 69), 0);  // the last "r" of "Weiter"
   EXPECT_EQ(ink_in_cells(70, 80), 0);
 }

@@ -86,7 +86,7 @@ struct EditCase {
   const char* name;
   const char* start;  // the line before editing; nullptr: the default formula
   std::string script;
-  const char* line;   // the line afterwards
+  const char* line;  // the line afterwards
   std::uint8_t exit_key;
   std::size_t beeps;  // tones of the error beep (two per beep)
 };
@@ -120,23 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "12345678901234567890123456789b", kUntouched, 0},
         EditCase{"BackspaceInTheFirstColumnDoesNothing", "abc", Keys({"backspace", "enter"}), "abc",
                  kUntouched, 0},
-        EditCase{"BackspaceDeletesLeftOfTheCursor", "abc", Keys({"right", "right", "backspace", "enter"}),
-                 "ac", kUntouched, 0},
-        EditCase{"DelInTheLastColumnPutsABlankThere", kFull, Repeat("right", 29) + Keys({"del", "enter"}),
-                 "12345678901234567890123456789", kUntouched, 0},
-        EditCase{"DelPullsTheRestLeft", "abc", Keys({"del", "enter"}), "bc", kUntouched, 0},
-        EditCase{"InsInsertsABlankAndTheCursorStays", "abc", Keys({"right", "ins"}) + Type("x") +
-                 Keys({"enter"}), "ax bc", kUntouched, 0},
-        EditCase{"LeftStopsAtTheFirstColumn", "abc", Keys({"left", "left"}) + Type("x") + Keys({"enter"}),
-                 "xabc", kUntouched, 0},
-        EditCase{"UpDownHomeAndEndAreIgnored", "abc", Keys({"up", "down", "home", "end", "right"}) +
-                 Type("x") + Keys({"enter"}), "axbc", kUntouched, 0},
-        EditCase{"F6ToF10InsertTheSpecialCharacter", "y", Keys({"f6", "f10"}) + Keys({"enter"}), "ddy",
+        EditCase{"BackspaceDeletesLeftOfTheCursor", "abc",
+                 Keys({"right", "right", "backspace", "enter"}), "ac", kUntouched, 0},
+        EditCase{"DelInTheLastColumnPutsABlankThere", kFull,
+                 Repeat("right", 29) + Keys({"del", "enter"}), "12345678901234567890123456789",
                  kUntouched, 0},
+        EditCase{"DelPullsTheRestLeft", "abc", Keys({"del", "enter"}), "bc", kUntouched, 0},
+        EditCase{"InsInsertsABlankAndTheCursorStays", "abc",
+                 Keys({"right", "ins"}) + Type("x") + Keys({"enter"}), "ax bc", kUntouched, 0},
+        EditCase{"LeftStopsAtTheFirstColumn", "abc",
+                 Keys({"left", "left"}) + Type("x") + Keys({"enter"}), "xabc", kUntouched, 0},
+        EditCase{"UpDownHomeAndEndAreIgnored", "abc",
+                 Keys({"up", "down", "home", "end", "right"}) + Type("x") + Keys({"enter"}), "axbc",
+                 kUntouched, 0},
+        EditCase{"F6ToF10InsertTheSpecialCharacter", "y", Keys({"f6", "f10"}) + Keys({"enter"}),
+                 "ddy", kUntouched, 0},
         EditCase{"EscRestoresTheLineAndBeeps", nullptr, Type("1+") + Keys({"del", "esc"}),
                  "2*y - ya + k* (dr-dl)", kUntouched, 2},
-        EditCase{"KeysThatAreNotTypeableBeep", "abc", Keys({":", "tab", "!"}) + Keys({"enter"}), "abc",
-                 kUntouched, 6},
+        EditCase{"KeysThatAreNotTypeableBeep", "abc", Keys({":", "tab", "!"}) + Keys({"enter"}),
+                 "abc", kUntouched, 6},
         EditCase{"F1EndsWithItsScanCode", "abc", Type("x") + Keys({"f1"}), "xabc", 59, 0},
         EditCase{"F2EndsWithItsScanCode", "abc", Keys({"f2"}), "abc", 60, 0},
         EditCase{"F3EndsWithItsScanCode", "abc", Keys({"f3"}), "abc", 61, 0},
@@ -203,7 +205,8 @@ TEST_F(FormEditorTest, TheCursorBarStandsUnderItsCellAndGoesAtTheEnd) {
   });
   // After the end no cursor pixel is left anywhere on the line's row.
   for (int x = CellX(1); x < CellX(31); ++x) {
-    for (int y = CellY(1) + 10; y < CellY(1) + 15; ++y) ASSERT_NE(PixelAt(x, y), kInk) << x << "," << y;
+    for (int y = CellY(1) + 10; y < CellY(1) + 15; ++y)
+      ASSERT_NE(PixelAt(x, y), kInk) << x << "," << y;
   }
 }
 

@@ -115,10 +115,10 @@ TEST_F(FormulaStepTest, LargeValuesAreClampedBeforeTheDamping) {
     const char* formula;
     std::int32_t value;
   };
-  for (const Case& c : {Case{"5E9", 2146999785}, Case{"-5e9", -2146999785}, Case{"1E4000", 2146999785},
-                        Case{"2147000000", 2146999785}, Case{"2147000001", 2146999785},
-                        Case{"2146999999.5", 2146999785}, Case{"10000000", 9999999},
-                        Case{"1000000", 1000000}}) {
+  for (const Case& c :
+       {Case{"5E9", 2146999785}, Case{"-5e9", -2146999785}, Case{"1E4000", 2146999785},
+        Case{"2147000000", 2146999785}, Case{"2147000001", 2146999785},
+        Case{"2146999999.5", 2146999785}, Case{"10000000", 9999999}, Case{"1000000", 1000000}}) {
     simulation::RightBoundaryProc = NoEnd;
     simulation::LeftBoundaryProc = NoEnd;
     formula::SetFormulaText(c.formula);

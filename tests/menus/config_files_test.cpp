@@ -73,7 +73,8 @@ menus::ConfigRecord KnownState() {
   r.StartInExperimentMode = true;
   r.StartInNonstopMode = false;
   for (int level = 0; level < 4; ++level) {
-    for (int i = -1; i <= 131; ++i) r.Levels[static_cast<std::size_t>(level)][i] = KnownElement(level, i);
+    for (int i = -1; i <= 131; ++i)
+      r.Levels[static_cast<std::size_t>(level)][i] = KnownElement(level, i);
   }
   r.FormulaText = "2*y - ya + k* (dr-dl)";
   return r;
@@ -89,10 +90,14 @@ Bytes KnownFile() { return ReadWholeFile(KAVENT_SOURCE_DIR "/tests/menus/data/kn
 void ExpectSameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
   EXPECT_EQ(a.StepsPerImage, b.StepsPerImage);
   EXPECT_EQ(a.ChainLength, b.ChainLength);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling1), std::bit_cast<std::uint32_t>(b.DiffusionCoupling1));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling1), std::bit_cast<std::uint32_t>(b.WaveCoupling1));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling2), std::bit_cast<std::uint32_t>(b.DiffusionCoupling2));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling2), std::bit_cast<std::uint32_t>(b.WaveCoupling2));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling1),
+            std::bit_cast<std::uint32_t>(b.DiffusionCoupling1));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling1),
+            std::bit_cast<std::uint32_t>(b.WaveCoupling1));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling2),
+            std::bit_cast<std::uint32_t>(b.DiffusionCoupling2));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling2),
+            std::bit_cast<std::uint32_t>(b.WaveCoupling2));
   EXPECT_EQ(a.MaterialDeviation, b.MaterialDeviation);
   EXPECT_EQ(a.MaterialBoundary, b.MaterialBoundary);
   EXPECT_EQ(a.CalcMode, b.CalcMode);
@@ -234,13 +239,33 @@ TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
       {"longer file, excess ignored", [](Bytes& b) { b.resize(b.size() + 1000, 0xEE); }},
       {"chain of 16", [](Bytes& b) { b[7] = 16; }},
       {"chain of 32", [](Bytes& b) { b[7] = 32; }},
-      {"material boundary 1", [](Bytes& b) { b[26] = 1; b[27] = 0; }},
+      {"material boundary 1",
+       [](Bytes& b) {
+         b[26] = 1;
+         b[27] = 0;
+       }},
       {"coupling 0", [](Bytes& b) { std::fill_n(b.begin() + 13, 4, 0); }},
-      {"boundary kind 0 and 200", [](Bytes& b) { b[30] = 0; b[31] = 200; }},
+      {"boundary kind 0 and 200",
+       [](Bytes& b) {
+         b[30] = 0;
+         b[31] = 200;
+       }},
       {"calc mode 11", [](Bytes& b) { b[28] = 11; }},
-      {"display style -5", [](Bytes& b) { b[39] = 0xFB; b[40] = 0xFF; }},
-      {"1 step per image", [](Bytes& b) { b[5] = 1; b[6] = 0; }},
-      {"100 steps per image", [](Bytes& b) { b[5] = 100; b[6] = 0; }},
+      {"display style -5",
+       [](Bytes& b) {
+         b[39] = 0xFB;
+         b[40] = 0xFF;
+       }},
+      {"1 step per image",
+       [](Bytes& b) {
+         b[5] = 1;
+         b[6] = 0;
+       }},
+      {"100 steps per image",
+       [](Bytes& b) {
+         b[5] = 100;
+         b[6] = 0;
+       }},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -251,8 +276,10 @@ TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
 }
 
 TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
-  const auto nan = std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::quiet_NaN());
-  const auto inf = std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
+  const auto nan =
+      std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::quiet_NaN());
+  const auto inf =
+      std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
   const auto neg = std::bit_cast<std::array<std::uint8_t, 4>>(-0.01f);
   struct Case {
     const char* name;
@@ -265,11 +292,25 @@ TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
       {"one byte short", [](Bytes& b) { b.pop_back(); }, menus::ConfigCheck::kTooShort},
       {"first magic byte", [](Bytes& b) { b[0] = 10; }, menus::ConfigCheck::kBadMagic},
       {"third magic byte", [](Bytes& b) { b[2] = 12; }, menus::ConfigCheck::kBadMagic},
-      {"chain of 0", [](Bytes& b) { b[7] = 0; b[8] = 0; }, menus::ConfigCheck::kBadChainLength},
+      {"chain of 0",
+       [](Bytes& b) {
+         b[7] = 0;
+         b[8] = 0;
+       },
+       menus::ConfigCheck::kBadChainLength},
       {"chain of 65", [](Bytes& b) { b[7] = 65; }, menus::ConfigCheck::kBadChainLength},
       {"chain of 64 + 256", [](Bytes& b) { b[8] = 1; }, menus::ConfigCheck::kBadChainLength},
-      {"material boundary 0", [](Bytes& b) { b[26] = 0; b[27] = 0; }, menus::ConfigCheck::kBadMaterialBoundary},
-      {"material boundary -1", [](Bytes& b) { b[26] = 0xFF; b[27] = 0xFF; },
+      {"material boundary 0",
+       [](Bytes& b) {
+         b[26] = 0;
+         b[27] = 0;
+       },
+       menus::ConfigCheck::kBadMaterialBoundary},
+      {"material boundary -1",
+       [](Bytes& b) {
+         b[26] = 0xFF;
+         b[27] = 0xFF;
+       },
        menus::ConfigCheck::kBadMaterialBoundary},
       {"NaN coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 9); },
        menus::ConfigCheck::kBadCoupling},
@@ -277,12 +318,33 @@ TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
        menus::ConfigCheck::kBadCoupling},
       {"negative coupling", [&](Bytes& b) { std::copy(neg.begin(), neg.end(), b.begin() + 17); },
        menus::ConfigCheck::kBadCoupling},
-      {"NaN in the last coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
+      {"NaN in the last coupling",
+       [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
        menus::ConfigCheck::kBadCoupling},
-      {"0 steps per image", [](Bytes& b) { b[5] = 0; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
-      {"101 steps per image", [](Bytes& b) { b[5] = 101; b[6] = 0; }, menus::ConfigCheck::kBadStepsPerImage},
-      {"-1 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0xFF; }, menus::ConfigCheck::kBadStepsPerImage},
-      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }, menus::ConfigCheck::kBadStepsPerImage},
+      {"0 steps per image",
+       [](Bytes& b) {
+         b[5] = 0;
+         b[6] = 0;
+       },
+       menus::ConfigCheck::kBadStepsPerImage},
+      {"101 steps per image",
+       [](Bytes& b) {
+         b[5] = 101;
+         b[6] = 0;
+       },
+       menus::ConfigCheck::kBadStepsPerImage},
+      {"-1 steps per image",
+       [](Bytes& b) {
+         b[5] = 0xFF;
+         b[6] = 0xFF;
+       },
+       menus::ConfigCheck::kBadStepsPerImage},
+      {"32767 steps per image",
+       [](Bytes& b) {
+         b[5] = 0xFF;
+         b[6] = 0x7F;
+       },
+       menus::ConfigCheck::kBadStepsPerImage},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
@@ -401,7 +463,8 @@ class ConfigFileTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
   void WriteFile(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(Path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<std::string> DirectoryNames() const {
     std::vector<std::string> names;
@@ -418,7 +481,9 @@ class ConfigFileTest : public ::testing::Test {
     void (*draw)();
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
-  static Snapshot TakeSnapshot() { return {menus::EncodeConfig(menus::CaptureConfig()), simulation::DrawChainProc}; }
+  static Snapshot TakeSnapshot() {
+    return {menus::EncodeConfig(menus::CaptureConfig()), simulation::DrawChainProc};
+  }
 
   // A state in which every stored field differs from its start value.
   static void MakeBusyState() {
@@ -552,7 +617,10 @@ TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
   const struct {
     std::uint8_t style;
     void (*expected)();
-  } cases[] = {{1, &simulation::DrawChainBars}, {2, &simulation::DrawChainCurve}, {0, nullptr}, {3, nullptr}};
+  } cases[] = {{1, &simulation::DrawChainBars},
+               {2, &simulation::DrawChainCurve},
+               {0, nullptr},
+               {3, nullptr}};
   for (const auto& c : cases) {
     Bytes b = KnownFile();
     b[39] = c.style;
@@ -575,10 +643,16 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysSo) {
       {"third magic byte", [](Bytes& b) { b[2] = 10; }},
       {"chain of 48", [](Bytes& b) { b[7] = 48; }},
       {"material boundary 0", [](Bytes& b) { b[26] = 0; }},
-      {"32767 steps per image", [](Bytes& b) { b[5] = 0xFF; b[6] = 0x7F; }},
+      {"32767 steps per image",
+       [](Bytes& b) {
+         b[5] = 0xFF;
+         b[6] = 0x7F;
+       }},
       {"negative coupling", [](Bytes& b) { b[12] |= 0x80; }},  // sign of DiffusionCoupling1
-      {"infinite coupling", [](Bytes& b) {
-         const auto inf = std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
+      {"infinite coupling",
+       [](Bytes& b) {
+         const auto inf =
+             std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
          std::copy(inf.begin(), inf.end(), b.begin() + 21);
        }},
   };
@@ -662,7 +736,8 @@ TEST_F(ConfigFileTest, AFailedRenameKeepsWhatWasThere) {
 TEST_F(ConfigFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   // A file size limit makes the write fail as a full disk would, even for root.
   WriteFile("Test.cfg", KnownFile());
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
   rlimit old_limit{};

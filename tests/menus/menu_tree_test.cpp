@@ -37,9 +37,9 @@ void StartTree(platform::GraphicsHardware hardware = platform::GraphicsHardware:
 }
 
 std::vector<toolkit::MenuRec*> AllMenus() {
-  return {&menus::FileMenu,  &menus::FileList,  &menus::ImageMenu,        &menus::MaterialMenu,
-          &menus::BorderMenu, &menus::CalcMenu, &menus::StepsMenu,        &menus::BoundaryKindMenu,
-          &menus::StartMenu};
+  return {&menus::FileMenu,     &menus::FileList,         &menus::ImageMenu,
+          &menus::MaterialMenu, &menus::BorderMenu,       &menus::CalcMenu,
+          &menus::StepsMenu,    &menus::BoundaryKindMenu, &menus::StartMenu};
 }
 
 // Titles and menus keep their places on every screen; only the blank eighth
@@ -51,8 +51,8 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
     StartTree(hardware);
     const auto& bar = menus::MenuBar;
     ASSERT_EQ(bar.ItemCount, 8);
-    const std::vector<std::pair<int, int>> titles = {{0, 56},    {57, 121},  {122, 210},
-                                                     {211, 315}, {316, 388}, {389, 501},
+    const std::vector<std::pair<int, int>> titles = {{0, 56},    {57, 121},       {122, 210},
+                                                     {211, 315}, {316, 388},      {389, 501},
                                                      {502, 622}, {last, last + 8}};
     for (int i = 1; i <= 8; ++i) {
       EXPECT_EQ(bar.TitleStart[i], titles[static_cast<std::size_t>(i - 1)].first) << "title " << i;
@@ -64,10 +64,10 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
     EXPECT_EQ(RectOf(bar), (Rect{1, 1, platform::GetMaxX() - 1, 16}));
 
     const std::vector<std::pair<const toolkit::MenuRec*, Rect>> menus = {
-        {&menus::FileMenu, {2, 18, 233, 168}},       {&menus::ImageMenu, {47, 18, 230, 120}},
-        {&menus::MaterialMenu, {97, 18, 312, 168}},  {&menus::StartMenu, {221, 47, 356, 101}},
-        {&menus::BorderMenu, {306, 18, 441, 88}},    {&menus::BoundaryKindMenu, {389, 47, 564, 181}},
-        {&menus::StepsMenu, {399, 47, 590, 213}},    {&menus::CalcMenu, {392, 18, 631, 184}},
+        {&menus::FileMenu, {2, 18, 233, 168}},      {&menus::ImageMenu, {47, 18, 230, 120}},
+        {&menus::MaterialMenu, {97, 18, 312, 168}}, {&menus::StartMenu, {221, 47, 356, 101}},
+        {&menus::BorderMenu, {306, 18, 441, 88}},   {&menus::BoundaryKindMenu, {389, 47, 564, 181}},
+        {&menus::StepsMenu, {399, 47, 590, 213}},   {&menus::CalcMenu, {392, 18, 631, 184}},
         {&menus::FileList, {100, 70, 251, 236}},
     };
     for (const auto& [m, rect] : menus) {
@@ -81,8 +81,8 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
 TEST(MenuTreeTest, ItemCountsAndTexts) {
   StartTree();
   const std::vector<std::pair<const toolkit::MenuBaseRec*, int>> counts = {
-      {&menus::MenuBar, 8},  {&menus::FileMenu, 9},         {&menus::FileList, 10},
-      {&menus::ImageMenu, 6}, {&menus::MaterialMenu, 9},    {&menus::StartMenu, 3},
+      {&menus::MenuBar, 8},    {&menus::FileMenu, 9},         {&menus::FileList, 10},
+      {&menus::ImageMenu, 6},  {&menus::MaterialMenu, 9},     {&menus::StartMenu, 3},
       {&menus::BorderMenu, 4}, {&menus::BoundaryKindMenu, 8}, {&menus::CalcMenu, 10},
       {&menus::StepsMenu, 10}};
   for (const auto& [m, count] : counts) EXPECT_EQ(m->ItemCount, count);
@@ -181,7 +181,7 @@ TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
 
 TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
   StartTree();
-  const std::vector<std::pair<int, int>> steps_mark = {{1, 1}, {2, 2}, {5, 3}, {10, 4},
+  const std::vector<std::pair<int, int>> steps_mark = {{1, 1},  {2, 2},   {5, 3}, {10, 4},
                                                        {15, 0}, {100, 0}, {7, 0}};
   for (const auto& [steps, mark] : steps_mark) {
     for (toolkit::MenuRec* m : AllMenus()) {
@@ -197,7 +197,8 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
       EXPECT_EQ(m->Choice, 0);
     }
     EXPECT_EQ(menus::MenuChoice, 0);
-    EXPECT_EQ(menus::StepsMenu.Marks, (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
+    EXPECT_EQ(menus::StepsMenu.Marks,
+              (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
         << steps << " steps";
     EXPECT_EQ(menus::StepsMenu.Choice, mark) << steps << " steps";
     EXPECT_EQ(menus::ValueOf(menus::StepsMenu, static_cast<std::int16_t>(mark)) == steps,
@@ -230,7 +231,9 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
   screen::ShowStatusLine("something");
   const auto image = ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::MenuBar); });
   ASSERT_TRUE(image.has_value());
-  const auto at = [&](int x, int y) { return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)]; };
+  const auto at = [&](int x, int y) {
+    return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
+  };
   const std::uint32_t fill = platform::PaletteRgb(7);
   EXPECT_NE(at(635, 8), fill);  // title 8 spans 631..639 on the screen
   EXPECT_EQ(at(629, 8), fill);
@@ -285,22 +288,27 @@ INSTANTIATE_TEST_SUITE_P(
         MenuShot{"material", 3, &menus::MaterialMenu, true, {0, 3, 9, 0}, {}},
         MenuShot{"start", 4, &menus::StartMenu, false, {}, menus::kStartChooseCaption},
         MenuShot{"border", 5, &menus::BorderMenu, false, {}, {}},
-        MenuShot{"boundary_kind", 5, &menus::BoundaryKindMenu, true, {0, 2, 0, 0},
+        MenuShot{"boundary_kind",
+                 5,
+                 &menus::BoundaryKindMenu,
+                 true,
+                 {0, 2, 0, 0},
                  menus::kLeftBoundaryCaption},
         MenuShot{"calc", 7, &menus::CalcMenu, false, {}, {}},
         MenuShot{"steps", 7, &menus::StepsMenu, true, {0, 3, 0, 0}, menus::kStepsCaption}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuScreenTest, FileListGolden) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kavent_file_list_golden";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "kavent_file_list_golden";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   for (const char* name : {"WELLE.CFG", "diffus.cfg", "Puls.cfg"}) std::ofstream(dir / name) << "x";
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   std::string name = "*.cfg";
-  const auto image = ShotDuring("file_list", [&] { toolkit::PickFile(name, menus::FileList); },
-                                "key down\nwait 50\n");
+  const auto image = ShotDuring(
+      "file_list", [&] { toolkit::PickFile(name, menus::FileList); }, "key down\nwait 50\n");
   std::filesystem::current_path(here);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(name, "");

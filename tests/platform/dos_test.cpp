@@ -1,3 +1,5 @@
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "platform/text.h"
 #include "platform/scripted/scripted.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ class InTempDir : public ::testing::Test {
 using FindTest = InTempDir;
 
 TEST_F(FindTest, MaskIgnoresCaseAndNamesComeSorted) {
-  for (const char* name : {"b.cfg", "A.CFG", "c.Cfg", "notes.txt", "a.cfg.bak", "Ba.cfg", "B.cfg"}) {
+  for (const char* name :
+       {"b.cfg", "A.CFG", "c.Cfg", "notes.txt", "a.cfg.bak", "Ba.cfg", "B.cfg"}) {
     Touch(name);
   }
   fs::create_directory("dir.cfg");
@@ -117,8 +119,7 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFile) {
   }
   EXPECT_EQ(Contents("keep.cfg"), "old");
   for (const auto& entry : fs::directory_iterator(".")) {
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   }
 }
 

@@ -106,14 +106,10 @@ class Operands {
  private:
   std::uint64_t Significand() {
     switch (Below(8)) {
-      case 0:
-        return 0x8000000000000000ull | (random_() >> Below(64));  // few low bits
-      case 1:
-        return ~std::uint64_t{0} << Below(64);  // a run of ones
-      case 2:
-        return 0x8000000000000000ull | (std::uint64_t{1} << Below(63));  // one bit
-      default:
-        return random_();
+      case 0: return 0x8000000000000000ull | (random_() >> Below(64));         // few low bits
+      case 1: return ~std::uint64_t{0} << Below(64);                           // a run of ones
+      case 2: return 0x8000000000000000ull | (std::uint64_t{1} << Below(63));  // one bit
+      default: return random_();
     }
   }
   std::mt19937_64 random_;

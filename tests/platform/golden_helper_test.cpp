@@ -45,7 +45,8 @@ class GoldenHelperTest : public ::testing::Test {
 
   fs::path dir_;
   std::optional<std::string> ci_, update_;
-  std::vector<std::uint32_t> picture_ = {0x112233, 0xFFFFFF, 0x000000, 0xABCDEF, 0x00FF00, 0x123456};
+  std::vector<std::uint32_t> picture_ = {0x112233, 0xFFFFFF, 0x000000,
+                                         0xABCDEF, 0x00FF00, 0x123456};
 };
 
 TEST_F(GoldenHelperTest, MissingGoldenIsWrittenThenMatches) {

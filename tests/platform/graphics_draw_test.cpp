@@ -39,7 +39,8 @@ TEST_F(GraphicsTest, LinesIncludeBothEndsAndOnePixelPerStep) {
     // Every pixel lies within half a pixel of the ideal line, across its
     // minor axis.
     for (const auto& [x, y] : lit) {
-      const double t = dx >= dy ? (dx ? double(x - c.x1) / (c.x2 - c.x1) : 0) : double(y - c.y1) / (c.y2 - c.y1);
+      const double t =
+          dx >= dy ? (dx ? double(x - c.x1) / (c.x2 - c.x1) : 0) : double(y - c.y1) / (c.y2 - c.y1);
       const double ideal = dx >= dy ? c.y1 + t * (c.y2 - c.y1) : c.x1 + t * (c.x2 - c.x1);
       EXPECT_LE(std::abs((dx >= dy ? y : x) - ideal), 0.5 + 1e-9) << x << "," << y;
     }
@@ -103,7 +104,11 @@ TEST_F(GraphicsTest, XorDrawingTogglesEveryPixelOnceAndTwiceRestores) {
       {"flat rectangle", kNormWidth, [] { Rectangle(10, 10, 60, 10); }},
       {"closed polyline", kNormWidth, [&] { DrawPoly(5, zigzag); }},
       {"polyline over itself", kThickWidth, [&] { DrawPoly(4, spike); }},
-      {"line to", kThickWidth, [] { MoveTo(500, 400); LineTo(600, 450); }},
+      {"line to", kThickWidth,
+       [] {
+         MoveTo(500, 400);
+         LineTo(600, 450);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +131,8 @@ TEST_F(GraphicsTest, XorDrawingTogglesEveryPixelOnceAndTwiceRestores) {
     const auto after = Snapshot();
     const auto diff = std::mismatch(after.begin(), after.end(), want.begin());
     ASSERT_TRUE(diff.first == after.end())
-        << "first wrong pixel " << (diff.first - after.begin()) % W() << "," << (diff.first - after.begin()) / W();
+        << "first wrong pixel " << (diff.first - after.begin()) % W() << ","
+        << (diff.first - after.begin()) / W();
     c.draw();
     EXPECT_EQ(Snapshot(), before);
   }
@@ -172,7 +178,8 @@ TEST_F(GraphicsTest, ClearViewPortBlanksTheWholeViewPortAndGoesHome) {
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 40; ++x) {
       const bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 30;
-      EXPECT_EQ(Px(x, y), inside ? 0 : before[static_cast<std::size_t>(y * W() + x)]) << x << "," << y;
+      EXPECT_EQ(Px(x, y), inside ? 0 : before[static_cast<std::size_t>(y * W() + x)])
+          << x << "," << y;
     }
   }
 }
@@ -218,31 +225,67 @@ TEST_F(GraphicsTest, RandomCallsKeepTheFramebufferSound) {
       default: return static_cast<std::int16_t>(next() % 800 - 40);
     }
   };
-  for (const auto hw : {GraphicsHardware::kVga, GraphicsHardware::kEga, GraphicsHardware::kHercules}) {
+  for (const auto hw :
+       {GraphicsHardware::kVga, GraphicsHardware::kEga, GraphicsHardware::kHercules}) {
     Start(hw);
     for (int i = 0; i < 1500; ++i) {
       const std::int16_t a = coord(), b = coord(), c = coord(), d = coord();
       SetColor(static_cast<std::uint16_t>(next() % 20));
       switch (next() % 14) {
-        case 0: SetViewPort(a, b, c, d, next() % 2); GraphResult(); break;
-        case 1: SetViewPort(static_cast<std::int16_t>(next() % 300), static_cast<std::int16_t>(next() % 200),
-                            static_cast<std::int16_t>(300 + next() % 300), static_cast<std::int16_t>(200 + next() % 140),
-                            next() % 2); break;
-        case 2: SetLineStyle(static_cast<std::uint16_t>(next() % 5), static_cast<std::uint16_t>(next()),
-                             next() % 2 ? kThickWidth : kNormWidth); SetWriteMode(static_cast<std::int16_t>(next() % 2)); break;
+        case 0:
+          SetViewPort(a, b, c, d, next() % 2);
+          GraphResult();
+          break;
+        case 1:
+          SetViewPort(static_cast<std::int16_t>(next() % 300),
+                      static_cast<std::int16_t>(next() % 200),
+                      static_cast<std::int16_t>(300 + next() % 300),
+                      static_cast<std::int16_t>(200 + next() % 140), next() % 2);
+          break;
+        case 2:
+          SetLineStyle(static_cast<std::uint16_t>(next() % 5), static_cast<std::uint16_t>(next()),
+                       next() % 2 ? kThickWidth : kNormWidth);
+          SetWriteMode(static_cast<std::int16_t>(next() % 2));
+          break;
         case 3: Line(a, b, c, d); break;
         case 4: Rectangle(a, b, c, d); break;
-        case 5: SetFillStyle(static_cast<std::uint16_t>(next() % 12), static_cast<std::uint16_t>(next() % 16)); Bar(a, b, c, d); break;
+        case 5:
+          SetFillStyle(static_cast<std::uint16_t>(next() % 12),
+                       static_cast<std::uint16_t>(next() % 16));
+          Bar(a, b, c, d);
+          break;
         case 6: Bar3D(a, b, c, d, static_cast<std::uint16_t>(next() % 100), next() % 2); break;
         case 7: Circle(a, b, static_cast<std::uint16_t>(next() % 500)); break;
         case 8: FloodFill(a, b, static_cast<std::uint16_t>(next() % 16)); break;
-        case 9: SetTextStyle(static_cast<std::uint16_t>(next() % 5), static_cast<std::uint16_t>(next() % 2),
-                             static_cast<std::uint16_t>(next() % 11)); GraphResult(); OutTextXY(a, b, "Wärme ß√"); break;
-        case 10: { std::vector<std::uint8_t> img(ImageSize(a, b, a + 30, b + 20));
-                   if (!img.empty()) { GetImage(a, b, a + 30, b + 20, img.data()); PutImage(c, d, img.data(), static_cast<std::int16_t>(next() % 5)); } break; }
-        case 11: { const PointType pts[3] = {{a, b}, {c, d}, {b, c}}; DrawPoly(3, pts); break; }
-        case 12: MoveTo(a, b); LineRel(c, d); LineTo(d, a); break;
-        default: PutPixel(a, b, static_cast<std::uint16_t>(next() % 16)); ClearViewPort(); break;
+        case 9:
+          SetTextStyle(static_cast<std::uint16_t>(next() % 5),
+                       static_cast<std::uint16_t>(next() % 2),
+                       static_cast<std::uint16_t>(next() % 11));
+          GraphResult();
+          OutTextXY(a, b, "Wärme ß√");
+          break;
+        case 10: {
+          std::vector<std::uint8_t> img(ImageSize(a, b, a + 30, b + 20));
+          if (!img.empty()) {
+            GetImage(a, b, a + 30, b + 20, img.data());
+            PutImage(c, d, img.data(), static_cast<std::int16_t>(next() % 5));
+          }
+          break;
+        }
+        case 11: {
+          const PointType pts[3] = {{a, b}, {c, d}, {b, c}};
+          DrawPoly(3, pts);
+          break;
+        }
+        case 12:
+          MoveTo(a, b);
+          LineRel(c, d);
+          LineTo(d, a);
+          break;
+        default:
+          PutPixel(a, b, static_cast<std::uint16_t>(next() % 16));
+          ClearViewPort();
+          break;
       }
     }
     for (const std::uint8_t v : Snapshot()) ASSERT_LE(v, GetMaxColor());
@@ -319,7 +362,7 @@ TEST_F(GraphicsTest, Bar3DFillsTheFaceAndOutlinesItWithDepth) {
     EXPECT_EQ(Px(150 + d, 130 - d), 15) << d;  // lower right edge
     EXPECT_EQ(Px(100 + d, 100 - d), 15) << d;  // top's left edge
   }
-  for (int y = 90; y <= 120; ++y) EXPECT_EQ(Px(160, y), 15) << y;   // back edge
+  for (int y = 90; y <= 120; ++y) EXPECT_EQ(Px(160, y), 15) << y;  // back edge
   for (int x = 110; x <= 160; ++x) EXPECT_EQ(Px(x, 90), 15) << x;  // top's back edge
   EXPECT_EQ(Px(130, 95), 0) << "the top face is not filled";
   EXPECT_EQ(Px(155, 115), 0) << "nor the side";
@@ -368,8 +411,9 @@ TEST_F(FloodFillTest, EndsWhenTheFillColourIsAlreadyInsideOrThePatternLeavesHole
     FloodFill(101, 101, 14);
     for (int y = 101; y < 160; ++y) {
       for (int x = 101; x < 200; ++x) {
-        const bool bit = pattern == kSolidFill || (pattern == kWideDotFill && ((y % 8 == 0 && x % 8 == 0) ||
-                                                                              (y % 8 == 4 && x % 8 == 4)));
+        const bool bit =
+            pattern == kSolidFill ||
+            (pattern == kWideDotFill && ((y % 8 == 0 && x % 8 == 0) || (y % 8 == 4 && x % 8 == 4)));
         ASSERT_EQ(Px(x, y), bit ? 5 : 0) << x << "," << y;
       }
     }
@@ -414,11 +458,13 @@ TEST_F(GraphicsTest, CirclesAreSymmetricAndHaveTheRadius) {
     const auto lit = Lit();
     for (const auto& [x, y] : lit) {
       const int dx = x - 300, dy = y - 200;
-      for (const Point& m : {Point{300 - dx, 200 + dy}, Point{300 + dx, 200 - dy}, Point{300 + dy, 200 + dx}})
+      for (const Point& m :
+           {Point{300 - dx, 200 + dy}, Point{300 + dx, 200 - dy}, Point{300 + dy, 200 + dx}})
         EXPECT_TRUE(lit.count(m)) << dx << "," << dy;
       EXPECT_LT(std::abs(std::hypot(dx, dy) - r), 0.75);
     }
-    for (const Point& p : {Point{300 + r, 200}, Point{300 - r, 200}, Point{300, 200 + r}, Point{300, 200 - r}})
+    for (const Point& p :
+         {Point{300 + r, 200}, Point{300 - r, 200}, Point{300, 200 + r}, Point{300, 200 - r}})
       EXPECT_TRUE(lit.count(p));
     // A closed ring: every column of the circle holds a pixel above and below.
     for (int x = 300 - r; x <= 300 + r; ++x) {

@@ -14,11 +14,12 @@ TEST(ImageSizeTest, FourBytesPlusOnePerPixelUnder64K) {
     std::uint16_t bytes;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 5},          {0, 0, 9, 9, 104},        {9, 9, 0, 0, 104},
-      {0, 0, 240, 167, 40492},  {0, 0, 254, 255, 65284},  {0, 0, 255, 255, 0},
-      {0, 0, 639, 479, 0},      {-32768, 0, 32767, 0, 0}, {-5, -5, 5, 5, 125},
+      {0, 0, 0, 0, 5},         {0, 0, 9, 9, 104},        {9, 9, 0, 0, 104},
+      {0, 0, 240, 167, 40492}, {0, 0, 254, 255, 65284},  {0, 0, 255, 255, 0},
+      {0, 0, 639, 479, 0},     {-32768, 0, 32767, 0, 0}, {-5, -5, 5, 5, 125},
   };
-  for (const Case& c : cases) EXPECT_EQ(ImageSize(c.x1, c.y1, c.x2, c.y2), c.bytes) << c.x2 << "," << c.y2;
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageSize(c.x1, c.y1, c.x2, c.y2), c.bytes) << c.x2 << "," << c.y2;
 }
 
 TEST_F(GraphicsTest, GetImageThenPutImageRestoresExactly) {
@@ -37,7 +38,8 @@ TEST_F(GraphicsTest, GetImageThenPutImageRestoresExactly) {
   for (int y = 80; y <= 300; ++y) {
     for (int x = 100; x <= 400; ++x) {
       const bool saved = x >= 110 && x <= 350 && y >= 100 && y <= 267;
-      ASSERT_EQ(Px(x, y), saved ? before[static_cast<std::size_t>(y * W() + x)] : 3) << x << "," << y;
+      ASSERT_EQ(Px(x, y), saved ? before[static_cast<std::size_t>(y * W() + x)] : 3)
+          << x << "," << y;
     }
   }
   // Put elsewhere, the image carries the same pixels.
@@ -55,7 +57,8 @@ TEST_F(GraphicsTest, PutImageOperationsAndScreenEdges) {
   GetImage(0, 0, 49, 29, image.data());
   const auto before = Snapshot();
   // XOR twice restores, also cut at the screen's edges.
-  for (const auto& at : {std::pair<std::int16_t, std::int16_t>{300, 200}, {620, 460}, {-20, -10}, {-32768, 32767}}) {
+  for (const auto& at :
+       {std::pair<std::int16_t, std::int16_t>{300, 200}, {620, 460}, {-20, -10}, {-32768, 32767}}) {
     PutImage(at.first, at.second, image.data(), kXorPut);
     PutImage(at.first, at.second, image.data(), kXorPut);
     EXPECT_EQ(Snapshot(), before) << at.first << "," << at.second;

@@ -69,8 +69,10 @@ TEST_F(GraphicsTest, AMissingDriverFailsWithItsFileName) {
 }
 
 TEST_F(GraphicsTest, RegistrationAcceptsOnlyTheLinkedDriversAndFonts) {
-  for (const std::int16_t d : {kEgaDriver, kVgaDriver, kHercMonoDriver}) EXPECT_GE(RegisterBGIdriver(d), 0);
-  for (const std::uint16_t f : {kTriplexFont, kSmallFont, kSansSerifFont}) EXPECT_GE(RegisterBGIfont(f), 0);
+  for (const std::int16_t d : {kEgaDriver, kVgaDriver, kHercMonoDriver})
+    EXPECT_GE(RegisterBGIdriver(d), 0);
+  for (const std::uint16_t f : {kTriplexFont, kSmallFont, kSansSerifFont})
+    EXPECT_GE(RegisterBGIfont(f), 0);
   EXPECT_EQ(GraphResult(), grOk);
   for (const std::int16_t d : {0, 1, 8, 42, -3}) {
     EXPECT_LT(RegisterBGIdriver(d), 0) << d;
@@ -241,8 +243,11 @@ TEST_F(GraphicsTest, PaletteIsTheStandardSixteenColourSet) {
 
 TEST_F(GraphicsTest, AViewPortOffTheScreenIsRefused) {
   SetViewPort(10, 20, 30, 40, true);
-  for (const auto& r : {std::array<std::int16_t, 4>{-1, 0, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 480},
-                        {20, 0, 10, 10}, {0, 20, 10, 10}}) {
+  for (const auto& r : {std::array<std::int16_t, 4>{-1, 0, 10, 10},
+                        {0, 0, 640, 10},
+                        {0, 0, 10, 480},
+                        {20, 0, 10, 10},
+                        {0, 20, 10, 10}}) {
     SetViewPort(r[0], r[1], r[2], r[3], true);
     EXPECT_EQ(GraphResult(), grError);
   }

@@ -11,7 +11,9 @@ namespace {
 using namespace platform;
 namespace ft = platform::font_tables;
 
-bool GlyphBit(unsigned char ch, int gx, int gy) { return ft::kDefaultGlyphs[ch][gy] & (0x80 >> gx); }
+bool GlyphBit(unsigned char ch, int gx, int gy) {
+  return ft::kDefaultGlyphs[ch][gy] & (0x80 >> gx);
+}
 
 // The console font reached through its Unicode table: the CP437 bytes of
 // "ä", "√" and "█" show those characters.
@@ -20,7 +22,7 @@ TEST(DefaultFontTable, MapsCodePage437ThroughUnicode) {
                                    ".#####..", "##..##..", ".###.##.", "........"};
   const std::string root[8] = {"...#####", "...#....", "...#....", "#..#....",
                                ".#.#....", "..##....", "...#....", "........"};
-  auto matches = [](unsigned char ch, const std::string (&rows)[8]) {
+  auto matches = [](unsigned char ch, const std::string(&rows)[8]) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         if (GlyphBit(ch, x, y) != (rows[y][static_cast<std::size_t>(x)] == '#')) return false;
@@ -53,8 +55,9 @@ TEST_F(GraphicsTest, DefaultFontDrawsEachGlyphPixelAsASquare) {
       for (int x = 90; x < 107 + 24 * size + 10; ++x) {
         const int dx = x - 107, dy = y - 59;
         const bool in_box = dx >= 0 && dy >= 0 && dx < 24 * size && dy < 8 * size;
-        const bool bit = in_box && GlyphBit(static_cast<unsigned char>(text.view()[dx / (8 * size)]),
-                                            (dx % (8 * size)) / size, dy / size);
+        const bool bit =
+            in_box && GlyphBit(static_cast<unsigned char>(text.view()[dx / (8 * size)]),
+                               (dx % (8 * size)) / size, dy / size);
         ASSERT_EQ(Px(x, y), bit ? 11 : 0) << x << "," << y;
       }
     }
@@ -98,7 +101,8 @@ TEST_F(GraphicsTest, TextIsClippedAtTheViewPortAndLeavesTheBackground) {
   for (int y = 190; y < 215; ++y) {
     for (int x = 290; x < 340; ++x) {
       const bool inside = x >= 300 && x <= 303 && y >= 200 && y <= 203;
-      ASSERT_EQ(Px(x, y), inside ? 1 : before[static_cast<std::size_t>(y * W() + x)]) << x << "," << y;
+      ASSERT_EQ(Px(x, y), inside ? 1 : before[static_cast<std::size_t>(y * W() + x)])
+          << x << "," << y;
     }
   }
   // A blank draws nothing: the text is transparent.
@@ -128,7 +132,8 @@ Box Ink() {
 
 class StrokedFontTest : public GraphicsTest {
  protected:
-  Box Draw(std::uint16_t font, std::uint16_t size, std::string_view text, std::uint16_t dir = kHorizDir) {
+  Box Draw(std::uint16_t font, std::uint16_t size, std::string_view text,
+           std::uint16_t dir = kHorizDir) {
     ClearViewPort();
     SetColor(1);
     SetTextStyle(font, dir, size);

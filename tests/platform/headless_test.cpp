@@ -1,5 +1,6 @@
 // kavent-headless as a user runs it: the built program on a script file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 #include "golden.h"
 
@@ -44,7 +44,8 @@ class HeadlessTest : public ::testing::Test {
     if (pipe == nullptr) return outcome;
     std::array<char, 4096> buffer{};
     std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) outcome.output.append(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      outcome.output.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
@@ -106,7 +107,8 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
         Case{"--help", 0, "usage"}}) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
-    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos)
+        << c.arguments << ": " << outcome.output;
   }
 }
 

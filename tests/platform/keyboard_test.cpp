@@ -1,10 +1,11 @@
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/text.h"
 #include "platform/scripted/scripted.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "platform/mouse_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
 
 namespace {

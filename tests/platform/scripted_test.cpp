@@ -1,3 +1,5 @@
+#include "platform/scripted/scripted.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/scripted/scripted.h"
 
 namespace {
 

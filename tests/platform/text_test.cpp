@@ -1,8 +1,8 @@
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/text.h"
 
 namespace {
 
@@ -23,10 +23,14 @@ TEST(TextConversionTest, AsciiPassesAndTheRestBecomesQuestionMarks) {
   const Case cases[] = {
       {"a+\r\n\t", "a+\r\n\t"},
       {"Ränder √ █ ∙", std::string(platform::Cp437("Ränder √ █ ∙"))},
-      {"€", "?"},                // not in the code page
-      {"x\xC3", "x?"},           // cut short
-      {"\xFF" "b", "?b"},        // not UTF-8
-      {"\xE2\x82" "c", "??c"},   // a broken sequence keeps the character after it
+      {"€", "?"},       // not in the code page
+      {"x\xC3", "x?"},  // cut short
+      {"\xFF"
+       "b",
+       "?b"},  // not UTF-8
+      {"\xE2\x82"
+       "c",
+       "??c"},  // a broken sequence keeps the character after it
   };
   for (const Case& c : cases) EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
   EXPECT_EQ(platform::Utf8FromCp437(platform::Cp437("Muß ä")), "Muß ä");

@@ -23,9 +23,9 @@ struct Slots {
 
 Slots Current() {
   using namespace screen;
-  return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor, MenuFillColor,
-          MenuFrameColor,  ShadeColor,     TitleAuthorColor,   BackgroundColor, Material1Color,
-          Material2Color,  ColorMap};
+  return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor,
+          MenuFillColor,   MenuFrameColor, ShadeColor,         TitleAuthorColor,
+          BackgroundColor, Material1Color, Material2Color,     ColorMap};
 }
 
 void ExpectSlots(const Slots& expected) {
@@ -52,8 +52,7 @@ constexpr std::array<std::uint16_t, 16> kMono15 = {0, 15, 15, 15, 15, 15, 15, 15
                                                    0, 15, 15, 15, 15, 15, 15, 15};
 constexpr std::array<std::uint16_t, 16> kMono15Inverted = {15, 0, 0, 0, 0, 0, 0, 0,
                                                            15, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::array<std::uint16_t, 16> kMono1 = {0, 1, 1, 1, 1, 1, 1, 1,
-                                                  0, 1, 1, 1, 1, 1, 1, 1};
+constexpr std::array<std::uint16_t, 16> kMono1 = {0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
 constexpr std::array<std::uint16_t, 16> kMono1Inverted = {1, 0, 0, 0, 0, 0, 0, 0,
                                                           1, 0, 0, 0, 0, 0, 0, 0};
 

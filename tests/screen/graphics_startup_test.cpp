@@ -47,9 +47,10 @@ TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
     std::uint16_t max_x, max_y;
     std::int16_t driver;
   };
-  for (const Case c : {Case{platform::GraphicsHardware::kVga, 639, 479, platform::kVgaDriver},
-                       Case{platform::GraphicsHardware::kEga, 639, 349, platform::kEgaDriver},
-                       Case{platform::GraphicsHardware::kHercules, 719, 347, platform::kHercMonoDriver}}) {
+  for (const Case c :
+       {Case{platform::GraphicsHardware::kVga, 639, 479, platform::kVgaDriver},
+        Case{platform::GraphicsHardware::kEga, 639, 349, platform::kEgaDriver},
+        Case{platform::GraphicsHardware::kHercules, 719, 347, platform::kHercMonoDriver}}) {
     scripted::Options options;
     options.hardware = c.hardware;
     scripted::InstallMachine(options);

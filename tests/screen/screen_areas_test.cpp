@@ -44,11 +44,23 @@ TEST(ScreenAreas, FollowTheScreenSize) {
   };
   const Case cases[] = {
       {GraphicsHardware::kVga,
-       {{{1, 1, 638, 16}, {0, 18, 639, 461}, {1, 1, 2, 2}, {90, 50, 550, 180}, {1, 463, 638, 478}}}},
+       {{{1, 1, 638, 16},
+         {0, 18, 639, 461},
+         {1, 1, 2, 2},
+         {90, 50, 550, 180},
+         {1, 463, 638, 478}}}},
       {GraphicsHardware::kEga,
-       {{{1, 1, 638, 16}, {0, 18, 639, 331}, {1, 1, 2, 2}, {90, 50, 550, 180}, {1, 333, 638, 348}}}},
+       {{{1, 1, 638, 16},
+         {0, 18, 639, 331},
+         {1, 1, 2, 2},
+         {90, 50, 550, 180},
+         {1, 333, 638, 348}}}},
       {GraphicsHardware::kHercules,
-       {{{1, 1, 718, 16}, {0, 18, 719, 329}, {1, 1, 2, 2}, {90, 50, 550, 180}, {1, 331, 718, 346}}}},
+       {{{1, 1, 718, 16},
+         {0, 18, 719, 329},
+         {1, 1, 2, 2},
+         {90, 50, 550, 180},
+         {1, 331, 718, 346}}}},
   };
   for (const Case& c : cases) {
     StartScreen(c.hardware);
@@ -70,7 +82,9 @@ TEST(ScreenAreas, StatusTextsAsTheProgramShowsThem) {
   EXPECT_EQ(continue_text.substr(31, 5), "\" + \"");
   EXPECT_EQ(continue_text.substr(56), "M E N \x9a  ");  // Ü in code page 437
   EXPECT_EQ(help.substr(0, 16), " LINKE MAUSTASTE");
-  EXPECT_EQ(help.substr(59, 19), "\"Klammer\" \x94" "ffnet.  ");
+  EXPECT_EQ(help.substr(59, 19),
+            "\"Klammer\" \x94"
+            "ffnet.  ");
   EXPECT_EQ(stop.substr(22), "S T O P   mit  beliebiger  Taste .");
   EXPECT_EQ(screen::CurrentStatusText(), help);
 }

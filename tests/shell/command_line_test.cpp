@@ -3,7 +3,6 @@
 #include "shell/command_line.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,11 +20,11 @@
 #include "platform/mouse_driver.h"
 #include "platform/scripted/scripted.h"
 #include "screen/colours.h"
-#include "shell/experiment.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
-#include "shell/program.h"
 #include "screen/run_settings.h"
+#include "shell/experiment.h"
+#include "shell/program.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"

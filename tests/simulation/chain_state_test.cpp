@@ -81,10 +81,8 @@ struct MaterialCase {
 
 TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
   const MaterialCase cases[] = {
-      {1, 1, 0.015f, 0.005f, 1000},
-      {2, 2, 0.02f, 0.005f, 40},
-      {3, 3, 0.03f, 0.02f / 3.0f, 40},
-      {3, 2, 0.06f / 1.5f, 0.01f, 40},
+      {1, 1, 0.015f, 0.005f, 1000},     {2, 2, 0.02f, 0.005f, 40},
+      {3, 3, 0.03f, 0.02f / 3.0f, 40},  {3, 2, 0.06f / 1.5f, 0.01f, 40},
       {2, 3, 0.015f, 0.01f / 3.0f, 40},
   };
   for (const MaterialCase& c : cases) {
@@ -194,9 +192,9 @@ TEST_F(ChainTest, StateJson) {
   EXPECT_EQ(Member(json, "ClampIndex"), "17");
   EXPECT_EQ(Member(json, "ClampValue"), "-1000000");
   EXPECT_EQ(Member(json, "ElementSpacing"), "19");
-  for (const char* key : {"MaterialBoundary", "MaterialDeviation", "LeftPhase", "RightPhase",
-                          "RightPulseCounter", "DisplayStyle", "WaveCoupling2",
-                          "DiffusionCoupling1"}) {
+  for (const char* key :
+       {"MaterialBoundary", "MaterialDeviation", "LeftPhase", "RightPhase", "RightPulseCounter",
+        "DisplayStyle", "WaveCoupling2", "DiffusionCoupling1"}) {
     EXPECT_NE(Member(json, key), "<missing>") << key;
   }
   EXPECT_EQ(json.find("StepsPerImage"), std::string::npos);

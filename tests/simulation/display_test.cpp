@@ -100,10 +100,10 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
   DrawImage();
-  N()[1] = W1;          // 100 pixels to the right, onto element 6's column
-  N()[20] = -150000;    // -1.5 pixels, truncated to -1
-  N()[25] = 99999;      // less than a pixel: at rest
-  NextImage(0, 0);      // computes nothing, draws what is there
+  N()[1] = W1;        // 100 pixels to the right, onto element 6's column
+  N()[20] = -150000;  // -1.5 pixels, truncated to -1
+  N()[25] = 99999;    // less than a pixel: at rest
+  NextImage(0, 0);    // computes nothing, draws what is there
   EXPECT_EQ(N()[1], W1);
   std::vector<int> expected = RestColumns32();
   expected.erase(expected.begin());

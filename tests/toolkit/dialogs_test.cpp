@@ -17,7 +17,9 @@ using toolkit_test::RunScript;
 constexpr std::string_view kPrompt = "Bitte Dateinamen angeben";  // 24 characters
 const std::string kCancel(toolkit::kCancelText);
 
-toolkit::CharSet NameCharacters() { return toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z'); }
+toolkit::CharSet NameCharacters() {
+  return toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z');
+}
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -33,7 +35,8 @@ class DialogTest : public ::testing::Test {
   std::string AskName(std::string_view default_text, const std::string& script) {
     std::string result;
     const scripted::RunResult r = RunScript("wait 20\n" + script, [&] {
-      result = std::string(toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), default_text).view());
+      result = std::string(
+          toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), default_text).view());
     });
     EXPECT_TRUE(r.returned);
     return result;
@@ -79,10 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"default_kept", "Test", "key enter", "Test"},
         EditCase{"typed_after_the_default", "Test", "type ab\nkey enter", "Testab"},
-        EditCase{"typing_past_the_field_replaces_the_last", "", "type ABCDEFGHIJ\nkey enter", "ABCDEFGJ"},
+        EditCase{"typing_past_the_field_replaces_the_last", "", "type ABCDEFGHIJ\nkey enter",
+                 "ABCDEFGJ"},
         EditCase{"backspace_stays_in_the_first_cell", "Te",
                  "key backspace backspace backspace\ntype X\nkey enter", "X"},
-        EditCase{"backspace_on_a_full_field", "ABCDEFGH", "key backspace\ntype Z\nkey enter", "ABCDEFGZ"},
+        EditCase{"backspace_on_a_full_field", "ABCDEFGH", "key backspace\ntype Z\nkey enter",
+                 "ABCDEFGZ"},
         EditCase{"emptied_field_cancels", "Te", "key backspace backspace enter", kCancel},
         EditCase{"enter_on_an_empty_field_cancels", "", "key enter", kCancel},
         EditCase{"esc_cancels", "Test", "key esc", kCancel},
@@ -110,7 +115,8 @@ TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
   const std::size_t tones = scripted::SoundLog().size();
   std::string result;
   RunScript("wait 10000", [&] {
-    result = std::string(toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
+    result = std::string(
+        toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
   });
   EXPECT_EQ(result, kCancel);
   EXPECT_EQ(platform::MaxAvail(), 100u);
@@ -128,7 +134,8 @@ TEST_F(DialogTest, InputBoxGoldenScreen) {
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/input_box_shot.png";
   std::string result;
   RunScript("wait 20\ntype ab\nwait 300\nshot " + shot + "\nkey enter", [&] {
-    result = std::string(toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
+    result = std::string(
+        toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
   });
   EXPECT_EQ(result, "Testab");
   const auto image = golden::ReadPng(shot);
@@ -207,7 +214,8 @@ TEST_F(DialogTest, MessageBoxWithoutMemoryStaysOnTheScreen) {
   toolkit::WindowRec w;
   platform::SetHeapLimit(100);
   const std::vector<std::uint8_t> before = Frame();
-  RunScript("wait 20\ndown left\nwait 20\nup left", [&] { toolkit::MessageBox(100, 100, 0, 15, "Text", w); });
+  RunScript("wait 20\ndown left\nwait 20\nup left",
+            [&] { toolkit::MessageBox(100, 100, 0, 15, "Text", w); });
   EXPECT_TRUE(w.Failed);
   EXPECT_EQ(platform::MaxAvail(), 100u);
   const std::vector<std::uint8_t> after = Frame();

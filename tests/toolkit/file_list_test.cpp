@@ -27,9 +27,10 @@ std::string Repeat(const std::string& lines, int times) {
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent_file_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        std::filesystem::temp_directory_path() /
+        ("kavent_file_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -57,14 +58,16 @@ class FileListTest : public ::testing::Test {
 
   std::string Pick(const std::string& script, const std::string& mask = "*.cfg") {
     std::string name = mask;
-    const scripted::RunResult r = RunScript("wait 20\n" + script, [&] { toolkit::PickFile(name, list_); });
+    const scripted::RunResult r =
+        RunScript("wait 20\n" + script, [&] { toolkit::PickFile(name, list_); });
     EXPECT_TRUE(r.returned);
     return name;
   }
 
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int r = 2; r <= 9; ++r) rows.emplace_back(list_.ItemText[static_cast<std::size_t>(r)].view());
+    for (int r = 2; r <= 9; ++r)
+      rows.emplace_back(list_.ItemText[static_cast<std::size_t>(r)].view());
     return rows;
   }
 
@@ -93,9 +96,9 @@ TEST_F(FileListTest, NothingChosenGivesTheEmptyName) {
   Touch("a.cfg");
   Start();
   EXPECT_EQ(Pick("key esc"), "");
-  EXPECT_EQ(Pick("move 300 150"), "");           // the pointer left the window
-  EXPECT_EQ(Pick("click " + Row(5)), "");        // a row without a name
-  EXPECT_EQ(Pick("key enter", "*.none"), "");    // nothing matches
+  EXPECT_EQ(Pick("move 300 150"), "");         // the pointer left the window
+  EXPECT_EQ(Pick("click " + Row(5)), "");      // a row without a name
+  EXPECT_EQ(Pick("key enter", "*.none"), "");  // nothing matches
   EXPECT_EQ(list_.Choice, 1);
 }
 
@@ -117,8 +120,8 @@ TEST_F(FileListTest, MoreThanEightNamesScrollToTheLastAndBack) {
   EXPECT_EQ(Rows().front(), "f05.cfg");
   EXPECT_EQ(Rows().back(), "f12.cfg");
   // Each call starts at the first name; scrolling up at the top stays there.
-  EXPECT_EQ(Pick(Repeat("move " + Row(10) + "\nwait 20", 2) + Repeat("move " + Row(1) + "\nwait 20", 4) +
-                 "key enter"),
+  EXPECT_EQ(Pick(Repeat("move " + Row(10) + "\nwait 20", 2) +
+                 Repeat("move " + Row(1) + "\nwait 20", 4) + "key enter"),
             "f01.cfg");
 }
 

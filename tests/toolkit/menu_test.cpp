@@ -38,12 +38,27 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
     int width;
   };
   const std::vector<Case> cases = {
-      {"ten", {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}, {"6", ""}, {"7", ""},
-               {"8", ""}, {"9", ""}, {"ten", ""}}, 10, 8 * 3 + 15},
-      {"gap_in_slot_3", {{"a", ""}, {"bb", ""}, {"", ""}, {"dddddddd", ""}, {"e", ""}}, 2,
+      {"ten",
+       {{"1", ""},
+        {"2", ""},
+        {"3", ""},
+        {"4", ""},
+        {"5", ""},
+        {"6", ""},
+        {"7", ""},
+        {"8", ""},
+        {"9", ""},
+        {"ten", ""}},
+       10,
+       8 * 3 + 15},
+      {"gap_in_slot_3",
+       {{"a", ""}, {"bb", ""}, {"", ""}, {"dddddddd", ""}, {"e", ""}},
+       2,
        8 * 2 + 15},
       {"empty_first_item_still_counts", {{"", ""}}, 1, 15},
-      {"empty_first_item_does_not_end_the_list", {{"", ""}, {"b", ""}, {"", ""}, {"d", ""}}, 2,
+      {"empty_first_item_does_not_end_the_list",
+       {{"", ""}, {"b", ""}, {"", ""}, {"d", ""}},
+       2,
        8 + 15},
       {"cut_to_30", {{long_item, long_help}}, 1, 8 * 30 + 15},
   };
@@ -79,10 +94,12 @@ TEST_F(MenuTest, BarPacksTitlesFromTheLeftAndPutsTheLastAtTheRightEnd) {
     toolkit::MenuBarRec bar;
     toolkit::InitMenuBar(99, 99, 4, 1, 14, 15, 7, {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
     EXPECT_EQ(bar.ItemCount, 3);
-    const std::array<std::int16_t, 12> start = {-1, 0, 17, static_cast<std::int16_t>(last_start),
-                                                5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000};
-    const std::array<std::int16_t, 12> end = {-1, 16, 41, static_cast<std::int16_t>(last_start + 8),
-                                              5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000};
+    const std::array<std::int16_t, 12> start = {
+        -1,   0,    17,  static_cast<std::int16_t>(last_start), 5000, 5000, 5000, 5000, 5000,
+        5000, 5000, 5000};
+    const std::array<std::int16_t, 12> end = {
+        -1,   16,   41,  static_cast<std::int16_t>(last_start + 8), 5000, 5000, 5000, 5000, 5000,
+        5000, 5000, 5000};
     EXPECT_EQ(bar.TitleStart, start);
     EXPECT_EQ(bar.TitleEnd, end);
     EXPECT_EQ(bar.X1, 1);
@@ -99,7 +116,7 @@ TEST_F(MenuTest, TitleUnderThePointer) {
   toolkit::MenuBarRec bar;
   toolkit::InitMenuBar(0, 0, 4, 1, 14, 15, 7, {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
   // The last title answers from the end of the one before it to the right edge.
-  const std::vector<std::pair<int, int>> cases = {{0, 1},  {16, 1},  {17, 2},  {41, 2},
+  const std::vector<std::pair<int, int>> cases = {{0, 1},  {16, 1},  {17, 2}, {41, 2},
                                                   {42, 3}, {629, 3}, {639, 3}};
   for (const auto& [x, title] : cases) {
     screen::MouseX = static_cast<std::uint16_t>(x);
@@ -121,11 +138,11 @@ TEST_F(MenuTest, ItemUnderThePointerAndTheToleranceAroundTheMenu) {
     bool left;
   };
   const std::vector<Case> cases = {
-      {120, 53, 1, false},     {120, 52, kKept, false}, {120, 67, 1, false},
-      {120, 68, kKept, false}, {120, 69, 2, false},     {120, 131, 5, false},
+      {120, 53, 1, false},      {120, 52, kKept, false}, {120, 67, 1, false},
+      {120, 68, kKept, false},  {120, 69, 2, false},     {120, 131, 5, false},
       {120, 145, kKept, false}, {120, 146, kKept, true}, {120, 42, kKept, false},
-      {120, 41, kKept, true},  {99, 60, 1, false},      {98, 60, kKept, true},
-      {156, 60, 1, false},     {157, 60, kKept, true},
+      {120, 41, kKept, true},   {99, 60, 1, false},      {98, 60, kKept, true},
+      {156, 60, 1, false},      {157, 60, kKept, true},
   };
   for (const Case& c : cases) {
     screen::MouseX = static_cast<std::uint16_t>(c.x);
@@ -154,8 +171,10 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
       for (int x = 0; x < platform::FrameWidth(); ++x) {
         const int rx = x - m.X1;
         const int ry = y - m.Y1;
-        const bool in_band = rx >= 1 && rx <= m.Width - 2 && ry >= 16 * item - 11 && ry <= 16 * item + 4;
-        const std::uint8_t expected = in_band ? Pixel(before, x, y) ^ m.HighlightColor : Pixel(before, x, y);
+        const bool in_band =
+            rx >= 1 && rx <= m.Width - 2 && ry >= 16 * item - 11 && ry <= 16 * item + 4;
+        const std::uint8_t expected =
+            in_band ? Pixel(before, x, y) ^ m.HighlightColor : Pixel(before, x, y);
         ASSERT_EQ(Pixel(lit, x, y), expected) << x << ", " << y;
       }
     }
@@ -222,7 +241,8 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   const std::vector<std::uint8_t> before = Frame();
   const std::uint32_t heap = platform::MaxAvail();
   // The wait lets the menu's flush of the keyboard pass first.
-  const scripted::RunResult r = RunScript("wait 20\n" + GetParam().script, [&] { toolkit::RunMenu(m); });
+  const scripted::RunResult r =
+      RunScript("wait 20\n" + GetParam().script, [&] { toolkit::RunMenu(m); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(m.Choice, GetParam().choice);
   EXPECT_EQ(m.Marks[1], GetParam().choice);
@@ -232,9 +252,7 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   EXPECT_TRUE(screen::MouseVisible);
 }
 
-std::string At(int item) {
-  return std::to_string(120) + " " + std::to_string(50 + 16 * item - 6);
-}
+std::string At(int item) { return std::to_string(120) + " " + std::to_string(50 + 16 * item - 6); }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, RunMenuTest,
@@ -243,13 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"down_twice", "key down down enter", 3},
         RunCase{"down_stops_at_the_last", "key down down down down down down down enter", 5},
         RunCase{"up_stops_at_the_first", "key up up enter", 1},
-        RunCase{"down_and_back", "key down down up enter", 2},
-        RunCase{"esc", "key down esc", 0},
+        RunCase{"down_and_back", "key down down up enter", 2}, RunCase{"esc", "key down esc", 0},
         RunCase{"click", "click " + At(4), 4},
         RunCase{"pointer_then_enter", "move " + At(5) + "\nwait 20\nkey enter", 5},
         RunCase{"both_buttons_choose_nothing",
-                "move " + At(3) + "\ndown right\ndown left\nwait 50\nup left\nwait 20\nup right\n"
-                "wait 20\nkey esc",
+                "move " + At(3) +
+                    "\ndown right\ndown left\nwait 50\nup left\nwait 20\nup right\n"
+                    "wait 20\nkey esc",
                 0},
         RunCase{"right_button_chooses_nothing",
                 "move " + At(3) + "\ndown right\nwait 50\nup right\nwait 20\nkey esc", 0},
@@ -275,7 +293,8 @@ TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
     BuildFiveItems(m);
     m.Marks[1] = 3;
     m.Marks[2] = 4;
-    RunScript("wait 20\nkey esc", [&] { c.marked ? toolkit::RunMarkedMenu(m) : toolkit::RunMenu(m); });
+    RunScript("wait 20\nkey esc",
+              [&] { c.marked ? toolkit::RunMarkedMenu(m) : toolkit::RunMenu(m); });
     EXPECT_EQ(m.Marks[1], c.mark_after_esc);
     EXPECT_EQ(m.Marks[2], 4);
     // The pointer was put on item 1.
@@ -384,7 +403,8 @@ TEST_P(TrackMenuBarTest, FollowsPointerAndKeys) {
   const TrackCase& c = GetParam();
   screen::MouseSetPos(static_cast<std::uint16_t>(c.start_x), static_cast<std::uint16_t>(c.start_y));
   const std::vector<std::uint8_t> before = Frame();
-  const scripted::RunResult r = RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
+  const scripted::RunResult r =
+      RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(bar.Choice, c.choice);
   EXPECT_EQ(toolkit::MenuLoopState, c.loop_state);
@@ -403,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"right_stops_at_the_last", 5, 8, "key right right right right enter", 3, 1, 0},
         TrackCase{"left_stops_at_the_first", 30, 8, "key left left left enter", 1, 1, 0},
         TrackCase{"down_leaves_without_choice", 5, 8, "key down", 0, 1, 10},
-        TrackCase{"up_stops_at_the_top", 5, 2, "key up\nwait 20\nkey up\nwait 20\nkey esc", 0, 0, 1},
+        TrackCase{"up_stops_at_the_top", 5, 2, "key up\nwait 20\nkey up\nwait 20\nkey esc", 0, 0,
+                  1},
         TrackCase{"pointer_below_the_bar", 5, 8, "move 5 19\nwait 20\nmove 5 20", 0, 111, 20},
         TrackCase{"both_buttons_choose_nothing", 5, 8,
                   "down right\ndown left\nwait 50\nup left\nwait 20\nup right\nwait 20\nkey esc", 0,
@@ -435,7 +456,8 @@ TEST_F(MenuTest, HelpLineIsCentredAndStartsAtTheLeftWhenTooLong) {
   toolkit::MenuRec m;
   BuildFiveItems(m);
   const char block = static_cast<char>(219);  // a full cell, so ink starts at x
-  for (const auto& [length, x] : std::vector<std::pair<int, int>>{{10, 279}, {79, 3}, {80, 0}, {90, 0}}) {
+  for (const auto& [length, x] :
+       std::vector<std::pair<int, int>>{{10, 279}, {79, 3}, {80, 0}, {90, 0}}) {
     toolkit::ShowHelpLine(m, std::string(static_cast<std::size_t>(length), block));
     const std::vector<std::uint8_t> f = Frame();
     int first = -1;

@@ -94,8 +94,8 @@ inline scripted::RunResult RunScript(std::string_view script, const std::functio
 // Colours of the normal 16-colour menu scheme.
 inline constexpr std::uint16_t kHighlight = 4, kItemText = 1, kText = 14, kFrame = 15, kFill = 7;
 
-inline void BuildMenu(std::int16_t x, std::int16_t y, std::initializer_list<toolkit::MenuEntry> entries,
-                      toolkit::MenuRec& m) {
+inline void BuildMenu(std::int16_t x, std::int16_t y,
+                      std::initializer_list<toolkit::MenuEntry> entries, toolkit::MenuRec& m) {
   toolkit::InitMenu(x, y, kHighlight, kItemText, kText, kFrame, kFill, entries, m);
 }
 
@@ -103,7 +103,10 @@ inline void BuildMenu(std::int16_t x, std::int16_t y, std::initializer_list<tool
 // 50 + 16i + 1.
 inline void BuildFiveItems(toolkit::MenuRec& m) {
   BuildMenu(100, 50,
-            {{"Eins", "help 1"}, {"Zwei", "help 2"}, {"Drei", "help 3"}, {"Vier", "help 4"},
+            {{"Eins", "help 1"},
+             {"Zwei", "help 2"},
+             {"Drei", "help 3"},
+             {"Vier", "help 4"},
              {"Fuenf", "help 5"}},
             m);
 }
@@ -115,8 +118,15 @@ inline void BuildFileList(toolkit::MenuRec& list) {
   constexpr std::string_view kBlank = "              ";
   constexpr std::string_view kHelp = " Laden ";
   BuildMenu(100, 70,
-            {{"^^^  LADEN  ^^^  ", ""}, {kBlank, kHelp}, {kBlank, kHelp}, {kBlank, kHelp},
-             {kBlank, kHelp}, {kBlank, kHelp}, {kBlank, kHelp}, {kBlank, kHelp}, {kBlank, kHelp},
+            {{"^^^  LADEN  ^^^  ", ""},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
+             {kBlank, kHelp},
              {" vvv         vvv ", "   "}},
             list);
 }

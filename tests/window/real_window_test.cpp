@@ -236,13 +236,14 @@ class RealWindow : public ::testing::Test {
   }
 
   void MoveMouseTo(Point picture_point) {
-    const Letterbox box = FitPicture(geometry_.width, geometry_.height, kPictureWidth, kPictureHeight);
+    const Letterbox box =
+        FitPicture(geometry_.width, geometry_.height, kPictureWidth, kPictureHeight);
     const platform::sdl::Sizes sizes{kPictureWidth,    kPictureHeight,  geometry_.width,
                                      geometry_.height, geometry_.width, geometry_.height};
     const platform::sdl::WindowPoint w =
         platform::sdl::PictureToWindow(picture_point.x, picture_point.y, box, sizes);
-    ASSERT_TRUE(server_->Xdotool({"mousemove", std::to_string(geometry_.x + w.x),
-                                  std::to_string(geometry_.y + w.y)}));
+    ASSERT_TRUE(server_->Xdotool(
+        {"mousemove", std::to_string(geometry_.x + w.x), std::to_string(geometry_.y + w.y)}));
   }
 
   void Key(const std::string& key) { ASSERT_TRUE(server_->Xdotool({"key", key})); }
@@ -373,7 +374,6 @@ TEST_F(RealWindow, KeysAndMouseMoveTheProgramsPointer) {
   EXPECT_EQ(*status, 0);
 }
 
-
 // A short lesson as a teacher gives it, with the keyboard alone: leave the
 // experiment mode, " Datei " -> "N E U", "  Startwerte " -> "Puls von links",
 // a few images with "+", and the end item. The chain on the screen must be
@@ -383,11 +383,11 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
 
   const std::vector<std::string> keys = {
-      "Escape",                                  // leave the experiment mode
-      "Return", "Return",                        // " Datei ", "N E U"
-      "Escape", "Right", "Right", "Right", "Return",  // "  Startwerte "
-      "Down", "Return",                          // "Puls von links"
-      "plus", "plus", "plus", "plus", "plus", "plus", "plus", "plus"};
+      "Escape",                                        // leave the experiment mode
+      "Return", "Return",                              // " Datei ", "N E U"
+      "Escape", "Right",  "Right", "Right", "Return",  // "  Startwerte "
+      "Down",   "Return",                              // "Puls von links"
+      "plus",   "plus",   "plus",  "plus",  "plus",   "plus", "plus", "plus"};
   for (const std::string& key : keys) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(250ms);
@@ -395,7 +395,10 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
 
   std::string script = "wait 300\n";
   for (const std::string& key : keys) {
-    const std::string name = key == "Escape" ? "Esc" : key == "Return" ? "Enter" : key == "plus" ? "+" : key;
+    const std::string name = key == "Escape"   ? "Esc"
+                             : key == "Return" ? "Enter"
+                             : key == "plus"   ? "+"
+                                               : key;
     script += "key " + name + "\nwait 250\n";
   }
   script += "shot " + (dir_ / "lesson.png").string() + "\n";
@@ -403,8 +406,8 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
     std::ofstream out(dir_ / "lesson.txt");
     out << script;
   }
-  const CommandResult headless =
-      window_test::Run({std::string(KAVENT_BINARY_DIR) + "/kavent-headless", (dir_ / "lesson.txt").string()}, {});
+  const CommandResult headless = window_test::Run(
+      {std::string(KAVENT_BINARY_DIR) + "/kavent-headless", (dir_ / "lesson.txt").string()}, {});
   ASSERT_EQ(headless.status, 0) << headless.output;
   const std::optional<Image> expected = ReadPng(dir_ / "lesson.png");
   ASSERT_TRUE(expected.has_value());
@@ -438,7 +441,7 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   EXPECT_EQ(differing, 0) << "pixels of the chain that differ from the scripted run";
 
   for (const char* key : {"Escape", "Return", "Down", "Down", "Down", "Down", "Down", "Down",
-                                 "Down", "Down", "Return"}) {
+                          "Down", "Down", "Return"}) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(150ms);
   }

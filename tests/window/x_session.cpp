@@ -1,8 +1,8 @@
 #include "x_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -152,8 +152,8 @@ CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::s
 std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic, width, height, maxval;
-  if (!ReadToken(in, magic) || magic != "P6" || !ReadToken(in, width) ||
-      !ReadToken(in, height) || !ReadToken(in, maxval)) {
+  if (!ReadToken(in, magic) || magic != "P6" || !ReadToken(in, width) || !ReadToken(in, height) ||
+      !ReadToken(in, maxval)) {
     return std::nullopt;
   }
   Image image;

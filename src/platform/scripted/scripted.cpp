@@ -134,21 +134,11 @@ void Record(const Command& c) {
   const auto op = static_cast<RecordOp>(c.a);
   platform::RecordingFile file = platform::RecordingFile::kCsv;
   switch (op) {
-    case RecordOp::kStart:
-      platform::StartRecording();
-      return;
-    case RecordOp::kStop:
-      platform::StopRecording();
-      return;
-    case RecordOp::kCsv:
-      file = platform::RecordingFile::kCsv;
-      break;
-    case RecordOp::kSpaceTime:
-      file = platform::RecordingFile::kSpaceTime;
-      break;
-    case RecordOp::kGif:
-      file = platform::RecordingFile::kGif;
-      break;
+    case RecordOp::kStart: platform::StartRecording(); return;
+    case RecordOp::kStop: platform::StopRecording(); return;
+    case RecordOp::kCsv: file = platform::RecordingFile::kCsv; break;
+    case RecordOp::kSpaceTime: file = platform::RecordingFile::kSpaceTime; break;
+    case RecordOp::kGif: file = platform::RecordingFile::kGif; break;
   }
   const std::string path = FromStartDir(c.text).string();
   std::string error;
@@ -161,9 +151,7 @@ void Execute(const Command& c) {
   switch (c.op) {
     case Op::kKey: platform::PushKey(static_cast<std::uint8_t>(c.a)); break;
     case Op::kExtendedKey: platform::PushExtendedKey(static_cast<std::uint8_t>(c.a)); break;
-    case Op::kMove:
-      platform::FeedMouse(c.a, c.b, platform::CurrentMousePointer().buttons);
-      break;
+    case Op::kMove: platform::FeedMouse(c.a, c.b, platform::CurrentMousePointer().buttons); break;
     case Op::kButtonDown: PressButton(c.a, true); break;
     case Op::kButtonUp: PressButton(c.a, false); break;
     case Op::kWait:
@@ -171,9 +159,7 @@ void Execute(const Command& c) {
       break;
     case Op::kShot: TakeShot(c); break;
     case Op::kDump: TakeDump(c); break;
-    case Op::kRecord:
-      Record(c);
-      break;
+    case Op::kRecord: Record(c); break;
     case Op::kExpectExit: break;  // taken when the run starts
   }
 }
@@ -192,7 +178,8 @@ void EndRunWhenDue() {
   if (machine.next < machine.commands.size() || machine.now_us < machine.hold_until_us) return;
   if (!machine.script_done) {
     machine.script_done = true;
-    machine.end_at_us = machine.now_us + static_cast<std::uint64_t>(machine.options.grace_ms) * 1000;
+    machine.end_at_us =
+        machine.now_us + static_cast<std::uint64_t>(machine.options.grace_ms) * 1000;
     return;
   }
   if (machine.now_us >= machine.end_at_us) throw ScriptEnded{};
@@ -329,8 +316,8 @@ Command KeyCommand(int line, const std::string& word) {
   }
   std::size_t pos = 0;
   const char32_t code_point = platform::DecodeUtf8(word, pos);
-  const int byte = code_point < 0x80 ? static_cast<int>(code_point)
-                                     : platform::Cp437FromUnicode(code_point);
+  const int byte =
+      code_point < 0x80 ? static_cast<int>(code_point) : platform::Cp437FromUnicode(code_point);
   if (pos != word.size() || byte < 0) Fail(line, "unknown key '" + word + "'");
   c.op = Op::kKey;
   c.a = byte;
@@ -362,7 +349,8 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
   if (text.empty() || text.front() == '#') return;
   const auto space = text.find_first_of(" \t");
   const std::string verb = Lower(text.substr(0, space));
-  std::string_view rest = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+  std::string_view rest =
+      space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
 
   if (verb == "type") {
     // The rest of the line as it stands, after the one blank that ends "type".

@@ -28,7 +28,7 @@ namespace scripted {
 struct Options {
   platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga;
   bool mouse = true;
-  std::uint32_t memory = 0;  // the heap's largest free block; 0 = the default
+  std::uint32_t memory = 0;       // the heap's largest free block; 0 = the default
   std::vector<std::string> args;  // the program's command line
   std::string dir;                // its current directory; empty = unchanged
   std::uint32_t seed = 0;         // the clock Randomize reads starts here
@@ -50,10 +50,10 @@ void QueueScript(std::string_view lines);
 Options LoadScript(std::string_view text, Options base);
 
 struct RunResult {
-  bool returned = false;      // the function came back by itself
-  bool halted = false;        // Halt was called
-  int exit_code = 0;          // Halt's code
-  bool script_ended = false;  // the script (and its grace time) ran out
+  bool returned = false;              // the function came back by itself
+  bool halted = false;                // Halt was called
+  int exit_code = 0;                  // Halt's code
+  bool script_ended = false;          // the script (and its grace time) ran out
   std::vector<std::string> failures;  // failed expectations, file errors
 };
 // Runs fn on the installed machine until it returns, halts, or the script

@@ -61,20 +61,16 @@ KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers) {
   if (modifiers.ctrl || alt) return {};
 
   switch (key) {
-    case KeyId::kEscape:
-      return Key(platform::kEscapeKey);
+    case KeyId::kEscape: return Key(platform::kEscapeKey);
     case KeyId::kReturn:
-    case KeyId::kKeypadEnter:
-      return Key(platform::kEnterKey);
-    case KeyId::kBackspace:
-      return Key(platform::kBackspaceKey);
-    case KeyId::kTab:
-      return Key(platform::kTabKey);
+    case KeyId::kKeypadEnter: return Key(platform::kEnterKey);
+    case KeyId::kBackspace: return Key(platform::kBackspaceKey);
+    case KeyId::kTab: return Key(platform::kTabKey);
     default: break;
   }
   if (key >= KeyId::kF1 && key <= KeyId::kF10) {
-    return Extended(static_cast<std::uint8_t>(kScanF1 + (static_cast<int>(key) -
-                                                         static_cast<int>(KeyId::kF1))));
+    return Extended(static_cast<std::uint8_t>(
+        kScanF1 + (static_cast<int>(key) - static_cast<int>(KeyId::kF1))));
   }
   if (IsKeypadDigitOrPeriod(key)) {
     // With Num Lock on the digit arrives as text.

@@ -625,9 +625,9 @@ bool OpenWindow(std::string& error) {
   SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = InitialScale(kDefaultWidth, kDefaultHeight, usable.w, usable.h);
-  state.window = SDL_CreateWindow("KAVENT 1 L", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  kDefaultWidth * scale, kDefaultHeight * scale,
-                                  SDL_WINDOW_RESIZABLE);
+  state.window =
+      SDL_CreateWindow("KAVENT 1 L", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kDefaultWidth * scale, kDefaultHeight * scale, SDL_WINDOW_RESIZABLE);
   if (state.window != nullptr) state.renderer = CreateRenderer();
   if (state.renderer == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();

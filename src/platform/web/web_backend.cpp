@@ -119,12 +119,8 @@ void Handle(const int (&e)[3]) {
       if (byte >= 0x20 && byte != 0x7F) PushKey(static_cast<std::uint8_t>(byte));
       break;
     }
-    case kControlKey:
-      PushKey(static_cast<std::uint8_t>(e[1]));
-      break;
-    case kExtendedKey:
-      PushExtendedKey(static_cast<std::uint8_t>(e[1]));
-      break;
+    case kControlKey: PushKey(static_cast<std::uint8_t>(e[1])); break;
+    case kExtendedKey: PushExtendedKey(static_cast<std::uint8_t>(e[1])); break;
     case kMouseAt:
       state.pointer.Absolute(e[1], e[2]);
       FeedPointer();
@@ -141,14 +137,9 @@ void Handle(const int (&e)[3]) {
       state.buttons = static_cast<std::uint16_t>(e[1] & 7);
       FeedPointer();
       break;
-    case kScreenshot:
-      SendScreenshot();
-      break;
-    case kRecord:
-      ToggleRecording();
-      break;
-    default:
-      break;
+    case kScreenshot: SendScreenshot(); break;
+    case kRecord: ToggleRecording(); break;
+    default: break;
   }
 }
 
