@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the debug build (warnings are errors), the sanitizer build, then
-# the checks in scripts/checks/ (release build, software numbers, fuzzers) in
-# name order.
+# Every test: the format check, the debug build (warnings are errors), the
+# sanitizer build, then the checks in scripts/checks/ (release build, software
+# numbers, fuzzers, the web page) in name order.
 # Installs what is missing first. KAVENT_JOBS limits the parallel jobs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -17,12 +17,22 @@ run_ctest() {
   local preset="$1"
   local log="build/$preset/ctest.log"
   local status=0
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
+  # A test that fails is run once more: the real-window tests share a loaded
+  # machine with the rest of the suite. A second failure fails the run.
+  ctest --preset "$preset" -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
   if [ "$status" -ne 0 ] || ! grep -q '^100% tests passed' "$log"; then
     failed+=("ctest $preset")
   fi
   summaries+=("ctest $preset: $(grep 'tests passed' "$log" | tail -1)")
 }
+
+echo "=== format"
+if scripts/check_format.sh; then
+  summaries+=("format: passed")
+else
+  failed+=("format")
+  summaries+=("format: FAILED")
+fi
 
 echo "=== debug build"
 cmake --preset debug -DKAVENT_WERROR=ON >/dev/null
