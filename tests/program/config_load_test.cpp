@@ -1,0 +1,119 @@
+// What a lesson sees after a configuration is loaded, from the file list and
+// from the command line: the file's colours, its formula, and the session's
+// state left alone when the file is no configuration.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formula/entry_screen.h"
+#include "formula/formula_text.h"
+#include "menus/config_files.h"
+#include "menus/menu_tree.h"
+#include "platform/graphics.h"
+#include "platform/numbers.h"
+#include "program_fixture.h"
+#include "screen/colours.h"
+#include "simulation/chain_state.h"
+
+namespace program_test {
+namespace {
+
+using A = menus::MenuAction;
+
+const std::string kPointerOffTheBar = "move 300 300\nwait 100\n";
+
+std::vector<std::uint8_t> Frame() {
+  const std::size_t size = static_cast<std::size_t>(platform::FrameWidth()) *
+                           static_cast<std::size_t>(platform::FrameHeight());
+  return {platform::FramePixels(), platform::FramePixels() + size};
+}
+
+// "x,y" of the first pixel that is neither 0 nor 15, or empty.
+std::string FirstColouredPixel() {
+  for (int y = 0; y < platform::FrameHeight(); ++y) {
+    for (int x = 0; x < platform::FrameWidth(); ++x) {
+      const std::uint8_t c = PixelAt(x, y);
+      if (c != 0 && c != 15) {
+        return std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(c);
+      }
+    }
+  }
+  return {};
+}
+
+// The menus, the form and the chain take their colours from the slots.
+void ExpectEverythingInTheSlotsColours() {
+  EXPECT_EQ(menus::MenuBar.FillColor, screen::MenuFillColor);
+  EXPECT_EQ(menus::FileMenu.FillColor, screen::MenuFillColor);
+  EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::MenuItemColor);
+  EXPECT_EQ(formula::FormulaForm.DrawBackColor, screen::FormPaperColor);
+}
+
+struct ListColourCase {
+  const char* name;
+  bool file_mono;
+};
+void PrintTo(const ListColourCase& c, std::ostream* os) { *os << c.name; }
+
+class ListLoadColours : public ConfigurationMenu,
+                        public testing::WithParamInterface<ListColourCase> {};
+
+// A file saved in one colour set and loaded from the list in a session of
+// the other: the screen afterwards is the one a session already in the
+// file's colours shows after the same load, pixel for pixel.
+TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
+  const ListColourCase& c = GetParam();
+  menus::ConfigRecord record = StartUpRecord();
+  record.MonoDisplay = c.file_mono;
+  record.MaterialBoundary = 20;  // both materials on the screen
+  SetAtRest(record, 10, simulation::W1 / 4);
+  WriteConfig(dir_ / "Test.cfg", record);
+  const std::string toggle = Choose(A::kMonoOrColour);
+  const std::string load = kLoadFirstFile + kPointerOffTheBar;
+
+  RunProgram(kLeaveExperiment + (c.file_mono ? toggle : "") + load, options_);
+  ASSERT_EQ(screen::MonoDisplay, c.file_mono);
+  const std::vector<std::uint8_t> same_colours = Frame();
+
+  RunProgram(kLeaveExperiment + (c.file_mono ? "" : toggle) + load, options_);
+  EXPECT_EQ(screen::MonoDisplay, c.file_mono);
+  EXPECT_EQ(screen::Material1Color, c.file_mono ? 15 : 14);
+  ExpectEverythingInTheSlotsColours();
+  const std::vector<std::uint8_t> other_colours = Frame();
+  ASSERT_EQ(other_colours.size(), same_colours.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < same_colours.size(); ++i)
+    differing += other_colours[i] != same_colours[i];
+  EXPECT_EQ(differing, 0) << "pixels drawn in the session's colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ListLoadColours,
+                         testing::Values(ListColourCase{"MonoFileInAColourSession", true},
+                                         ListColourCase{"ColourFileInAMonoSession", false}),
+                         [](const testing::TestParamInfo<ListColourCase>& info) {
+                           return info.param.name;
+                         });
+
+// A monochrome file leaves nothing in colour, the menus opened afterwards
+// included, whichever way it was loaded.
+TEST_F(ConfigurationMenu, AMonochromeFileLeavesNoColourOnTheScreen) {
+  menus::ConfigRecord record = StartUpRecord();
+  record.MonoDisplay = true;
+  WriteConfig(dir_ / "Test.cfg", record);
+  const std::string open_file_menu = Choose(A::kFileMenu) + "wait 100\n";
+  for (const bool from_list : {true, false}) {
+    SCOPED_TRACE(from_list ? "from the list" : "from the command line");
+    scripted::Options options = options_;
+    if (!from_list) options.args = {"Test.cfg"};
+    RunProgram(kLeaveExperiment + (from_list ? kLoadFirstFile : "") + kPointerOffTheBar, options);
+    EXPECT_EQ(FirstColouredPixel(), "");
+    ExpectEverythingInTheSlotsColours();
+    RunProgram(kLeaveExperiment + (from_list ? kLoadFirstFile : "") + open_file_menu, options);
+    EXPECT_EQ(FirstColouredPixel(), "") << "in the open menu";
+  }
+}
+
+}  // namespace
+}  // namespace program_test
