@@ -51,15 +51,16 @@ void LoadConfigurationFromList() {
   ConfigFileName = "*.cfg";
   toolkit::PickFile(ConfigFileName, menus::FileList);
   if (ConfigFileName.empty()) return;
-  menus::LoadConfig(ConfigFileName);
+  bool loaded = menus::LoadConfig(ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  menus::LoadConfig(ConfigFileName);
+  loaded = menus::LoadConfig(ConfigFileName) || loaded;
   simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
-  menus::LoadConfig(ConfigFileName);
-  formula::SetFormulaText(menus::StoredFormulaText);
+  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  // A refused file brought no formula: the copy may be empty or an old save's.
+  if (loaded) formula::SetFormulaText(menus::StoredFormulaText);
   if (screen::StartInExperimentMode) {
     BringClampIntoGripBand();
     RunExperiment();

@@ -1,9 +1,11 @@
 // What a lesson sees after a configuration is loaded, from the file list and
-// from the command line: the file's colours, its formula, and the session's
-// state left alone when the file is no configuration.
+// from the command line: the file's colours, and the session's formula left
+// alone when the file is no configuration.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/graphics.h"
-#include "platform/numbers.h"
 #include "program_fixture.h"
 #include "screen/colours.h"
 #include "simulation/chain_state.h"
@@ -114,6 +115,40 @@ TEST_F(ConfigurationMenu, AMonochromeFileLeavesNoColourOnTheScreen) {
     EXPECT_EQ(FirstColouredPixel(), "") << "in the open menu";
   }
 }
+
+struct RefusedFileCase {
+  const char* name;
+  std::string before;   // what the user did before the load
+  std::string formula;  // the formula in use then, up to its first blank
+};
+void PrintTo(const RefusedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedFile : public ConfigurationMenu,
+                    public testing::WithParamInterface<RefusedFileCase> {};
+
+// A file from the list that is no configuration changes nothing, the formula
+// in use included: neither the empty copy of a session that has not saved
+// nor the formula of an earlier save takes its place.
+TEST_P(RefusedFile, KeepsTheFormulaInUse) {
+  const RefusedFileCase& c = GetParam();
+  {
+    std::ofstream out(dir_ / "Bad.cfg", std::ios::binary);  // listed before Test.cfg
+    out << "not a configuration";
+  }
+  RunProgram(kLeaveExperiment + c.before + kLoadFirstFile + Repeat("key x\nwait 200\n", 3),
+             options_);
+  EXPECT_EQ(formula::FormulaText.view().substr(0, c.formula.size() + 1), c.formula + " ");
+}
+
+const std::string kEnterOne = Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n";
+const std::string kEnterThree = Choose(A::kEnterFormula) + "type 3\nkey Enter\nwait 200\n";
+const std::string kSave = Choose(A::kSaveConfiguration) + "wait 200\nkey Enter\nwait 300\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, RefusedFile,
+    testing::Values(RefusedFileCase{"NothingSavedYet", "", "2*y"},
+                    RefusedFileCase{"EditedAfterASave", kEnterOne + kSave + kEnterThree, "312*y"}),
+    [](const testing::TestParamInfo<RefusedFileCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace program_test
