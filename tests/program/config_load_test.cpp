@@ -55,6 +55,7 @@ void ExpectEverythingInTheSlotsColours() {
 struct ListColourCase {
   const char* name;
   bool file_mono;
+  bool inverted;  // the session's colours inverted before
 };
 void PrintTo(const ListColourCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,7 +64,8 @@ class ListLoadColours : public ConfigurationMenu,
 
 // A file saved in one colour set and loaded from the list in a session of
 // the other: the screen afterwards is the one a session already in the
-// file's colours shows after the same load, pixel for pixel.
+// file's colours shows after the same load, pixel for pixel. Inversion is
+// the session's and stays.
 TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   const ListColourCase& c = GetParam();
   menus::ConfigRecord record = StartUpRecord();
@@ -71,16 +73,19 @@ TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   record.MaterialBoundary = 20;  // both materials on the screen
   SetAtRest(record, 10, simulation::W1 / 4);
   WriteConfig(dir_ / "Test.cfg", record);
+  const std::string start =
+      kLeaveExperiment + (c.inverted ? Choose(A::kInvertColours) : std::string());
   const std::string toggle = Choose(A::kMonoOrColour);
   const std::string load = kLoadFirstFile + kPointerOffTheBar;
 
-  RunProgram(kLeaveExperiment + (c.file_mono ? toggle : "") + load, options_);
+  RunProgram(start + (c.file_mono ? toggle : "") + load, options_);
   ASSERT_EQ(screen::MonoDisplay, c.file_mono);
   const std::vector<std::uint8_t> same_colours = Frame();
 
-  RunProgram(kLeaveExperiment + (c.file_mono ? "" : toggle) + load, options_);
+  RunProgram(start + (c.file_mono ? "" : toggle) + load, options_);
   EXPECT_EQ(screen::MonoDisplay, c.file_mono);
-  EXPECT_EQ(screen::Material1Color, c.file_mono ? 15 : 14);
+  EXPECT_EQ(screen::InvertColours, c.inverted);
+  EXPECT_EQ(screen::Material1Color, c.inverted ? 0 : c.file_mono ? 15 : 14);
   ExpectEverythingInTheSlotsColours();
   const std::vector<std::uint8_t> other_colours = Frame();
   ASSERT_EQ(other_colours.size(), same_colours.size());
@@ -90,12 +95,13 @@ TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   EXPECT_EQ(differing, 0) << "pixels drawn in the session's colours";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ListLoadColours,
-                         testing::Values(ListColourCase{"MonoFileInAColourSession", true},
-                                         ListColourCase{"ColourFileInAMonoSession", false}),
-                         [](const testing::TestParamInfo<ListColourCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ListLoadColours,
+    testing::Values(ListColourCase{"MonoFileInAColourSession", true, false},
+                    ListColourCase{"ColourFileInAMonoSession", false, false},
+                    ListColourCase{"MonoFileInAnInvertedSession", true, true},
+                    ListColourCase{"ColourFileInAnInvertedMonoSession", false, true}),
+    [](const testing::TestParamInfo<ListColourCase>& info) { return info.param.name; });
 
 // A monochrome file leaves nothing in colour, the menus opened afterwards
 // included, whichever way it was loaded.
