@@ -161,10 +161,14 @@ SDL_Texture* Prescaled(int width, int height) {
 void Redraw() {
   // Nothing before the first picture: a black frame first would only delay it.
   if (!state.have_picture) return;
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
   const Placement p = CurrentPlacement();
   const SDL_Rect to{p.box.x, p.box.y, p.box.width, p.box.height};
+  // Only the bars beside a picture need the black: in software a clear of
+  // the whole window costs about a millisecond per frame.
+  if (to.x > 0 || to.y > 0 || to.w < p.sizes.output_width || to.h < p.sizes.output_height) {
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+  }
   SDL_Texture* smoothed = nullptr;
   if (p.box.smooth) {
     smoothed = Prescaled(p.sizes.picture_width * p.box.scale, p.sizes.picture_height * p.box.scale);
