@@ -73,18 +73,25 @@ void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t patt
       if (top > bottom) return;
       std::size_t i = Index(x1, top);
       const auto stride = static_cast<std::size_t>(g.width);
+      // A line over its own colour (a bar or marker drawn where it stands)
+      // changes nothing, and its rows need no second look.
+      std::uint8_t changed = 0;
       if (pen.xor_mode) {
         for (int y = top; y <= bottom; ++y, i += stride) {
           if (g.stamps[i] != pen.stamp) {
             g.stamps[i] = pen.stamp;
             g.frame[i] ^= pen.ink;
+            changed = pen.ink;
           }
         }
       } else {
         std::uint8_t* p = g.frame.data() + i;
-        for (int y = top; y <= bottom; ++y, p += stride) *p = pen.ink;
+        for (int y = top; y <= bottom; ++y, p += stride) {
+          changed |= static_cast<std::uint8_t>(*p ^ pen.ink);
+          *p = pen.ink;
+        }
       }
-      MarkRowsWritten(top, bottom);
+      if (changed != 0) MarkRowsWritten(top, bottom);
     } else {
       if (y1 < c.y1 || y1 > c.y2) return;
       const int left = std::max(std::min(x1, x2), c.x1);

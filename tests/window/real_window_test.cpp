@@ -619,4 +619,37 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
 }
 
 }  // namespace
+// SDL's audio thread runs on while its device is paused. After some seconds
+// of silence the program closes the device, and a click opens it again.
+TEST_F(RealWindow, ASilentProgramHoldsNoAudioThread) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  const auto audio_threads = [this] {
+    int count = 0;
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(program_.pid()) / "task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (std::getline(comm, name) && name.starts_with("SDLAudio")) ++count;
+    }
+    return count;
+  };
+  const auto wait_for = [&](int threads, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (audio_threads() != threads && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return audio_threads() == threads;
+  };
+  EXPECT_TRUE(wait_for(0, 15s)) << "the audio thread still runs in silence";
+  // A bell placed from "  Startwerte " -> "  'Glocke' " sounds its beep.
+  for (const char* key :
+       {"Escape", "Escape", "Right", "Right", "Right", "Return", "Return", "Return"}) {
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(wait_for(1, 5s)) << "no audio thread for the beep";
+}
+
 }  // namespace window_test
