@@ -191,23 +191,18 @@ class RealWindow : public ::testing::Test {
     const std::string asan_options = std::string("ASAN_OPTIONS=") +
                                      (asan != nullptr ? std::string(asan) + ":" : "") +
                                      "detect_leaks=0:verify_asan_link_order=0";
-    // On a fully loaded machine SDL has now and then failed to connect to a
-    // server that had just answered xdotool ("x11 not available"); such a
-    // start is tried again, anything else fails the test.
+    program_ = Child({KAVENT_PROGRAM},
+                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                      asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
+                      "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
+                     dir_, dir_ / "kavent.log");
+    ASSERT_TRUE(program_.started());
+    // A program that has ended shows no window; no need to wait for one.
     std::optional<std::string> id;
-    for (int attempt = 1; attempt <= 3 && !id; ++attempt) {
-      program_ = Child({KAVENT_PROGRAM},
-                       {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                        asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
-                        "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
-                       dir_, dir_ / "kavent.log");
-      ASSERT_TRUE(program_.started());
-      const auto until = std::chrono::steady_clock::now() + 30s;
-      while (!id && std::chrono::steady_clock::now() < until) {
-        id = server_->FindWindow("KAVENT 1 L", 1s);
-        if (!id && program_.WaitExit(0ms).has_value()) break;
-      }
-      if (!id && Tail(dir_ / "kavent.log").find("cannot open a window") == std::string::npos) break;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!id && std::chrono::steady_clock::now() < until) {
+      id = server_->FindWindow("KAVENT 1 L", 1s);
+      if (!id && program_.WaitExit(0ms).has_value()) break;
     }
     ASSERT_TRUE(id.has_value()) << "no window titled \"KAVENT 1 L\" appeared";
     window_ = *id;
