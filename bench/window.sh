@@ -60,11 +60,13 @@ cc -O2 -DLAUNCHER -o "$work/launch" "$root/bench/window/present_shim.c"
 # shellcheck disable=SC2046
 cc -O2 -o "$work/bare_sdl" "$root/bench/window/bare_sdl.c" $(pkg-config --cflags --libs sdl2)
 
+# -noreset: xdotool's clients come and go, and a server that resets when its
+# last client leaves drops a program connecting meanwhile.
 if [ -n "$display" ]; then
-  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   pids+=("$!")
 else
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=("$!")
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   display="$(tr -d '\n' <"$work/display")"
