@@ -619,37 +619,46 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
 }
 
 }  // namespace
-// SDL's audio thread runs on while its device is paused. After some seconds
-// of silence the program closes the device, and a click opens it again.
-TEST_F(RealWindow, ASilentProgramHoldsNoAudioThread) {
+// SDL's audio thread wakes once per buffer while its device is paused.
+// After some seconds of silence the program parks it, and the bell's beep
+// wakes it again.
+TEST_F(RealWindow, ASilentProgramParksItsAudioThread) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
-  const auto audio_threads = [this] {
-    int count = 0;
+  // How often SDL's audio threads have gone to sleep so far.
+  const auto audio_sleeps = [this] {
+    long sleeps = 0;
     const auto tasks = std::filesystem::path("/proc") / std::to_string(program_.pid()) / "task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
       std::ifstream comm(task.path() / "comm");
       std::string name;
-      if (std::getline(comm, name) && name.starts_with("SDLAudio")) ++count;
+      if (!std::getline(comm, name) || !name.starts_with("SDLAudio")) continue;
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("voluntary_ctxt_switches:")) sleeps += std::stol(line.substr(24));
+      }
     }
-    return count;
+    return sleeps;
   };
-  const auto wait_for = [&](int threads, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (audio_threads() != threads && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(50ms);
-    }
-    return audio_threads() == threads;
+  const auto wakes_in_a_second = [&] {
+    const long before = audio_sleeps();
+    std::this_thread::sleep_for(1s);
+    return audio_sleeps() - before;
   };
-  EXPECT_TRUE(wait_for(0, 15s)) << "the audio thread still runs in silence";
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  long wakes = 0;
+  do {
+    wakes = wakes_in_a_second();
+  } while (wakes > 0 && std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(wakes, 0) << "the audio thread still wakes in silence";
   // A bell placed from "  Startwerte " -> "  'Glocke' " sounds its beep.
   for (const char* key :
        {"Escape", "Escape", "Right", "Right", "Right", "Return", "Return", "Return"}) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(250ms);
   }
-  EXPECT_TRUE(wait_for(1, 5s)) << "no audio thread for the beep";
+  EXPECT_GT(wakes_in_a_second(), 20) << "the audio thread did not wake for the beep";
 }
 
 }  // namespace window_test

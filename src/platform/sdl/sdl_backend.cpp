@@ -31,10 +31,12 @@ constexpr int kSampleRate = 44100;
 constexpr std::int16_t kToneAmplitude = 3000;  // of 32767: a speaker, not an alarm
 // How often an idle wait looks whether the audio can be paused yet.
 constexpr int kAudioCheckMs = 50;
-// How long the audio device stays open in silence. SDL's audio thread runs
-// while the device is paused, so a program that has been silent for a while
-// closes it; a click within this time starts without opening it again.
-constexpr std::uint64_t kAudioCloseAfterUs = 3'000'000;
+// SDL's audio thread goes on waking once per buffer while its device is
+// paused. After this long in silence the program holds the device's lock, and
+// the thread sleeps on it until the next tone. (Closing the device instead
+// waits for the thread to end and for the sound server to play out what it
+// was given: 28 ms with the dummy driver, up to 2 s with PulseAudio.)
+constexpr std::uint64_t kAudioParkAfterUs = 3'000'000;
 
 struct WindowState {
   SDL_Window* window = nullptr;
@@ -80,10 +82,11 @@ struct WindowState {
   bool quit_pending = false;
   bool quit_delivered = false;
 
-  SDL_AudioDeviceID audio = 0;  // 0 while closed
+  SDL_AudioDeviceID audio = 0;
   bool audio_paused = true;
   std::uint64_t audio_paused_us = 0;
-  std::unique_ptr<ToneTimeline> tone;  // null without a sound card
+  bool audio_parked = false;  // the program holds the device's lock
+  std::unique_ptr<ToneTimeline> tone;
 };
 
 WindowState state;
@@ -197,7 +200,7 @@ void PaceToRefresh() {
   state.last_present_us = now;
 }
 
-void RestAudio(bool may_close);
+void RestAudio();
 
 void Present(const Frame& frame) {
   Frame shown = frame;
@@ -226,7 +229,7 @@ void Present(const Frame& frame) {
     Redraw();
   }
   PaceToRefresh();
-  RestAudio(rows.Empty());
+  RestAudio();
 }
 
 // --- Pointer --------------------------------------------------------------
@@ -484,15 +487,15 @@ void HandleEvent(const SDL_Event& event) {
 
 void Pump(int wait_ms) {
   SDL_Event event;
-  RestAudio(wait_ms == kWaitForInput);
+  RestAudio();
   // Until the audio has played out a tone and could be paused, come back for
-  // it now and then; once paused, come back to close it.
-  if (state.audio != 0) {
+  // it now and then; once paused, come back to park its thread.
+  if (state.audio != 0 && !state.audio_parked) {
     int audio_wait_ms = kAudioCheckMs;
     if (state.audio_paused) {
-      const std::uint64_t close_us = state.audio_paused_us + kAudioCloseAfterUs;
+      const std::uint64_t park_us = state.audio_paused_us + kAudioParkAfterUs;
       const std::uint64_t now = ClockUs();
-      audio_wait_ms = close_us > now ? static_cast<int>((close_us - now) / 1000 + 1) : 0;
+      audio_wait_ms = park_us > now ? static_cast<int>((park_us - now) / 1000 + 1) : 0;
     }
     if (wait_ms == kWaitForInput || wait_ms > audio_wait_ms) wait_ms = audio_wait_ms;
   }
@@ -533,37 +536,31 @@ void Delay(std::uint32_t ms) {
   }
 }
 
-bool OpenAudioDevice();
-
 // The audio device plays only while a tone sounds or is still to be played;
 // in silence it is paused, and the callback does no work; after a longer
-// silence it is closed.
+// silence its thread is parked.
 void ResumeAudio() {
-  if (!state.tone) return;
-  if (state.audio == 0 && !OpenAudioDevice()) {
-    // The sound card has gone: silent from now on, as without one.
-    state.tone.reset();
-    return;
-  }
-  if (!state.audio_paused) return;
+  if (!state.audio_paused || state.audio == 0) return;
   state.tone->Resume();
   SDL_PauseAudioDevice(state.audio, 0);
   state.audio_paused = false;
+  // Unparked last: the thread's first buffer is then the tone's, not silence.
+  if (state.audio_parked) {
+    SDL_UnlockAudioDevice(state.audio);
+    state.audio_parked = false;
+  }
 }
 
-// Closing waits for SDL's audio thread to end (28 ms with the dummy driver),
-// so it is done only where a late pass shows nothing: in an idle wait, or
-// after a pass that changed no pixel.
-void RestAudio(bool may_close) {
-  if (state.audio == 0) return;
+void RestAudio() {
+  if (state.audio == 0 || state.audio_parked) return;
   if (!state.audio_paused) {
     if (!state.tone->Silent()) return;
     SDL_PauseAudioDevice(state.audio, 1);
     state.audio_paused = true;
     state.audio_paused_us = ClockUs();
-  } else if (may_close && ClockUs() - state.audio_paused_us >= kAudioCloseAfterUs) {
-    SDL_CloseAudioDevice(state.audio);
-    state.audio = 0;
+  } else if (ClockUs() - state.audio_paused_us >= kAudioParkAfterUs) {
+    SDL_LockAudioDevice(state.audio);
+    state.audio_parked = true;
   }
 }
 
@@ -588,33 +585,29 @@ void SDLCALL FillAudio(void* user_data, Uint8* stream, int length) {
                static_cast<std::size_t>(length) / sizeof(std::int16_t), ClockUs());
 }
 
-// Paused until the first tone.
-bool OpenAudioDevice() {
+void OpenSound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 512;
   want.callback = FillAudio;
-  want.userdata = state.tone.get();
   SDL_AudioSpec have{};
-  // No changes to the wanted format are allowed: SDL converts to the
-  // device's.
-  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  state.audio_paused = true;
-  state.audio_paused_us = ClockUs();
-  return state.audio != 0;
-}
-
-void OpenSound() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  // The timeline exists before the callback can run.
+  // The timeline exists before the callback can run. No changes to the
+  // wanted format are allowed: SDL converts to the device's.
   state.tone = std::make_unique<ToneTimeline>(kSampleRate, kToneAmplitude);
-  if (!OpenAudioDevice()) {
+  want.userdata = state.tone.get();
+  state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (state.audio == 0) {
     // No sound card: the program goes on silently.
     state.tone.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
   }
+  // Paused until the first tone.
+  state.audio_paused = true;
+  state.audio_paused_us = ClockUs();
 }
 
 std::uint64_t RefreshPeriodUs() {
@@ -697,6 +690,9 @@ Backend WindowBackend() {
 }
 
 void CloseWindow() {
+  // Closing waits for the audio thread, which must not sleep on the lock.
+  if (state.audio_parked) SDL_UnlockAudioDevice(state.audio);
+  state.audio_parked = false;
   if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
   state.audio = 0;
   state.tone.reset();
