@@ -33,10 +33,14 @@ times = {}
 for line in open(sys.argv[1]):
     path, name, us = line.split()
     times.setdefault((name, path), []).append(float(us))
-print(f"median of {sys.argv[2]} runs, microseconds per image")
+print(f"median of {sys.argv[2]} runs, microseconds per image; the ratios are the medians of")
+print("each round's own ratio (a round's runs follow each other: the machine's load cancels)")
 print(f"{'image':18} {'hardware':>9} {'software':>9} {'wasm':>9} {'soft/hw':>8} {'wasm/hw':>8}")
 for name in sorted({n for n, _ in times}):
-    h, s, w = (statistics.median(times[(name, p)]) for p in ("hardware", "software", "wasm"))
-    print(f"{name:18} {h:9.1f} {s:9.1f} {w:9.1f} {s / h:8.2f} {w / h:8.2f}")
-    print(f"{'':18} {' '.join(f'{v:.0f}' for v in times[(name, 'wasm')])}  (wasm runs)")
+    h, s, w = (times[(name, p)] for p in ("hardware", "software", "wasm"))
+    soft_ratio = statistics.median(b / a for a, b in zip(h, s))
+    wasm_ratios = [b / a for a, b in zip(h, w)]
+    print(f"{name:18} {statistics.median(h):9.1f} {statistics.median(s):9.1f} "
+          f"{statistics.median(w):9.1f} {soft_ratio:8.2f} {statistics.median(wasm_ratios):8.2f}")
+    print(f"{'':18} wasm/hw by round: {' '.join(f'{r:.2f}' for r in wasm_ratios)}")
 PY
