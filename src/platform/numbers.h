@@ -100,7 +100,7 @@ inline std::int32_t RoundProductInIntegers(std::int32_t a, float k) {
   return detail::RoundScaled32((a < 0) != ((bits >> 31) != 0), detail::Magnitude32(a) * m, scale);
 }
 
-// The same with a double: the product, up to 85 bits, is first rounded to
+// The same with a double: the product, up to 84 bits, is first rounded to
 // the format's 64 (ties to even), as the Extended product is, then to the
 // integer.
 inline std::int32_t RoundProductInIntegers(std::int32_t a, double k) {
@@ -119,7 +119,7 @@ inline std::int32_t RoundProductInIntegers(std::int32_t a, double k) {
   const std::uint64_t high = (high_part >> 32) + (low < low_part ? 1 : 0);
   if (high != 0) {
     const int lead = __builtin_clzll(high);
-    const int drop = 64 - lead;  // 1..21 bits beyond the 64 kept
+    const int drop = 64 - lead;  // 1..20 bits beyond the 64 kept
     std::uint64_t kept = (high << lead) | (low >> drop);
     const std::uint64_t rest = low & ((std::uint64_t{1} << drop) - 1);
     const std::uint64_t half = std::uint64_t{1} << (drop - 1);
