@@ -66,10 +66,36 @@ void BM_DrawImage(benchmark::State& state) {
   simulation::ResetChainState();
 }
 
+// The curve, its points alternately above and below a middle row (first
+// argument) by the second argument, in rows of the chain area. The wild
+// values, from a formula that blows up or a file near the 32-bit limits, put
+// the points some 21 000 rows off the screen. Each image erases and draws the
+// polyline once.
+void BM_DrawImageCurve(benchmark::State& state) {
+  SetUpProgramScreen(simulation::CalculationMode::kWave);
+  simulation::DisplayStyle = 2;
+  simulation::SelectDrawChainProc();
+  const int n = simulation::BoundedChainLength();
+  const auto middle = static_cast<std::int32_t>(state.range(0) * simulation::DisplayScale);
+  const auto amplitude = static_cast<std::int32_t>(state.range(1) * simulation::DisplayScale);
+  std::int32_t sign = 1;
+  for (auto _ : state) {
+    for (int i = 1; i <= n; ++i) {
+      (*simulation::ChainNew)[i] = middle + (i % 2 == 0 ? sign : -sign) * amplitude;
+    }
+    sign = -sign;
+    simulation::DrawImage();
+    benchmark::ClobberMemory();
+  }
+  simulation::ResetChainState();
+}
+
 BENCHMARK(BM_WaveImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeatImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaveStepsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawImage)->Unit(benchmark::kMicrosecond);
+// An ordinary wave, and the wild values.
+BENCHMARK(BM_DrawImageCurve)->Args({180, 100})->Args({0, 21474})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

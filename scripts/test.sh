@@ -17,9 +17,7 @@ run_ctest() {
   local preset="$1"
   local log="build/$preset/ctest.log"
   local status=0
-  # A test that fails is run once more: the real-window tests share a loaded
-  # machine with the rest of the suite. A second failure fails the run.
-  ctest --preset "$preset" -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
   if [ "$status" -ne 0 ] || ! grep -q '^100% tests passed' "$log"; then
     failed+=("ctest $preset")
   fi

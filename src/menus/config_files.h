@@ -46,7 +46,7 @@ void SaveConfig();
 // anything: false (after a message) when the file cannot be opened or read
 // ("Speicherfehler") or is not a configuration, and then nothing has changed. On true every stored
 // global has been replaced and DrawChainProc follows the loaded DisplayStyle; step rule and
-// boundary procedures are the caller's.
+// boundary procedures, and showing the loaded MonoDisplay's colours, are the caller's.
 bool LoadConfig(std::string_view name);
 
 // --- The file's bytes, without dialogs ----------------------------------------
@@ -103,7 +103,8 @@ enum class ConfigCheck {
 // A chain level that has not been allocated counts as all zero.
 ConfigRecord CaptureConfig();
 // Replaces every stored global at once, then picks DrawChainProc from the
-// loaded DisplayStyle. Does not install step rules or boundary procedures.
+// loaded DisplayStyle. Does not install step rules or boundary procedures,
+// nor fill the colour slots.
 void ApplyConfig(const ConfigRecord& record);
 
 // The 2810 bytes of a file; reserved and unused bytes and the characters

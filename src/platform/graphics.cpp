@@ -322,17 +322,19 @@ std::uint16_t GetColor() { return g.color; }
 
 void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thickness) {
   static constexpr std::uint16_t kPatterns[] = {0xFFFF, 0xCCCC, 0xF878, 0xF8F8};
-  if (style > 4 || (thickness != kNormWidth && thickness != kThickWidth)) {
+  if (style > kUserBitLn || (thickness != kNormWidth && thickness != kThickWidth)) {
     gfx::SetError(grError);
     return;
   }
   g.line = {style, pattern, thickness};
-  g.line_pattern = style == 4 ? pattern : kPatterns[style];
+  g.line_pattern = style == kUserBitLn ? pattern : kPatterns[style];
 }
 
 void GetLineSettings(LineSettingsType& settings) { settings = g.line; }
 
 void SetWriteMode(std::int16_t mode) { g.write_mode = (mode == kXorPut) ? kXorPut : kCopyPut; }
+
+std::int16_t GetWriteMode() { return g.write_mode; }
 
 void SetFillStyle(std::uint16_t pattern, std::uint16_t color) {
   if (pattern > kCloseDotFill) {
@@ -477,8 +479,19 @@ bool RowsWrittenSince(std::uint32_t mark, int& first, int& last) {
   return highest >= 0;
 }
 
+bool AnyRowWrittenSince(std::uint32_t mark, int y1, int y2) {
+  const int rows = static_cast<int>(g.row_written.size());
+  for (int y = std::max(y1, 0); y <= std::min(y2, rows - 1); ++y) {
+    if (g.row_written[static_cast<std::size_t>(y)] >= mark) return true;
+  }
+  return false;
+}
+
 void ResetGraphicsState() {
+  // Marks taken before stay valid: the fresh frame counts as drawn after them.
+  const std::uint32_t generation = g.write_generation;
   g = gfx::GraphicsState{};
+  g.write_generation = generation;
   gfx::AllocateFrame(640, 480);
   gfx::ResetDefaults();
 }

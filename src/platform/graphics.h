@@ -51,6 +51,7 @@ inline constexpr std::uint16_t kVertDir = 1;
 
 // Line styles and widths; write modes.
 inline constexpr std::uint16_t kSolidLn = 0;
+inline constexpr std::uint16_t kUserBitLn = 4;  // the pattern given
 inline constexpr std::uint16_t kNormWidth = 1;
 inline constexpr std::uint16_t kThickWidth = 3;
 inline constexpr std::int16_t kCopyPut = 0;
@@ -69,17 +70,20 @@ void SetDetectedHardware(GraphicsHardware hardware);
 struct PointType {
   std::int16_t x = 0;
   std::int16_t y = 0;
+  friend bool operator==(const PointType&, const PointType&) = default;
 };
 
 struct ViewPortType {
   std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool clip = false;
+  friend bool operator==(const ViewPortType&, const ViewPortType&) = default;
 };
 
 struct LineSettingsType {
   std::uint16_t line_style = kSolidLn;
   std::uint16_t pattern = 0;
   std::uint16_t thickness = kNormWidth;
+  friend bool operator==(const LineSettingsType&, const LineSettingsType&) = default;
 };
 
 struct FillSettingsType {
@@ -123,6 +127,7 @@ std::uint16_t GetColor();
 void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thickness);
 void GetLineSettings(LineSettingsType& settings);
 void SetWriteMode(std::int16_t mode);
+std::int16_t GetWriteMode();
 void SetFillStyle(std::uint16_t pattern, std::uint16_t color);
 void GetFillSettings(FillSettingsType& settings);
 // A font that is not registered falls back to font 0 at size 1, GraphResult -8.
@@ -168,10 +173,13 @@ bool FrameChanged();
 void ClearFrameChanged();
 // Which rows were drawn into since a mark: a reader takes a mark, and later
 // asks of each row whether anything was drawn into it since (any number of
-// readers, each with its own marks).
+// readers, each with its own marks). Every row whose pixels changed is among
+// them; a vertical line over its own colour marks none.
 std::uint32_t RowWriteMark();
 // The first and last row drawn into since the mark; false when none was.
 bool RowsWrittenSince(std::uint32_t mark, int& first, int& last);
+// Whether any of the rows y1..y2 was drawn into since the mark.
+bool AnyRowWrittenSince(std::uint32_t mark, int y1, int y2);
 // Back to the state before the first InitGraph (for tests).
 void ResetGraphicsState();
 

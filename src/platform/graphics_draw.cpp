@@ -59,6 +59,53 @@ std::int16_t Clamp16(int v) {
                                               int{std::numeric_limits<std::int16_t>::max()}));
 }
 
+// A Bresenham line along the major axis a, from a1 over da >= db >= 0 steps,
+// the minor axis b moving by step (+1 or -1) whenever the error term drops
+// below 0; the style pattern is indexed by the step from the line's start.
+// Only the steps inside [a_lo, a_hi] x [b_lo, b_hi] are walked: the state at
+// the first of them is computed, since a curve far off the screen would
+// otherwise walk tens of thousands of pixels per segment.
+template <typename PlotAt>
+void WalkClipped(int a1, int b1, int da, int db, int step, int a_lo, int a_hi, int b_lo, int b_hi,
+                 std::uint16_t pattern, PlotAt plot_at) {
+  // The error term starts at da / 2 and stays in [0, da), so after i steps
+  // the minor axis has moved ceil((i * db - e0) / da) times (0 while that is
+  // not positive). Products reach 2^32: 64 bits.
+  using Wide = long long;
+  constexpr Wide kNever = std::numeric_limits<Wide>::max();
+  const Wide e0 = da / 2;
+  auto moves_after = [&](Wide i) -> Wide {
+    const Wide t = i * db - e0;
+    return t <= 0 ? 0 : (t + da - 1) / da;
+  };
+  // The first step after which the minor axis has moved m times.
+  auto first_step_with = [&](Wide m) -> Wide {
+    if (m <= 0) return 0;
+    if (db == 0) return kNever;
+    return ((m - 1) * da + e0) / db + 1;
+  };
+  const Wide enter = step > 0 ? Wide{b_lo} - b1 : Wide{b1} - b_hi;
+  const Wide leave = step > 0 ? Wide{b_hi} - b1 + 1 : Wide{b1} - b_lo + 1;
+  const Wide from = std::max({Wide{0}, Wide{a_lo} - a1, first_step_with(enter)});
+  const Wide last_inside = first_step_with(leave);
+  const Wide to =
+      std::min({Wide{da}, Wide{a_hi} - a1, last_inside == kNever ? kNever : last_inside - 1});
+  if (from > to) return;
+  const Wide m = moves_after(from);
+  int err = static_cast<int>(e0 - from * db + m * da);
+  int b = b1 + step * static_cast<int>(m);
+  int k = static_cast<int>(from & 15);
+  const int a_end = a1 + static_cast<int>(to);
+  for (int a = a1 + static_cast<int>(from); a <= a_end; ++a, k = (k + 1) & 15) {
+    if (pattern & (0x8000 >> k)) plot_at(a, b);
+    err -= db;
+    if (err < 0) {
+      b += step;
+      err += da;
+    }
+  }
+}
+
 }  // namespace
 
 void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t pattern) {
@@ -73,18 +120,25 @@ void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t patt
       if (top > bottom) return;
       std::size_t i = Index(x1, top);
       const auto stride = static_cast<std::size_t>(g.width);
+      // A line over its own colour (a bar or marker drawn where it stands)
+      // changes nothing, and its rows need no second look.
+      std::uint8_t changed = 0;
       if (pen.xor_mode) {
         for (int y = top; y <= bottom; ++y, i += stride) {
           if (g.stamps[i] != pen.stamp) {
             g.stamps[i] = pen.stamp;
             g.frame[i] ^= pen.ink;
+            changed = pen.ink;
           }
         }
       } else {
         std::uint8_t* p = g.frame.data() + i;
-        for (int y = top; y <= bottom; ++y, p += stride) *p = pen.ink;
+        for (int y = top; y <= bottom; ++y, p += stride) {
+          changed |= static_cast<std::uint8_t>(*p ^ pen.ink);
+          *p = pen.ink;
+        }
       }
-      MarkRowsWritten(top, bottom);
+      if (changed != 0) MarkRowsWritten(top, bottom);
     } else {
       if (y1 < c.y1 || y1 > c.y2) return;
       const int left = std::max(std::min(x1, x2), c.x1);
@@ -111,33 +165,14 @@ void ThinLine(const Pen& pen, int x1, int y1, int x2, int y2, std::uint16_t patt
   // so a line and its reverse cover the same pixels.
   const int dx = std::abs(x2 - x1);
   const int dy = std::abs(y2 - y1);
-  int k = 0;
   if (dx >= dy) {
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-    const int step = y2 >= y1 ? 1 : -1;
-    int err = dx / 2;
-    int y = y1;
-    for (int x = x1; x <= x2; ++x, ++k) {
-      if (pattern & (0x8000 >> (k & 15))) Plot(pen, x, y);
-      err -= dy;
-      if (err < 0) {
-        y += step;
-        err += dx;
-      }
-    }
+    WalkClipped(x1, y1, dx, dy, y2 >= y1 ? 1 : -1, c.x1, c.x2, c.y1, c.y2, pattern,
+                [&](int x, int y) { Plot(pen, x, y); });
   } else {
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-    const int step = x2 >= x1 ? 1 : -1;
-    int err = dy / 2;
-    int x = x1;
-    for (int y = y1; y <= y2; ++y, ++k) {
-      if (pattern & (0x8000 >> (k & 15))) Plot(pen, x, y);
-      err -= dx;
-      if (err < 0) {
-        x += step;
-        err += dy;
-      }
-    }
+    WalkClipped(y1, x1, dy, dx, x2 >= x1 ? 1 : -1, c.y1, c.y2, c.x1, c.x2, pattern,
+                [&](int y, int x) { Plot(pen, x, y); });
   }
 }
 

@@ -30,20 +30,37 @@ using menus::MenuAction;
 using simulation::BoundaryKind;
 using simulation::CalculationMode;
 
+// The screen in the colours now set: the menus are rebuilt, since each keeps
+// the colours it was built with. The bar is drawn again while the title's
+// highlight is on; the highlight is put back, so that the toggle that closes
+// the action removes it instead of drawing it.
+void RepaintInCurrentColours(MenuAction title) {
+  simulation::SetupDisplay();
+  screen::MouseHide();
+  screen::ClearArea(screen::PlotArea);
+  menus::BuildMenuTree();
+  formula::TakeFormColours();
+  toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(title).title);
+}
+
 // The three loads are deliberate: the step rule's set-up and the redraw reset
-// values that the file stores, and each later load brings them back.
+// values that the file stores, and each later load brings them back. The
+// file's colour set is shown before the mode box and the chain are drawn.
 void LoadConfigurationFromList() {
   ConfigFileName = "*.cfg";
   toolkit::PickFile(ConfigFileName, menus::FileList);
   if (ConfigFileName.empty()) return;
-  menus::LoadConfig(ConfigFileName);
+  bool loaded = menus::LoadConfig(ConfigFileName);
+  RepaintInCurrentColours(MenuAction::kFileMenu);
   simulation::SelectStepRule(simulation::CalcMode);
   simulation::ApplyBoundaryKinds();
-  menus::LoadConfig(ConfigFileName);
+  loaded = menus::LoadConfig(ConfigFileName) || loaded;
   simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
-  menus::LoadConfig(ConfigFileName);
-  formula::SetFormulaText(menus::StoredFormulaText);
+  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  // A refused file brought no formula: the copy may be empty or an old save's.
+  if (loaded) formula::SetFormulaText(menus::StoredFormulaText);
   if (screen::StartInExperimentMode) {
     BringClampIntoGripBand();
     RunExperiment();
@@ -93,17 +110,8 @@ void FileMenuAction(std::int16_t choice) {
   }
 }
 
-// The bar is drawn again in the new colours while the title's highlight is
-// on; the highlight is put back, so that the toggle that closes the action
-// removes it instead of drawing it.
 void RefreshColours() {
-  simulation::SetupDisplay();
-  screen::MouseHide();
-  screen::ClearArea(screen::PlotArea);
-  menus::BuildMenuTree();
-  formula::TakeFormColours();
-  toolkit::DrawMenuBar(menus::MenuBar);
-  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(MenuAction::kImageMenu).title);
+  RepaintInCurrentColours(MenuAction::kImageMenu);
   simulation::SelectStepRule(simulation::CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();

@@ -29,6 +29,37 @@ void Bar2(int x) {
   platform::Line(Column(x + 1), BarTop, Column(x + 1), BarBottom);
 }
 
+// What the bars on the screen were drawn from, and when. Drawn again from the
+// same over rows nothing has drawn into since, they would change no pixel.
+struct BarsOnScreen {
+  std::array<platform::PointType, 130> points{};
+  int count = 0;
+  int boundary = 0;
+  std::uint16_t background = 0;
+  std::uint16_t material1 = 0;
+  std::uint16_t material2 = 0;
+  platform::ViewPortType view;
+  platform::LineSettingsType line;
+  bool operator==(const BarsOnScreen&) const = default;
+};
+
+BarsOnScreen DrawnBars;
+std::uint32_t DrawnBarsMark = 0;
+bool HaveDrawnBars = false;
+
+BarsOnScreen BarsToDraw(int n, int boundary) {
+  BarsOnScreen bars;
+  bars.points = ChainPoints;
+  bars.count = n;
+  bars.boundary = boundary;
+  bars.background = screen::BackgroundColor;
+  bars.material1 = screen::Material1Color;
+  bars.material2 = screen::Material2Color;
+  platform::GetViewSettings(bars.view);
+  platform::GetLineSettings(bars.line);
+  return bars;
+}
+
 void SetElement(int k, std::int32_t value) {
   if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
   (*ChainNew)[k] = value;
@@ -142,6 +173,16 @@ void DrawChainBars() {
   screen::MouseHide();
   const int n = BoundedChainLength();
   const int a = std::min<int>(MaterialBoundary, n);
+  // A chain at rest would be drawn 60 times a second to the same pixels.
+  // (XOR drawing is not the same twice.)
+  const BarsOnScreen bars = BarsToDraw(n, a);
+  const bool copied = platform::GetWriteMode() == platform::kCopyPut;
+  if (copied && HaveDrawnBars && bars == DrawnBars && OldChainPoints == ChainPoints &&
+      !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
+                                    bars.view.y1 + BarBottom)) {
+    platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
+    return;
+  }
   platform::SetColor(screen::BackgroundColor);
   for (int i = 1; i <= n; ++i) {
     const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
@@ -152,6 +193,9 @@ void DrawChainBars() {
     platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
     Bar2(new_point.x + new_point.y);
   }
+  DrawnBars = bars;
+  DrawnBarsMark = platform::RowWriteMark();
+  HaveDrawnBars = copied;
 }
 
 // Displacement against element, y in pixels below the top of the chain area.
@@ -175,6 +219,7 @@ void DrawChainCurve() {
 }
 
 void ResetDisplayState() {
+  HaveDrawnBars = false;
   ChainPlotWin = PlotWindow{};
   ChainPoints = {};
   OldChainPoints = {};

@@ -116,4 +116,27 @@ TEST_F(GraphicsTest, RowMarksOfTwoReadersAreTheirOwn) {
   EXPECT_EQ(last, 20);
 }
 
+// A bar drawn again where it stands changes nothing, so that a chain at rest
+// is not compared and uploaded again; the frame still counts as drawn.
+TEST_F(GraphicsTest, AVerticalLineOverItsOwnColourMarksNoRow) {
+  platform::SetColor(14);
+  platform::Line(50, 100, 50, 200);
+  platform::SetWriteMode(platform::kXorPut);
+  platform::SetColor(0);
+  platform::Line(60, 100, 60, 200);  // XOR with 0 changes nothing either
+  platform::SetWriteMode(platform::kCopyPut);
+  platform::SetColor(14);
+  platform::ClearFrameChanged();
+  const std::uint32_t mark = platform::RowWriteMark();
+  platform::Line(50, 200, 50, 100);
+  int first = 0;
+  int last = 0;
+  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
+  EXPECT_TRUE(platform::FrameChanged());
+  platform::Line(50, 90, 50, 150);  // reaches beyond the old line
+  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  EXPECT_EQ(first, 90);
+  EXPECT_EQ(last, 150);
+}
+
 }  // namespace

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "menus/config_files.h"
 #include "menus/menu_tree.h"
 #include "platform/graphics.h"
 #include "platform/scripted/scripted.h"
@@ -58,5 +62,49 @@ inline std::string ChooseKind(simulation::BoundaryKind kind) {
 inline std::uint8_t PixelAt(int x, int y) {
   return platform::FramePixels()[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
 }
+
+// Each case in a directory of its own, the program's current directory.
+class ConfigurationMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kavent-program-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    options_.dir = dir_.string();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  scripted::Options options_;
+};
+
+// The start-up settings as a file records them, without the experiment start.
+inline menus::ConfigRecord StartUpRecord() {
+  shell::ResetProgramState();
+  menus::ConfigRecord record = menus::CaptureConfig();
+  record.StartInExperimentMode = false;
+  record.StartInNonstopMode = false;
+  return record;
+}
+
+inline void WriteConfig(const std::filesystem::path& path, const menus::ConfigRecord& record) {
+  const auto bytes = menus::EncodeConfig(record);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Element i at value in every level: a displacement at rest.
+inline void SetAtRest(menus::ConfigRecord& record, int i, std::int32_t value) {
+  for (simulation::ChainArray& level : record.Levels) level[i] = value;
+}
+
+// The file list opens with its first file under the pointer.
+inline const std::string kLoadFirstFile =
+    Choose(menus::MenuAction::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
 
 }  // namespace program_test

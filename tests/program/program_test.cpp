@@ -228,24 +228,6 @@ TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
   EXPECT_FALSE(platform::InGraphicsMode());
 }
 
-class ConfigurationMenu : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-program-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    options_.dir = dir_.string();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-  scripted::Options options_;
-};
-
 TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   const std::string save = kLeaveExperiment + Choose(A::kChainLength, 16) +
                            Choose(A::kSaveForExperiment) + "wait 200\nkey Enter\nwait 300\n";
@@ -288,27 +270,6 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
 }
 
 // --- Faults a lesson hits ------------------------------------------------------
-
-// The start-up settings as a file records them, without the experiment start.
-menus::ConfigRecord StartUpRecord() {
-  shell::ResetProgramState();
-  menus::ConfigRecord record = menus::CaptureConfig();
-  record.StartInExperimentMode = false;
-  record.StartInNonstopMode = false;
-  return record;
-}
-
-void WriteConfig(const std::filesystem::path& path, const menus::ConfigRecord& record) {
-  const auto bytes = menus::EncodeConfig(record);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-// Element i at value in every level: a displacement at rest.
-void SetAtRest(menus::ConfigRecord& record, int i, std::int32_t value) {
-  for (simulation::ChainArray& level : record.Levels) level[i] = value;
-}
 
 struct SpacingCase {
   const char* name;
@@ -464,9 +425,6 @@ INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours,
                            return info.param == A::kInvertColours ? std::string("Invert")
                                                                   : std::string("MonoColor");
                          });
-
-const std::string kLoadFirstFile =
-    Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n";
 
 // A file holds a displaced chain. The start-up experiment ended with Esc,
 // which leaves the clamp above the grip band; an experiment started after

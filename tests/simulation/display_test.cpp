@@ -84,6 +84,94 @@ TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
   }
 }
 
+// Images of a two-material chain whose bars cross each other and run off the
+// screen, drawn again unchanged, cut between images, and shown in other
+// colours. With `disturb`, a pixel of an old bar (one the next image erases
+// anyway) is drawn over before each image, so that no image is skipped.
+struct BarImages {
+  std::vector<std::vector<std::uint8_t>> pictures;
+  int unchanged = 0;  // images that drew into no row
+};
+
+BarImages CrossingBarImages(bool disturb) {
+  SetChainLength(64);
+  SetMaterialDeviation(2);
+  ClearChainValues();
+  SetupDisplay();
+  RedrawPlot();
+  std::srand(5);
+  BarImages images;
+  for (int image = 0; image < 60; ++image) {
+    if (image % 5 != 4) {
+      for (int i = 1; i <= 64; ++i) (*ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
+      if (image % 4 == 0) (*ChainNew)[image / 4 + 1] = 2000000000;
+    }
+    if (image % 7 == 3) {
+      platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+      const auto x = static_cast<std::int16_t>(image * 10);
+      platform::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
+    }
+    if (image == 29) {
+      screen::InvertColours = true;
+      screen::SetupColours();
+    }
+    for (int i = 0; disturb && i < 64; ++i) {
+      const int column = OldChainPoints[static_cast<std::size_t>(i)].x +
+                         OldChainPoints[static_cast<std::size_t>(i)].y;
+      if (column < 0 || column > 639) continue;
+      platform::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
+      break;
+    }
+    const std::uint32_t mark = platform::RowWriteMark();
+    DrawImage();
+    int first = 0;
+    int last = 0;
+    if (!platform::RowsWrittenSince(mark, first, last)) ++images.unchanged;
+    images.pictures.emplace_back(
+        platform::FramePixels(),
+        platform::FramePixels() + platform::FrameWidth() * platform::FrameHeight());
+  }
+  return images;
+}
+
+// An image is not drawn again where the screen already shows it: the
+// pictures are those of drawing every image.
+TEST_F(DisplayTest, AnImageOnTheScreenIsNotDrawnAgain) {
+  const BarImages skipping = CrossingBarImages(false);
+  simulation_test::StartMachine();
+  simulation_test::StartChain();
+  const BarImages drawing = CrossingBarImages(true);
+  EXPECT_EQ(drawing.unchanged, 0);
+  EXPECT_GT(skipping.unchanged, 5);
+  ASSERT_EQ(skipping.pictures.size(), drawing.pictures.size());
+  for (std::size_t image = 0; image < drawing.pictures.size(); ++image) {
+    ASSERT_TRUE(skipping.pictures[image] == drawing.pictures[image]) << "image " << image;
+  }
+}
+
+TEST_F(DisplayTest, AChainAtRestDrawnAgainChangesNoRow) {
+  SetAtRest(7, 3 * DisplayScale);
+  DrawImage();
+  DrawImage();
+  int first = 0;
+  int last = 0;
+  std::uint32_t mark = platform::RowWriteMark();
+  DrawImage();
+  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
+  N()[7] = 4 * DisplayScale;
+  mark = platform::RowWriteMark();
+  DrawImage();
+  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  EXPECT_EQ(first, kBarTopRow);
+  EXPECT_EQ(last, kBarBottomRow);
+  // Drawn in XOR, the same image again is not the same picture.
+  platform::SetWriteMode(platform::kXorPut);
+  DrawImage();
+  mark = platform::RowWriteMark();
+  DrawImage();
+  EXPECT_TRUE(platform::RowsWrittenSince(mark, first, last));
+}
+
 TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   // The first image erases the bars of the all-zero old points: columns 0, 1.
   platform::SetViewPort(0, 0, 639, 479, true);

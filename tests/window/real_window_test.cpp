@@ -191,23 +191,18 @@ class RealWindow : public ::testing::Test {
     const std::string asan_options = std::string("ASAN_OPTIONS=") +
                                      (asan != nullptr ? std::string(asan) + ":" : "") +
                                      "detect_leaks=0:verify_asan_link_order=0";
-    // On a fully loaded machine SDL has now and then failed to connect to a
-    // server that had just answered xdotool ("x11 not available"); such a
-    // start is tried again, anything else fails the test.
+    program_ = Child({KAVENT_PROGRAM},
+                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                      asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
+                      "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
+                     dir_, dir_ / "kavent.log");
+    ASSERT_TRUE(program_.started());
+    // A program that has ended shows no window; no need to wait for one.
     std::optional<std::string> id;
-    for (int attempt = 1; attempt <= 3 && !id; ++attempt) {
-      program_ = Child({KAVENT_PROGRAM},
-                       {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                        asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
-                        "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
-                       dir_, dir_ / "kavent.log");
-      ASSERT_TRUE(program_.started());
-      const auto until = std::chrono::steady_clock::now() + 30s;
-      while (!id && std::chrono::steady_clock::now() < until) {
-        id = server_->FindWindow("KAVENT 1 L", 1s);
-        if (!id && program_.WaitExit(0ms).has_value()) break;
-      }
-      if (!id && Tail(dir_ / "kavent.log").find("cannot open a window") == std::string::npos) break;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!id && std::chrono::steady_clock::now() < until) {
+      id = server_->FindWindow("KAVENT 1 L", 1s);
+      if (!id && program_.WaitExit(0ms).has_value()) break;
     }
     ASSERT_TRUE(id.has_value()) << "no window titled \"KAVENT 1 L\" appeared";
     window_ = *id;
@@ -624,4 +619,37 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
 }
 
 }  // namespace
+// SDL's audio thread runs on while its device is paused. After some seconds
+// of silence the program closes the device, and a click opens it again.
+TEST_F(RealWindow, ASilentProgramHoldsNoAudioThread) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  const auto audio_threads = [this] {
+    int count = 0;
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(program_.pid()) / "task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      if (std::getline(comm, name) && name.starts_with("SDLAudio")) ++count;
+    }
+    return count;
+  };
+  const auto wait_for = [&](int threads, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (audio_threads() != threads && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return audio_threads() == threads;
+  };
+  EXPECT_TRUE(wait_for(0, 15s)) << "the audio thread still runs in silence";
+  // A bell placed from "  Startwerte " -> "  'Glocke' " sounds its beep.
+  for (const char* key :
+       {"Escape", "Escape", "Right", "Right", "Right", "Return", "Return", "Return"}) {
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(wait_for(1, 5s)) << "no audio thread for the beep";
+}
+
 }  // namespace window_test

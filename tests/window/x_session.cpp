@@ -211,11 +211,15 @@ XServer::XServer(const std::filesystem::path& work_dir, int width, int height)
     return;
   }
   // -displayfd: the server takes the first free display and writes its
-  // number to the descriptor once it accepts clients.
+  // number to the descriptor once it accepts clients. -noreset: by default
+  // the server resets whenever its last client leaves, which puts the pointer
+  // back in the middle and drops a client that connects meanwhile (every
+  // xdotool call is a client of its own, so kavent starting while one
+  // polls for its window could not connect).
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = Child(
-      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-      {}, work_dir, work_dir / "xvfb.log", fds[1]);
+  server_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                   "-nolisten", "tcp", "-noreset"},
+                  {}, work_dir, work_dir / "xvfb.log", fds[1]);
   close(fds[1]);
   std::string number;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -31,6 +31,10 @@ constexpr int kSampleRate = 44100;
 constexpr std::int16_t kToneAmplitude = 3000;  // of 32767: a speaker, not an alarm
 // How often an idle wait looks whether the audio can be paused yet.
 constexpr int kAudioCheckMs = 50;
+// How long the audio device stays open in silence. SDL's audio thread runs
+// while the device is paused, so a program that has been silent for a while
+// closes it; a click within this time starts without opening it again.
+constexpr std::uint64_t kAudioCloseAfterUs = 3'000'000;
 
 struct WindowState {
   SDL_Window* window = nullptr;
@@ -76,9 +80,10 @@ struct WindowState {
   bool quit_pending = false;
   bool quit_delivered = false;
 
-  SDL_AudioDeviceID audio = 0;
+  SDL_AudioDeviceID audio = 0;  // 0 while closed
   bool audio_paused = true;
-  std::unique_ptr<ToneTimeline> tone;
+  std::uint64_t audio_paused_us = 0;
+  std::unique_ptr<ToneTimeline> tone;  // null without a sound card
 };
 
 WindowState state;
@@ -156,10 +161,14 @@ SDL_Texture* Prescaled(int width, int height) {
 void Redraw() {
   // Nothing before the first picture: a black frame first would only delay it.
   if (!state.have_picture) return;
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
   const Placement p = CurrentPlacement();
   const SDL_Rect to{p.box.x, p.box.y, p.box.width, p.box.height};
+  // Only the bars beside a picture need the black: in software a clear of
+  // the whole window costs about a millisecond per frame.
+  if (to.x > 0 || to.y > 0 || to.w < p.sizes.output_width || to.h < p.sizes.output_height) {
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+  }
   SDL_Texture* smoothed = nullptr;
   if (p.box.smooth) {
     smoothed = Prescaled(p.sizes.picture_width * p.box.scale, p.sizes.picture_height * p.box.scale);
@@ -188,7 +197,7 @@ void PaceToRefresh() {
   state.last_present_us = now;
 }
 
-void PauseAudioWhenSilent();
+void RestAudio(bool may_close);
 
 void Present(const Frame& frame) {
   Frame shown = frame;
@@ -217,7 +226,7 @@ void Present(const Frame& frame) {
     Redraw();
   }
   PaceToRefresh();
-  PauseAudioWhenSilent();
+  RestAudio(rows.Empty());
 }
 
 // --- Pointer --------------------------------------------------------------
@@ -475,10 +484,18 @@ void HandleEvent(const SDL_Event& event) {
 
 void Pump(int wait_ms) {
   SDL_Event event;
-  PauseAudioWhenSilent();
+  RestAudio(wait_ms == kWaitForInput);
   // Until the audio has played out a tone and could be paused, come back for
-  // it now and then.
-  if (wait_ms == kWaitForInput && !state.audio_paused) wait_ms = kAudioCheckMs;
+  // it now and then; once paused, come back to close it.
+  if (state.audio != 0) {
+    int audio_wait_ms = kAudioCheckMs;
+    if (state.audio_paused) {
+      const std::uint64_t close_us = state.audio_paused_us + kAudioCloseAfterUs;
+      const std::uint64_t now = ClockUs();
+      audio_wait_ms = close_us > now ? static_cast<int>((close_us - now) / 1000 + 1) : 0;
+    }
+    if (wait_ms == kWaitForInput || wait_ms > audio_wait_ms) wait_ms = audio_wait_ms;
+  }
   // The wait returns at once when something is pending; each SDL call reads
   // the X connection, so an idle poll makes just this one.
   bool have = false;
@@ -516,19 +533,38 @@ void Delay(std::uint32_t ms) {
   }
 }
 
+bool OpenAudioDevice();
+
 // The audio device plays only while a tone sounds or is still to be played;
-// in silence it is paused, and the callback does no work.
+// in silence it is paused, and the callback does no work; after a longer
+// silence it is closed.
 void ResumeAudio() {
-  if (!state.audio_paused || state.audio == 0) return;
+  if (!state.tone) return;
+  if (state.audio == 0 && !OpenAudioDevice()) {
+    // The sound card has gone: silent from now on, as without one.
+    state.tone.reset();
+    return;
+  }
+  if (!state.audio_paused) return;
   state.tone->Resume();
   SDL_PauseAudioDevice(state.audio, 0);
   state.audio_paused = false;
 }
 
-void PauseAudioWhenSilent() {
-  if (state.audio_paused || state.audio == 0 || !state.tone->Silent()) return;
-  SDL_PauseAudioDevice(state.audio, 1);
-  state.audio_paused = true;
+// Closing waits for SDL's audio thread to end (28 ms with the dummy driver),
+// so it is done only where a late pass shows nothing: in an idle wait, or
+// after a pass that changed no pixel.
+void RestAudio(bool may_close) {
+  if (state.audio == 0) return;
+  if (!state.audio_paused) {
+    if (!state.tone->Silent()) return;
+    SDL_PauseAudioDevice(state.audio, 1);
+    state.audio_paused = true;
+    state.audio_paused_us = ClockUs();
+  } else if (may_close && ClockUs() - state.audio_paused_us >= kAudioCloseAfterUs) {
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
+  }
 }
 
 void Sound(std::uint16_t hz) {
@@ -552,28 +588,33 @@ void SDLCALL FillAudio(void* user_data, Uint8* stream, int length) {
                static_cast<std::size_t>(length) / sizeof(std::int16_t), ClockUs());
 }
 
-void OpenSound() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+// Paused until the first tone.
+bool OpenAudioDevice() {
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 512;
   want.callback = FillAudio;
-  SDL_AudioSpec have{};
-  // The timeline exists before the callback can run. No changes to the
-  // wanted format are allowed: SDL converts to the device's.
-  state.tone = std::make_unique<ToneTimeline>(kSampleRate, kToneAmplitude);
   want.userdata = state.tone.get();
+  SDL_AudioSpec have{};
+  // No changes to the wanted format are allowed: SDL converts to the
+  // device's.
   state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (state.audio == 0) {
+  state.audio_paused = true;
+  state.audio_paused_us = ClockUs();
+  return state.audio != 0;
+}
+
+void OpenSound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  // The timeline exists before the callback can run.
+  state.tone = std::make_unique<ToneTimeline>(kSampleRate, kToneAmplitude);
+  if (!OpenAudioDevice()) {
     // No sound card: the program goes on silently.
     state.tone.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
   }
-  // Paused until the first tone.
-  state.audio_paused = true;
 }
 
 std::uint64_t RefreshPeriodUs() {
