@@ -3,11 +3,13 @@
 // same code runs natively and, built by the preset web, as the page
 // bench_images.html in a browser: the two runs' medians give the browser's
 // cost against the desktop's. Prints one line per image kind:
-// "<kind>_image_us <median microseconds per image>".
+// "<kind>_image_us <median microseconds per image>". An argument "wave" or
+// "formula" times that kind alone (for profiling one of them).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -42,13 +44,18 @@ double MedianImageUs(simulation::CalculationMode calc_mode, int coupling) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* only = argc > 1 ? argv[1] : "";
 #ifdef __EMSCRIPTEN__
   // Let the page show itself first, as the program's page does.
   emscripten_sleep(0);
 #endif
-  std::printf("wave_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kWave, 3));
-  std::printf("formula_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kFormula, 0));
+  if (std::strcmp(only, "formula") != 0) {
+    std::printf("wave_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kWave, 3));
+  }
+  if (std::strcmp(only, "wave") != 0) {
+    std::printf("formula_image_us %.1f\n", MedianImageUs(simulation::CalculationMode::kFormula, 0));
+  }
   std::fflush(stdout);
   return 0;
 }

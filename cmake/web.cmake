@@ -32,3 +32,9 @@ set_target_properties(bench_images PROPERTIES SUFFIX ".html")
 target_link_libraries(bench_images PRIVATE kavent_shell kavent_scripted)
 target_link_options(bench_images PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
                     -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)
+# The same code for node, where it is quicker to run and to profile.
+add_executable(bench_images_node bench/bench_images.cpp)
+set_target_properties(bench_images_node PROPERTIES SUFFIX ".js")
+target_link_libraries(bench_images_node PRIVATE kavent_shell kavent_scripted)
+target_link_options(bench_images_node PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=node
+                    -sASYNCIFY=1 -sEXIT_RUNTIME=1)

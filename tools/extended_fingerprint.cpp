@@ -1,5 +1,6 @@
 // Prints one hash over a fixed run of the software 80-bit format: every
-// operation, the drives' sines, the formula's functions and decimal texts.
+// operation, the drives' sines, the formula's functions, decimal texts and
+// the step rules' integer products.
 // The same source built for another machine (wasm32, ARM64) must print the
 // same hash; scripts/checks/16-extended-wasm.sh compares wasm32 with x86-64.
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "platform/extended.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -41,6 +43,34 @@ int main() {
     Mix(SoftExtended(static_cast<float>(n / 3)));
     Mix(SoftExtended(static_cast<long long>(NearestInteger(x))));
     Mix(Trunc(x / 3));
+  }
+  // Random operands of every size: the products' and sums' wide
+  // arithmetic, formed differently on machines without 128-bit operations.
+  std::uint64_t state = 88172645463325252ull;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const auto operand = [&] {
+    const std::uint64_t bits = next();
+    const auto field = static_cast<std::uint16_t>(16383 - 70 + (bits % 141));
+    const std::uint16_t sign = (bits >> 20) % 2 != 0 ? 0x8000 : 0;
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | field),
+                                  next() | 0x8000000000000000ull);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const SoftExtended a = operand();
+    const SoftExtended b = operand();
+    Mix(a * b);
+    Mix(a + b);
+    Mix(a - b);
+    Mix(a / b);
+    Mix(Sqrt(Fabs(a)));
+    const auto v = static_cast<std::int32_t>(next());
+    Mix(SoftExtended(platform::RoundProductInIntegers(v, static_cast<float>(a))));
+    Mix(SoftExtended(platform::RoundProductInIntegers(v, static_cast<double>(b))));
   }
   for (const char* text :
        {"1.2345678901234567890123E-4000", "9.87654321E4000", "0.1", "3.6E-4951", "123456789E-20"}) {

@@ -17,7 +17,7 @@ cmake --build --preset release -j "$jobs" --target test_platform
 pids=()
 logs=()
 for filter in 'ExtendedDifferentialTest.Add*' 'ExtendedDifferentialTest.Unary*:ExtendedDifferentialTest.Comparisons*' \
-              'ExtendedDifferentialTest.Conversions*:ExtendedDifferentialTest.EveryDrive*' \
+              'ExtendedDifferentialTest.Conversions*:ExtendedDifferentialTest.EveryDrive*:ExtendedDifferentialTest.IntegerProducts*' \
               'ExtendedDifferentialTest.Decimal*' 'ExtendedDifferentialTest.FormulaFunctions*'; do
   log="$(mktemp)"
   logs+=("$log")

@@ -32,10 +32,6 @@ struct Unpacked {
 };
 
 int LeadingZeros64(std::uint64_t v) { return __builtin_clzll(v); }
-int LeadingZeros128(Uint128 v) {
-  const auto high = static_cast<std::uint64_t>(v >> 64);
-  return high != 0 ? LeadingZeros64(high) : 64 + LeadingZeros64(static_cast<std::uint64_t>(v));
-}
 
 Unpacked Unpack(const SoftExtended& x) {
   const bool negative = (x.SignExponent() & 0x8000) != 0;
@@ -101,11 +97,37 @@ bool DropBits(T m, int shift, bool sticky, T& kept) {
 // the format, to nearest with ties to even, into a subnormal or an infinity
 // where the exponent leaves the normal range.
 SoftExtended RoundPack(bool negative, int exponent, Uint128 m, bool sticky) {
-  const int lead = LeadingZeros128(m);
-  m <<= lead;
+  // Normalised in 64-bit halves: WebAssembly has no 128-bit shifts, its
+  // shifts by a variable amount are library calls.
+  auto high = static_cast<std::uint64_t>(m >> 64);
+  auto low = static_cast<std::uint64_t>(m);
+  int lead = 0;
+  if (high == 0) {
+    high = low;
+    low = 0;
+    lead = 64;
+  }
+  const int z = LeadingZeros64(high);
+  if (z != 0) {
+    high = (high << z) | (low >> (64 - z));
+    low <<= z;
+  }
+  lead += z;
   exponent -= lead;
   // Now value = 1.f * 2^(exponent + 127).
   int field = exponent + 127 + kExponentBias;
+  if (field > 0) {
+    // A normal result: the high half is kept, the low half rounds it.
+    const bool up = low > kIntegerBit || (low == kIntegerBit && (sticky || (high & 1) != 0));
+    std::uint64_t sig = high;
+    if (up && ++sig == 0) {
+      sig = kIntegerBit;
+      ++field;
+    }
+    if (field >= kMaxExponent) return Infinity(negative);
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(SignBit(negative) | field), sig);
+  }
+  m = (Uint128{high} << 64) | low;
   int shift = 64;
   if (field <= 0) {
     shift += 1 - field;
@@ -133,13 +155,27 @@ SoftExtended AddFinite(const Unpacked& a, const Unpacked& b, int scale) {
   const int distance = x.exponent - y.exponent;
   // Two bits of headroom above, 62 guard bits below the significand.
   const Uint128 wx = Uint128{x.significand} << 62;
-  Uint128 wy = Uint128{y.significand} << 62;
+  Uint128 wy;
   if (distance >= 127) {
     wy = 1;  // only its stickiness counts
-  } else if (distance > 0) {
-    const bool lost = (wy & ((Uint128{1} << distance) - 1)) != 0;
-    wy >>= distance;
-    if (lost) wy |= 1;
+  } else {
+    // y shifted right in 64-bit halves (see RoundPack), the bits lost kept
+    // as a sticky bit.
+    std::uint64_t high = y.significand >> 2;
+    std::uint64_t low = y.significand << 62;
+    bool lost = false;
+    if (distance >= 64) {
+      lost = low != 0;
+      low = high;
+      high = 0;
+    }
+    const int d = distance & 63;
+    if (d != 0) {
+      lost = lost || (low << (64 - d)) != 0;
+      low = (low >> d) | (high << (64 - d));
+      high >>= d;
+    }
+    wy = (Uint128{high} << 64) | low | (lost ? 1 : 0);
   }
   Uint128 sum;
   bool negative = x.negative;
@@ -862,17 +898,39 @@ SoftExtended Sqrt(const SoftExtended& a) {
   const int exponent = (x.exponent - (odd ? 63 : 64)) / 2;
   // The double's root is within 2^11 of the integer root; one Newton step
   // brings it within one, the comparisons make it exact.
-  const double estimate = __builtin_sqrt(static_cast<double>(n));
-  Uint128 root =
+  // The Newton step's quotient is formed in doubles: WebAssembly divides
+  // 128 bits by a library call.
+  const auto n_high = static_cast<std::uint64_t>(n >> 64);
+  const auto n_low = static_cast<std::uint64_t>(n);
+  const double estimate = __builtin_sqrt(static_cast<double>(n_high) * 18446744073709551616.0 +
+                                         static_cast<double>(n_low));
+  std::uint64_t root =
       estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
-  root = (root + n / root) / 2;
-  if (root > ~std::uint64_t{0}) root = ~std::uint64_t{0};
-  while (root * root > n) --root;
-  while (root < ~std::uint64_t{0} && (root + 1) * (root + 1) <= n) ++root;
-  const Uint128 rest = n - root * root;
+  const auto square = [](std::uint64_t r) {
+    std::uint64_t high;
+    std::uint64_t low;
+    WideProduct(r, r, high, low);
+    return (Uint128{high} << 64) | low;
+  };
+  const Uint128 first = square(root);
+  const bool above = first > n;
+  const Uint128 error = above ? first - n : n - first;
+  const double step =
+      (static_cast<double>(static_cast<std::uint64_t>(error >> 64)) * 18446744073709551616.0 +
+       static_cast<double>(static_cast<std::uint64_t>(error))) /
+      (2 * static_cast<double>(root));
+  const auto correction = static_cast<std::uint64_t>(step);
+  if (above) {
+    root -= correction;
+  } else {
+    root = correction > ~std::uint64_t{0} - root ? ~std::uint64_t{0} : root + correction;
+  }
+  while (square(root) > n) --root;
+  while (root < ~std::uint64_t{0} && square(root + 1) <= n) ++root;
+  const Uint128 rest = n - square(root);
   // The next bit is set when rest > root; the root is never exactly halfway.
   const bool next = rest > root;
-  return RoundPack(false, exponent - 1, (root << 1) | Uint128{next}, rest != 0);
+  return RoundPack(false, exponent - 1, (Uint128{root} << 1) | Uint128{next}, rest != 0);
 }
 
 SoftExtended Trunc(const SoftExtended& a) {
@@ -912,7 +970,27 @@ std::int64_t NearestInteger(const SoftExtended& a) {
   return static_cast<std::int64_t>(whole);
 }
 
-SoftExtended Sin(const SoftExtended& x) { return SinOrCos(x, false); }
+// A periodic drive asks for the same sines period after period (T up to
+// 1200 phases), and a sine costs as much as some fifty products: the
+// last ones asked for are kept, keyed by the argument's bits (the same
+// argument, the same bits).
+SoftExtended Sin(const SoftExtended& x) {
+  struct Known {
+    std::uint16_t sign_exponent = 0;
+    std::uint64_t significand = 0;
+    SoftExtended value;
+    bool valid = false;
+  };
+  static Known known[2048];
+  const std::uint64_t sig = x.Significand();
+  const std::uint16_t se = x.SignExponent();
+  const std::uint64_t mixed =
+      (sig ^ (sig >> 29) ^ (std::uint64_t{se} << 7)) * 0x9E3779B97F4A7C15ull;
+  Known& slot = known[mixed >> (64 - 11)];
+  if (slot.valid && slot.significand == sig && slot.sign_exponent == se) return slot.value;
+  slot = {se, sig, SinOrCos(x, false), true};
+  return slot.value;
+}
 SoftExtended Cos(const SoftExtended& x) { return SinOrCos(x, true); }
 
 SoftExtended Atan(const SoftExtended& a) {

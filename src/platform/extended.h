@@ -23,6 +23,29 @@
 namespace platform {
 
 __extension__ typedef unsigned __int128 Uint128;
+
+// The 128-bit product high:low of two 64-bit numbers. WebAssembly has no
+// wide multiplication: there the 128-bit type's product is a library call
+// of four 64-bit products and more, so it is formed from 32-bit halves.
+[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
+                                               std::uint64_t& high, std::uint64_t& low) {
+#if defined(__wasm__)
+  const std::uint64_t a1 = a >> 32;
+  const std::uint64_t a0 = a & 0xFFFFFFFFu;
+  const std::uint64_t b1 = b >> 32;
+  const std::uint64_t b0 = b & 0xFFFFFFFFu;
+  const std::uint64_t p00 = a0 * b0;
+  const std::uint64_t p01 = a0 * b1;
+  const std::uint64_t p10 = a1 * b0;
+  const std::uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  high = a1 * b1 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+  low = (mid << 32) | (p00 & 0xFFFFFFFFu);
+#else
+  const Uint128 p = Uint128{a} * b;
+  high = static_cast<std::uint64_t>(p >> 64);
+  low = static_cast<std::uint64_t>(p);
+#endif
+}
 class SoftExtended;
 SoftExtended MultiplySlow(const SoftExtended& a, const SoftExtended& b);
 
@@ -77,9 +100,9 @@ class SoftExtended {
     const int fa = a.se_ & 0x7FFF;
     const int fb = b.se_ & 0x7FFF;
     if (static_cast<unsigned>(fa - 1) < 0x7FFEu && static_cast<unsigned>(fb - 1) < 0x7FFEu) {
-      const Uint128 p = Uint128{a.sig_} * b.sig_;
-      auto high = static_cast<std::uint64_t>(p >> 64);
-      auto low = static_cast<std::uint64_t>(p);
+      std::uint64_t high;
+      std::uint64_t low;
+      WideProduct(a.sig_, b.sig_, high, low);
       const bool top = (high >> 63) != 0;
       if (!top) {
         // Normalise: the 64 kept bits in high, the rest left-aligned in low.

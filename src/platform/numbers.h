@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -45,6 +46,105 @@ inline Int RoundTo(Real x) {
 
 inline std::int32_t Round32(Extended x) { return RoundTo<std::int32_t>(x); }
 inline std::int16_t Round16(Extended x) { return RoundTo<std::int16_t>(x); }
+
+namespace detail {
+
+// magnitude * 2^scale with the sign, rounded to the nearest integer (ties to
+// even) and saturated to 32 bits. The roundings of a moving chain go either
+// way at random: they are formed without branches.
+inline std::int32_t RoundScaled32(bool negative, std::uint64_t magnitude, int scale) {
+  std::uint64_t whole;
+  if (scale < 0 && scale > -64) {
+    const int shift = -scale;
+    whole = magnitude >> shift;
+    const std::uint64_t rest = magnitude & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    whole += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (whole & 1)));
+  } else if (scale >= 0) {
+    whole = magnitude == 0 ? 0
+            : scale >= 32 || magnitude > (std::uint64_t{1} << 31) >> scale
+                ? std::uint64_t{1} << 32  // beyond the range either way
+                : magnitude << scale;
+  } else {
+    whole = scale == -64 && magnitude > 0x8000000000000000ull ? 1 : 0;
+  }
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  const auto v = static_cast<std::int64_t>(whole < limit ? whole : limit);
+  return static_cast<std::int32_t>(negative ? -v : v);
+}
+
+// The infinities and NaNs, out of the way of the common case.
+template <typename Factor>
+[[gnu::noinline, gnu::cold]] std::int32_t RoundExtendedProduct32(std::int32_t a, Factor k) {
+  return Round32(Extended(a) * Extended(k));
+}
+
+inline std::uint32_t Magnitude32(std::int32_t a) {
+  return a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
+}
+
+}  // namespace detail
+
+// Round32(Extended(a) * Extended(k)) in integers: the software format's
+// general path costs several times more, most of all in WebAssembly. A
+// float's 24-bit significand times a 32-bit integer is exact in 64 bits: the
+// product is rounded once, to the integer.
+inline std::int32_t RoundProductInIntegers(std::int32_t a, float k) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &k, 4);
+  const auto field = static_cast<int>((bits >> 23) & 0xFF);
+  if (field == 0xFF) return detail::RoundExtendedProduct32(a, k);
+  const std::uint32_t fraction = bits & 0x7FFFFFu;
+  const std::uint64_t m = field == 0 ? fraction : fraction | 0x800000u;
+  const int scale = field == 0 ? -149 : field - 150;
+  return detail::RoundScaled32((a < 0) != ((bits >> 31) != 0), detail::Magnitude32(a) * m, scale);
+}
+
+// The same with a double: the product, up to 84 bits, is first rounded to
+// the format's 64 (ties to even), as the Extended product is, then to the
+// integer.
+inline std::int32_t RoundProductInIntegers(std::int32_t a, double k) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &k, 8);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  if (field == 0x7FF) return detail::RoundExtendedProduct32(a, k);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = field == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  int scale = field == 0 ? -1074 : field - 1075;
+  // 32 x 53 bits from two products.
+  const std::uint64_t magnitude = detail::Magnitude32(a);
+  const std::uint64_t low_part = magnitude * (m & 0xFFFFFFFFu);
+  const std::uint64_t high_part = magnitude * (m >> 32);
+  std::uint64_t low = low_part + (high_part << 32);
+  const std::uint64_t high = (high_part >> 32) + (low < low_part ? 1 : 0);
+  if (high != 0) {
+    const int lead = __builtin_clzll(high);
+    const int drop = 64 - lead;  // 1..20 bits beyond the 64 kept
+    std::uint64_t kept = (high << lead) | (low >> drop);
+    const std::uint64_t rest = low & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    scale += drop;
+    kept += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (kept & 1)));
+    if (kept == 0) {  // carried out of the 64 bits
+      kept = 0x8000000000000000ull;
+      ++scale;
+    }
+    low = kept;
+  }
+  return detail::RoundScaled32((a < 0) != ((bits >> 63) != 0), low, scale);
+}
+
+// Round32(Extended(a) * Extended(k)), the step rules' products: in
+// integers where the numbers are software, by the hardware (quicker there)
+// where it has them.
+template <typename Factor>
+inline std::int32_t RoundProduct32(std::int32_t a, Factor k) {
+  if constexpr (std::is_same_v<Extended, SoftExtended>) {
+    return RoundProductInIntegers(a, k);
+  } else {
+    return Round32(Extended(a) * Extended(k));
+  }
+}
 
 inline std::int32_t Saturate32(std::int64_t wide) {
   if (wide > std::numeric_limits<std::int32_t>::max())

@@ -32,14 +32,13 @@ std::int32_t Laplacian(const ChainArray& c, int i) {
 // 2 C[i] - P[i]: where the element goes if it keeps its velocity.
 Wide Inertial(const ChainArray& c, const ChainArray& p, int i) { return 2 * Wide{c[i]} - p[i]; }
 
-// The coupling term k * lap(i), formed exactly from the float's value.
+// The coupling term k * lap(i), formed exactly from the float's value:
+// Round32(Extended(difference) * Extended(k)).
 std::int32_t Coupled(std::int32_t difference, float k) {
-  return Round32(platform::Extended(difference) * platform::Extended(k));
+  return platform::RoundProduct32(difference, k);
 }
 
-std::int32_t Damped(std::int32_t value) {
-  return Round32(platform::Extended(value) * platform::Extended(Damping));
-}
+std::int32_t Damped(std::int32_t value) { return platform::RoundProduct32(value, Damping); }
 
 // The elements the rules compute: 0..n, split at the material boundary m.
 // Element -1 is never computed; a boundary below 0 (only from a file)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -462,6 +464,99 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
   }
 }
 
+// The step rules' products in integers against the rounded product of both
+// formats: every factor's kind (zeros, subnormals, the range's ends, the
+// infinities, NaNs), ties at every scale, and products beyond the 32 bits.
+TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
+  std::mt19937_64 random(14);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const auto integer = [&]() -> std::int32_t {
+    switch (below(6)) {
+      case 0: {
+        constexpr std::int32_t kEdges[] = {0, 1, -1, 2, 3, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+        return kEdges[below(8)];
+      }
+      case 1: return static_cast<std::int32_t>(below(2001)) - 1000;
+      default: return static_cast<std::int32_t>(static_cast<std::uint32_t>(random() >> below(64)));
+    }
+  };
+  // Bits of the factor: mostly exponents near the integers' scale, where
+  // the rounding to the integer decides; otherwise any bits at all.
+  const auto factor_bits = [&](int fraction_bits, int bias) -> std::uint64_t {
+    const int width = fraction_bits + (fraction_bits == 23 ? 9 : 12);
+    const std::uint64_t any = random() >> (64 - width);
+    if (below(4) == 0) return any;
+    const std::uint64_t fraction =
+        below(3) == 0 ? (random() >> below(64)) & ((std::uint64_t{1} << fraction_bits) - 1)
+                      : any & ((std::uint64_t{1} << fraction_bits) - 1);
+    const auto field = static_cast<std::uint64_t>(bias - 60 + static_cast<int>(below(100)));
+    return (std::uint64_t{below(2)} << (width - 1)) | (field << fraction_bits) | fraction;
+  };
+  long failures = 0;
+  const auto check = [&](std::int32_t a, auto k) {
+    const std::int32_t got = platform::RoundProductInIntegers(a, k);
+    const std::int32_t soft = platform::RoundTo<std::int32_t>(SoftExtended(a) * SoftExtended(k));
+    const std::int32_t hard = platform::RoundTo<std::int32_t>(HardExtended(a) * HardExtended(k));
+    if ((got != soft || got != hard) && ++failures <= 5) {
+      ADD_FAILURE() << a << " * " << ::testing::PrintToString(k) << ": " << got << ", software "
+                    << soft << ", hardware " << hard;
+    }
+  };
+  constexpr float kFloats[] = {0.0f,     -0.0f,   0.5f,  1.5f,     0.25f,    1e-45f,
+                               1.2e-38f, 3.4e38f, 1e10f, 0.999f,   INFINITY, -INFINITY,
+                               NAN,      -NAN,    0.30f, 1.0f / 3, 2.5e-10f, 4294967296.0f};
+  constexpr double kDoubles[] = {0.0,
+                                 -0.0,
+                                 0.5,
+                                 0.9999999,
+                                 4.9e-324,
+                                 2.2e-308,
+                                 1.7e308,
+                                 INFINITY,
+                                 -INFINITY,
+                                 NAN,
+                                 1.0 / 3,
+                                 1e-7,
+                                 0.75,
+                                 2147483648.0,
+                                 1.0000000000000002,
+                                 0.30000000000000004};
+  for (long i = 0; i < Count(); ++i) {
+    const std::int32_t a = integer();
+    const float f = below(8) == 0
+                        ? kFloats[below(18)]
+                        : std::bit_cast<float>(static_cast<std::uint32_t>(factor_bits(23, 127)));
+    const double d =
+        below(8) == 0 ? kDoubles[below(16)] : std::bit_cast<double>(factor_bits(52, 1023));
+    check(a, f);
+    check(a, d);
+  }
+  // Double rounding: products that end in exactly half a unit of the
+  // format's 64 bits, with the rounded product on an integer tie or next
+  // to one. a is odd; d's low bits solve a * d = the wanted end modulo 2^t.
+  for (int i = 0; i < 20000; ++i) {
+    const auto a = static_cast<std::uint64_t>((1u << 19) | below(1u << 19) | 1u);
+    std::uint64_t inverse = a;
+    for (int step = 0; step < 6; ++step) inverse *= 2 - a * inverse;
+    const int drop = 8 + static_cast<int>(below(2));        // bits below the 64 kept
+    const int fraction = 34 + static_cast<int>(below(10));  // of the 64, below the point
+    const int t = drop + fraction;
+    const std::uint64_t kept_fraction = (std::uint64_t{1} << (fraction - 1)) + below(3) - 1;
+    const std::uint64_t end = (kept_fraction << drop) | (std::uint64_t{1} << (drop - 1));
+    const std::uint64_t mask = (std::uint64_t{1} << t) - 1;
+    const std::uint64_t m = (std::uint64_t{1} << 52) |
+                            ((random() << t) & ((std::uint64_t{1} << 52) - 1)) |
+                            ((end * inverse) & mask);
+    if (64 - __builtin_clzll(static_cast<std::uint64_t>((platform::Uint128{a} * m) >> 64)) !=
+        drop) {
+      continue;  // the product's length is not the one the end was placed for
+    }
+    const double d = std::ldexp(static_cast<double>(m), -t) * (below(2) != 0 ? -1 : 1);
+    check(static_cast<std::int32_t>(a) * (below(2) != 0 ? -1 : 1), d);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 #else
 
 TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) {
@@ -471,6 +566,30 @@ TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) {
 #endif
 
 // What holds on every machine.
+
+// Sines are kept for arguments asked for again: more arguments than are
+// kept, among them the same significand with other exponents and signs,
+// asked for again in the other order, give the same bits.
+TEST(ExtendedTest, ASineAskedForAgainHasTheSameBits) {
+  std::vector<SoftExtended> arguments;
+  for (int i = 1; i <= 1500; ++i) {
+    const SoftExtended x = SoftExtended(i) / SoftExtended(977);
+    for (int scale = 0; scale < 4; ++scale) {
+      const SoftExtended scaled = x * SoftExtended(1 << scale);
+      arguments.push_back(scaled);
+      arguments.push_back(-scaled);
+    }
+  }
+  std::vector<SoftExtended> first;
+  for (const SoftExtended& x : arguments) first.push_back(Sin(x));
+  for (std::size_t i = arguments.size(); i-- > 0;) {
+    const SoftExtended again = Sin(arguments[i]);
+    ASSERT_TRUE(again.SignExponent() == first[i].SignExponent() &&
+                again.Significand() == first[i].Significand())
+        << ::testing::PrintToString(arguments[i]);
+  }
+  EXPECT_EQ(Sin(-arguments[0]), -Sin(arguments[0]));
+}
 TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
   EXPECT_EQ(SoftExtended(1) + SoftExtended(2), SoftExtended(3));
   EXPECT_EQ(SoftExtended(10) / SoftExtended(4), SoftExtended(5) / SoftExtended(2));

@@ -1,12 +1,13 @@
 // The web page's figures (docs/web.md), measured in Debian's chromium,
 // headless, on this machine. Not a test: it prints what it measured.
 //
-//   node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS]
+//   node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS [IMAGE-RUNS]]
 //
 // - the size of kavent.html;
 // - from opening the file to the first picture, median of 5 loads;
 // - one wave image and one formula image in the browser (bench_images.html)
-//   against the native bench_images, run one after the other;
+//   against the native bench_images, run one after the other, IMAGE-RUNS
+//   times (default 1), then the median of the runs' ratios;
 // - the CPU of all of chromium's processes while the program idles in its
 //   main loop (default 20 s).
 import { execFileSync } from 'node:child_process';
@@ -16,12 +17,14 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [webDir, nativeBench, idleArg] = process.argv.slice(2);
+const [webDir, nativeBench, idleArg, runsArg] = process.argv.slice(2);
 if (!nativeBench) {
-  console.error('usage: node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS]');
+  console.error(
+    'usage: node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS [IMAGE-RUNS]]');
   process.exit(2);
 }
 const idleSeconds = Number(idleArg || 20);
+const imageRuns = Number(runsArg || 1);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const html = path.resolve(webDir, 'kavent.html');
@@ -84,17 +87,27 @@ try {
   console.log(`open to first picture: median ${median(firsts).toFixed(0)} ms ` +
               `(${firsts.map((t) => t.toFixed(0)).join(', ')})`);
 
-  const native = parseImages(execFileSync(path.resolve(nativeBench), { encoding: 'utf8' }));
-  const benchPage = await browser.newPage();
-  let printed = '';
-  benchPage.on('console', (m) => { printed += m.text() + '\n'; });
-  await benchPage.goto(pathToFileURL(path.resolve(webDir, 'bench_images.html')).href);
-  for (let i = 0; i < 600 && !/formula_image_us/.test(printed); ++i) await sleep(100);
-  await benchPage.close();
-  const web = parseImages(printed);
-  for (const kind of ['wave', 'formula']) {
-    console.log(`${kind} image: browser ${web[kind]} us, native ${native[kind]} us, ` +
-                `ratio ${(web[kind] / native[kind]).toFixed(2)}`);
+  const ratios = { wave: [], formula: [] };
+  for (let run = 0; run < imageRuns; ++run) {
+    const native = parseImages(execFileSync(path.resolve(nativeBench), { encoding: 'utf8' }));
+    const benchPage = await browser.newPage();
+    let printed = '';
+    benchPage.on('console', (m) => { printed += m.text() + '\n'; });
+    await benchPage.goto(pathToFileURL(path.resolve(webDir, 'bench_images.html')).href);
+    for (let i = 0; i < 600 && !/formula_image_us/.test(printed); ++i) await sleep(100);
+    await benchPage.close();
+    const web = parseImages(printed);
+    for (const kind of ['wave', 'formula']) {
+      ratios[kind].push(web[kind] / native[kind]);
+      console.log(`${kind} image: browser ${web[kind]} us, native ${native[kind]} us, ` +
+                  `ratio ${(web[kind] / native[kind]).toFixed(2)}`);
+    }
+  }
+  if (imageRuns > 1) {
+    for (const kind of ['wave', 'formula']) {
+      console.log(`${kind} image: median ratio ${median(ratios[kind]).toFixed(2)} of ` +
+                  `${imageRuns} runs (${ratios[kind].map((r) => r.toFixed(2)).join(', ')})`);
+    }
   }
 
   const page = await browser.newPage();
