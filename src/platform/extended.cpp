@@ -970,27 +970,7 @@ std::int64_t NearestInteger(const SoftExtended& a) {
   return static_cast<std::int64_t>(whole);
 }
 
-// A periodic drive asks for the same sines period after period (T up to
-// 1200 phases), and a sine costs as much as some fifty products: the
-// last ones asked for are kept, keyed by the argument's bits (the same
-// argument, the same bits).
-SoftExtended Sin(const SoftExtended& x) {
-  struct Known {
-    std::uint16_t sign_exponent = 0;
-    std::uint64_t significand = 0;
-    SoftExtended value;
-    bool valid = false;
-  };
-  static Known known[2048];
-  const std::uint64_t sig = x.Significand();
-  const std::uint16_t se = x.SignExponent();
-  const std::uint64_t mixed =
-      (sig ^ (sig >> 29) ^ (std::uint64_t{se} << 7)) * 0x9E3779B97F4A7C15ull;
-  Known& slot = known[mixed >> (64 - 11)];
-  if (slot.valid && slot.significand == sig && slot.sign_exponent == se) return slot.value;
-  slot = {se, sig, SinOrCos(x, false), true};
-  return slot.value;
-}
+SoftExtended Sin(const SoftExtended& x) { return SinOrCos(x, false); }
 SoftExtended Cos(const SoftExtended& x) { return SinOrCos(x, true); }
 
 SoftExtended Atan(const SoftExtended& a) {

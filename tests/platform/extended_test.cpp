@@ -566,30 +566,6 @@ TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) {
 #endif
 
 // What holds on every machine.
-
-// Sines are kept for arguments asked for again: more arguments than are
-// kept, among them the same significand with other exponents and signs,
-// asked for again in the other order, give the same bits.
-TEST(ExtendedTest, ASineAskedForAgainHasTheSameBits) {
-  std::vector<SoftExtended> arguments;
-  for (int i = 1; i <= 1500; ++i) {
-    const SoftExtended x = SoftExtended(i) / SoftExtended(977);
-    for (int scale = 0; scale < 4; ++scale) {
-      const SoftExtended scaled = x * SoftExtended(1 << scale);
-      arguments.push_back(scaled);
-      arguments.push_back(-scaled);
-    }
-  }
-  std::vector<SoftExtended> first;
-  for (const SoftExtended& x : arguments) first.push_back(Sin(x));
-  for (std::size_t i = arguments.size(); i-- > 0;) {
-    const SoftExtended again = Sin(arguments[i]);
-    ASSERT_TRUE(again.SignExponent() == first[i].SignExponent() &&
-                again.Significand() == first[i].Significand())
-        << ::testing::PrintToString(arguments[i]);
-  }
-  EXPECT_EQ(Sin(-arguments[0]), -Sin(arguments[0]));
-}
 TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
   EXPECT_EQ(SoftExtended(1) + SoftExtended(2), SoftExtended(3));
   EXPECT_EQ(SoftExtended(10) / SoftExtended(4), SoftExtended(5) / SoftExtended(2));
