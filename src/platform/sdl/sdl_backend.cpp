@@ -115,7 +115,12 @@ bool EnsurePicture(int width, int height) {
   state.texture_stale = true;
   state.picture_width = width;
   state.picture_height = height;
-  SDL_SetWindowMinimumSize(state.window, width, height);
+  int min_width = 0;
+  int min_height = 0;
+  SDL_GetWindowMinimumSize(state.window, &min_width, &min_height);
+  if (min_width != width || min_height != height) {
+    SDL_SetWindowMinimumSize(state.window, width, height);
+  }
   const bool maximized = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_MAXIMIZED) != 0;
   if ((width != state.window_sized_width || height != state.window_sized_height) &&
       !IsFullscreen() && !maximized) {
