@@ -52,6 +52,7 @@ struct WindowState {
   // present uploads every row.
   bool texture_stale = true;
   bool have_picture = false;
+  bool set_up_after_first_picture = false;
   // The composed picture, kept between frames (no allocation per frame).
   std::vector<std::uint32_t> rgb;
   int picture_width = 0;
@@ -189,6 +190,14 @@ void Redraw() {
   }
   SDL_RenderCopy(state.renderer, smoothed != nullptr ? smoothed : state.texture, nullptr, &to);
   SDL_RenderPresent(state.renderer);
+  if (!state.set_up_after_first_picture) {
+    // What the first picture need not wait for: hiding the system pointer
+    // (the program draws its own) loads the desktop's cursor theme, and
+    // text input resets the input method.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    state.set_up_after_first_picture = true;
+  }
 }
 
 // One pass per refresh. With vsync the present has waited for the refresh;
@@ -673,11 +682,7 @@ bool OpenWindow(std::string& error) {
     CloseWindow();
     return false;
   }
-  SDL_SetWindowMinimumSize(state.window, kDefaultWidth, kDefaultHeight);
   state.refresh_us = RefreshPeriodUs();
-  // The program draws its own pointer into the picture.
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
   OpenSound();
   return true;
 }
