@@ -1,6 +1,7 @@
 #include "simulation/display.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "formula/parser.h"
 #include "platform/graphics.h"
@@ -30,9 +31,10 @@ void Bar2(int x) {
 }
 
 // What the bars on the screen were drawn from, and when. Drawn again from the
-// same over rows nothing has drawn into since, they would change no pixel.
+// same in copy mode, over rows nothing has drawn into since, they would change
+// no pixel. (XOR drawing is not the same twice.)
 struct BarsOnScreen {
-  std::array<platform::PointType, 130> points{};
+  decltype(ChainPoints) points{};
   int count = 0;
   int boundary = 0;
   std::uint16_t background = 0;
@@ -40,12 +42,12 @@ struct BarsOnScreen {
   std::uint16_t material2 = 0;
   platform::ViewPortType view;
   platform::LineSettingsType line;
+  std::int16_t write_mode = platform::kCopyPut;
   bool operator==(const BarsOnScreen&) const = default;
 };
 
-BarsOnScreen DrawnBars;
+std::optional<BarsOnScreen> DrawnBars;  // only bars drawn in copy mode
 std::uint32_t DrawnBarsMark = 0;
-bool HaveDrawnBars = false;
 
 BarsOnScreen BarsToDraw(int n, int boundary) {
   BarsOnScreen bars;
@@ -57,6 +59,7 @@ BarsOnScreen BarsToDraw(int n, int boundary) {
   bars.material2 = screen::Material2Color;
   platform::GetViewSettings(bars.view);
   platform::GetLineSettings(bars.line);
+  bars.write_mode = platform::GetWriteMode();
   return bars;
 }
 
@@ -174,10 +177,8 @@ void DrawChainBars() {
   const int n = BoundedChainLength();
   const int a = std::min<int>(MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
-  // (XOR drawing is not the same twice.)
   const BarsOnScreen bars = BarsToDraw(n, a);
-  const bool copied = platform::GetWriteMode() == platform::kCopyPut;
-  if (copied && HaveDrawnBars && bars == DrawnBars && OldChainPoints == ChainPoints &&
+  if (DrawnBars == bars && OldChainPoints == ChainPoints &&
       !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
                                     bars.view.y1 + BarBottom)) {
     platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
@@ -193,9 +194,12 @@ void DrawChainBars() {
     platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
     Bar2(new_point.x + new_point.y);
   }
-  DrawnBars = bars;
+  if (bars.write_mode == platform::kCopyPut) {
+    DrawnBars = bars;
+  } else {
+    DrawnBars.reset();
+  }
   DrawnBarsMark = platform::RowWriteMark();
-  HaveDrawnBars = copied;
 }
 
 // Displacement against element, y in pixels below the top of the chain area.
@@ -219,7 +223,7 @@ void DrawChainCurve() {
 }
 
 void ResetDisplayState() {
-  HaveDrawnBars = false;
+  DrawnBars.reset();
   ChainPlotWin = PlotWindow{};
   ChainPoints = {};
   OldChainPoints = {};

@@ -214,8 +214,6 @@ void PaceToRefresh() {
   state.last_present_us = now;
 }
 
-void RestAudio();
-
 void Present(const Frame& frame) {
   Frame shown = frame;
   if (shown.width <= 0 || shown.height <= 0) {
@@ -243,7 +241,6 @@ void Present(const Frame& frame) {
     Redraw();
   }
   PaceToRefresh();
-  RestAudio();
 }
 
 // --- Pointer --------------------------------------------------------------
@@ -498,6 +495,8 @@ void HandleEvent(const SDL_Event& event) {
     default: break;
   }
 }
+
+void RestAudio();
 
 void Pump(int wait_ms) {
   SDL_Event event;
