@@ -5,17 +5,17 @@
 
 #include <cstdint>
 
+#include "backends/scripted/scripted.h"
 #include "bench_machine.h"
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
+#include "chain_view/display.h"
+#include "chain_view/start_values.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
 #include "screen/screen_areas.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
 namespace {

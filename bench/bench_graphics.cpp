@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/graphics.h"
+#include "machine/graphics/graphics.h"
 
 namespace {
 

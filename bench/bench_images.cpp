@@ -17,7 +17,7 @@
 #endif
 
 #include "bench_machine.h"
-#include "simulation/display.h"
+#include "chain_view/display.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "chain_view/display.h"
+#include "machine/graphics/graphics.h"
 #include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
 #include "simulation/step_rules.h"
 
 namespace bench {

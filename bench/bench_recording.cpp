@@ -12,14 +12,14 @@
 #include <string>
 
 #include "bench_machine.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "chain_view/display.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "recording/recording.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/recording.h"
 #include "simulation/step_rules.h"
 
 namespace {

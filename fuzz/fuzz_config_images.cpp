@@ -17,14 +17,14 @@
 #include <fstream>
 #include <string>
 
+#include "backends/scripted/scripted.h"
+#include "chain_view/display.h"
 #include "formula/entry_screen.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
 #include "screen/run_settings.h"
 #include "shell/program.h"
 #include "simulation/boundaries.h"
-#include "simulation/display.h"
 #include "simulation/step_rules.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "formula/evaluator.h"
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "machine/backend.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "platform/extended.h"
+#include "numbers/extended.h"
 
 namespace platform {
 

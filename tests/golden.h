@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "machine/backend.h"
+#include "machine/encode/png.h"
 
 namespace golden {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "machine/graphics/graphics.h"
 
 namespace test_names {
 

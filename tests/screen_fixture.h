@@ -3,8 +3,8 @@
 // layer above the platform.
 #pragma once
 
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/extended.h"
-#include "platform/numbers.h"
+#include "numbers/extended.h"
+#include "numbers/numbers.h"
 
 namespace {
 

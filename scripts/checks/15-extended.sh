@@ -13,7 +13,7 @@ jobs="${KAVENT_JOBS:-$(nproc)}"
 count="${KAVENT_EXTENDED_COUNT:-10000000}"
 
 cmake --preset release -DKAVENT_WERROR=ON >/dev/null
-cmake --build --preset release -j "$jobs" --target test_platform
+cmake --build --preset release -j "$jobs" --target test_numbers
 pids=()
 logs=()
 for filter in 'ExtendedDifferentialTest.Add*' 'ExtendedDifferentialTest.Unary*:ExtendedDifferentialTest.Comparisons*' \
@@ -21,7 +21,7 @@ for filter in 'ExtendedDifferentialTest.Add*' 'ExtendedDifferentialTest.Unary*:E
               'ExtendedDifferentialTest.Decimal*' 'ExtendedDifferentialTest.FormulaFunctions*'; do
   log="$(mktemp)"
   logs+=("$log")
-  KAVENT_EXTENDED_COUNT="$count" build/release/test_platform --gtest_filter="$filter" >"$log" 2>&1 &
+  KAVENT_EXTENDED_COUNT="$count" build/release/test_numbers --gtest_filter="$filter" >"$log" 2>&1 &
   pids+=("$!")
   # At most $jobs at once.
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
@@ -39,11 +39,12 @@ done
 [ "$status" -eq 0 ] || exit 1
 
 cmake --preset soft -DKAVENT_WERROR=ON >/dev/null
-cmake --build --preset soft -j "$jobs" --target test_simulation test_formula test_program test_shell test_platform kavent-headless
+cmake --build --preset soft -j "$jobs" --target test_simulation test_formula test_program test_shell test_chain_view test_numbers test_backends kavent-headless
 cd build/soft
-for t in test_simulation test_formula test_program test_shell; do
+for t in test_simulation test_chain_view test_formula test_program test_shell; do
   echo "--- $t (software numbers)"
   ./"$t" --gtest_brief=1
 done
-echo "--- test_platform (software numbers)"
-./test_platform --gtest_brief=1 --gtest_filter='Extended*:Headless*:Scripted*'
+echo "--- test_numbers, test_backends (software numbers)"
+./test_numbers --gtest_brief=1
+./test_backends --gtest_brief=1 --gtest_filter='Headless*:Scripted*'

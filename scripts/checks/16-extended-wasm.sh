@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 flags=(-std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Werror -Isrc)
-sources=(tools/extended_fingerprint.cpp src/platform/extended.cpp)
+sources=(tools/extended_fingerprint.cpp src/numbers/extended.cpp)
 c++ "${flags[@]}" "${sources[@]}" -o "$out/native"
 # One file for node; the emscripten package's optimiser needs a module it
 # lacks, so the link is not optimised (the code is).

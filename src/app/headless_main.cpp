@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
 #include "shell/program.h"
 
 namespace {

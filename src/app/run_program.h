@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/mouse_driver.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/mouse_driver.h"
+#include "machine/graphics/graphics.h"
 #include "shell/program.h"
 
 namespace app {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/run_program.h"
-#include "platform/dos.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
+#include "machine/dos/dos.h"
 
 int main(int argc, char** argv) {
   platform::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/run_program.h"
-#include "platform/dos.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
+#include "machine/dos/dos.h"
 
 int main(int argc, char** argv) {
   // Emscripten's C library starts with a umask of 0777: saved files would

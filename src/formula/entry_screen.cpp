@@ -4,8 +4,8 @@
 #include "formula/message_line.h"
 #include "formula/parser.h"
 #include "formula/scanner.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "machine/dos/keyboard.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/screen_areas.h"
 

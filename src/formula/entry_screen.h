@@ -6,7 +6,7 @@
 
 #include "formula/form_editor.h"
 #include "formula/formula_text.h"
-#include "platform/text.h"
+#include "machine/dos/text.h"
 
 namespace formula {
 

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "formula/parser.h"
-#include "platform/dos.h"
-#include "platform/numbers.h"
+#include "machine/dos/dos.h"
+#include "numbers/numbers.h"
 
 namespace formula {
 

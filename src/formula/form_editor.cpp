@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/invariant.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/invariant.h"
+#include "numbers/numbers.h"
 
 namespace formula {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/text.h"
 
 namespace formula {
 

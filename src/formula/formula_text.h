@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 
 namespace formula {
 

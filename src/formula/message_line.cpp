@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/keyboard.h"
-#include "platform/text.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/text.h"
 
 namespace formula {
 

@@ -7,7 +7,7 @@
 #include "formula/message_line.h"
 #include "formula/parse_tables.h"
 #include "formula/token_scan.h"
-#include "platform/text.h"
+#include "machine/dos/text.h"
 
 namespace formula {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "formula/token_scan.h"
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 
 namespace formula {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/extended.h"
+#include "numbers/extended.h"
 
 namespace formula {
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "chain_view/display.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
-#include "simulation/display.h"
 #include "toolkit/dialogs.h"
 
 namespace menus {

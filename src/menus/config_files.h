@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 #include "simulation/chain_state.h"
 #include "toolkit/window.h"
 

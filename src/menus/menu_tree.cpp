@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/numbers.h"
-#include "platform/text.h"
+#include "machine/dos/text.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/run_settings.h"
 #include "simulation/chain_state.h"

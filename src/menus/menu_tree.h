@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 #include "toolkit/menu.h"
 
 namespace menus {

@@ -1,6 +1,6 @@
 #include "screen/colours.h"
 
-#include "platform/graphics.h"
+#include "machine/graphics/graphics.h"
 
 namespace screen {
 

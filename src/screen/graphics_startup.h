@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "machine/dos/dos.h"
 
 namespace screen {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "machine/dos/keyboard.h"
+#include "numbers/numbers.h"
 #include "screen/graphics_startup.h"
 
 namespace screen {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/mouse_driver.h"
+#include "machine/dos/mouse_driver.h"
 
 namespace screen {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 
 namespace screen {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 
 namespace screen {
 

@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "chain_view/display.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/text.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "shell/experiment.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
-#include "simulation/display.h"
 
 namespace shell {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 
 namespace shell {
 

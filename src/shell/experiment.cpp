@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "chain_view/display.h"
+#include "chain_view/plot_window.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/plot_window.h"
 
 namespace shell {
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "chain_view/display.h"
+#include "chain_view/start_values.h"
 #include "formula/entry_screen.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
@@ -16,8 +18,6 @@
 #include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/file_list.h"
 #include "toolkit/menu.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/dos/text.h"
 #include "menus/menu_tree.h"
-#include "platform/text.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {

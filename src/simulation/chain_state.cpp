@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/dos.h"
-#include "platform/extended.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/extended.h"
 
 namespace simulation {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/invariant.h"
+#include "numbers/invariant.h"
 
 namespace simulation {
 

@@ -5,7 +5,7 @@
 
 #include "formula/evaluator.h"
 #include "formula/formula_text.h"
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "chain_view/display.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
 
 namespace simulation {
 

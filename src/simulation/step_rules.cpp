@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/numbers.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "simulation/boundaries.h"

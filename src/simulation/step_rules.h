@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 #include "toolkit/menu.h"
 
 namespace toolkit {

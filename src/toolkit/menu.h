@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text.h"
+#include "machine/dos/text.h"
 #include "toolkit/window.h"
 
 namespace toolkit {

@@ -1,9 +1,9 @@
 #include "toolkit/window.h"
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/numbers.h"
 #include "screen/pointer.h"
 
 namespace toolkit {

@@ -8,7 +8,7 @@
 #include "extended_print.h"
 #include "formula/evaluator.h"
 #include "formula_fixture.h"
-#include "platform/dos.h"
+#include "machine/dos/dos.h"
 #include "screen/colours.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"

@@ -11,9 +11,9 @@
 #include "formula/parser.h"
 #include "formula/scanner.h"
 #include "formula_fixture.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/text.h"
 #include "param_names.h"
-#include "platform/dos.h"
-#include "platform/text.h"
 
 namespace {
 

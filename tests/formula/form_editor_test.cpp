@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
 #include "formula/entry_screen.h"
 #include "formula_fixture.h"
 #include "golden.h"
-#include "platform/graphics.h"
-#include "platform/invariant.h"
-#include "platform/scripted/scripted.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/invariant.h"
 
 namespace {
 

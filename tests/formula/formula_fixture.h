@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "backends/scripted/scripted.h"
 #include "formula/entry_screen.h"
 #include "formula/evaluator.h"
 #include "formula/message_line.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/scripted/scripted.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/screen_areas.h"

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "chain_view/start_values.h"
 #include "extended_print.h"
 #include "formula/entry_screen.h"
 #include "formula_fixture.h"
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
 namespace formula {

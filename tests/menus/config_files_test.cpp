@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
+#include "chain_view/display.h"
+#include "chain_view/start_values.h"
 #include "golden.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/scripted/scripted.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
@@ -31,8 +33,6 @@
 #include "simulation/boundaries.h"
 #include "simulation/chain_fixture.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 #include "toolkit/menu.h"
 

@@ -11,9 +11,9 @@
 
 #include "formula/entry_screen.h"
 #include "formula/formula_text.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
-#include "platform/graphics.h"
 #include "program_fixture.h"
 #include "screen/colours.h"
 #include "simulation/chain_state.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
 

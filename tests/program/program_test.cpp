@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "chain_view/display.h"
 #include "formula/entry_screen.h"
+#include "machine/dos/mouse_driver.h"
 #include "menus/config_files.h"
 #include "menus/menu_tree.h"
-#include "platform/mouse_driver.h"
-#include "platform/numbers.h"
+#include "numbers/numbers.h"
 #include "program_fixture.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
 #include "toolkit/menu.h"
 
 namespace program_test {

@@ -1,6 +1,6 @@
 // The recording of a run: what the three files hold against what the program
 // drew and dumped, the memory bound, and the script commands.
-#include "simulation/recording.h"
+#include "recording/recording.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "chain_view/display.h"
 #include "golden.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "program_fixture.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
 
 namespace {
 

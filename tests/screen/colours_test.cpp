@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "machine/graphics/graphics.h"
 #include "screen_fixture.h"
 
 namespace {

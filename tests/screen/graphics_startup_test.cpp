@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "machine/dos/dos.h"
+#include "machine/graphics/graphics.h"
 
 namespace {
 

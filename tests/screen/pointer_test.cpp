@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/mouse_driver.h"
+#include "machine/graphics/graphics.h"
 #include "screen/graphics_startup.h"
 #include "screen_fixture.h"
 

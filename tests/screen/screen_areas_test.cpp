@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/scripted/scripted.h"
+#include "backends/scripted/scripted.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen_fixture.h"
 

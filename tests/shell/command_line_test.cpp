@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
+#include "chain_view/display.h"
+#include "chain_view/start_values.h"
 #include "golden.h"
+#include "machine/backend.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/mouse_driver.h"
+#include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
-#include "platform/scripted/scripted.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
@@ -28,8 +30,6 @@
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
-#include "simulation/display.h"
-#include "simulation/start_values.h"
 #include "simulation/step_rules.h"
 
 namespace {

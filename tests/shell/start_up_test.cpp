@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "backends/scripted/scripted.h"
 #include "formula/evaluator.h"
-#include "platform/extended.h"
-#include "platform/scripted/scripted.h"
+#include "numbers/extended.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"

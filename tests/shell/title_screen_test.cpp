@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
 #include "golden.h"
+#include "machine/backend.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "param_names.h"
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/scripted/scripted.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "chain_fixture.h"
-#include "platform/dos.h"
-#include "platform/invariant.h"
+#include "machine/dos/dos.h"
+#include "numbers/invariant.h"
 #include "simulation/boundaries.h"
 
 namespace {

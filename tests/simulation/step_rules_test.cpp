@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chain_fixture.h"
-#include "platform/keyboard.h"
+#include "machine/dos/keyboard.h"
 #include "screen/run_settings.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/scripted/scripted.h"
 #include "golden.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/scripted/scripted.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
 #include "screen_fixture.h"

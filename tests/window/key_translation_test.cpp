@@ -1,8 +1,8 @@
-#include "platform/sdl/key_translation.h"
+#include "backends/sdl/key_translation.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
+#include "machine/dos/keyboard.h"
 
 namespace platform::sdl {
 namespace {

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/backend.h"
-#include "platform/sdl/window_geometry.h"
+#include "backends/sdl/window_geometry.h"
+#include "machine/backend.h"
 #include "x_session.h"
 
 namespace window_test {

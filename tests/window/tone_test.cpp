@@ -1,4 +1,4 @@
-#include "platform/sdl/tone.h"
+#include "backends/sdl/tone.h"
 
 #include <gtest/gtest.h>
 

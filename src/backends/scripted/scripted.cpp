@@ -1,0 +1,609 @@
+// The scripted machine: a backend on virtual time whose input comes from a
+// script. Commands run inside the backend's pump, i.e. whenever the program
+// polls for input or waits, as soon as their time has come.
+#include "backends/scripted/scripted.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+#include "machine/backend.h"
+#include "machine/dos/dos.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/mouse_driver.h"
+#include "machine/dos/text.h"
+#include "machine/encode/png.h"
+
+namespace scripted {
+
+namespace {
+
+// Virtual time per poll, per shown frame (one refresh at 60 Hz).
+constexpr std::uint64_t kPumpUs = 100;
+constexpr std::uint64_t kPresentUs = 16667;
+
+enum class Op {
+  kKey,
+  kExtendedKey,
+  kMove,
+  kButtonDown,
+  kButtonUp,
+  kWait,
+  kShot,
+  kDump,
+  kRecord,
+  kExpectExit
+};
+
+// What a "record" line does.
+enum class RecordOp { kStart, kStop, kCsv, kSpaceTime, kGif };
+
+struct Command {
+  Op op = Op::kWait;
+  int line = 0;
+  int a = 0;
+  int b = 0;
+  std::string text;
+};
+
+// Before-start settings a script makes; each overrides its option when given.
+struct ScriptOptions {
+  std::optional<platform::GraphicsHardware> hardware;
+  std::optional<bool> mouse;
+  std::optional<std::uint32_t> memory;
+  std::optional<std::vector<std::string>> args;
+  std::optional<std::string> dir;
+  std::optional<std::uint32_t> seed;
+
+  void ApplyTo(Options& options) const {
+    if (hardware) options.hardware = *hardware;
+    if (mouse) options.mouse = *mouse;
+    if (memory) options.memory = *memory;
+    if (args) options.args = *args;
+    if (dir) options.dir = *dir;
+    if (seed) options.seed = *seed;
+  }
+};
+
+// Thrown from the pump when the script and its grace time have run out;
+// deliberately not a std::exception, so the program cannot catch it by accident.
+struct ScriptEnded {};
+
+struct Machine {
+  Options options;
+  std::vector<Command> commands;
+  std::size_t next = 0;
+  std::uint64_t now_us = 0;
+  std::uint64_t hold_until_us = 0;
+  bool script_done = false;
+  std::uint64_t end_at_us = 0;
+  bool running = false;
+  std::uint16_t sound_hz = 0;
+  std::optional<std::uint64_t> sound_ends_at_us;  // a timed tone's end
+  std::vector<std::uint16_t> sound_log;
+  std::vector<std::string> failures;
+  std::optional<int> expected_exit;
+  int expected_exit_line = 0;
+};
+
+Machine machine;
+ScriptOptions pending_options;
+// The directory kavent-headless (or the test) was started in; relative paths
+// of shots and dumps, and the program's "dir", are taken from here.
+std::optional<std::filesystem::path> start_dir;
+bool entered_dir = false;
+
+std::filesystem::path FromStartDir(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (p.is_absolute() || !start_dir) return p;
+  return *start_dir / p;
+}
+
+std::string LinePrefix(int line) { return "line " + std::to_string(line) + ": "; }
+
+// --- Running commands ------------------------------------------------------
+
+void PressButton(int bit, bool down) {
+  const platform::MousePointerState now = platform::CurrentMousePointer();
+  const auto mask = static_cast<std::uint16_t>(bit);
+  const auto buttons =
+      static_cast<std::uint16_t>(down ? (now.buttons | mask) : (now.buttons & ~mask));
+  platform::FeedMouse(now.x, now.y, buttons);
+}
+
+void TakeShot(const Command& c) {
+  const platform::Frame frame = platform::CurrentFrame();
+  const std::string path = FromStartDir(c.text).string();
+  if (!platform::WritePng(path, platform::ComposeRgb(frame), frame.width, frame.height)) {
+    machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
+  }
+}
+
+void TakeDump(const Command& c) {
+  const std::string path = FromStartDir(c.text).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << platform::DumpState() << '\n';
+  out.close();
+  if (!out) machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
+}
+
+void Record(const Command& c) {
+  const auto op = static_cast<RecordOp>(c.a);
+  platform::RecordingFile file = platform::RecordingFile::kCsv;
+  switch (op) {
+    case RecordOp::kStart: platform::StartRecording(); return;
+    case RecordOp::kStop: platform::StopRecording(); return;
+    case RecordOp::kCsv: file = platform::RecordingFile::kCsv; break;
+    case RecordOp::kSpaceTime: file = platform::RecordingFile::kSpaceTime; break;
+    case RecordOp::kGif: file = platform::RecordingFile::kGif; break;
+  }
+  const std::string path = FromStartDir(c.text).string();
+  std::string error;
+  if (!platform::WriteRecording(file, path, error)) {
+    machine.failures.push_back(LinePrefix(c.line) + path + ": " + error);
+  }
+}
+
+void Execute(const Command& c) {
+  switch (c.op) {
+    case Op::kKey: platform::PushKey(static_cast<std::uint8_t>(c.a)); break;
+    case Op::kExtendedKey: platform::PushExtendedKey(static_cast<std::uint8_t>(c.a)); break;
+    case Op::kMove: platform::FeedMouse(c.a, c.b, platform::CurrentMousePointer().buttons); break;
+    case Op::kButtonDown: PressButton(c.a, true); break;
+    case Op::kButtonUp: PressButton(c.a, false); break;
+    case Op::kWait:
+      machine.hold_until_us = machine.now_us + static_cast<std::uint64_t>(c.a) * 1000;
+      break;
+    case Op::kShot: TakeShot(c); break;
+    case Op::kDump: TakeDump(c); break;
+    case Op::kRecord: Record(c); break;
+    case Op::kExpectExit: break;  // taken when the run starts
+  }
+}
+
+void RunDueCommands() {
+  while (machine.next < machine.commands.size() && machine.now_us >= machine.hold_until_us) {
+    Execute(machine.commands[machine.next++]);
+  }
+}
+
+// Once every command has run (and the last wait has passed), the program
+// runs on for the grace time, then the run ends at a poll. Never at the poll
+// that finds the script done: the program answers the last input first.
+void EndRunWhenDue() {
+  if (!machine.running) return;
+  if (machine.next < machine.commands.size() || machine.now_us < machine.hold_until_us) return;
+  if (!machine.script_done) {
+    machine.script_done = true;
+    machine.end_at_us =
+        machine.now_us + static_cast<std::uint64_t>(machine.options.grace_ms) * 1000;
+    return;
+  }
+  if (machine.now_us >= machine.end_at_us) throw ScriptEnded{};
+}
+
+// --- The backend -------------------------------------------------------------
+
+// A timed tone ends once its time has passed.
+void EndTimedTone() {
+  if (machine.sound_ends_at_us && machine.now_us >= *machine.sound_ends_at_us) {
+    machine.sound_hz = 0;
+    machine.sound_ends_at_us.reset();
+  }
+}
+
+void Advance(std::uint64_t us) {
+  machine.now_us += us;
+  EndTimedTone();
+}
+
+void Present(const platform::Frame&) { Advance(kPresentUs); }
+
+// Virtual time: the wait for input costs nothing and is not taken.
+void Pump(int /*wait_ms*/) {
+  Advance(kPumpUs);
+  RunDueCommands();
+  EndRunWhenDue();
+}
+
+void DelayMs(std::uint32_t ms) {
+  Advance(static_cast<std::uint64_t>(ms) * 1000);
+  RunDueCommands();
+}
+
+std::uint64_t ClockUs() {
+  return static_cast<std::uint64_t>(machine.options.seed) * 1000 + machine.now_us;
+}
+
+void SetSound(std::uint16_t hz) {
+  machine.sound_hz = hz;
+  machine.sound_ends_at_us.reset();
+  if (hz != 0) machine.sound_log.push_back(hz);
+}
+
+// Costs no virtual time: the tone plays on while the program goes on.
+void SetTimedSound(std::uint16_t hz, std::uint32_t ms) {
+  SetSound(hz);
+  if (hz != 0) machine.sound_ends_at_us = machine.now_us + static_cast<std::uint64_t>(ms) * 1000;
+}
+
+// The driver already holds the new position, and button commands start from
+// it: nothing else to follow.
+void WarpPointer(int, int) {}
+
+// --- Parsing -----------------------------------------------------------------
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto start = s.find_first_not_of(" \t\r", pos);
+    if (start == std::string_view::npos) break;
+    auto end = s.find_first_of(" \t\r", start);
+    if (end == std::string_view::npos) end = s.size();
+    words.emplace_back(s.substr(start, end - start));
+    pos = end;
+  }
+  return words;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+  throw std::runtime_error(LinePrefix(line) + message);
+}
+
+long long Number(int line, std::string_view word, long long lo, long long hi) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || value < lo || value > hi) {
+    Fail(line, "not a number in " + std::to_string(lo) + ".." + std::to_string(hi) + ": '" +
+                   std::string(word) + "'");
+  }
+  return value;
+}
+
+struct NamedKey {
+  const char* name;
+  bool extended;
+  std::uint8_t code;
+};
+
+// clang-format off
+constexpr NamedKey kNamedKeys[] = {
+    {"esc", false, platform::kEscapeKey},  {"enter", false, platform::kEnterKey},
+    {"backspace", false, platform::kBackspaceKey}, {"tab", false, platform::kTabKey},
+    {"space", false, ' '},
+    {"up", true, platform::kScanUp},       {"down", true, platform::kScanDown},
+    {"left", true, platform::kScanLeft},   {"right", true, platform::kScanRight},
+    {"home", true, platform::kScanHome},   {"end", true, platform::kScanEnd},
+    {"pgup", true, platform::kScanPgUp},   {"pgdn", true, platform::kScanPgDn},
+    {"ins", true, platform::kScanIns},     {"del", true, platform::kScanDel},
+    {"f1", true, platform::kScanF1},       {"f2", true, platform::kScanF1 + 1},
+    {"f3", true, platform::kScanF1 + 2},   {"f4", true, platform::kScanF1 + 3},
+    {"f5", true, platform::kScanF1 + 4},   {"f6", true, platform::kScanF1 + 5},
+    {"f7", true, platform::kScanF1 + 6},   {"f8", true, platform::kScanF1 + 7},
+    {"f9", true, platform::kScanF1 + 8},   {"f10", true, platform::kScanF1 + 9},
+};
+// clang-format on
+
+Command KeyCommand(int line, const std::string& word) {
+  Command c;
+  c.line = line;
+  const std::string lower = Lower(word);
+  for (const NamedKey& key : kNamedKeys) {
+    if (lower == key.name) {
+      c.op = key.extended ? Op::kExtendedKey : Op::kKey;
+      c.a = key.code;
+      return c;
+    }
+  }
+  std::size_t pos = 0;
+  const char32_t code_point = platform::DecodeUtf8(word, pos);
+  const int byte =
+      code_point < 0x80 ? static_cast<int>(code_point) : platform::Cp437FromUnicode(code_point);
+  if (pos != word.size() || byte < 0) Fail(line, "unknown key '" + word + "'");
+  c.op = Op::kKey;
+  c.a = byte;
+  return c;
+}
+
+int ButtonBit(int line, const std::string& word) {
+  const std::string lower = Lower(word);
+  if (lower == "left") return 1;
+  if (lower == "right") return 2;
+  if (lower == "middle") return 4;
+  Fail(line, "unknown button '" + word + "' (left, right or middle)");
+}
+
+// A trailing comment: '#' after a blank.
+std::string_view WithoutComment(std::string_view rest) {
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '#' && (i == 0 || rest[i - 1] == ' ' || rest[i - 1] == '\t')) {
+      return rest.substr(0, i);
+    }
+  }
+  return rest;
+}
+
+void ParseLine(int line, std::string_view raw, ScriptOptions& options,
+               std::vector<Command>& commands) {
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  const std::string_view text = Trim(raw);
+  if (text.empty() || text.front() == '#') return;
+  const auto space = text.find_first_of(" \t");
+  const std::string verb = Lower(text.substr(0, space));
+  std::string_view rest =
+      space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+
+  if (verb == "type") {
+    // The rest of the line as it stands, after the one blank that ends "type".
+    const auto start = raw.find_first_not_of(" \t");
+    std::string_view typed = raw.substr(start + 4);
+    if (!typed.empty()) typed.remove_prefix(1);
+    for (const char byte : platform::Cp437FromUtf8(typed)) {
+      Command c;
+      c.op = Op::kKey;
+      c.line = line;
+      c.a = static_cast<unsigned char>(byte);
+      commands.push_back(c);
+    }
+    return;
+  }
+  if (verb == "key") {
+    const auto keys = Words(rest);
+    if (keys.empty()) Fail(line, "key needs a key name");
+    for (const std::string& key : keys) commands.push_back(KeyCommand(line, key));
+    return;
+  }
+
+  rest = Trim(WithoutComment(rest));
+  const std::vector<std::string> args = Words(rest);
+  const auto expect_args = [&](std::size_t n) {
+    if (args.size() != n) {
+      Fail(line, verb + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    }
+  };
+  Command c;
+  c.line = line;
+  if (verb == "mode") {
+    expect_args(1);
+    const std::string mode = Lower(args[0]);
+    if (mode == "vga") {
+      options.hardware = platform::GraphicsHardware::kVga;
+    } else if (mode == "ega") {
+      options.hardware = platform::GraphicsHardware::kEga;
+    } else if (mode == "herc" || mode == "hercules") {
+      options.hardware = platform::GraphicsHardware::kHercules;
+    } else {
+      Fail(line, "unknown mode '" + args[0] + "' (vga, ega or herc)");
+    }
+  } else if (verb == "nomouse") {
+    expect_args(0);
+    options.mouse = false;
+  } else if (verb == "memory") {
+    expect_args(1);
+    options.memory = static_cast<std::uint32_t>(Number(line, args[0], 1, 0xFFFFFFFFLL));
+  } else if (verb == "args") {
+    options.args = args;
+  } else if (verb == "dir") {
+    if (rest.empty()) Fail(line, "dir needs a path");
+    options.dir = std::string(rest);
+  } else if (verb == "seed") {
+    expect_args(1);
+    options.seed = static_cast<std::uint32_t>(Number(line, args[0], 0, 0xFFFFFFFFLL));
+  } else if (verb == "move" || verb == "click") {
+    expect_args(2);
+    c.op = Op::kMove;
+    c.a = static_cast<int>(Number(line, args[0], -32768, 32767));
+    c.b = static_cast<int>(Number(line, args[1], -32768, 32767));
+    commands.push_back(c);
+    if (verb == "click") {
+      Command press{Op::kButtonDown, line, 1, 0, {}};
+      Command hold{Op::kWait, line, 50, 0, {}};
+      Command release{Op::kButtonUp, line, 1, 0, {}};
+      commands.insert(commands.end(), {press, hold, release});
+    }
+  } else if (verb == "down" || verb == "up") {
+    expect_args(1);
+    c.op = verb == "down" ? Op::kButtonDown : Op::kButtonUp;
+    c.a = ButtonBit(line, args[0]);
+    commands.push_back(c);
+  } else if (verb == "wait") {
+    expect_args(1);
+    c.op = Op::kWait;
+    c.a = static_cast<int>(Number(line, args[0], 0, 86400000));
+    commands.push_back(c);
+  } else if (verb == "shot" || verb == "dump") {
+    if (rest.empty()) Fail(line, verb + " needs a file name");
+    c.op = verb == "shot" ? Op::kShot : Op::kDump;
+    c.text = std::string(rest);
+    commands.push_back(c);
+  } else if (verb == "record") {
+    if (args.empty()) Fail(line, "record needs start, stop, csv, xt or gif");
+    const std::string what = Lower(args[0]);
+    c.op = Op::kRecord;
+    if (what == "start" || what == "stop") {
+      expect_args(1);
+      c.a = static_cast<int>(what == "start" ? RecordOp::kStart : RecordOp::kStop);
+    } else if (what == "csv" || what == "xt" || what == "gif") {
+      // The file name is the rest of the line, blanks included.
+      const auto blank = rest.find_first_of(" \t");
+      const std::string_view name =
+          blank == std::string_view::npos ? std::string_view{} : Trim(rest.substr(blank));
+      if (name.empty()) Fail(line, "record " + what + " needs a file name");
+      c.a = static_cast<int>(what == "csv"  ? RecordOp::kCsv
+                             : what == "xt" ? RecordOp::kSpaceTime
+                                            : RecordOp::kGif);
+      c.text = std::string(name);
+    } else {
+      Fail(line, "unknown record command '" + args[0] + "' (start, stop, csv, xt or gif)");
+    }
+    commands.push_back(c);
+  } else if (verb == "expect-exit") {
+    expect_args(1);
+    c.op = Op::kExpectExit;
+    c.a = static_cast<int>(Number(line, args[0], -2147483647LL - 1, 2147483647LL));
+    commands.push_back(c);
+  } else {
+    Fail(line, "unknown command '" + verb + "'");
+  }
+}
+
+void Parse(std::string_view text, ScriptOptions& options, std::vector<Command>& commands) {
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    auto end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    ++line;
+    ParseLine(line, text.substr(pos, end - pos), options, commands);
+    pos = end + 1;
+  }
+}
+
+void ClearScript() {
+  machine.commands.clear();
+  machine.next = 0;
+  machine.hold_until_us = machine.now_us;
+  machine.script_done = false;
+  machine.expected_exit.reset();
+}
+
+// A machine that entered its own directory leaves it again when the next one
+// is installed; otherwise the directory is left alone.
+void EnterDirectory(const std::string& dir) {
+  std::error_code ec;
+  if (entered_dir && start_dir) std::filesystem::current_path(*start_dir, ec);
+  entered_dir = false;
+  start_dir = std::filesystem::current_path(ec);
+  if (ec) start_dir.reset();
+  if (dir.empty()) return;
+  std::filesystem::current_path(FromStartDir(dir), ec);
+  if (ec) throw std::runtime_error("cannot enter directory " + dir + ": " + ec.message());
+  entered_dir = true;
+}
+
+}  // namespace
+
+void InstallMachine(const Options& options) {
+  Options effective = options;
+  pending_options.ApplyTo(effective);
+  pending_options = ScriptOptions{};
+  EnterDirectory(effective.dir);
+
+  platform::ResetKeyboardState();
+  platform::ResetMouseDriverState();
+  platform::SetMouseInstalled(effective.mouse);
+  platform::ResetDosState();
+  if (effective.memory != 0) platform::SetHeapLimit(effective.memory);
+  platform::SetCommandLine(effective.args);
+  platform::ResetGraphicsState();
+  platform::SetDetectedHardware(effective.hardware);
+
+  std::vector<Command> queued = std::move(machine.commands);
+  machine = Machine{};
+  machine.options = effective;
+  machine.commands = std::move(queued);
+
+  platform::Backend backend;
+  backend.present = Present;
+  backend.pump = Pump;
+  backend.delay = DelayMs;
+  backend.clock_us = ClockUs;
+  backend.sound = SetSound;
+  backend.sound_for = SetTimedSound;
+  backend.warp_pointer = WarpPointer;
+  platform::InstallBackend(backend);
+}
+
+void QueueScript(std::string_view lines) {
+  ScriptOptions options = pending_options;
+  std::vector<Command> commands;
+  Parse(lines, options, commands);
+  pending_options = options;
+  machine.commands.insert(machine.commands.end(), commands.begin(), commands.end());
+}
+
+Options LoadScript(std::string_view text, Options base) {
+  ScriptOptions options;
+  std::vector<Command> commands;
+  Parse(text, options, commands);
+  options.ApplyTo(base);
+  machine.commands.insert(machine.commands.end(), commands.begin(), commands.end());
+  return base;
+}
+
+RunResult Run(const std::function<void()>& fn) {
+  RunResult result;
+  struct RunningGuard {
+    RunningGuard() {
+      machine.running = true;
+      machine.script_done = false;
+    }
+    ~RunningGuard() {
+      machine.running = false;
+      ClearScript();
+    }
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+  } guard;
+  // An expectation holds however early the program ends.
+  for (const Command& c : machine.commands) {
+    if (c.op == Op::kExpectExit) {
+      machine.expected_exit = c.a;
+      machine.expected_exit_line = c.line;
+    }
+  }
+  try {
+    fn();
+    result.returned = true;
+  } catch (const platform::HaltRequest& halt) {
+    result.halted = true;
+    result.exit_code = halt.exit_code;
+  } catch (const ScriptEnded&) {
+    result.script_ended = true;
+  }
+  result.failures = std::move(machine.failures);
+  machine.failures.clear();
+  if (machine.expected_exit) {
+    const std::string where = LinePrefix(machine.expected_exit_line);
+    if (!result.halted) {
+      result.failures.push_back(where + "expected exit code " +
+                                std::to_string(*machine.expected_exit) +
+                                ", but the program did not end");
+    } else if (result.exit_code != *machine.expected_exit) {
+      result.failures.push_back(where + "expected exit code " +
+                                std::to_string(*machine.expected_exit) + ", got " +
+                                std::to_string(result.exit_code));
+    }
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> Screenshot() { return platform::ComposeRgb(platform::CurrentFrame()); }
+
+std::uint64_t VirtualTimeUs() { return machine.now_us; }
+
+std::uint16_t CurrentSoundHz() { return machine.sound_hz; }
+
+const std::vector<std::uint16_t>& SoundLog() { return machine.sound_log; }
+
+}  // namespace scripted

@@ -1,0 +1,232 @@
+#include "backends/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backends/web/pointer_follower.h"
+#include "machine/dos/keyboard.h"
+#include "machine/dos/mouse_driver.h"
+#include "machine/dos/text.h"
+#include "machine/encode/png.h"
+
+// The bodies are JavaScript: clang-format would split its operators.
+// clang-format off
+// The page's side (page.js) keeps the events in a queue; the program takes
+// them when it polls, never from inside an event handler, so no input can
+// arrive while the program is in the middle of a step.
+EM_JS(int, web_next_event, (int* out), {
+  const e = KaventPage.events.shift();
+  if (!e) return 0;
+  for (let i = 0; i < 3; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+  return 1;
+});
+// Rows [top, bottom) of the picture changed; the pointer comes along for the
+// tests (where the program's pointer is).
+EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height, int top, int bottom,
+                          int pointer_x, int pointer_y), {
+  KaventPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4,
+                                           (bottom - top) * width * 4),
+                     width, height, top, pointer_x, pointer_y);
+});
+EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
+EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
+EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
+EM_JS(void, web_sound_for, (int hz, int ms), { KaventPage.soundFor(hz, ms); });
+EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
+      { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
+EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
+EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : false); });
+// The page offers the file as a download named after the time, then removes it.
+EM_JS(void, web_offer_file, (const char* path, const char* suffix),
+      { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
+
+// clang-format on
+
+namespace platform::web {
+
+namespace {
+
+enum EventType {
+  kCharacter = 1,    // a: Unicode code point of the key's text
+  kControlKey = 2,   // a: the key's byte (Esc, Enter, Backspace, Tab)
+  kExtendedKey = 3,  // a: scan code
+  kMouseAt = 4,      // a, b: picture pixels
+  kMouseEnter = 5,   // a, b: picture pixels
+  kMouseBy = 6,      // a, b: picture pixels, pointer locked
+  kButtons = 7,      // a: 1 left, 2 right, 4 middle
+  kScreenshot = 8,
+  kRecord = 9,  // starts a recording, or stops it and offers its files
+};
+
+struct PageState {
+  PointerFollower pointer;
+  std::uint16_t buttons = 0;
+  std::vector<std::uint8_t> rgba;
+  std::vector<std::uint32_t> rgb;  // the picture as last shown
+  double start_ms = emscripten_get_now();
+};
+
+PageState state;
+
+void FeedPointer() {
+  FeedMouse(state.pointer.x(), state.pointer.y(), state.buttons);
+  // The driver confines the pointer to its range; motion back answers at once.
+  const MousePointerState confined = CurrentMousePointer();
+  if (confined.x != state.pointer.x() || confined.y != state.pointer.y()) {
+    state.pointer.Place(confined.x, confined.y);
+  }
+}
+
+void SendScreenshot() {
+  const Frame frame = CurrentFrame();
+  const std::vector<std::uint8_t> png = EncodePng(ComposeRgb(frame), frame.width, frame.height);
+  web_screenshot_ready(png.data(), static_cast<int>(png.size()));
+}
+
+// As F12 in the window: the table and the space-time diagram; this build
+// has no GIF writer.
+void ToggleRecording() {
+  if (!RecordingActive()) {
+    StartRecording();
+    web_recording(RecordingActive() ? 1 : 0);
+    return;
+  }
+  StopRecording();
+  web_recording(0);
+  const std::pair<RecordingFile, const char*> files[] = {{RecordingFile::kCsv, ".csv"},
+                                                         {RecordingFile::kSpaceTime, "-xt.png"}};
+  for (const auto& [file, suffix] : files) {
+    const std::string path = std::string("/tmp/kavent-recording") + suffix;
+    std::string error;
+    if (WriteRecording(file, path, error)) {
+      web_offer_file(path.c_str(), suffix);
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
+    }
+  }
+}
+
+void Handle(const int (&e)[3]) {
+  switch (e[0]) {
+    case kCharacter: {
+      const int byte = Cp437FromUnicode(static_cast<char32_t>(e[1]));
+      // Symbols that share a byte with a control key would act as that key.
+      if (byte >= 0x20 && byte != 0x7F) PushKey(static_cast<std::uint8_t>(byte));
+      break;
+    }
+    case kControlKey: PushKey(static_cast<std::uint8_t>(e[1])); break;
+    case kExtendedKey: PushExtendedKey(static_cast<std::uint8_t>(e[1])); break;
+    case kMouseAt:
+      state.pointer.Absolute(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kMouseEnter:
+      state.pointer.Enter(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kMouseBy:
+      state.pointer.Relative(e[1], e[2]);
+      FeedPointer();
+      break;
+    case kButtons:
+      state.buttons = static_cast<std::uint16_t>(e[1] & 7);
+      FeedPointer();
+      break;
+    case kScreenshot: SendScreenshot(); break;
+    case kRecord: ToggleRecording(); break;
+    default: break;
+  }
+}
+
+bool HandlePending() {
+  bool any = false;
+  int e[3] = {0, 0, 0};
+  while (web_next_event(e) != 0) {
+    Handle(e);
+    any = true;
+  }
+  return any;
+}
+
+void Present(const Frame& frame) {
+  // Only the rows that differ from the picture on the canvas are composed and
+  // handed over; an unchanged picture is not put at all.
+  const RowSpan rows = TakePictureChanges(frame);
+  if (!rows.Empty()) {
+    const std::size_t width = static_cast<std::size_t>(frame.width);
+    state.rgb.resize(width * static_cast<std::size_t>(frame.height));
+    state.rgba.resize(state.rgb.size() * 4);
+    ComposeRgbRows(frame, rows, state.rgb.data());
+    for (std::size_t i = static_cast<std::size_t>(rows.top) * width;
+         i < static_cast<std::size_t>(rows.bottom) * width; ++i) {
+      state.rgba[i * 4] = static_cast<std::uint8_t>(state.rgb[i] >> 16);
+      state.rgba[i * 4 + 1] = static_cast<std::uint8_t>(state.rgb[i] >> 8);
+      state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(state.rgb[i]);
+      state.rgba[i * 4 + 3] = 255;
+    }
+    web_present(state.rgba.data(), frame.width, frame.height, rows.top, rows.bottom,
+                frame.pointer_x, frame.pointer_y);
+  }
+  // One picture per animation frame, and the loop paced to the frames also
+  // when nothing changed.
+  web_next_frame();
+}
+
+// A poll with a wait sleeps in the browser's event loop until input arrives
+// or the time the platform asks for is up (kWaitForInput: input only); a
+// busy one only takes what is queued.
+void Pump(int wait_ms) {
+  if (HandlePending() || wait_ms == 0) return;
+  web_wait_input(wait_ms == kWaitForInput ? -1 : wait_ms);
+  HandlePending();
+}
+
+std::uint64_t ClockUs() {
+  return static_cast<std::uint64_t>((emscripten_get_now() - state.start_ms) * 1000.0);
+}
+
+void Delay(std::uint32_t ms) {
+  const std::uint64_t until = ClockUs() + static_cast<std::uint64_t>(ms) * 1000;
+  for (;;) {
+    HandlePending();
+    const std::uint64_t now = ClockUs();
+    if (now >= until) return;
+    // Whole milliseconds: the browser's timers have no finer grain.
+    const std::uint64_t left_ms = (until - now + 999) / 1000;
+    emscripten_sleep(static_cast<unsigned>(std::min<std::uint64_t>(left_ms, 100)));
+  }
+}
+
+void Sound(std::uint16_t hz) { web_sound(hz); }
+
+// Web Audio ends the tone at its time; the program goes on at once.
+void SoundFor(std::uint16_t hz, std::uint32_t ms) {
+  web_sound_for(hz, static_cast<int>(std::min<std::uint32_t>(ms, 60000)));
+}
+
+void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
+
+}  // namespace
+
+Backend PageBackend() {
+  state = PageState{};
+  Backend backend;
+  backend.present = Present;
+  backend.pump = Pump;
+  backend.delay = Delay;
+  backend.clock_us = ClockUs;
+  backend.sound = Sound;
+  backend.sound_for = SoundFor;
+  backend.warp_pointer = WarpPointer;
+  return backend;
+}
+
+void ShowEnded(int exit_code) { web_ended(exit_code); }
+
+}  // namespace platform::web

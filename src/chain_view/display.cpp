@@ -1,0 +1,238 @@
+#include "chain_view/display.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "formula/parser.h"
+#include "machine/graphics/graphics.h"
+#include "numbers/numbers.h"
+#include "screen/colours.h"
+#include "screen/graphics_startup.h"
+#include "screen/pointer.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+using platform::Round32;
+using platform::Sub32;
+
+constexpr std::int32_t kPlotYMin = -23000000;  // displacement units
+constexpr std::int32_t kPlotYMax = 21500000;
+
+std::int16_t Column(int x) { return static_cast<std::int16_t>(std::clamp(x, -32768, 32767)); }
+
+// A two-pixel bar at column x of the chain area.
+void Bar2(int x) {
+  platform::Line(Column(x), BarTop, Column(x), BarBottom);
+  platform::Line(Column(x + 1), BarTop, Column(x + 1), BarBottom);
+}
+
+// What the bars on the screen were drawn from, and when. Drawn again from the
+// same in copy mode, over rows nothing has drawn into since, they would change
+// no pixel. (XOR drawing is not the same twice.)
+struct BarsOnScreen {
+  decltype(ChainPoints) points{};
+  int count = 0;
+  int boundary = 0;
+  std::uint16_t background = 0;
+  std::uint16_t material1 = 0;
+  std::uint16_t material2 = 0;
+  platform::ViewPortType view;
+  platform::LineSettingsType line;
+  std::int16_t write_mode = platform::kCopyPut;
+  bool operator==(const BarsOnScreen&) const = default;
+};
+
+std::optional<BarsOnScreen> DrawnBars;  // only bars drawn in copy mode
+std::uint32_t DrawnBarsMark = 0;
+
+BarsOnScreen BarsToDraw(int n, int boundary) {
+  BarsOnScreen bars;
+  bars.points = ChainPoints;
+  bars.count = n;
+  bars.boundary = boundary;
+  bars.background = screen::BackgroundColor;
+  bars.material1 = screen::Material1Color;
+  bars.material2 = screen::Material2Color;
+  platform::GetViewSettings(bars.view);
+  platform::GetLineSettings(bars.line);
+  bars.write_mode = platform::GetWriteMode();
+  return bars;
+}
+
+void SetElement(int k, std::int32_t value) {
+  if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
+  (*ChainNew)[k] = value;
+  (*ChainCur)[k] = value;
+  (*ChainPrev)[k] = value;
+}
+
+}  // namespace
+
+void InitDisplayProcs() {
+  ImageProc = NextImage;
+  DrawChainProc = DrawChainBars;
+  DisplayStyle = 1;
+}
+
+void SelectDrawChainProc() {
+  if (DisplayStyle == 1) {
+    DrawChainProc = DrawChainBars;
+  } else if (DisplayStyle == 2) {
+    DrawChainProc = DrawChainCurve;
+  }
+}
+
+void SetupChainPlot() {
+  const int n = BoundedChainLength();
+  // The collision rule measures with the spacing: it follows the chain the
+  // plot shows, also after a file brought another length.
+  ElementSpacing = platform::GetMaxX() / n;
+  const platform::Extended half = 0.5;
+  PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
+           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
+           kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
+           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, ChainPlotWin);
+}
+
+void SetupDisplay() {
+  screen::SetupColours();
+  SetupChainPlot();
+}
+
+void DrawImage() {
+  PlotSetViewPort(true, ChainPlotWin);
+  AssertChainAllocated();
+  const int n = BoundedChainLength();
+  for (int i = 1; i <= n; ++i) {
+    platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    point.x = PlotXL(i, ChainPlotWin);
+    point.y = static_cast<std::int16_t>((*ChainNew)[i] / DisplayScale);
+  }
+  if (DrawChainProc != nullptr) DrawChainProc();
+  OldChainPoints = ChainPoints;
+}
+
+void ClearPlot() {
+  screen::MouseHide();
+  PlotSetViewPort(true, ChainPlotWin);
+  PlotClear(ChainPlotWin);
+}
+
+void RedrawPlot() {
+  ClearPlot();
+  DrawImage();
+}
+
+void NextImage(std::int16_t count, std::int16_t hold_clamp) {
+  // A formula that overflows the parse stack would stop the image for a key
+  // at every element of every step; once per image is enough.
+  struct OverflowMessageOncePerImage {
+    OverflowMessageOncePerImage() { formula::ShowOverflowMessageOnce(); }
+    ~OverflowMessageOncePerImage() { formula::ShowOverflowMessageAlways(); }
+    OverflowMessageOncePerImage(const OverflowMessageOncePerImage&) = delete;
+    OverflowMessageOncePerImage& operator=(const OverflowMessageOncePerImage&) = delete;
+  } once;
+  for (int step = 0; step < count; ++step) {
+    // Mode 3 has no rule until the formula rule is installed.
+    if (StepProc != nullptr) StepProc();
+  }
+  if (hold_clamp == 1) HoldElement(ClampIndex, ClampValue);
+  DrawImage();
+  if (ImageDrawnProc != nullptr) ImageDrawnProc();
+}
+
+// The held element carries Value; its RampCount neighbours on each side lie
+// on the straight line towards the element RampWidth places away. Within
+// RampWidth places of an end, everything from the end to it takes Value.
+void HoldElement(std::int32_t index, std::int32_t value) {
+  AssertChainAllocated();
+  // Indices outside the arrays (only from a file) hold nothing.
+  if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
+  const int n = BoundedChainLength();
+  if (index > RampWidth) {
+    const std::int32_t base = (*ChainNew)[index - RampWidth];
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
+    for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
+  } else {
+    for (int k = 0; k <= index; ++k) SetElement(k, value);
+  }
+  if (index < n - RampWidth) {
+    const std::int32_t base = (*ChainNew)[index + RampWidth];
+    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
+    for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
+  } else {
+    for (int k = index; k <= n + 1; ++k) SetElement(k, value);
+  }
+  SetElement(index, value);
+}
+
+// Every old bar is erased before any new one is drawn, so that no erase cuts
+// a new bar standing on the same column.
+void DrawChainBars() {
+  screen::MouseHide();
+  const int n = BoundedChainLength();
+  const int a = std::min<int>(MaterialBoundary, n);
+  // A chain at rest would be drawn 60 times a second to the same pixels.
+  const BarsOnScreen bars = BarsToDraw(n, a);
+  if (DrawnBars == bars && OldChainPoints == ChainPoints &&
+      !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
+                                    bars.view.y1 + BarBottom)) {
+    platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
+    return;
+  }
+  platform::SetColor(screen::BackgroundColor);
+  for (int i = 1; i <= n; ++i) {
+    const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    Bar2(old_point.x + old_point.y);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
+    Bar2(new_point.x + new_point.y);
+  }
+  if (bars.write_mode == platform::kCopyPut) {
+    DrawnBars = bars;
+  } else {
+    DrawnBars.reset();
+  }
+  DrawnBarsMark = platform::RowWriteMark();
+}
+
+// Displacement against element, y in pixels below the top of the chain area.
+void DrawChainCurve() {
+  screen::MouseHide();
+  const int n = BoundedChainLength();
+  const auto count = static_cast<std::uint16_t>(n);
+  platform::SetColor(screen::BackgroundColor);
+  platform::DrawPoly(count, OldChainPoints.data());
+  if (MaterialBoundary < n) {
+    platform::SetColor(screen::Material2Color);
+    platform::DrawPoly(count, ChainPoints.data());
+    platform::SetColor(screen::Material1Color);
+    if (MaterialBoundary > 0) {
+      platform::DrawPoly(static_cast<std::uint16_t>(MaterialBoundary), ChainPoints.data());
+    }
+  } else {
+    platform::SetColor(screen::Material1Color);
+    platform::DrawPoly(count, ChainPoints.data());
+  }
+}
+
+void ResetDisplayState() {
+  DrawnBars.reset();
+  ChainPlotWin = PlotWindow{};
+  ChainPoints = {};
+  OldChainPoints = {};
+  DrawChainProc = nullptr;
+  ImageProc = nullptr;
+  ImageDrawnProc = nullptr;
+  ClampIndex = 0;
+  ClampValue = 0;
+  ClampX = 10;
+  ClampY = 280;
+}
+
+}  // namespace simulation

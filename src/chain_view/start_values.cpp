@@ -1,0 +1,133 @@
+#include "chain_view/start_values.h"
+
+#include <algorithm>
+
+#include "chain_view/display.h"
+#include "chain_view/plot_window.h"
+#include "machine/dos/keyboard.h"
+#include "numbers/numbers.h"
+#include "screen/colours.h"
+#include "screen/pointer.h"
+#include "simulation/boundaries.h"
+#include "simulation/chain_state.h"
+
+namespace simulation {
+
+namespace {
+
+constexpr int kBellHalfWidth = 6;  // the bell covers p - 6 .. p + 6
+constexpr std::uint16_t kBellCorners = 2 * kBellHalfWidth + 1;
+
+bool InChain(int k) { return k >= ChainArray::kFirst && k <= ChainArray::kLast; }
+
+// Adds the same amount to the three levels, so the element starts at rest.
+// Elements beyond the arrays (a bell near the left end) are left out.
+void AddAtRest(int k, std::int32_t amount) {
+  if (!InChain(k)) return;
+  (*ChainNew)[k] = platform::Add32((*ChainNew)[k], amount);
+  (*ChainCur)[k] = platform::Add32((*ChainCur)[k], amount);
+  (*ChainPrev)[k] = platform::Add32((*ChainPrev)[k], amount);
+}
+
+std::int32_t ShownValue(int k) { return InChain(k) ? (*ChainNew)[k] : 0; }
+
+// The preview curve is drawn only where the whole bell lies on the chain.
+bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
+
+void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
+
+bool EndsPlacement(char key) {
+  return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
+}
+
+}  // namespace
+
+void ResetSimulation() {
+  ClearChainValues();
+  MaterialBoundary = 1000;
+  WaveCoupling1 = 0.01f;
+  DiffusionCoupling1 = 0.01f;
+  MaterialDeviation = 1;
+  DiffusionCoupling2 = DiffusionCoupling1;
+  WaveCoupling2 = WaveCoupling1;
+  LeftBoundaryKind = BoundaryKind::kFixedZero;
+  RightBoundaryKind = BoundaryKind::kAbsorbing;
+  ApplyBoundaryKinds();
+}
+
+void AddBell(std::int16_t p) {
+  AssertChainAllocated();
+  const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
+  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
+}
+
+void BellPreview(std::int16_t p) {
+  AssertChainAllocated();
+  for (int i = 0; i <= kBellHalfWidth; ++i) {
+    const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
+    platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
+    platform::PointType& right = BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
+    left.x = PlotX(p - i, ChainPlotWin);
+    right.x = PlotX(p + i, ChainPlotWin);
+    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), ChainPlotWin);
+    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), ChainPlotWin);
+  }
+}
+
+void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
+  screen::LastKey = ' ';
+  platform::SetWriteMode(platform::kXorPut);
+  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
+  // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
+  platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
+  ClampIndex = 1;
+  PlotSetViewPort(true, ChainPlotWin);
+  ClampX = -5;
+  ClampY = -5;
+  bool shown = false;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  screen::MouseGetPos(x, y);
+  for (;;) {
+    if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
+    if (screen::LastKey == platform::kEscapeKey)
+      screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
+    if (screen::LastKey == 0) {
+      screen::LastKey = platform::ReadKey();
+      const auto scan = static_cast<std::uint8_t>(screen::LastKey);
+      if (scan == platform::kScanLeft) x = platform::Wrap16(x - 2);
+      if (scan == platform::kScanRight) x = platform::Wrap16(x + 2);
+      if (scan == platform::kScanUp) y = platform::Wrap16(y - 2);
+      if (scan == platform::kScanDown) y = platform::Wrap16(y + 2);
+      screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
+    }
+    screen::MouseGetPos(x, y);
+    if ((x != ClampX || y != ClampY) && y > 24) {
+      screen::MouseHide();
+      if (x != ClampX) {
+        if (shown) DrawBellPreview();  // XOR: drawing it again removes it
+        ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
+        shown = PreviewFits(ClampIndex);
+        if (shown) {
+          BellPreview(platform::Wrap16(ClampIndex));
+          DrawBellPreview();
+        }
+      }
+      screen::MouseShow();
+      ClampX = x;
+      ClampY = y;
+    }
+    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::LastKey)) break;
+  }
+  screen::MouseHide();
+  if (shown) DrawBellPreview();
+  screen::MouseShow();
+  index = ClampIndex;
+  value = ClampValue;
+  platform::SetWriteMode(platform::kCopyPut);
+}
+
+void ResetStartValueState() { BellPoints = {}; }
+
+}  // namespace simulation

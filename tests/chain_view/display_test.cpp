@@ -1,0 +1,350 @@
+#include "chain_view/display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "simulation/chain_fixture.h"
+
+namespace {
+
+using namespace simulation;
+using simulation_test::ChainTest;
+
+constexpr int kBarTopRow = 160;  // BarTop and BarBottom below the area's top at row 40
+constexpr int kBarBottomRow = 280;
+
+// The rest columns of 32 elements follow PlotXL, so they are not evenly
+// 20 apart.
+std::vector<int> RestColumns32() {
+  std::vector<int> columns;
+  for (int x = 10; x <= 310; x += 20) columns.push_back(x);
+  for (int x = 329; x <= 629; x += 20) columns.push_back(x);
+  return columns;
+}
+
+class DisplayTest : public ChainTest {
+ protected:
+  bool BarAt(int x, std::uint8_t colour) {
+    return ColumnIs(x, kBarTopRow, kBarBottomRow, colour) &&
+           ColumnIs(x + 1, kBarTopRow, kBarBottomRow, colour) &&
+           PixelAt(x, kBarTopRow - 1) != colour && PixelAt(x, kBarBottomRow + 1) != colour;
+  }
+  // Where the bars begin on one row of their band.
+  std::vector<int> BarColumns(int row = 200) {
+    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::BackgroundColor; };
+    std::vector<int> columns;
+    for (int x = 0; x < 640; ++x) {
+      if (drawn(x) && (x == 0 || !drawn(x - 1))) columns.push_back(x);
+    }
+    return columns;
+  }
+};
+
+// Columns of the image on the screen (OldChainPoints) whose bar has a pixel
+// in the background colour: a bar cut by an erase.
+std::vector<int> CutBars() {
+  std::vector<int> cut;
+  for (int i = 1; i <= BoundedChainLength(); ++i) {
+    const auto& point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
+      if (x < 0 || x > platform::GetMaxX()) continue;
+      for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
+        if (platform::FramePixels()[y * platform::FrameWidth() + x] == screen::BackgroundColor) {
+          cut.push_back(x);
+          break;
+        }
+      }
+    }
+  }
+  return cut;
+}
+
+// Bars cross each other as the chain moves: an old bar erased on the column
+// of a new one must not cut it, in any image. A 64-element run with a pulse
+// and a bell, and images of random displacements.
+TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
+  ChainLength = 64;
+  ClearChainValues();
+  SetupDisplay();
+  SetCoupling(3);
+  AddBell(20);
+  LeftPulseCounter = PulseLength;
+  DrawImage();
+  for (int image = 1; image <= 60; ++image) {
+    NextImage(10, 0);
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "image " << image;
+  }
+  std::srand(11);
+  for (int image = 1; image <= 20; ++image) {
+    for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
+    DrawImage();
+    ASSERT_EQ(CutBars(), std::vector<int>{}) << "random image " << image;
+  }
+}
+
+// Images of a two-material chain whose bars cross each other and run off the
+// screen, drawn again unchanged, cut between images, and shown in other
+// colours. With `disturb`, a pixel of an old bar (one the next image erases
+// anyway) is drawn over before each image, so that no image is skipped.
+struct BarImages {
+  std::vector<std::vector<std::uint8_t>> pictures;
+  int unchanged = 0;  // images that drew into no row
+};
+
+BarImages CrossingBarImages(bool disturb) {
+  SetChainLength(64);
+  SetMaterialDeviation(2);
+  ClearChainValues();
+  SetupDisplay();
+  RedrawPlot();
+  std::srand(5);
+  BarImages images;
+  for (int image = 0; image < 60; ++image) {
+    if (image % 5 != 4) {
+      for (int i = 1; i <= 64; ++i) (*ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
+      if (image % 4 == 0) (*ChainNew)[image / 4 + 1] = 2000000000;
+    }
+    if (image % 7 == 3) {
+      platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+      const auto x = static_cast<std::int16_t>(image * 10);
+      platform::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
+    }
+    if (image == 29) {
+      screen::InvertColours = true;
+      screen::SetupColours();
+    }
+    for (int i = 0; disturb && i < 64; ++i) {
+      const int column = OldChainPoints[static_cast<std::size_t>(i)].x +
+                         OldChainPoints[static_cast<std::size_t>(i)].y;
+      if (column < 0 || column > 639) continue;
+      platform::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
+      break;
+    }
+    const std::uint32_t mark = platform::RowWriteMark();
+    DrawImage();
+    int first = 0;
+    int last = 0;
+    if (!platform::RowsWrittenSince(mark, first, last)) ++images.unchanged;
+    images.pictures.emplace_back(
+        platform::FramePixels(),
+        platform::FramePixels() + platform::FrameWidth() * platform::FrameHeight());
+  }
+  return images;
+}
+
+// An image is not drawn again where the screen already shows it: the
+// pictures are those of drawing every image.
+TEST_F(DisplayTest, AnImageOnTheScreenIsNotDrawnAgain) {
+  const BarImages skipping = CrossingBarImages(false);
+  simulation_test::StartMachine();
+  simulation_test::StartChain();
+  const BarImages drawing = CrossingBarImages(true);
+  EXPECT_EQ(drawing.unchanged, 0);
+  EXPECT_GT(skipping.unchanged, 5);
+  ASSERT_EQ(skipping.pictures.size(), drawing.pictures.size());
+  for (std::size_t image = 0; image < drawing.pictures.size(); ++image) {
+    ASSERT_TRUE(skipping.pictures[image] == drawing.pictures[image]) << "image " << image;
+  }
+}
+
+TEST_F(DisplayTest, AChainAtRestDrawnAgainChangesNoRow) {
+  SetAtRest(7, 3 * DisplayScale);
+  DrawImage();
+  DrawImage();
+  int first = 0;
+  int last = 0;
+  std::uint32_t mark = platform::RowWriteMark();
+  DrawImage();
+  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
+  N()[7] = 4 * DisplayScale;
+  mark = platform::RowWriteMark();
+  DrawImage();
+  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  EXPECT_EQ(first, kBarTopRow);
+  EXPECT_EQ(last, kBarBottomRow);
+  // Drawn in XOR, the same image again is not the same picture.
+  platform::SetWriteMode(platform::kXorPut);
+  DrawImage();
+  mark = platform::RowWriteMark();
+  DrawImage();
+  EXPECT_TRUE(platform::RowsWrittenSince(mark, first, last));
+}
+
+TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
+  // The first image erases the bars of the all-zero old points: columns 0, 1.
+  platform::SetViewPort(0, 0, 639, 479, true);
+  platform::SetFillStyle(platform::kSolidFill, 5);
+  platform::Bar(0, 150, 1, 290);
+  DrawImage();
+  EXPECT_TRUE(ColumnIs(0, kBarTopRow, kBarBottomRow, 0));
+  EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
+  EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
+  EXPECT_EQ(BarColumns(), RestColumns32());
+  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::Material1Color)) << x;
+  EXPECT_FALSE(screen::MouseVisible);  // drawing leaves the pointer hidden
+}
+
+TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
+  DrawImage();
+  N()[1] = W1;        // 100 pixels to the right, onto element 6's column
+  N()[20] = -150000;  // -1.5 pixels, truncated to -1
+  N()[25] = 99999;    // less than a pixel: at rest
+  NextImage(0, 0);    // computes nothing, draws what is there
+  EXPECT_EQ(N()[1], W1);
+  std::vector<int> expected = RestColumns32();
+  expected.erase(expected.begin());
+  expected[18] = 388;
+  EXPECT_EQ(BarColumns(), expected);
+  EXPECT_TRUE(BarAt(110, screen::Material1Color));
+  EXPECT_TRUE(ColumnIs(10, kBarTopRow, kBarBottomRow, 0));  // the old bar is gone
+  EXPECT_TRUE(BarAt(388, screen::Material1Color));
+  EXPECT_TRUE(BarAt(489, screen::Material1Color));
+}
+
+TEST_F(DisplayTest, MaterialsHaveTheirColours) {
+  struct Case {
+    std::int16_t n;
+    int first_material2;  // 0: none
+  };
+  for (const Case& c : {Case{64, 41}, Case{32, 0}, Case{16, 0}}) {
+    SCOPED_TRACE(c.n);
+    SetChainLength(c.n);
+    SetMaterialDeviation(2);
+    ClearChainValues();
+    SetupDisplay();
+    RedrawPlot();
+    for (int i = 1; i <= c.n; ++i) {
+      const int x = PlotXL(i, ChainPlotWin);
+      const bool second = c.first_material2 != 0 && i >= c.first_material2;
+      ASSERT_TRUE(BarAt(x, second ? screen::Material2Color : screen::Material1Color)) << i;
+    }
+    EXPECT_EQ(static_cast<int>(BarColumns().size()), c.n);
+  }
+}
+
+TEST_F(DisplayTest, ColourSetsReachTheBars) {
+  struct Case {
+    bool invert;
+    bool mono;
+    std::uint8_t background, material1, material2;
+  };
+  AddBell(16);
+  SetMaterialDeviation(2);
+  SetChainLength(64);
+  for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
+                        Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.invert << c.mono);
+    screen::InvertColours = c.invert;
+    screen::MonoDisplay = c.mono;
+    SetupDisplay();
+    RedrawPlot();
+    EXPECT_EQ(PixelAt(2, 300), c.background);
+    EXPECT_TRUE(BarAt(PlotXL(1, ChainPlotWin), c.material1));
+    EXPECT_TRUE(BarAt(PlotXL(60, ChainPlotWin), c.material2));
+  }
+}
+
+TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
+  DrawImage();
+  platform::SetViewPort(0, 0, 639, 479, true);
+  platform::SetColor(7);
+  platform::Line(0, 39, 639, 39);
+  platform::Line(0, 455, 639, 455);
+  ClearPlot();
+  for (int y = 40; y <= 454; y += 7) {
+    for (int x = 0; x < 640; x += 3) ASSERT_EQ(PixelAt(x, y), 0) << x << "," << y;
+  }
+  EXPECT_EQ(PixelAt(100, 39), 7);
+  EXPECT_EQ(PixelAt(100, 455), 7);
+}
+
+TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
+  SetChainLength(64);
+  SetMaterialDeviation(2);
+  SetupDisplay();
+  DisplayStyle = 2;
+  SelectDrawChainProc();
+  EXPECT_EQ(DrawChainProc, DrawChainCurve);
+  DisplayStyle = 3;
+  SelectDrawChainProc();
+  EXPECT_EQ(DrawChainProc, DrawChainCurve);
+  RedrawPlot();
+  // At rest the curve runs along the area's top row.
+  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin) - 1, 40), 0);
+  // The next image erases the old curve.
+  N()[30] = 5000000;
+  DrawImage();
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), screen::Material1Color);
+}
+
+TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
+  int calls = 0;
+  static int* counter = nullptr;
+  counter = &calls;
+  StepProc = [] { ++*counter; };
+  ClampIndex = 10;
+  ClampValue = 3000000;
+  NextImage(7, 0);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(N()[10], 0);
+  NextImage(-3, 1);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(N()[10], 3000000);
+  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, screen::Material1Color));
+}
+
+struct HoldCase {
+  std::int32_t index;
+  std::int32_t value;
+  std::vector<std::pair<int, std::int32_t>> elements;  // index, value
+};
+
+TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
+  const HoldCase cases[] = {
+      {10,
+       1000000,
+       {{7, 0}, {8, 333333}, {9, 666667}, {10, 1000000}, {11, 666667}, {12, 333333}, {13, 0}}},
+      {10, -10, {{8, -3}, {9, -7}, {10, -10}, {11, -7}, {12, -3}}},  // -3.33, -6.67
+      {3, 500, {{0, 500}, {1, 500}, {2, 500}, {3, 500}, {4, 333}, {5, 167}, {6, 0}, {-1, 0}}},
+      {29, 600, {{28, 400}, {29, 600}, {30, 600}, {33, 600}, {34, 0}}},
+      {28, 600, {{26, 200}, {27, 400}, {28, 600}, {29, 400}, {30, 200}, {31, 0}}},
+      {-1, 900, {{-1, 900}, {0, 600}, {1, 300}, {2, 0}}},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.index);
+    ClearChainValues();
+    HoldElement(c.index, c.value);
+    for (const auto& [i, v] : c.elements) {
+      EXPECT_EQ(N()[i], v) << i;
+      EXPECT_EQ(C()[i], v) << i;
+      EXPECT_EQ(P()[i], v) << i;
+      EXPECT_EQ(P2()[i], 0) << i;
+    }
+  }
+}
+
+TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
+  for (std::int32_t index : {-2, 132, 100000, -2147483647}) {
+    HoldElement(index, 5);
+    for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(N()[i], 0) << index;
+  }
+}
+
+TEST_F(DisplayTest, InitDisplayProcs) {
+  DisplayStyle = 2;
+  DrawChainProc = DrawChainCurve;
+  ImageProc = nullptr;
+  InitDisplayProcs();
+  EXPECT_EQ(ImageProc, NextImage);
+  EXPECT_EQ(DrawChainProc, DrawChainBars);
+  EXPECT_EQ(DisplayStyle, 1);
+}
+
+}  // namespace

@@ -1,0 +1,600 @@
+// The software 80-bit format against the x87 hardware: every operation on
+// random and edge-case operands must give the same bits. KAVENT_EXTENDED_COUNT
+// sets the number of random operands per operation (the check script runs
+// ten million).
+#include "numbers/extended.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extended_print.h"
+#include "numbers/numbers.h"
+
+namespace {
+
+using platform::SoftExtended;
+
+#if defined(KAVENT_HARD_EXTENDED)
+using platform::HardExtended;
+
+long Count() {
+  const char* text = std::getenv("KAVENT_EXTENDED_COUNT");
+  return text != nullptr ? std::atol(text) : 100000;
+}
+
+HardExtended Hard(const SoftExtended& x) {
+  return HardExtended::FromBits(x.SignExponent(), x.Significand());
+}
+SoftExtended Soft(const HardExtended& x) {
+  return SoftExtended::FromBits(x.SignExponent(), x.Significand());
+}
+
+bool SameBits(const SoftExtended& s, const HardExtended& h) {
+  return s.SignExponent() == h.SignExponent() && s.Significand() == h.Significand();
+}
+
+// Random canonical operands: mostly ordinary numbers of every size, with a
+// share of edge cases (zeros, subnormals, the largest numbers, infinities,
+// quiet and signalling NaNs, significands with few bits set or all set).
+class Operands {
+ public:
+  explicit Operands(std::uint64_t seed) : random_(seed) {}
+
+  SoftExtended Next() {
+    const unsigned kind = Below(100);
+    const std::uint16_t sign = Below(2) != 0 ? 0x8000 : 0;
+    std::uint64_t sig = Significand();
+    int field;
+    if (kind < 55) {
+      field = 16383 + static_cast<int>(Below(161)) - 80;  // around 1
+    } else if (kind < 75) {
+      field = 1 + static_cast<int>(Below(32766));  // anywhere
+    } else if (kind < 82) {
+      field = static_cast<int>(Below(70));  // subnormal and the smallest normals
+    } else if (kind < 88) {
+      field = 32766 - static_cast<int>(Below(70));  // the largest
+    } else if (kind < 92) {
+      return SoftExtended::FromBits(sign, 0);
+    } else if (kind < 94) {
+      return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | 0x7FFF),
+                                    0x8000000000000000ull);
+    } else if (kind < 96) {
+      sig |= 0x8000000000000000ull;
+      if ((sig << 1) == 0) sig |= 1;
+      return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | 0x7FFF), sig);
+    } else {
+      // Integers and halves: the conversions' ties.
+      const auto n = static_cast<long long>(random_() >> Below(64));
+      SoftExtended v(n);
+      if (Below(2) != 0) v = v / SoftExtended(2);
+      return sign != 0 ? -v : v;
+    }
+    if (field == 0) {
+      sig &= ~0x8000000000000000ull;
+    } else {
+      sig |= 0x8000000000000000ull;
+    }
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | field), sig);
+  }
+
+  // A second operand near the first (cancellation, equal exponents) or not.
+  SoftExtended Near(const SoftExtended& x) {
+    if (Below(4) != 0) return Next();
+    const int field = x.SignExponent() & 0x7FFF;
+    if (field == 0 || field == 0x7FFF) return Next();
+    const int shift = static_cast<int>(Below(70)) - 3;
+    const int moved = std::max(1, std::min(32766, field - shift));
+    const std::uint64_t low = random_() >> Below(64);
+    std::uint64_t sig = Below(2) != 0 ? x.Significand() ^ low : x.Significand();
+    sig |= 0x8000000000000000ull;
+    const std::uint16_t sign =
+        static_cast<std::uint16_t>((x.SignExponent() & 0x8000) ^ (Below(2) != 0 ? 0x8000 : 0));
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(sign | moved), sig);
+  }
+
+  unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+  std::uint64_t Bits() { return random_(); }
+
+ private:
+  std::uint64_t Significand() {
+    switch (Below(8)) {
+      case 0: return 0x8000000000000000ull | (random_() >> Below(64));         // few low bits
+      case 1: return ~std::uint64_t{0} << Below(64);                           // a run of ones
+      case 2: return 0x8000000000000000ull | (std::uint64_t{1} << Below(63));  // one bit
+      default: return random_();
+    }
+  }
+  std::mt19937_64 random_;
+};
+
+template <typename SoftOp, typename HardOp>
+void CompareBinary(const char* name, std::uint64_t seed, SoftOp soft, HardOp hard) {
+  Operands operands(seed);
+  long failures = 0;
+  for (long i = 0; i < Count(); ++i) {
+    const SoftExtended a = operands.Next();
+    const SoftExtended b = operands.Near(a);
+    const SoftExtended s = soft(a, b);
+    const HardExtended h = hard(Hard(a), Hard(b));
+    if (!SameBits(s, h) && ++failures <= 5) {
+      ADD_FAILURE() << name << " of " << ::testing::PrintToString(a) << " and "
+                    << ::testing::PrintToString(b) << ": software " << ::testing::PrintToString(s)
+                    << ", hardware " << ::testing::PrintToString(h);
+    }
+  }
+  EXPECT_EQ(failures, 0) << name;
+}
+
+TEST(ExtendedDifferentialTest, AddSubtractMultiplyDivideGiveTheHardwareBits) {
+  CompareBinary(
+      "+", 1, [](auto a, auto b) { return a + b; }, [](auto a, auto b) { return a + b; });
+  CompareBinary(
+      "-", 2, [](auto a, auto b) { return a - b; }, [](auto a, auto b) { return a - b; });
+  CompareBinary(
+      "*", 3, [](auto a, auto b) { return a * b; }, [](auto a, auto b) { return a * b; });
+  CompareBinary(
+      "/", 4, [](auto a, auto b) { return a / b; }, [](auto a, auto b) { return a / b; });
+}
+
+TEST(ExtendedDifferentialTest, UnaryOperationsGiveTheHardwareBits) {
+  // The second operand is ignored.
+  CompareBinary(
+      "sqrt", 5, [](auto a, auto) { return Sqrt(a); }, [](auto a, auto) { return Sqrt(a); });
+  CompareBinary(
+      "trunc", 6, [](auto a, auto) { return Trunc(a); }, [](auto a, auto) { return Trunc(a); });
+  CompareBinary(
+      "-x", 7, [](auto a, auto) { return -a; }, [](auto a, auto) { return -a; });
+  CompareBinary(
+      "fabs", 8, [](auto a, auto) { return Fabs(a); }, [](auto a, auto) { return Fabs(a); });
+}
+
+TEST(ExtendedDifferentialTest, ComparisonsAgreeWithTheHardware) {
+  Operands operands(9);
+  long failures = 0;
+  for (long i = 0; i < Count(); ++i) {
+    const SoftExtended a =
+        operands.Below(8) == 0 ? operands.Next() : operands.Near(operands.Next());
+    const SoftExtended b = operands.Below(8) == 0 ? a : operands.Near(a);
+    const HardExtended ha = Hard(a);
+    const HardExtended hb = Hard(b);
+    const bool same = (a < b) == (ha < hb) && (a <= b) == (ha <= hb) && (a == b) == (ha == hb) &&
+                      (a > b) == (ha > hb) && (a >= b) == (ha >= hb) && IsNan(a) == IsNan(ha) &&
+                      IsInf(a) == IsInf(ha) && IsFinite(a) == IsFinite(ha);
+    if (!same && ++failures <= 5) {
+      ADD_FAILURE() << ::testing::PrintToString(a) << " against " << ::testing::PrintToString(b);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(ExtendedDifferentialTest, ConversionsGiveTheHardwareResults) {
+  Operands operands(10);
+  long failures = 0;
+  const auto fail = [&](const std::string& what) {
+    if (++failures <= 5) ADD_FAILURE() << what;
+  };
+  for (long i = 0; i < Count(); ++i) {
+    // From the integer types, double and float.
+    const auto wide = static_cast<long long>(operands.Bits() >> operands.Below(64));
+    const long long n = operands.Below(2) != 0 ? -wide : wide;
+    if (!SameBits(SoftExtended(n), HardExtended(n))) fail("from " + std::to_string(n));
+    const std::uint64_t u = operands.Bits() >> operands.Below(64);
+    if (!SameBits(SoftExtended(static_cast<unsigned long long>(u)),
+                  HardExtended(static_cast<unsigned long long>(u)))) {
+      fail("from " + std::to_string(u));
+    }
+    const auto i32 = static_cast<std::int32_t>(operands.Bits());
+    if (!SameBits(SoftExtended(i32), HardExtended(i32))) fail("from " + std::to_string(i32));
+    std::uint64_t bits = operands.Bits();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    if (!SameBits(SoftExtended(d), HardExtended(d))) fail("from double " + std::to_string(bits));
+    const auto fbits = static_cast<std::uint32_t>(bits);
+    float f;
+    std::memcpy(&f, &fbits, 4);
+    if (!SameBits(SoftExtended(f), HardExtended(f))) fail("from float " + std::to_string(fbits));
+
+    // To double, float and the integers.
+    const SoftExtended x = operands.Next();
+    const HardExtended hx = Hard(x);
+    const double sd = static_cast<double>(x);
+    const double hd = static_cast<double>(hx);
+    if (std::memcmp(&sd, &hd, 8) != 0) fail("to double " + ::testing::PrintToString(x));
+    const float sf = static_cast<float>(x);
+    const float hf = static_cast<float>(hx);
+    if (std::memcmp(&sf, &hf, 4) != 0) fail("to float " + ::testing::PrintToString(x));
+    if (NearestInteger(x) != NearestInteger(hx))
+      fail("nearest integer " + ::testing::PrintToString(x));
+    if (platform::RoundTo<std::int32_t>(x) != platform::RoundTo<std::int32_t>(hx)) fail("round32");
+    if (platform::RoundTo<std::int16_t>(x) != platform::RoundTo<std::int16_t>(hx)) fail("round16");
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// A random decimal text of the formula's kind: up to 25 digits, a point
+// somewhere or none, an exponent or none.
+std::string RandomDecimal(Operands& operands) {
+  std::string text;
+  const unsigned digits = 1 + operands.Below(25);
+  const unsigned point = operands.Below(digits + 2);
+  for (unsigned i = 0; i < digits; ++i) {
+    if (i == point) text += '.';
+    const bool zero_run = operands.Below(6) == 0;
+    text += static_cast<char>('0' + (zero_run ? 0 : operands.Below(10)));
+  }
+  if (point == digits) text += '.';
+  if (operands.Below(3) != 0) {
+    text += 'E';
+    const unsigned sign = operands.Below(3);
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    const unsigned range = operands.Below(4);
+    const unsigned exponent =
+        range == 0 ? operands.Below(5000) : operands.Below(range == 1 ? 400 : 40);
+    text += std::to_string(exponent);
+  }
+  return text;
+}
+
+// The decimal text that lies exactly halfway between x and the next value
+// up, x a positive normal with a small exponent: m * 2^e exactly as digits.
+std::string HalfwayText(std::uint64_t significand, int exponent) {
+  // (2m + 1) * 2^(e - 1) with e - 1 < 0: (2m + 1) * 5^(1 - e) / 10^(1 - e).
+  std::vector<unsigned> digits{};  // decimal digits, lowest first
+  platform::Uint128 v = (platform::Uint128{significand} << 1) | 1;
+  while (v != 0) {
+    digits.push_back(static_cast<unsigned>(v % 10));
+    v /= 10;
+  }
+  const int fraction = 1 - exponent;
+  for (int i = 0; i < fraction; ++i) {
+    unsigned carry = 0;
+    for (unsigned& d : digits) {
+      const unsigned t = d * 5 + carry;
+      d = t % 10;
+      carry = t / 10;
+    }
+    while (carry != 0) {
+      digits.push_back(carry % 10);
+      carry /= 10;
+    }
+  }
+  std::string text;
+  for (std::size_t i = digits.size(); i-- > 0;) text += static_cast<char>('0' + digits[i]);
+  return text + "E-" + std::to_string(fraction);
+}
+
+TEST(ExtendedDifferentialTest, DecimalTextIsConvertedLikeTheCLibrary) {
+  const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  ASSERT_NE(c_locale, nullptr);
+  Operands operands(11);
+  long failures = 0;
+  const auto check = [&](const std::string& text) {
+    std::string c_text = text[0] == '.' ? "0" + text : text;
+    char* end = nullptr;
+    errno = 0;
+    const long double expected = strtold_l(c_text.c_str(), &end, c_locale);
+    const bool overflow = errno == ERANGE && std::isinf(expected);
+    SoftExtended soft;
+    const bool converted = platform::ParseDecimal(text.data(), static_cast<int>(text.size()), soft);
+    const bool same =
+        overflow ? !converted : converted && SameBits(soft, HardExtended::FromNative(expected));
+    if (!same && ++failures <= 5) {
+      ADD_FAILURE() << '"' << text << "\": software " << ::testing::PrintToString(soft)
+                    << ", C library "
+                    << ::testing::PrintToString(HardExtended::FromNative(expected));
+    }
+  };
+  for (const char* text : {"0",
+                           "0.0",
+                           ".5",
+                           "5.",
+                           "1E4932",
+                           "1.18973149535723176502E4932",
+                           "1.18973149535723176508E4932",
+                           "1.2E4932",
+                           "3.6E-4951",
+                           "3.64519953188247460253E-4951",
+                           "1.8E-4951",
+                           "1.82259976594123730126E-4951",
+                           "1.82259976594123730127E-4951",
+                           "1E-4952",
+                           "3.3621031431120935063E-4932",
+                           "0.1",
+                           "123456789012345678901234567890",
+                           "9223372036854775807",
+                           "18446744073709551615",
+                           "18446744073709551617",
+                           "1E-3",
+                           "1E+0",
+                           "0E9999"}) {
+    check(text);
+  }
+  for (long i = 0; i < Count(); ++i) {
+    if (operands.Below(8) == 0) {
+      // Exactly halfway, and a hair either side.
+      const std::uint64_t m = operands.Bits() | 0x8000000000000000ull;
+      const std::string half = HalfwayText(m, -static_cast<int>(operands.Below(64)) - 63);
+      check(half);
+      const std::size_t e = half.find('E');
+      check(half.substr(0, e) + "1" + half.substr(e));
+    } else {
+      check(RandomDecimal(operands));
+    }
+  }
+  freelocale(c_locale);
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(ExtendedDifferentialTest, MalformedDecimalTextIsRefused) {
+  SoftExtended v;
+  for (const char* text : {"", ".", "1E", "1E+", "1.2.3", "E5", "1x"}) {
+    EXPECT_FALSE(platform::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) << text;
+  }
+}
+
+// The arguments of the chain's drives: step * k with step = 2 pi / T for
+// every period T a file may give up to 1200 steps (the menus' 100, 250, 400
+// and three times those in heat mode among them) and the pulse's pi / 150,
+// k from -1 to T. The drive's values W1 sin(step k), rounded, must be the
+// same. The sines themselves: glibc's sinl (a polynomial in long double, not
+// the x87 instruction) is not correctly rounded on about 2% of them, where
+// the software's correctly rounded sine is one unit in the last place away.
+TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheHardwaresDriveValue) {
+  long count = 0;
+  long differing_values = 0;
+  long differing_sines = 0;
+  long beyond_last_bit = 0;
+  const auto check = [&](SoftExtended step, int k) {
+    ++count;
+    const SoftExtended s = platform::Sin(step * k);
+    const HardExtended h = platform::Sin(Hard(step) * k);
+    if (SameBits(s, h)) return;
+    ++differing_sines;
+    const SoftExtended up =
+        s + SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
+                                   1ull << 63);
+    const SoftExtended down =
+        s - SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
+                                   1ull << 63);
+    if (!(Soft(h) == up || Soft(h) == down) && ++beyond_last_bit <= 5) {
+      ADD_FAILURE() << "sin of " << ::testing::PrintToString(step * k) << ": software "
+                    << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
+    }
+    const std::int32_t soft_value = platform::RoundTo<std::int32_t>(SoftExtended(10000000) * s);
+    const std::int32_t hard_value = platform::RoundTo<std::int32_t>(HardExtended(10000000) * h);
+    if (soft_value != hard_value && ++differing_values <= 5) {
+      ADD_FAILURE() << "drive value at " << ::testing::PrintToString(step * k) << ": " << soft_value
+                    << " against " << hard_value;
+    }
+  };
+  const SoftExtended pi = SoftExtended::FromBits(0x4000, 0xC90FDAA22168C235ull);
+  for (int period = 1; period <= 1200; ++period) {
+    const SoftExtended omega = SoftExtended(2) * pi / period;
+    for (int k = -1; k <= period; ++k) check(omega, k);
+  }
+  for (int k = -1; k <= 150; ++k) check(pi / 150, k);
+  EXPECT_EQ(differing_values, 0) << "of " << count;
+  EXPECT_EQ(beyond_last_bit, 0) << "of " << count;
+  std::printf(
+      "drive sines: %ld of %ld differ from glibc's in the last bit, no drive value differs\n",
+      differing_sines, count);
+}
+
+// The formula's functions: within one unit in the last place of the
+// hardware's, over the arguments a formula meets.
+TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
+  Operands operands(12);
+  struct Worst {
+    const char* name;
+    long differing = 0;
+    long beyond = 0;
+  };
+  const auto ulps = [](const SoftExtended& s, const HardExtended& h) -> long {
+    if (IsNan(s) && IsNan(h)) return 0;
+    if (SameBits(s, h)) return 0;
+    if ((s.SignExponent() & 0x8000) != (h.SignExponent() & 0x8000)) return s == Soft(h) ? 0 : 1000;
+    const auto key = [](std::uint16_t se, std::uint64_t sig) {
+      // Consecutive magnitudes have consecutive keys (the integer bit aside).
+      return (platform::Uint128{static_cast<std::uint16_t>(se & 0x7FFF)} << 63) |
+             (sig & ~0x8000000000000000ull);
+    };
+    const platform::Uint128 a = key(s.SignExponent(), s.Significand());
+    const platform::Uint128 b = key(h.SignExponent(), h.Significand());
+    const platform::Uint128 d = a > b ? a - b : b - a;
+    return d > 1000 ? 1000 : static_cast<long>(d);
+  };
+  Worst sin{"sin"}, cos{"cos"}, atan{"atan"}, exp{"exp"}, log{"ln"};
+  const long n = Count();
+  for (long i = 0; i < n; ++i) {
+    // Mostly arguments of ordinary size, as a formula of element values
+    // meets them; every eighth of any size (sines of 2^16000 included).
+    const bool wide = operands.Below(8) == 0;
+    const int field = wide ? 1 + static_cast<int>(operands.Below(32766))
+                           : 16383 + static_cast<int>(operands.Below(60)) - 30;
+    const SoftExtended x = SoftExtended::FromBits(
+        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | field),
+        operands.Bits() | 0x8000000000000000ull);
+    const auto tally = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
+      const long u = ulps(s, h);
+      if (u != 0) ++w.differing;
+      if (u > 1) {
+        ++w.beyond;
+        if (w.beyond <= 3) {
+          ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(x) << ": software "
+                        << ::testing::PrintToString(s) << ", hardware "
+                        << ::testing::PrintToString(h);
+        }
+      }
+    };
+    tally(sin, platform::Sin(x), platform::Sin(Hard(x)));
+    tally(cos, platform::Cos(x), platform::Cos(Hard(x)));
+    tally(atan, platform::Atan(x), platform::Atan(Hard(x)));
+    // Exponents up to the ends of the range, where e^x overflows or is
+    // subnormal (-11355 .. -11400).
+    const SoftExtended e = x / SoftExtended(1 << (operands.Below(16)));
+    const SoftExtended big =
+        wide ? SoftExtended(-11400) + SoftExtended(static_cast<int>(operands.Below(22800))) + e / x
+             : (operands.Below(16) == 0 ? e * SoftExtended(1000) : e);
+    const auto tally_e = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
+      const long u = ulps(s, h);
+      if (u != 0) ++w.differing;
+      if (u > 1 && ++w.beyond <= 3) {
+        ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(big) << ": software "
+                      << ::testing::PrintToString(s) << ", hardware "
+                      << ::testing::PrintToString(h);
+      }
+    };
+    tally_e(exp, platform::Exp(big), platform::Exp(Hard(big)));
+    tally_e(log, platform::Log(Fabs(x)), platform::Log(Hard(Fabs(x))));
+  }
+  for (const Worst* w : {&sin, &cos, &atan, &exp, &log}) {
+    EXPECT_EQ(w->beyond, 0) << w->name;
+    std::printf("%s: %ld of %ld differ in the last bit\n", w->name, w->differing, n);
+  }
+}
+
+// The step rules' products in integers against the rounded product of both
+// formats: every factor's kind (zeros, subnormals, the range's ends, the
+// infinities, NaNs), ties at every scale, and products beyond the 32 bits.
+TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
+  std::mt19937_64 random(14);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const auto integer = [&]() -> std::int32_t {
+    switch (below(6)) {
+      case 0: {
+        constexpr std::int32_t kEdges[] = {0, 1, -1, 2, 3, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+        return kEdges[below(8)];
+      }
+      case 1: return static_cast<std::int32_t>(below(2001)) - 1000;
+      default: return static_cast<std::int32_t>(static_cast<std::uint32_t>(random() >> below(64)));
+    }
+  };
+  // Bits of the factor: mostly exponents near the integers' scale, where
+  // the rounding to the integer decides; otherwise any bits at all.
+  const auto factor_bits = [&](int fraction_bits, int bias) -> std::uint64_t {
+    const int width = fraction_bits + (fraction_bits == 23 ? 9 : 12);
+    const std::uint64_t any = random() >> (64 - width);
+    if (below(4) == 0) return any;
+    const std::uint64_t fraction =
+        below(3) == 0 ? (random() >> below(64)) & ((std::uint64_t{1} << fraction_bits) - 1)
+                      : any & ((std::uint64_t{1} << fraction_bits) - 1);
+    const auto field = static_cast<std::uint64_t>(bias - 60 + static_cast<int>(below(100)));
+    return (std::uint64_t{below(2)} << (width - 1)) | (field << fraction_bits) | fraction;
+  };
+  long failures = 0;
+  const auto check = [&](std::int32_t a, auto k) {
+    const std::int32_t got = platform::RoundProductInIntegers(a, k);
+    const std::int32_t soft = platform::RoundTo<std::int32_t>(SoftExtended(a) * SoftExtended(k));
+    const std::int32_t hard = platform::RoundTo<std::int32_t>(HardExtended(a) * HardExtended(k));
+    if ((got != soft || got != hard) && ++failures <= 5) {
+      ADD_FAILURE() << a << " * " << ::testing::PrintToString(k) << ": " << got << ", software "
+                    << soft << ", hardware " << hard;
+    }
+  };
+  constexpr float kFloats[] = {0.0f,     -0.0f,   0.5f,  1.5f,     0.25f,    1e-45f,
+                               1.2e-38f, 3.4e38f, 1e10f, 0.999f,   INFINITY, -INFINITY,
+                               NAN,      -NAN,    0.30f, 1.0f / 3, 2.5e-10f, 4294967296.0f};
+  constexpr double kDoubles[] = {0.0,
+                                 -0.0,
+                                 0.5,
+                                 0.9999999,
+                                 4.9e-324,
+                                 2.2e-308,
+                                 1.7e308,
+                                 INFINITY,
+                                 -INFINITY,
+                                 NAN,
+                                 1.0 / 3,
+                                 1e-7,
+                                 0.75,
+                                 2147483648.0,
+                                 1.0000000000000002,
+                                 0.30000000000000004};
+  for (long i = 0; i < Count(); ++i) {
+    const std::int32_t a = integer();
+    const float f = below(8) == 0
+                        ? kFloats[below(18)]
+                        : std::bit_cast<float>(static_cast<std::uint32_t>(factor_bits(23, 127)));
+    const double d =
+        below(8) == 0 ? kDoubles[below(16)] : std::bit_cast<double>(factor_bits(52, 1023));
+    check(a, f);
+    check(a, d);
+  }
+  // Double rounding: products that end in exactly half a unit of the
+  // format's 64 bits, with the rounded product on an integer tie or next
+  // to one. a is odd; d's low bits solve a * d = the wanted end modulo 2^t.
+  for (int i = 0; i < 20000; ++i) {
+    const auto a = static_cast<std::uint64_t>((1u << 19) | below(1u << 19) | 1u);
+    std::uint64_t inverse = a;
+    for (int step = 0; step < 6; ++step) inverse *= 2 - a * inverse;
+    const int drop = 8 + static_cast<int>(below(2));        // bits below the 64 kept
+    const int fraction = 34 + static_cast<int>(below(10));  // of the 64, below the point
+    const int t = drop + fraction;
+    const std::uint64_t kept_fraction = (std::uint64_t{1} << (fraction - 1)) + below(3) - 1;
+    const std::uint64_t end = (kept_fraction << drop) | (std::uint64_t{1} << (drop - 1));
+    const std::uint64_t mask = (std::uint64_t{1} << t) - 1;
+    const std::uint64_t m = (std::uint64_t{1} << 52) |
+                            ((random() << t) & ((std::uint64_t{1} << 52) - 1)) |
+                            ((end * inverse) & mask);
+    if (64 - __builtin_clzll(static_cast<std::uint64_t>((platform::Uint128{a} * m) >> 64)) !=
+        drop) {
+      continue;  // the product's length is not the one the end was placed for
+    }
+    const double d = std::ldexp(static_cast<double>(m), -t) * (below(2) != 0 ? -1 : 1);
+    check(static_cast<std::int32_t>(a) * (below(2) != 0 ? -1 : 1), d);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+#else
+
+TEST(ExtendedDifferentialTest, NeedsTheHardwareFormat) {
+  GTEST_SKIP() << "no 80-bit hardware to compare with";
+}
+
+#endif
+
+// What holds on every machine.
+TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
+  EXPECT_EQ(SoftExtended(1) + SoftExtended(2), SoftExtended(3));
+  EXPECT_EQ(SoftExtended(10) / SoftExtended(4), SoftExtended(5) / SoftExtended(2));
+  EXPECT_EQ(Sqrt(SoftExtended(2)).Significand(), 0xB504F333F9DE6484ull);
+  EXPECT_EQ(platform::NearestInteger(SoftExtended(5) / SoftExtended(2)), 2);
+  EXPECT_EQ(platform::NearestInteger(SoftExtended(-7) / SoftExtended(2)), -4);
+  // 1 + 2^-64 is halfway between 1 and 1 + 2^-63: to even.
+  const SoftExtended tiny = SoftExtended::FromBits(16383 - 64, 0x8000000000000000ull);
+  EXPECT_EQ(SoftExtended(1) + tiny, SoftExtended(1));
+  EXPECT_EQ((SoftExtended(1) + tiny + tiny).Significand(), 0x8000000000000000ull);
+  // The smallest subnormal halved is a tie to 0; a little more gives it back.
+  const SoftExtended smallest = SoftExtended::FromBits(0, 1);
+  EXPECT_EQ((smallest / SoftExtended(2)).Significand(), 0u);
+  EXPECT_EQ((smallest * SoftExtended(0.75)).Significand(), 1u);
+  EXPECT_TRUE(IsInf(SoftExtended::FromBits(0x7FFE, ~0ull) * SoftExtended(2)));
+  EXPECT_TRUE(IsNan(SoftExtended(0) / SoftExtended(0)));
+  EXPECT_FALSE(SoftExtended(0) / SoftExtended(0) == SoftExtended(0) / SoftExtended(0));
+  EXPECT_EQ((SoftExtended(-0.0) + SoftExtended(-0.0)).SignExponent(), 0x8000);
+  EXPECT_EQ((SoftExtended(1) - SoftExtended(1)).SignExponent(), 0);
+  EXPECT_EQ(platform::Round32(platform::Extended(1e12)), 2147483647);
+  EXPECT_EQ(platform::Round32(platform::Extended(0) / platform::Extended(0)), 0);
+}
+
+TEST(ExtendedTest, DecimalConstantsAreCorrectlyRounded) {
+  // 0.1 = 0xCCCCCCCCCCCCCCCC|CCC.. * 2^-67: rounded up.
+  EXPECT_EQ(platform::Decimal("0.1").Significand(), 0xCCCCCCCCCCCCCCCDull);
+  EXPECT_EQ(platform::Decimal("0.1").SignExponent(), 16383 - 4);
+  EXPECT_EQ(platform::Decimal("1e4932").SignExponent(), 0x7FFE);
+  EXPECT_TRUE(IsNan(platform::Decimal("1e4933")));
+}
+
+}  // namespace
