@@ -254,6 +254,7 @@ void InitForm(FormRecord& form, std::string_view initial_line) {
 
 void DrawForm(FormRecord& form) {
   platform::Assert(form.Line != nullptr, "the form has a line to edit");
+  const platform::TextEntry typing;
   form_ = &form;
   FormBackColor = form.DrawBackColor;
   FormTextColor = form.DrawTextColor;
@@ -273,6 +274,7 @@ void DrawForm(FormRecord& form) {
 
 void EditForm(FormRecord& form, std::uint8_t& exit_key) {
   platform::Assert(form.Line != nullptr, "the form has a line to edit");
+  const platform::TextEntry typing;
   form_ = &form;
   // The cursor stays within the line's 30 cells, whatever the record says.
   form.FirstCol = std::clamp<std::int16_t>(form.FirstCol, 1, 30);

@@ -32,6 +32,7 @@ void NoSound(std::uint16_t) {}
 // A backend that cannot end a tone by itself stays silent rather than buzz.
 void NoSoundFor(std::uint16_t, std::uint32_t) {}
 void NoWarp(int, int) {}
+void NoTextEntry(bool) {}
 
 Backend Completed(Backend b) {
   if (b.present == nullptr) b.present = NoPresent;
@@ -41,6 +42,7 @@ Backend Completed(Backend b) {
   if (b.sound == nullptr) b.sound = NoSound;
   if (b.sound_for == nullptr) b.sound_for = NoSoundFor;
   if (b.warp_pointer == nullptr) b.warp_pointer = NoWarp;
+  if (b.text_entry == nullptr) b.text_entry = NoTextEntry;
   return b;
 }
 

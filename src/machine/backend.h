@@ -51,6 +51,9 @@ struct Backend {
   void (*sound_for)(std::uint16_t hz, std::uint32_t ms) = nullptr;
   // The program placed the pointer; the real pointer follows.
   void (*warp_pointer)(int x, int y) = nullptr;
+  // The program reads typed text from now on (an input field), or no longer:
+  // a backend with an on-screen keyboard shows it meanwhile.
+  void (*text_entry)(bool active) = nullptr;
 };
 
 // Called once by a main before the program starts. Entries left null do

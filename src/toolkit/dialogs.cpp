@@ -99,6 +99,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
                              std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
                              const CharSet& allowed, std::string_view default_text) {
+  const platform::TextEntry typing;
   CharSet keys = allowed;
   keys.set(platform::kExtendedKey)
       .set(platform::kBackspaceKey)

@@ -28,6 +28,7 @@ struct KeyboardState {
 };
 
 KeyboardState keyboard;
+int text_entries = 0;
 
 void Push(KeyEntry entry) {
   NoteInput();
@@ -73,10 +74,19 @@ void PushKey(std::uint8_t cp437) { Push({cp437, 0}); }
 
 void PushExtendedKey(std::uint8_t scan_code) { Push({0, scan_code}); }
 
+TextEntry::TextEntry() {
+  if (text_entries++ == 0) CurrentBackend().text_entry(true);
+}
+
+TextEntry::~TextEntry() {
+  if (--text_entries == 0) CurrentBackend().text_entry(false);
+}
+
 void ResetConsoleState();
 
 void ResetKeyboardState() {
   keyboard = KeyboardState{};
+  text_entries = 0;
   ResetConsoleState();
 }
 

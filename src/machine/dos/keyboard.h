@@ -41,6 +41,16 @@ void PushKey(std::uint8_t cp437);
 void PushExtendedKey(std::uint8_t scan_code);
 void ResetKeyboardState();
 
+// While one exists the program reads typed text (an input field, the formula
+// form); the backend hears of the first's start and the last's end.
+class TextEntry {
+ public:
+  TextEntry();
+  ~TextEntry();
+  TextEntry(const TextEntry&) = delete;
+  TextEntry& operator=(const TextEntry&) = delete;
+};
+
 // Console text. In text mode it goes to standard output (as UTF-8); in
 // graphics mode, after SetDirectVideo(false), it is drawn onto the graphics
 // screen at the console cursor's cell, as the BIOS did.
