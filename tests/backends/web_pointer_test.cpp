@@ -1,5 +1,6 @@
 // The web page's pointer: the page cannot move the system pointer, so the
-// program's placements and the driver's range become an offset to it.
+// program's placements and the driver's range part the program's pointer
+// from the hand, and every pixel must stay within reach all the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +18,7 @@ enum class Event { kEnter, kAbsolute, kRelative, kPlace };
 // must then be, in picture pixels; kAnywhere where the case does not care.
 struct Step {
   Event event;
-  int x, y;
+  double x, y;
   int expect_x = kAnywhere, expect_y = kAnywhere;
   static constexpr int kAnywhere = -9999;
 };
@@ -31,19 +32,34 @@ using E = Event;
 const Case kCases[] = {
     // The experiment mode snaps its pointer onto an element: the hand's next
     // motion of 30 pixels moves it 30 pixels from there, as with a warped
-    // system pointer in the window.
-    {"FollowsTheSystemPointerUntilTheProgramPlacesIt",
-     {{E::kEnter, 100, 200},
-      {E::kAbsolute, 130, 205, 130, 205},
+    // system pointer in the window, where the hand has the longer way to the
+    // edge.
+    {"FollowsTheHandUntilTheProgramPlacesIt",
+     {{E::kEnter, 300, 300},
+      {E::kAbsolute, 330, 305, 330, 305},
       {E::kPlace, 204, 280},
-      {E::kAbsolute, 160, 205, 234, 280},
-      {E::kAbsolute, 130, 205, 204, 280}}},
-    {"EnteringTheCanvasAgainStartsFromTheSystemPointer",
+      {E::kAbsolute, 300, 275, 174, 250},
+      {E::kAbsolute, 270, 245, 144, 220}}},
+    // Towards the edge the hand is nearer to, the pointer goes faster in
+    // proportion: (640 - 150.5) / (640 - 250) and (480 - 150.5) / (480 - 250).
+    {"GoesFasterTowardsTheEdgeTheHandWouldReachFirst",
+     {{E::kEnter, 300, 300},
+      {E::kPlace, 200, 200},
+      {E::kAbsolute, 250, 250, 150, 150},
+      {E::kAbsolute, 300, 300, 213, 222}}},
+    // Esc puts the pointer on the menu bar with the hand near the far corner:
+    // hand and pointer still reach that corner together.
+    {"ReachesTheFarCornerTogetherWithTheHand",
+     {{E::kEnter, 600.5, 240.5},
+      {E::kPlace, 10, 10},
+      {E::kAbsolute, 620.25, 360.25, 325, 245},
+      {E::kAbsolute, 640, 480, 640, 480}}},
+    {"EnteringThePictureAgainStartsFromTheHand",
      {{E::kEnter, 10, 10},
       {E::kPlace, 500, 100},
       {E::kAbsolute, 20, 10, 510, 100},
       {E::kEnter, 300, 300, 300, 300},
-      {E::kAbsolute, 301, 302, 301, 302}}},
+      {E::kAbsolute, 301.75, 302.25, 301, 302}}},
     // The driver's range ends at 634.
     {"AConfinedPointerAnswersAtOnceWhenMovedBack",
      {{E::kEnter, 630, 200},
@@ -51,13 +67,13 @@ const Case kCases[] = {
       {E::kPlace, 634, 200},
       {E::kAbsolute, 638, 200, 633}}},
     // Below 0 the driver confines it, then places it; the lock ends with the
-    // system pointer where it was parked.
+    // hand where it was parked.
     {"LockedMotionIsRelativeAndAbsoluteMotionGoesOnFromIt",
      {{E::kEnter, 100, 100},
       {E::kPlace, 10, 10},
       {E::kRelative, 5, -3, 15, 7},
       {E::kRelative, -20, 0, -5},
-      {E::kAbsolute, 102, 100, -3, 7}}},
+      {E::kAbsolute, 101, 100, -4, 7}}},
 };
 
 class WebPointer : public testing::TestWithParam<Case> {};
@@ -70,8 +86,8 @@ TEST_P(WebPointer, FollowsTheEvents) {
     switch (step.event) {
       case E::kEnter: p.Enter(step.x, step.y); break;
       case E::kAbsolute: p.Absolute(step.x, step.y); break;
-      case E::kRelative: p.Relative(step.x, step.y); break;
-      case E::kPlace: p.Place(step.x, step.y); break;
+      case E::kRelative: p.Relative(static_cast<int>(step.x), static_cast<int>(step.y)); break;
+      case E::kPlace: p.Place(static_cast<int>(step.x), static_cast<int>(step.y)); break;
     }
     if (step.expect_x != Step::kAnywhere) {
       EXPECT_EQ(p.x(), step.expect_x);

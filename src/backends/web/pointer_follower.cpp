@@ -1,34 +1,48 @@
 #include "backends/web/pointer_follower.h"
 
+#include <cmath>
+
 namespace platform::web {
 
-void PointerFollower::Absolute(int x, int y) {
-  system_x_ = x;
-  system_y_ = y;
-  x_ = x + offset_x_;
-  y_ = y + offset_y_;
+void PointerFollower::Axis::Follow(double to) {
+  const double by = to - hand;
+  const double hand_room = by > 0 ? size - hand : hand;
+  const double room = by > 0 ? size - at : at;
+  // The ratio of the rooms stays the same along the way, so hand and pointer
+  // reach the edge in the same event.
+  const double gain = hand_room > 0 && room > hand_room ? room / hand_room : 1.0;
+  at += by * gain;
+  hand = to;
 }
 
-void PointerFollower::Enter(int x, int y) {
-  offset_x_ = 0;
-  offset_y_ = 0;
-  Absolute(x, y);
+void PointerFollower::SetArea(int width, int height) {
+  x_.size = width;
+  y_.size = height;
+}
+
+void PointerFollower::Absolute(double x, double y) {
+  x_.Follow(x);
+  y_.Follow(y);
+}
+
+void PointerFollower::Enter(double x, double y) {
+  x_.hand = x_.at = x;
+  y_.hand = y_.at = y;
 }
 
 void PointerFollower::Relative(int dx, int dy) {
-  x_ += dx;
-  y_ += dy;
-  // The system pointer is parked while locked; absolute motion after the
-  // lock ends continues from here.
-  offset_x_ = x_ - system_x_;
-  offset_y_ = y_ - system_y_;
+  // The hand is parked meanwhile; motion after the lock goes on from here.
+  x_.at += dx;
+  y_.at += dy;
 }
 
 void PointerFollower::Place(int x, int y) {
-  x_ = x;
-  y_ = y;
-  offset_x_ = x - system_x_;
-  offset_y_ = y - system_y_;
+  // The middle of the pixel: a little motion of the hand does not leave it.
+  x_.at = x + 0.5;
+  y_.at = y + 0.5;
 }
+
+int PointerFollower::x() const { return static_cast<int>(std::floor(x_.at)); }
+int PointerFollower::y() const { return static_cast<int>(std::floor(y_.at)); }
 
 }  // namespace platform::web
