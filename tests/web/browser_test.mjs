@@ -209,12 +209,21 @@ try {
 
   // --- The lesson, keys only ------------------------------------------------
   await open(page);
-  check((await page.$eval('#screen', (c) => c.style.width)) === '1280px',
-        'the picture is shown at twice its size in a 1300 x 1040 page');
+  const shown = () => page.evaluate(() => {
+    const r = document.getElementById('picture').getBoundingClientRect();
+    const room = document.getElementById('stage').getBoundingClientRect();
+    return { mode: KaventPage.view.mode, width: r.width, height: r.height, room: room.height };
+  });
+  const large = await shown();
+  check(large.mode === 'whole' && large.width === 1280 && large.height === 960,
+        'the picture is shown at twice its size in a 1300 x 1040 page: ' + JSON.stringify(large));
   await page.setViewport({ width: 1000, height: 700 });
   await sleep(200);
-  check((await page.$eval('#screen', (c) => c.style.width)) === '640px',
-        'in a 1000 x 700 page it follows the size down to once its size');
+  const smaller = await shown();
+  check(smaller.mode === 'sharp' && smaller.height === Math.floor(smaller.room) &&
+        Math.abs(smaller.width - smaller.height * 4 / 3) < 1,
+        'in a 1000 x 700 page it fills the height below the bar, smoothed: ' +
+        JSON.stringify(smaller));
   await page.setViewport({ width: 1300, height: 1040 });
   await sleep(200);
   await press(page, LESSON);
@@ -256,12 +265,14 @@ try {
   // the band over (the one nearest column 64); the motion from there counts,
   // as in the window, where the system pointer is moved there too.
   const left = rest.reduce((a, b) => (Math.abs(b - 64) < Math.abs(a - 64) ? b : a));
+  // Towards the left the hand has the longer way, so the pointer moves by
+  // the hand's motion.
   await mouseTo(page, 200, 280);
   await sleep(300);
-  await mouseTo(page, 230, 285);
+  await mouseTo(page, 170, 285);
   await sleep(400);
   await keepCanvas(page, 'browser-regrip');
-  check((await yellowAt(page, left + 30, 220)) && (await whiteAt(page, left + 31, 287)),
+  check((await yellowAt(page, left - 30, 220)) && (await whiteAt(page, left - 29, 287)),
         'coming back grips the element it left over, and motion counts from it');
 
   // --- Save, reload, load ------------------------------------------------------

@@ -1,6 +1,8 @@
 // The page's side of the web backend (web_backend.cpp): events into a queue
 // the program reads when it polls, the canvas, the tone, the program's
-// directory in the browser's storage, and the bar of page controls.
+// directory in the browser's storage, and the bar of page controls. The
+// picture's place on the page is page_view.js's, the keyboard, mouse and
+// touch are page_input.js's.
 var KaventPage = (function () {
   'use strict';
   const DIR = '/kavent';
@@ -21,19 +23,15 @@ var KaventPage = (function () {
     if (waiter) waiter();
   }
 
-  // --- Picture -------------------------------------------------------------
+  page.push = push;
+  page.canvas = canvas;
+  page.stage = stage;
+  page.status = status;
+  // Set by page_view.js: the picture's place, and what follows a present.
+  page.fit = function () {};
+  page.presentedRows = function (top, rows) {};
 
-  // Whole multiples of the picture in device pixels, centred, black around.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = stage.getBoundingClientRect();
-    const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / canvas.width,
-                                                  room.height * ratio / canvas.height)));
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
-  }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
+  // --- Picture -------------------------------------------------------------
 
   page.pointer = { x: 0, y: 0 };  // the program's pointer at the last picture
   // rgba holds the changed rows, from row top on.
@@ -42,12 +40,16 @@ var KaventPage = (function () {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      fit();
+      page.fit();
     }
-    context.putImageData(new ImageData(rgba, width, rgba.length / (4 * width)), 0, top);
+    const rows = rgba.length / (4 * width);
+    context.putImageData(new ImageData(rgba, width, rows), 0, top);
+    page.presentedRows(top, rows);
     if (page.presented++ === 0) {
       page.firstPictureMs = performance.now();
-      status.textContent = '';
+      // A message of the start (a configuration that could not be fetched)
+      // stays until the next page action.
+      if (status.textContent === 'Lädt …') status.textContent = '';
     }
   };
   page.frameWaits = 0;  // presents, changed or not, each waiting for a frame
@@ -71,94 +73,6 @@ var KaventPage = (function () {
       waiter = done;
     });
   };
-
-  // --- Keyboard --------------------------------------------------------------
-
-  const CONTROL_KEYS = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 };
-  const EXTENDED_KEYS = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-  };
-  // The program's keys while the canvas has the focus, or nothing on the page
-  // has it (a click beside the picture); the page controls keep theirs.
-  document.addEventListener('keydown', (e) => {
-    const focus = document.activeElement;
-    if (focus && focus !== canvas && focus !== document.body) return;
-    if (!document.getElementById('ended').hidden) return;
-    startAudio();
-    if (e.isComposing) return;
-    const key = e.key;
-    // The browser keeps F11 (full screen) and F12; shortcuts with Ctrl, Alt
-    // or Meta stay the browser's, except with AltGr, which types '@', '{', ...
-    if (key === 'F11' || key === 'F12') return;
-    const altGr = e.getModifierState && e.getModifierState('AltGraph');
-    if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) return;
-    e.preventDefault();
-    if (key in CONTROL_KEYS) {
-      push(2, CONTROL_KEYS[key]);
-    } else if (key in EXTENDED_KEYS) {
-      push(3, EXTENDED_KEYS[key]);
-    } else if ([...key].length === 1) {
-      push(1, key.codePointAt(0));
-    }
-  });
-
-  // --- Mouse -------------------------------------------------------------------
-
-  let buttons = 0;
-  let restX = 0;
-  let restY = 0;
-  const BUTTON_BITS = [1, 4, 2];  // left, middle, right
-  function locked() { return document.pointerLockElement === canvas; }
-  function at(e) {
-    const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * canvas.width / r.width),
-            Math.floor((e.clientY - r.top) * canvas.height / r.height)];
-  }
-  canvas.addEventListener('mousemove', (e) => {
-    if (locked()) {
-      // Device motion in picture pixels; fractions carried to the next event.
-      const r = canvas.getBoundingClientRect();
-      restX += e.movementX * canvas.width / r.width;
-      restY += e.movementY * canvas.height / r.height;
-      const dx = Math.trunc(restX);
-      const dy = Math.trunc(restY);
-      restX -= dx;
-      restY -= dy;
-      if (dx !== 0 || dy !== 0) push(6, dx, dy);
-    } else {
-      push(4, ...at(e));
-    }
-  });
-  canvas.addEventListener('mouseenter', (e) => { if (!locked()) push(5, ...at(e)); });
-  canvas.addEventListener('mousedown', (e) => {
-    e.preventDefault();
-    canvas.focus();
-    startAudio();
-    // In full screen the pointer is caught: the program's pointer then
-    // follows the device's motion wherever the program puts it.
-    if (document.fullscreenElement && !locked() && canvas.requestPointerLock) {
-      canvas.requestPointerLock();
-    }
-    buttons |= BUTTON_BITS[e.button] || 0;
-    push(7, buttons);
-  });
-  window.addEventListener('mouseup', (e) => {
-    buttons &= ~(BUTTON_BITS[e.button] || 0);
-    push(7, buttons);
-  });
-  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  stage.addEventListener('mousedown', (e) => {
-    if (e.target === stage) canvas.focus();
-  });
-  // A release while the focus is elsewhere may never come.
-  window.addEventListener('blur', () => {
-    if (buttons !== 0) {
-      buttons = 0;
-      push(7, 0);
-    }
-  });
 
   // --- Sound -----------------------------------------------------------------
 
@@ -218,6 +132,7 @@ var KaventPage = (function () {
     applyTone(ms);
   };
   page.audioState = () => (audio ? audio.state : 'none');
+  page.startAudio = startAudio;
 
   // --- Files -----------------------------------------------------------------
 
@@ -304,9 +219,6 @@ var KaventPage = (function () {
       canvas.focus();
     }).catch(() => {});
   });
-  document.addEventListener('fullscreenchange', () => {
-    if (!document.fullscreenElement && locked()) document.exitPointerLock();
-  });
 
   function stamp() {
     const d = new Date();
@@ -345,7 +257,7 @@ var KaventPage = (function () {
   page.ended = function (exitCode) {
     page.exitCode = exitCode;
     page.sound(0);
-    canvas.hidden = true;
+    document.getElementById('picture').hidden = true;
     document.getElementById('ended').hidden = false;
     document.getElementById('restart').focus();
   };
@@ -398,7 +310,7 @@ var KaventPage = (function () {
     });
   });
   Module.onRuntimeInitialized = () => {
-    fit();
+    page.fit();
     canvas.focus();
     Module.callMain(commandLine);
   };

@@ -42,6 +42,7 @@ EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
       { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
 EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : false); });
+EM_JS(void, web_text_entry, (int active), { KaventPage.textEntry(active ? true : false); });
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
       { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
@@ -56,16 +57,28 @@ enum EventType {
   kCharacter = 1,    // a: Unicode code point of the key's text
   kControlKey = 2,   // a: the key's byte (Esc, Enter, Backspace, Tab)
   kExtendedKey = 3,  // a: scan code
-  kMouseAt = 4,      // a, b: picture pixels
-  kMouseEnter = 5,   // a, b: picture pixels
+  kHandAt = 4,       // a, b: picture pixels in kHandUnits
+  kHandEnter = 5,    // a, b: picture pixels in kHandUnits (also a finger put down)
   kMouseBy = 6,      // a, b: picture pixels, pointer locked
   kButtons = 7,      // a: 1 left, 2 right, 4 middle
   kScreenshot = 8,
   kRecord = 9,  // starts a recording, or stops it and offers its files
 };
 
+// The hand's positions arrive in 1/64 of a picture pixel: at large scales a
+// hand's pixel is a fraction of a picture pixel, and the pointer's reach
+// (PointerFollower) counts them.
+constexpr double kHandUnits = 64.0;
+
+// A loop that draws and polls but has shown the same picture for this many
+// frames (the experiment mode with the chain at rest) is paced by a timer
+// instead of the animation frames; input, or a changed picture, ends it.
+constexpr int kRestFrames = 120;
+constexpr int kRestPaceMs = 200;
+
 struct PageState {
   PointerFollower pointer;
+  int unchanged_frames = 0;
   std::uint16_t buttons = 0;
   std::vector<std::uint8_t> rgba;
   std::vector<std::uint32_t> rgb;  // the picture as last shown
@@ -122,12 +135,12 @@ void Handle(const int (&e)[3]) {
     }
     case kControlKey: PushKey(static_cast<std::uint8_t>(e[1])); break;
     case kExtendedKey: PushExtendedKey(static_cast<std::uint8_t>(e[1])); break;
-    case kMouseAt:
-      state.pointer.Absolute(e[1], e[2]);
+    case kHandAt:
+      state.pointer.Absolute(e[1] / kHandUnits, e[2] / kHandUnits);
       FeedPointer();
       break;
-    case kMouseEnter:
-      state.pointer.Enter(e[1], e[2]);
+    case kHandEnter:
+      state.pointer.Enter(e[1] / kHandUnits, e[2] / kHandUnits);
       FeedPointer();
       break;
     case kMouseBy:
@@ -172,19 +185,33 @@ void Present(const Frame& frame) {
     }
     web_present(state.rgba.data(), frame.width, frame.height, rows.top, rows.bottom,
                 frame.pointer_x, frame.pointer_y);
+    state.pointer.SetArea(frame.width, frame.height);
+    state.unchanged_frames = 0;
+  } else if (state.unchanged_frames < kRestFrames) {
+    ++state.unchanged_frames;
   }
-  // One picture per animation frame, and the loop paced to the frames also
-  // when nothing changed.
-  web_next_frame();
+  if (state.unchanged_frames < kRestFrames) {
+    // One picture per animation frame, and the loop paced to the frames
+    // also when nothing changed.
+    web_next_frame();
+    return;
+  }
+  // Requesting animation frames keeps the browser's whole frame pipeline
+  // busy (9 % of a core for the chain at rest); a still picture needs none.
+  web_wait_input(kRestPaceMs);
 }
 
 // A poll with a wait sleeps in the browser's event loop until input arrives
 // or the time the platform asks for is up (kWaitForInput: input only); a
 // busy one only takes what is queued.
 void Pump(int wait_ms) {
-  if (HandlePending() || wait_ms == 0) return;
+  if (HandlePending()) {
+    state.unchanged_frames = 0;
+    return;
+  }
+  if (wait_ms == 0) return;
   web_wait_input(wait_ms == kWaitForInput ? -1 : wait_ms);
-  HandlePending();
+  if (HandlePending()) state.unchanged_frames = 0;
 }
 
 std::uint64_t ClockUs() {
@@ -212,6 +239,8 @@ void SoundFor(std::uint16_t hz, std::uint32_t ms) {
 
 void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
 
+void TextEntry(bool active) { web_text_entry(active ? 1 : 0); }
+
 }  // namespace
 
 Backend PageBackend() {
@@ -224,6 +253,7 @@ Backend PageBackend() {
   backend.sound = Sound;
   backend.sound_for = SoundFor;
   backend.warp_pointer = WarpPointer;
+  backend.text_entry = TextEntry;
   return backend;
 }
 
