@@ -29,6 +29,11 @@ target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -
                     -sEXPORTED_FUNCTIONS=_main
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS})
+find_program(KAVENT_NODE node REQUIRED)
+add_custom_command(TARGET kavent POST_BUILD
+                   COMMAND ${KAVENT_NODE} ${CMAKE_SOURCE_DIR}/src/backends/web/lift_wasm.mjs
+                           $<TARGET_FILE:kavent>
+                   VERBATIM)
 
 # The image benchmark as a page, built like the program's page (Asyncify
 # changes the code's speed) for the browser-against-native figures.

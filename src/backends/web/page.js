@@ -15,6 +15,7 @@ var KaventPage = (function () {
     presented: 0,         // pictures shown (the tests read it)
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
+    times: { script: performance.now() },  // the start's steps (the figures read them)
   };
   let waiter = null;
 
@@ -302,14 +303,17 @@ var KaventPage = (function () {
         return result;
       };
     }
+    page.times.preRun = performance.now();
     addRunDependency('kavent-files');
     FS.syncfs(true, async () => {
+      page.times.files = performance.now();
       await fetchConfigurations();
       listFiles();
       removeRunDependency('kavent-files');
     });
   });
   Module.onRuntimeInitialized = () => {
+    page.times.main = performance.now();
     page.fit();
     canvas.focus();
     Module.callMain(commandLine);

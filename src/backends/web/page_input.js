@@ -78,13 +78,17 @@
       push(7, now);
     }
   }
-  // A press and its release at once: the driver shows the press at its next
-  // read and the release at the one after.
+  // A tap's press, held for a few frames: a loop that reads the position
+  // before it asks for the buttons (the nonstop run, placing a bell) would
+  // miss a press that is released in the same instant.
+  const CLICK_MS = 80;
   function click(bits) {
-    const base = held.mouse | held.touch | held.clamp;
-    push(7, base | bits);
-    push(7, base);
-    sentButtons = base;
+    held.touch |= bits;
+    sendButtons();
+    setTimeout(() => {
+      held.touch &= ~bits;
+      sendButtons();
+    }, CLICK_MS);
   }
   clampButton.addEventListener('click', () => {
     held.clamp = held.clamp ? 0 : 2;
@@ -160,6 +164,11 @@
   const fingers = new Map();  // pointerId -> where it went down
   let leading = null;         // the finger that moves the pointer
   let tapOpen = false;
+  let downAt = 0;
+  // A tap's click comes at least this long after its finger went down, so
+  // that the program has seen the pointer arrive first (a tap on the menu
+  // bar ends the experiment mode by the arrival, then opens the menu).
+  const TAP_SETTLE_MS = 100;
   function touchDown(e) {
     e.preventDefault();
     page.startAudio();
@@ -169,6 +178,7 @@
     if (fingers.size === 1) {
       leading = e.pointerId;
       tapOpen = true;
+      downAt = performance.now();
       push(5, ...at(e));
     } else {
       tapOpen = false;
@@ -186,8 +196,14 @@
     if (!fingers.delete(e.pointerId)) return;
     if (e.pointerId === leading) {
       if (tapOpen && !cancelled) {
-        push(5, ...at(e));
-        click(1);
+        const where = at(e);
+        const tapped = () => {
+          push(5, ...where);
+          click(1);
+        };
+        const wait = downAt + TAP_SETTLE_MS - performance.now();
+        if (wait > 0) setTimeout(tapped, wait);
+        else tapped();
         // Where the program waits for text, the tap may bring up the device's
         // keyboard (only a user's gesture may).
         if (typingWanted) startTyping();
