@@ -80,8 +80,8 @@ struct PageState {
   PointerFollower pointer;
   int unchanged_frames = 0;
   std::uint16_t buttons = 0;
-  std::vector<std::uint8_t> rgba;
-  std::vector<std::uint32_t> rgb;  // the picture as last shown
+  std::vector<std::uint32_t> rgba;  // canvas bytes R, G, B, A: little-endian 0xAABBGGRR
+  std::vector<std::uint32_t> rgb;   // the picture as last shown
   double start_ms = emscripten_get_now();
 };
 
@@ -174,17 +174,17 @@ void Present(const Frame& frame) {
   if (!rows.Empty()) {
     const std::size_t width = static_cast<std::size_t>(frame.width);
     state.rgb.resize(width * static_cast<std::size_t>(frame.height));
-    state.rgba.resize(state.rgb.size() * 4);
+    state.rgba.resize(state.rgb.size());
     ComposeRgbRows(frame, rows, state.rgb.data());
+    // One word per pixel: four byte stores each cost the nonstop run a fifth
+    // of its frame under a slowed CPU.
     for (std::size_t i = static_cast<std::size_t>(rows.top) * width;
          i < static_cast<std::size_t>(rows.bottom) * width; ++i) {
-      state.rgba[i * 4] = static_cast<std::uint8_t>(state.rgb[i] >> 16);
-      state.rgba[i * 4 + 1] = static_cast<std::uint8_t>(state.rgb[i] >> 8);
-      state.rgba[i * 4 + 2] = static_cast<std::uint8_t>(state.rgb[i]);
-      state.rgba[i * 4 + 3] = 255;
+      const std::uint32_t rgb = state.rgb[i];
+      state.rgba[i] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
     }
-    web_present(state.rgba.data(), frame.width, frame.height, rows.top, rows.bottom,
-                frame.pointer_x, frame.pointer_y);
+    web_present(reinterpret_cast<const std::uint8_t*>(state.rgba.data()), frame.width, frame.height,
+                rows.top, rows.bottom, frame.pointer_x, frame.pointer_y);
     state.pointer.SetArea(frame.width, frame.height);
     state.unchanged_frames = 0;
   } else if (state.unchanged_frames < kRestFrames) {
