@@ -161,7 +161,9 @@ try {
     await page.focus('#screen');
     await keys(page, ['Escape']);
     await page.mouse.move(5, 1030);
-    await sleep(1000);
+    // The first key started the page's audio; it is suspended after a second
+    // of silence, and the audio process settles.
+    await sleep(3000);
     note('main loop idle', await measure(page, kaventShown));
     // " Startwerte " -> "Puls von links", then "Rechenservice" -> "Nonstop - Lauf".
     await keys(page, ['Escape', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter', 'ArrowDown',
@@ -174,7 +176,7 @@ try {
     await keys(page, [' ']);
     await sleep(500);
     await keys(page, ['Escape', 'Enter']);
-    await sleep(1000);
+    await sleep(3000);
     note('a pull-down menu open', await measure(page, kaventShown));
 
     page = await fresh(pathToFileURL(bareStill).href);

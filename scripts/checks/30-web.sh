@@ -2,7 +2,10 @@
 # The web build: kavent.html (at most 2 MB) and the scripted machine for
 # node. The node machine must give the native one's shots, dumps and saved
 # files byte for byte over tests/web/scripts/; the page must pass the
-# real-browser test in chromium (tests/web/browser_test.mjs).
+# real-browser tests in chromium (tests/web/*_test.mjs): the lesson, the
+# picture's place at common sizes and device scales, touch on emulated
+# tablets and a phone, the mouse's reach; and the nonstop run must show at
+# least 55 images a second with the CPU slowed down four times.
 #
 #   KAVENT_JOBS  parallel build jobs
 set -euo pipefail
@@ -28,3 +31,9 @@ echo "--- the page in chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headless \
   build/web/browser
+node tests/web/layout_test.mjs build/web/kavent.html build/web/layout tests/web/goldens
+node tests/web/touch_test.mjs build/web/kavent.html build/web/touch
+node tests/web/aim_test.mjs build/web/kavent.html
+
+echo "--- the nonstop run with the CPU slowed down four times"
+node tests/web/throttled_nonstop.mjs build/web/kavent.html 4

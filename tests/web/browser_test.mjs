@@ -373,9 +373,58 @@ try {
     check((await barsInRow(page, 220)) === 16 &&
           (await page.evaluate(() => FS.readdir('/kavent').includes('welle.cfg'))),
           'kavent.html?cfg=welle.cfg from a server starts with that configuration');
+    await page.goto(`http://127.0.0.1:${server.address().port}/kavent.html?cfg=fehlt.cfg`);
+    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await sleep(1000);
+    const told = await page.$eval('#status', (s) => s.textContent);
+    await page.click('#shot');
+    await sleep(300);
+    check(told === 'fehlt.cfg konnte nicht geladen werden.' &&
+          (await page.$eval('#status', (s) => s.textContent)) === '',
+          `a ?cfg= file that cannot be fetched stays named in the bar until the next page ` +
+          `action: "${told}"`);
   } finally {
     server.close();
   }
+
+  // --- Keyboard and assistive access --------------------------------------------
+  await open(page);
+  const focusAfter = async (key, shift = false) => {
+    if (shift) await page.keyboard.down('Shift');
+    await page.keyboard.press(key);
+    if (shift) await page.keyboard.up('Shift');
+    await sleep(100);
+    return page.evaluate(() => document.activeElement.id);
+  };
+  await page.focus('#screen');
+  const walk = [];
+  for (let i = 0; i < 6; ++i) walk.push(await focusAfter('Tab', true));
+  walk.push(await focusAfter('Tab'));
+  check(JSON.stringify(walk) ===
+        JSON.stringify(['record', 'shot', 'fullscreen', 'download', 'files', 'upload', 'files']),
+        'Shift+Tab walks back from the picture through the page controls, Tab forwards: ' +
+        JSON.stringify(walk));
+  await page.focus('#record');
+  check((await focusAfter('Tab')) === 'screen' &&
+        await page.evaluate(() => document.getElementById('picture').classList.contains('focused')),
+        'Tab from the last control reaches the picture, which shows the focus');
+  await page.focus('#files');
+  await page.keyboard.press('Escape');
+  await sleep(100);
+  const back = await page.evaluate(() => document.activeElement.id);
+  const picturesBefore = await page.evaluate(() => KaventPage.presented);
+  await page.keyboard.press('Escape');  // the program's: the pointer goes to the menu bar
+  await sleep(400);
+  check(back === 'screen' &&
+        (await page.evaluate(() => KaventPage.presented)) > picturesBefore,
+        'Esc on the file list gives the keys back to the program');
+  const access = await page.evaluate(() => {
+    const s = document.getElementById('status');
+    return [s.getAttribute('role'), s.getAttribute('aria-live'),
+            document.getElementById('screen').getAttribute('aria-label') || ''];
+  });
+  check(access[0] === 'status' && access[1] === 'polite' && /Tastatur/.test(access[2]),
+        'the status line is a live region and the picture has a name that says the keys');
 
   // --- The end ---------------------------------------------------------------------
   await open(page);

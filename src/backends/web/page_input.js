@@ -64,6 +64,11 @@
     }
   });
   document.getElementById('files').addEventListener('change', focusProgram);
+  // A message in the bar (a configuration of the address that could not be
+  // fetched) stays until the next page action.
+  document.getElementById('bar').addEventListener('click', (e) => {
+    if (e.target.closest('button, select')) page.status.textContent = '';
+  }, true);
 
   // --- Buttons ---------------------------------------------------------------
 
