@@ -38,11 +38,15 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi
+# The ARM64 check: Debian's cross compiler and qemu-user (the target's
+# libraries are unpacked into the build, not installed).
+ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, and the web page's and
 # the WebAssembly numbers' checks.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
-               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
+               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}"
+               "${ARM64_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
 # modules, and keeps its cache beside itself; where that is not writable (not
