@@ -60,13 +60,21 @@ void LoadConfigurationFromList() {
   simulation::RedrawPlot();
   loaded = menus::LoadConfig(ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
-  if (loaded) formula::SetFormulaText(menus::StoredFormulaText);
+  if (loaded) formula::SetFormulaText(config::StoredFormulaText);
   if (screen::StartInExperimentMode) {
     BringClampIntoGripBand();
     RunExperiment();
   }
   if (screen::StartInNonstopMode) RunNonstop();
   screen::MouseShow();
+}
+
+// Only the file carries the start its variant asks for: the running program
+// starts nothing after a save, cancelled or not.
+void SaveConfiguration(config::SaveVariant variant) {
+  menus::SaveConfig(variant);
+  screen::StartInExperimentMode = false;
+  screen::StartInNonstopMode = false;
 }
 
 void FileMenuAction(std::int16_t choice) {
@@ -85,26 +93,11 @@ void FileMenuAction(std::int16_t choice) {
       simulation::DrawImage();
       break;
     case MenuAction::kLoadConfiguration: LoadConfigurationFromList(); break;
-    case MenuAction::kSaveConfiguration:
-      screen::StartInExperimentMode = false;
-      screen::StartInNonstopMode = false;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      break;
+    case MenuAction::kSaveConfiguration: SaveConfiguration(config::SaveVariant::kPlain); break;
     case MenuAction::kSaveForExperiment:
-      // Only the file carries the experiment start.
-      screen::StartInExperimentMode = true;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      screen::StartInExperimentMode = false;
+      SaveConfiguration(config::SaveVariant::kForExperiment);
       break;
-    case MenuAction::kSaveForNonstop:
-      screen::StartInExperimentMode = false;
-      screen::StartInNonstopMode = true;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      screen::StartInNonstopMode = false;
-      break;
+    case MenuAction::kSaveForNonstop: SaveConfiguration(config::SaveVariant::kForNonstop); break;
     case MenuAction::kEndProgram: EndProgram();
     default: break;
   }

@@ -68,7 +68,7 @@ class ListLoadColours : public ConfigurationMenu,
 // the session's and stays.
 TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   const ListColourCase& c = GetParam();
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.MonoDisplay = c.file_mono;
   record.MaterialBoundary = 20;  // both materials on the screen
   SetAtRest(record, 10, simulation::W1 / 4);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A monochrome file leaves nothing in colour, the menus opened afterwards
 // included, whichever way it was loaded.
 TEST_F(ConfigurationMenu, AMonochromeFileLeavesNoColourOnTheScreen) {
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.MonoDisplay = true;
   WriteConfig(dir_ / "Test.cfg", record);
   const std::string open_file_menu = Choose(A::kFileMenu) + "wait 100\n";

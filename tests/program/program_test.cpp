@@ -287,7 +287,7 @@ class LoadedChainLength : public ConfigurationMenu,
 // the first image (one step, no coupling) separates exactly the inside pair.
 TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWith) {
   const SpacingCase& c = GetParam();
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.ChainLength = c.chain_length;
   record.StepsPerImage = 1;
   record.WaveCoupling1 = 0;
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours,
 TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
   for (const bool load_starts_it : {true, false}) {
     SCOPED_TRACE(load_starts_it ? "started by the load" : "started by the title");
-    menus::ConfigRecord record = StartUpRecord();
+    config::ConfigRecord record = StartUpRecord();
     record.StartInExperimentMode = load_starts_it;
     SetAtRest(record, 16, simulation::W1);
     WriteConfig(dir_ / "Test.cfg", record);
@@ -456,7 +456,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
 // a formula that overflows the parse stack shows its message once per
 // image and waits for one key. The values stay those of a syntax error.
 TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.CalcMode = 3;
   record.StepsPerImage = 1;
   record.FormulaText = "1^1^1^1^1^1^1^1^1^1^1";

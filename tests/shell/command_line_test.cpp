@@ -56,9 +56,9 @@ const std::filesystem::path& WorkDir() {
 // DEMO1.cfg: the start-up settings with 7 steps per image.
 void WriteDemoConfig() {
   std::filesystem::create_directories(WorkDir());
-  menus::ConfigRecord record = menus::CaptureConfig();
+  config::ConfigRecord record = config::CaptureConfig();
   record.StepsPerImage = 7;
-  const auto bytes = menus::EncodeConfig(record);
+  const auto bytes = config::EncodeConfig(record);
   for (const char* name : {"DEMO1.cfg",
                            "Gr\xC3\xBC\xC3\x9F"
                            "e.cfg"}) {  // Grüße.cfg on disk
