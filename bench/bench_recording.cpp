@@ -33,10 +33,10 @@ bool SetUpMovingChain() {
   simulation::SetChainLength(64);
   simulation::SetCoupling(3);
   simulation::UpdateMaterial2Couplings();
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();
-  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
+  simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   screen::StepsPerImage = kStepsPerImage;

@@ -78,7 +78,7 @@ bool SameRecord(const config::ConfigRecord& a, const config::ConfigRecord& b) {
 // What the file list's item does after its loads, without the redraw (the
 // plot window brings the spacing of the loaded length).
 void SetUpLoadedState() {
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
   simulation::SetupChainPlot();
   formula::SetFormulaText(config::StoredFormulaText);
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config::ApplyConfig(record);
   if (!SameRecord(config::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
   SetUpLoadedState();
-  if (simulation::ElementSpacing != platform::GetMaxX() / simulation::ChainLength) {
+  if (simulation::chain.ElementSpacing != platform::GetMaxX() / simulation::chain.ChainLength) {
     Fail("the element spacing does not follow the loaded chain length");
   }
   return 0;

@@ -53,7 +53,7 @@ void StartProgram() {
 // The loaded state set going as the file list's item does (without the
 // plot's redraw), then the images.
 void RunLoadedState() {
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
   simulation::SetupChainPlot();
   formula::SetFormulaText(config::StoredFormulaText);

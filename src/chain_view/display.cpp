@@ -64,9 +64,9 @@ BarsOnScreen BarsToDraw(int n, int boundary) {
 
 void SetElement(int k, std::int32_t value) {
   if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
-  (*ChainNew)[k] = value;
-  (*ChainCur)[k] = value;
-  (*ChainPrev)[k] = value;
+  (*chain.ChainNew)[k] = value;
+  (*chain.ChainCur)[k] = value;
+  (*chain.ChainPrev)[k] = value;
 }
 
 }  // namespace
@@ -74,13 +74,13 @@ void SetElement(int k, std::int32_t value) {
 void InitDisplayProcs() {
   ImageProc = NextImage;
   DrawChainProc = DrawChainBars;
-  DisplayStyle = 1;
+  chain.DisplayStyle = 1;
 }
 
 void SelectDrawChainProc() {
-  if (DisplayStyle == 1) {
+  if (chain.DisplayStyle == 1) {
     DrawChainProc = DrawChainBars;
-  } else if (DisplayStyle == 2) {
+  } else if (chain.DisplayStyle == 2) {
     DrawChainProc = DrawChainCurve;
   }
 }
@@ -89,7 +89,7 @@ void SetupChainPlot() {
   const int n = BoundedChainLength();
   // The collision rule measures with the spacing: it follows the chain the
   // plot shows, also after a file brought another length.
-  ElementSpacing = platform::GetMaxX() / n;
+  chain.ElementSpacing = platform::GetMaxX() / n;
   const platform::Extended half = 0.5;
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
            static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
@@ -109,7 +109,7 @@ void DrawImage() {
   for (int i = 1; i <= n; ++i) {
     platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
     point.x = PlotXL(i, ChainPlotWin);
-    point.y = static_cast<std::int16_t>((*ChainNew)[i] / DisplayScale);
+    point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / DisplayScale);
   }
   if (DrawChainProc != nullptr) DrawChainProc();
   OldChainPoints = ChainPoints;
@@ -153,14 +153,14 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
   const int n = BoundedChainLength();
   if (index > RampWidth) {
-    const std::int32_t base = (*ChainNew)[index - RampWidth];
+    const std::int32_t base = (*chain.ChainNew)[index - RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = 0; k <= index; ++k) SetElement(k, value);
   }
   if (index < n - RampWidth) {
-    const std::int32_t base = (*ChainNew)[index + RampWidth];
+    const std::int32_t base = (*chain.ChainNew)[index + RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
   } else {
@@ -174,7 +174,7 @@ void HoldElement(std::int32_t index, std::int32_t value) {
 void DrawChainBars() {
   screen::MouseHide();
   const int n = BoundedChainLength();
-  const int a = std::min<int>(MaterialBoundary, n);
+  const int a = std::min<int>(chain.MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
   const BarsOnScreen bars = BarsToDraw(n, a);
   if (DrawnBars == bars && OldChainPoints == ChainPoints &&
@@ -208,12 +208,12 @@ void DrawChainCurve() {
   const auto count = static_cast<std::uint16_t>(n);
   platform::SetColor(screen::BackgroundColor);
   platform::DrawPoly(count, OldChainPoints.data());
-  if (MaterialBoundary < n) {
+  if (chain.MaterialBoundary < n) {
     platform::SetColor(screen::Material2Color);
     platform::DrawPoly(count, ChainPoints.data());
     platform::SetColor(screen::Material1Color);
-    if (MaterialBoundary > 0) {
-      platform::DrawPoly(static_cast<std::uint16_t>(MaterialBoundary), ChainPoints.data());
+    if (chain.MaterialBoundary > 0) {
+      platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary), ChainPoints.data());
     }
   } else {
     platform::SetColor(screen::Material1Color);

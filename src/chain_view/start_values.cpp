@@ -24,12 +24,12 @@ bool InChain(int k) { return k >= ChainArray::kFirst && k <= ChainArray::kLast; 
 // Elements beyond the arrays (a bell near the left end) are left out.
 void AddAtRest(int k, std::int32_t amount) {
   if (!InChain(k)) return;
-  (*ChainNew)[k] = platform::Add32((*ChainNew)[k], amount);
-  (*ChainCur)[k] = platform::Add32((*ChainCur)[k], amount);
-  (*ChainPrev)[k] = platform::Add32((*ChainPrev)[k], amount);
+  (*chain.ChainNew)[k] = platform::Add32((*chain.ChainNew)[k], amount);
+  (*chain.ChainCur)[k] = platform::Add32((*chain.ChainCur)[k], amount);
+  (*chain.ChainPrev)[k] = platform::Add32((*chain.ChainPrev)[k], amount);
 }
 
-std::int32_t ShownValue(int k) { return InChain(k) ? (*ChainNew)[k] : 0; }
+std::int32_t ShownValue(int k) { return InChain(k) ? (*chain.ChainNew)[k] : 0; }
 
 // The preview curve is drawn only where the whole bell lies on the chain.
 bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
@@ -44,20 +44,20 @@ bool EndsPlacement(char key) {
 
 void ResetSimulation() {
   ClearChainValues();
-  MaterialBoundary = 1000;
-  WaveCoupling1 = 0.01f;
-  DiffusionCoupling1 = 0.01f;
-  MaterialDeviation = 1;
-  DiffusionCoupling2 = DiffusionCoupling1;
-  WaveCoupling2 = WaveCoupling1;
-  LeftBoundaryKind = BoundaryKind::kFixedZero;
-  RightBoundaryKind = BoundaryKind::kAbsorbing;
+  chain.MaterialBoundary = 1000;
+  chain.WaveCoupling1 = 0.01f;
+  chain.DiffusionCoupling1 = 0.01f;
+  chain.MaterialDeviation = 1;
+  chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
+  chain.WaveCoupling2 = chain.WaveCoupling1;
+  chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
+  chain.RightBoundaryKind = BoundaryKind::kAbsorbing;
   ApplyBoundaryKinds();
 }
 
 void AddBell(std::int16_t p) {
   AssertChainAllocated();
-  const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
+  const auto bell = [](int i) { return chain.BellTable[static_cast<std::size_t>(i)]; };
   for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
   for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
 }
@@ -65,7 +65,7 @@ void AddBell(std::int16_t p) {
 void BellPreview(std::int16_t p) {
   AssertChainAllocated();
   for (int i = 0; i <= kBellHalfWidth; ++i) {
-    const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
+    const std::int32_t bell = chain.BellTable[static_cast<std::size_t>(i)];
     platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
     platform::PointType& right = BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
     left.x = PlotX(p - i, ChainPlotWin);

@@ -175,43 +175,43 @@ constexpr ConfigField kConfigFields[] = {
     Setting<&ConfigRecord::StepsPerImage>(
         "StepsPerImage", 5, []() -> auto& { return screen::StepsPerImage; }),
     Setting<&ConfigRecord::ChainLength>(
-        "ChainLength", 7, []() -> auto& { return sim::ChainLength; }),
+        "ChainLength", 7, []() -> auto& { return sim::chain.ChainLength; }),
     Setting<&ConfigRecord::DiffusionCoupling1>(
-        "DiffusionCoupling1", 9, []() -> auto& { return sim::DiffusionCoupling1; }),
+        "DiffusionCoupling1", 9, []() -> auto& { return sim::chain.DiffusionCoupling1; }),
     Setting<&ConfigRecord::WaveCoupling1>(
-        "WaveCoupling1", 13, []() -> auto& { return sim::WaveCoupling1; }),
+        "WaveCoupling1", 13, []() -> auto& { return sim::chain.WaveCoupling1; }),
     Setting<&ConfigRecord::DiffusionCoupling2>(
-        "DiffusionCoupling2", 17, []() -> auto& { return sim::DiffusionCoupling2; }),
+        "DiffusionCoupling2", 17, []() -> auto& { return sim::chain.DiffusionCoupling2; }),
     Setting<&ConfigRecord::WaveCoupling2>(
-        "WaveCoupling2", 21, []() -> auto& { return sim::WaveCoupling2; }),
+        "WaveCoupling2", 21, []() -> auto& { return sim::chain.WaveCoupling2; }),
     Setting<&ConfigRecord::MaterialDeviation>(
-        "MaterialDeviation", 25, []() -> auto& { return sim::MaterialDeviation; }),
+        "MaterialDeviation", 25, []() -> auto& { return sim::chain.MaterialDeviation; }),
     Setting<&ConfigRecord::MaterialBoundary>(
-        "MaterialBoundary", 26, []() -> auto& { return sim::MaterialBoundary; }),
+        "MaterialBoundary", 26, []() -> auto& { return sim::chain.MaterialBoundary; }),
     // A file may hold any number; the ones without a name keep the rules installed.
     Setting<&ConfigRecord::CalcMode>(
-        "CalcMode", 28, []() -> auto& { return sim::CalcMode; }),
+        "CalcMode", 28, []() -> auto& { return sim::chain.CalcMode; }),
     Setting<&ConfigRecord::RightBoundaryKind>(
-        "RightBoundaryKind", 30, []() -> auto& { return sim::RightBoundaryKind; }),
+        "RightBoundaryKind", 30, []() -> auto& { return sim::chain.RightBoundaryKind; }),
     Setting<&ConfigRecord::LeftBoundaryKind>(
-        "LeftBoundaryKind", 31, []() -> auto& { return sim::LeftBoundaryKind; }),
+        "LeftBoundaryKind", 31, []() -> auto& { return sim::chain.LeftBoundaryKind; }),
     Setting<&ConfigRecord::BoundaryPeriod>(
-        "BoundaryPeriod", 32, []() -> auto& { return sim::BoundaryPeriod; }),
+        "BoundaryPeriod", 32, []() -> auto& { return sim::chain.BoundaryPeriod; }),
     Reserved(34, 1),
     Setting<&ConfigRecord::LeftPhase>(
-        "LeftPhase", 35, []() -> auto& { return sim::LeftPhase; }),
+        "LeftPhase", 35, []() -> auto& { return sim::chain.LeftPhase; }),
     Setting<&ConfigRecord::RightPhase>(
-        "RightPhase", 37, []() -> auto& { return sim::RightPhase; }),
+        "RightPhase", 37, []() -> auto& { return sim::chain.RightPhase; }),
     Setting<&ConfigRecord::DisplayStyle>(
-        "DisplayStyle", 39, []() -> auto& { return sim::DisplayStyle; }),
+        "DisplayStyle", 39, []() -> auto& { return sim::chain.DisplayStyle; }),
     Setting<&ConfigRecord::AltImageMode>(
         "AltImageMode", 41, []() -> auto& { return screen::AltImageMode; }),
     Setting<&ConfigRecord::MonoDisplay>(
         "MonoDisplay", 42, []() -> auto& { return screen::MonoDisplay; }),
     Setting<&ConfigRecord::LeftPulseCounter>(
-        "LeftPulseCounter", 43, []() -> auto& { return sim::LeftPulseCounter; }),
+        "LeftPulseCounter", 43, []() -> auto& { return sim::chain.LeftPulseCounter; }),
     Setting<&ConfigRecord::RightPulseCounter>(
-        "RightPulseCounter", 45, []() -> auto& { return sim::RightPulseCounter; }),
+        "RightPulseCounter", 45, []() -> auto& { return sim::chain.RightPulseCounter; }),
     WrittenOnly(
         Setting<&ConfigRecord::StartInExperimentMode>(
             "StartInExperimentMode", 48, []() -> auto& { return screen::StartInExperimentMode; }),
@@ -221,12 +221,13 @@ constexpr ConfigField kConfigFields[] = {
     Setting<&ConfigRecord::StartInNonstopMode>(
         "StartInNonstopMode", 49, []() -> auto& { return screen::StartInNonstopMode; }),
     Reserved(50, 9),
-    ChainLevel<0>("ChainPrev2", kConfigFirstBlock, [] { return sim::ChainPrev2; }),
-    ChainLevel<1>("ChainPrev", kConfigFirstBlock + kConfigBlockSize, [] { return sim::ChainPrev; }),
+    ChainLevel<0>("ChainPrev2", kConfigFirstBlock, [] { return sim::chain.ChainPrev2; }),
+    ChainLevel<1>("ChainPrev", kConfigFirstBlock + kConfigBlockSize,
+                  [] { return sim::chain.ChainPrev; }),
     ChainLevel<2>("ChainCur", kConfigFirstBlock + 2 * kConfigBlockSize,
-                  [] { return sim::ChainCur; }),
+                  [] { return sim::chain.ChainCur; }),
     ChainLevel<3>("ChainNew", kConfigFirstBlock + 3 * kConfigBlockSize,
-                  [] { return sim::ChainNew; }),
+                  [] { return sim::chain.ChainNew; }),
     Formula(kConfigFormulaOffset),
 };
 

@@ -33,10 +33,10 @@ void ChooseElementAt(std::int16_t column) {
 // Every time level to zero: the chain at rest.
 void PutChainAtRest() {
   simulation::AssertChainAllocated();
-  simulation::ChainNew->values.fill(0);
-  *simulation::ChainCur = *simulation::ChainNew;
-  *simulation::ChainPrev = *simulation::ChainNew;
-  *simulation::ChainPrev2 = *simulation::ChainNew;
+  simulation::chain.ChainNew->values.fill(0);
+  *simulation::chain.ChainCur = *simulation::chain.ChainNew;
+  *simulation::chain.ChainPrev = *simulation::chain.ChainNew;
+  *simulation::chain.ChainPrev2 = *simulation::chain.ChainNew;
 }
 
 void SetPointer(std::int16_t x, std::int16_t y) {

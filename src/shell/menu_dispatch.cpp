@@ -53,7 +53,7 @@ void LoadConfigurationFromList() {
   if (ConfigFileName.empty()) return;
   bool loaded = menus::LoadConfig(ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
   loaded = menus::LoadConfig(ConfigFileName) || loaded;
   simulation::SetupChainPlot();  // with the spacing of the loaded length
@@ -83,7 +83,7 @@ void FileMenuAction(std::int16_t choice) {
     case MenuAction::kNewStart:
       simulation::ResetSimulation();
       formula::SetFormulaText(formula::DefaultFormula);
-      screen::StepsPerImage = simulation::CalcMode == CalculationMode::kFormula ? 1 : 10;
+      screen::StepsPerImage = simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
       simulation::RedrawPlot();
       break;
     case MenuAction::kResetStartValues:
@@ -105,7 +105,7 @@ void FileMenuAction(std::int16_t choice) {
 
 void RefreshColours() {
   RepaintInCurrentColours(MenuAction::kImageMenu);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
 }
@@ -113,7 +113,9 @@ void RefreshColours() {
 void ImageMenuAction() {
   // A length from a file that the menu does not offer shows as the shortest.
   const std::int16_t length =
-      simulation::ChainLength == 64 || simulation::ChainLength == 32 ? simulation::ChainLength : 16;
+      simulation::chain.ChainLength == 64 || simulation::chain.ChainLength == 32
+          ? simulation::chain.ChainLength
+          : 16;
   menus::ImageMenu.Marks[1] =
       static_cast<std::uint8_t>(menus::ItemOf(menus::ImageMenu, MenuAction::kChainLength, length));
   toolkit::RunMarkedMenu(menus::ImageMenu);
@@ -147,7 +149,7 @@ void MaterialMenuAction() {
       menus::ItemOf(menus::MaterialMenu, MenuAction::kCoupling,
                     platform::Wrap16(simulation::CurrentCouplingLevel())));
   const auto deviation_item = static_cast<std::uint8_t>(menus::ItemOf(
-      menus::MaterialMenu, MenuAction::kMaterialDeviation, simulation::MaterialDeviation));
+      menus::MaterialMenu, MenuAction::kMaterialDeviation, simulation::chain.MaterialDeviation));
   if (coupling_item != 0) menus::MaterialMenu.Marks[1] = coupling_item;
   if (deviation_item != 0) menus::MaterialMenu.Marks[2] = deviation_item;
   toolkit::RunMarkedMenu(menus::MaterialMenu);
@@ -210,14 +212,14 @@ void BorderMenuAction() {
       : side == MenuAction::kRightBoundary ? menus::kRightBoundaryCaption.view()
                                            : menus::kBothBoundariesCaption.view();
   const std::uint8_t mark =
-      side == MenuAction::kLeftBoundary    ? KindItem(simulation::LeftBoundaryKind)
-      : side == MenuAction::kRightBoundary ? KindItem(simulation::RightBoundaryKind)
+      side == MenuAction::kLeftBoundary    ? KindItem(simulation::chain.LeftBoundaryKind)
+      : side == MenuAction::kRightBoundary ? KindItem(simulation::chain.RightBoundaryKind)
                                            : 0;
   const std::int16_t chosen = ChooseBoundaryKind(caption, mark);
   const auto kind = static_cast<BoundaryKind>(chosen);
   if (chosen > 0) {
-    if (side != MenuAction::kRightBoundary) simulation::LeftBoundaryKind = kind;
-    if (side != MenuAction::kLeftBoundary) simulation::RightBoundaryKind = kind;
+    if (side != MenuAction::kRightBoundary) simulation::chain.LeftBoundaryKind = kind;
+    if (side != MenuAction::kLeftBoundary) simulation::chain.RightBoundaryKind = kind;
     simulation::ApplyBoundaryKinds();
   }
   toolkit::CloseMenuTab(menus::BoundaryKindMenu);
@@ -242,7 +244,7 @@ void ExperimentTitleAction() {
 }
 
 void SelectCalcMode(CalculationMode mode) {
-  simulation::CalcMode = mode;
+  simulation::chain.CalcMode = mode;
   simulation::SelectStepRule(mode);
   simulation::ApplyBoundaryKinds();
 }
@@ -268,7 +270,7 @@ void EnterFormula() {
   formula::EditForm(formula::FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
   simulation::PlotSetViewPort(true, simulation::ChainPlotWin);
-  simulation::CalcMode = CalculationMode::kFormula;
+  simulation::chain.CalcMode = CalculationMode::kFormula;
   screen::StepsPerImage = 1;
   simulation::SelectStepRule(CalculationMode::kFormula);
   simulation::ApplyBoundaryKinds();
@@ -279,7 +281,7 @@ void EnterFormula() {
 // Leaving the formula mode: its one step per image would make the wave or
 // heat images crawl.
 void LeaveFormulaSteps() {
-  if (simulation::CalcMode == CalculationMode::kFormula) screen::StepsPerImage = 10;
+  if (simulation::chain.CalcMode == CalculationMode::kFormula) screen::StepsPerImage = 10;
 }
 
 void CalcMenuAction() {
@@ -367,9 +369,11 @@ void StartValueAction(MenuAction action) {
       simulation::DrawImage();
       break;
     }
-    case MenuAction::kPulseFromLeft: simulation::LeftPulseCounter = simulation::PulseLength; break;
+    case MenuAction::kPulseFromLeft:
+      simulation::chain.LeftPulseCounter = simulation::PulseLength;
+      break;
     case MenuAction::kPulseFromRight:
-      simulation::RightPulseCounter = simulation::PulseLength;
+      simulation::chain.RightPulseCounter = simulation::PulseLength;
       break;
     default: break;
   }

@@ -105,7 +105,7 @@ void StartScreen() {
   menus::BuildMenuTree();
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
   toolkit::DrawMenuBar(menus::MenuBar);
@@ -180,11 +180,11 @@ void HandleKey() {
 }
 
 void StepImageBack() {
-  simulation::CalcMode = simulation::Backwards(simulation::CalcMode);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::chain.CalcMode = simulation::Backwards(simulation::chain.CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ImageProc(screen::StepsPerImage, 0);
-  simulation::CalcMode = simulation::Forwards(simulation::CalcMode);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::chain.CalcMode = simulation::Forwards(simulation::chain.CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   screen::MouseShow();
 }
 
@@ -253,7 +253,6 @@ void ResetProgramState() {
   ResetCommandLineState();
   ResetTitleScreenState();
   simulation::ResetChainState();
-  simulation::ResetStepRuleState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
   simulation::ResetStartValueState();

@@ -65,12 +65,12 @@ std::vector<int> CutBars() {
 // of a new one must not cut it, in any image. A 64-element run with a pulse
 // and a bell, and images of random displacements.
 TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
-  ChainLength = 64;
+  chain.ChainLength = 64;
   ClearChainValues();
   SetupDisplay();
   SetCoupling(3);
   AddBell(20);
-  LeftPulseCounter = PulseLength;
+  chain.LeftPulseCounter = PulseLength;
   DrawImage();
   for (int image = 1; image <= 60; ++image) {
     NextImage(10, 0);
@@ -103,8 +103,8 @@ BarImages CrossingBarImages(bool disturb) {
   BarImages images;
   for (int image = 0; image < 60; ++image) {
     if (image % 5 != 4) {
-      for (int i = 1; i <= 64; ++i) (*ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
-      if (image % 4 == 0) (*ChainNew)[image / 4 + 1] = 2000000000;
+      for (int i = 1; i <= 64; ++i) (*chain.ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
+      if (image % 4 == 0) (*chain.ChainNew)[image / 4 + 1] = 2000000000;
     }
     if (image % 7 == 3) {
       platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
@@ -264,10 +264,10 @@ TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   SetChainLength(64);
   SetMaterialDeviation(2);
   SetupDisplay();
-  DisplayStyle = 2;
+  chain.DisplayStyle = 2;
   SelectDrawChainProc();
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
-  DisplayStyle = 3;
+  chain.DisplayStyle = 3;
   SelectDrawChainProc();
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
   RedrawPlot();
@@ -338,13 +338,13 @@ TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
 }
 
 TEST_F(DisplayTest, InitDisplayProcs) {
-  DisplayStyle = 2;
+  chain.DisplayStyle = 2;
   DrawChainProc = DrawChainCurve;
   ImageProc = nullptr;
   InitDisplayProcs();
   EXPECT_EQ(ImageProc, NextImage);
   EXPECT_EQ(DrawChainProc, DrawChainBars);
-  EXPECT_EQ(DisplayStyle, 1);
+  EXPECT_EQ(chain.DisplayStyle, 1);
 }
 
 }  // namespace

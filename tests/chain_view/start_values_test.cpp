@@ -59,36 +59,36 @@ TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
 }
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
-  ChainLength = 64;
-  CalcMode = CalculationMode::kHeat;
-  LeftBoundaryKind = BoundaryKind::kPeriodic;
-  RightBoundaryKind = BoundaryKind::kFree;
+  chain.ChainLength = 64;
+  chain.CalcMode = CalculationMode::kHeat;
+  chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
+  chain.RightBoundaryKind = BoundaryKind::kFree;
   ApplyBoundaryKinds();
   SetCoupling(3);
   SetMaterialDeviation(3);
   UpdateMaterial2Couplings();
   AddBell(30);
-  LeftPulseCounter = PulseLength;
-  RightPulseCounter = 3;
+  chain.LeftPulseCounter = PulseLength;
+  chain.RightPulseCounter = 3;
   ResetSimulation();
-  EXPECT_EQ(ChainLength, 64);
-  EXPECT_EQ(CalcMode, CalculationMode::kHeat);
-  EXPECT_EQ(BoundaryPeriod, 750);
-  EXPECT_EQ(WaveCoupling1, 0.01f);
-  EXPECT_EQ(WaveCoupling2, 0.01f);
-  EXPECT_EQ(DiffusionCoupling2, 0.01f);
-  EXPECT_EQ(MaterialDeviation, 1);
-  EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
-  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
+  EXPECT_EQ(chain.ChainLength, 64);
+  EXPECT_EQ(chain.CalcMode, CalculationMode::kHeat);
+  EXPECT_EQ(chain.BoundaryPeriod, 750);
+  EXPECT_EQ(chain.WaveCoupling1, 0.01f);
+  EXPECT_EQ(chain.WaveCoupling2, 0.01f);
+  EXPECT_EQ(chain.DiffusionCoupling2, 0.01f);
+  EXPECT_EQ(chain.MaterialDeviation, 1);
+  EXPECT_EQ(chain.MaterialBoundary, 1000);
+  EXPECT_EQ(chain.LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(chain.RightBoundaryKind, BoundaryKind::kAbsorbing);
   // The reset applied both ends once: the pulses ran one step on.
-  EXPECT_EQ(LeftPulseCounter, 149);
-  EXPECT_EQ(RightPulseCounter, 2);
+  EXPECT_EQ(chain.LeftPulseCounter, 149);
+  EXPECT_EQ(chain.RightPulseCounter, 2);
   EXPECT_EQ(N()[30], 0);
 }
 
 TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
-  LeftBoundaryKind = BoundaryKind::kFixedW1;
+  chain.LeftBoundaryKind = BoundaryKind::kFixedW1;
   ApplyBoundaryKinds();
   AddBell(16);
   ClearChainValues();

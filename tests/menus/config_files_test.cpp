@@ -106,7 +106,7 @@ class ConfigFileTest : public ::testing::Test {
   // The dispatch's order after a load from the file list: the rule set-up
   // resets phases that the second load restores.
   static void InstallLoadedState() {
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
   }
 
@@ -147,15 +147,15 @@ class ConfigFileTest : public ::testing::Test {
     simulation::SetCoupling(3);
     simulation::SetMaterialDeviation(2);
     simulation::UpdateMaterial2Couplings();
-    simulation::LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
-    simulation::RightBoundaryKind = simulation::BoundaryKind::kFree;
-    simulation::DisplayStyle = 2;
+    simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
+    simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;
+    simulation::chain.DisplayStyle = 2;
     simulation::SelectDrawChainProc();
     simulation::SetupDisplay();
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
     simulation::AddBell(20);
-    simulation::RightPulseCounter = simulation::PulseLength;
+    simulation::chain.RightPulseCounter = simulation::PulseLength;
     screen::StepsPerImage = 15;
     screen::AltImageMode = true;
     screen::MonoDisplay = true;
@@ -283,7 +283,7 @@ TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
     WriteFile("style.cfg", b);
     simulation::DrawChainProc = nullptr;
     ASSERT_TRUE(Load("style.cfg"));
-    EXPECT_EQ(simulation::DisplayStyle, c.style);
+    EXPECT_EQ(simulation::chain.DisplayStyle, c.style);
     EXPECT_EQ(simulation::DrawChainProc, c.expected) << int{c.style};
   }
 }

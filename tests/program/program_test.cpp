@@ -121,18 +121,18 @@ std::string BellBetweenFixedEnds() {
 
 TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
   RunProgram(BellBetweenFixedEnds());
-  ASSERT_EQ(simulation::LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
-  ASSERT_EQ(simulation::RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
-  ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(),
-                              (*simulation::ChainCur).values.end()),
+  ASSERT_EQ(simulation::chain.LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_EQ(simulation::chain.RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_GT(*std::max_element((*simulation::chain.ChainCur).values.begin(),
+                              (*simulation::chain.ChainCur).values.end()),
             5000000);
-  const simulation::ChainArray cur = *simulation::ChainCur;
-  const simulation::ChainArray prev = *simulation::ChainPrev;
+  const simulation::ChainArray cur = *simulation::chain.ChainCur;
+  const simulation::ChainArray prev = *simulation::chain.ChainPrev;
 
   RunProgram(BellBetweenFixedEnds() + "key +\nwait 100\nkey -\nwait 100\n");
   for (int i = 0; i <= 17; ++i) {
-    EXPECT_NEAR((*simulation::ChainCur)[i], cur[i], 4) << i;
-    EXPECT_NEAR((*simulation::ChainPrev)[i], prev[i], 4) << i;
+    EXPECT_NEAR((*simulation::chain.ChainCur)[i], cur[i], 4) << i;
+    EXPECT_NEAR((*simulation::chain.ChainPrev)[i], prev[i], 4) << i;
   }
 }
 
@@ -140,17 +140,17 @@ TEST(MainLoopKeys, MinusInHeatModeAdvancesLikePlus) {
   const std::string heat =
       BellBetweenFixedEnds() + Choose(A::kHeatMode) + "move 300 300\nwait 50\n";
   RunProgram(heat + "key +\nwait 100\nkey +\nwait 100\n");
-  ASSERT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
-  const simulation::ChainArray twice_forward = *simulation::ChainCur;
+  ASSERT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kHeat);
+  const simulation::ChainArray twice_forward = *simulation::chain.ChainCur;
   RunProgram(heat + "key +\nwait 100\nkey -\nwait 100\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
-  EXPECT_EQ(simulation::ChainCur->values, twice_forward.values);
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kHeat);
+  EXPECT_EQ(simulation::chain.ChainCur->values, twice_forward.values);
 }
 
 TEST(Menus, ImageMenuChainLengthAndItsMark) {
   RunProgram(kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kImageMenu) + "wait 100\n");
-  EXPECT_EQ(simulation::ChainLength, 16);
-  EXPECT_EQ(simulation::ElementSpacing, 639 / 16);
+  EXPECT_EQ(simulation::chain.ChainLength, 16);
+  EXPECT_EQ(simulation::chain.ElementSpacing, 639 / 16);
   EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
 }
 
@@ -169,10 +169,10 @@ TEST(Menus, InvertingTwiceRestoresTheColourSet) {
 TEST(Menus, MaterialCouplingAndDeviation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 3) + Choose(A::kMaterialDeviation, 3) +
              Choose(A::kMaterialMenu) + "wait 100\n");
-  EXPECT_EQ(simulation::WaveCoupling1, 0.06f);
-  EXPECT_EQ(simulation::MaterialDeviation, 3);
-  EXPECT_EQ(simulation::MaterialBoundary, 40);
-  EXPECT_EQ(simulation::WaveCoupling2, 0.06f / 2.0f);
+  EXPECT_EQ(simulation::chain.WaveCoupling1, 0.06f);
+  EXPECT_EQ(simulation::chain.MaterialDeviation, 3);
+  EXPECT_EQ(simulation::chain.MaterialBoundary, 40);
+  EXPECT_EQ(simulation::chain.WaveCoupling2, 0.06f / 2.0f);
   EXPECT_EQ(menus::MaterialMenu.Marks[1], menus::ItemOf(menus::MaterialMenu, A::kCoupling, 3));
   EXPECT_EQ(menus::MaterialMenu.Marks[2],
             menus::ItemOf(menus::MaterialMenu, A::kMaterialDeviation, 3));
@@ -187,29 +187,29 @@ TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
 
 TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
   RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\n");
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
+  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength);
   RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
              "move 300 300\nwait 50\nkey +\nwait 100\n");
   // Five steps, the left end acting twice in each.
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 10);
-  EXPECT_GT((*simulation::ChainNew)[1], 0);
+  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength - 10);
+  EXPECT_GT((*simulation::chain.ChainNew)[1], 0);
 }
 
 TEST(Menus, NewResetsTheSimulation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
-  EXPECT_EQ(simulation::WaveCoupling1, 0.01f);
+  EXPECT_EQ(simulation::chain.WaveCoupling1, 0.01f);
   EXPECT_EQ(screen::StepsPerImage, 10);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(screen::StepsPerImage, 1);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(formula::FormulaText.view().substr(0, 5), "12*y ");
 }
 
@@ -240,7 +240,7 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   // experiment mode starts.
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
              options_);
-  EXPECT_EQ(simulation::ChainLength, 16);
+  EXPECT_EQ(simulation::chain.ChainLength, 16);
   EXPECT_TRUE(screen::StartInExperimentMode);
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
   EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
@@ -266,7 +266,7 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
   EXPECT_TRUE(box_shown()) << "third message still up";
   RunProgram(load + "key x\nwait 200\nkey x\nwait 200\nkey x\nwait 300\n", options_);
   EXPECT_FALSE(box_shown());
-  EXPECT_EQ(simulation::ChainLength, 32);
+  EXPECT_EQ(simulation::chain.ChainLength, 32);
 }
 
 // --- Faults a lesson hits ------------------------------------------------------
@@ -301,14 +301,14 @@ TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWi
   options_.args = {"lesson.cfg"};
 
   RunProgram("wait 200\nkey +\nwait 200\ndump " + (dir_ / "state.json").string() + "\n", options_);
-  EXPECT_EQ(simulation::ChainLength, c.chain_length);
-  EXPECT_EQ(simulation::ElementSpacing, c.spacing);
+  EXPECT_EQ(simulation::chain.ChainLength, c.chain_length);
+  EXPECT_EQ(simulation::chain.ElementSpacing, c.spacing);
   std::ifstream dump(dir_ / "state.json");
   const std::string json((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
   EXPECT_NE(json.find("\"ElementSpacing\":" + std::to_string(c.spacing) + ","), std::string::npos)
       << json;
 
-  const simulation::ChainArray& n = *simulation::ChainNew;
+  const simulation::ChainArray& n = *simulation::chain.ChainNew;
   const std::int32_t damped_inside =
       platform::Round32(platform::Extended(limit + 1000) * platform::Extended(simulation::Damping));
   const std::int32_t mean = platform::Round32(platform::Extended(damped_inside) / 2);
@@ -446,7 +446,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
     EXPECT_GE(simulation::ClampY, 110);
     std::int32_t largest = 0;
     for (int i = 1; i <= 32; ++i) {
-      largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+      largest = std::max(largest, std::abs((*simulation::chain.ChainNew)[i]));
     }
     EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
   }
@@ -466,8 +466,8 @@ TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
       kLeaveExperiment + kLoadFirstFile + "key +\nwait 1000\nkey x\nwait 1000\n", options_);
   EXPECT_FALSE(result.halted);
   EXPECT_EQ(std::count(scripted::SoundLog().begin(), scripted::SoundLog().end(), 1000), 1);
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
-  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::ChainNew)[i], 0) << i;
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
+  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::chain.ChainNew)[i], 0) << i;
 }
 
 // "     fest auf 0  " after "     fest auf W1  " on the left end: element 1
@@ -478,14 +478,14 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
              ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
-  EXPECT_EQ((*simulation::ChainNew)[1], 0);
+  EXPECT_EQ((*simulation::chain.ChainNew)[1], 0);
   EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
   EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
   // A driven right end moves element 32 with the choice.
   RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
              kPointerOffTheBar);
   const auto& point = simulation::OldChainPoints[31];
-  EXPECT_EQ(point.y, (*simulation::ChainNew)[32] / simulation::DisplayScale);
+  EXPECT_EQ(point.y, (*simulation::chain.ChainNew)[32] / simulation::DisplayScale);
   EXPECT_NE(point.y, 0);
 }
 

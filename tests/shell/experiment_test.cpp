@@ -58,8 +58,8 @@ std::vector<std::uint8_t> Pixels() {
 
 std::string TakeProbe() {
   Probe p;
-  p.levels = {*simulation::ChainNew, *simulation::ChainCur, *simulation::ChainPrev,
-              *simulation::ChainPrev2};
+  p.levels = {*simulation::chain.ChainNew, *simulation::chain.ChainCur,
+              *simulation::chain.ChainPrev, *simulation::chain.ChainPrev2};
   p.pixels = Pixels();
   p.pointer = platform::CurrentMousePointer();
   p.status = std::string(screen::CurrentStatusText());
@@ -126,7 +126,7 @@ class ExperimentTest : public ::testing::Test {
     return scripted::Run(mode);
   }
 
-  static const ChainArray& N() { return *simulation::ChainNew; }
+  static const ChainArray& N() { return *simulation::chain.ChainNew; }
 };
 
 // A left click that ends the mode after the passes before it.
@@ -192,12 +192,12 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
 
   const std::int32_t value = c.dx * simulation::DisplayScale;
   const int i = c.element;
-  const int n = simulation::ChainLength;
+  const int n = simulation::chain.ChainLength;
   EXPECT_EQ(simulation::ClampIndex, i);
   EXPECT_EQ(simulation::ClampValue, value);
   EXPECT_EQ(shell::MarkerX, x);
   for (const ChainArray* level :
-       {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev}) {
+       {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev}) {
     EXPECT_EQ((*level)[i], value);
   }
   const auto ramp = [&](int far, int k) {
@@ -215,8 +215,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
     for (int k = i; k <= n + 1; ++k) EXPECT_EQ(N()[k], value) << "element " << k;
   }
   // The left button ends the mode with the chain as it was.
-  EXPECT_FALSE(
-      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_FALSE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
+                       *simulation::chain.ChainPrev2}));
   EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
 }
 
@@ -327,7 +327,7 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
 // No pixel of a bar of the image of `shown` is background: no erase has cut
 // it. The marker, where drawn, may cover a bar.
 bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
-  for (int i = 1; i <= simulation::ChainLength; ++i) {
+  for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
     const int column =
         simulation::PlotXL(i, simulation::ChainPlotWin) + shown[i] / simulation::DisplayScale;
     for (const int x : {column, column + 1}) {
@@ -343,10 +343,10 @@ bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown)
 // around element 1; with the right button held the marker is erased in every
 // pass, and at the end once more: neither erase may leave the bar cut.
 TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
-  simulation::WaveCoupling1 = 0;  // the bar stays where it is
-  simulation::ClampIndex = 20;    // held until the first grip, far from element 2
-  for (ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev,
-                            simulation::ChainPrev2}) {
+  simulation::chain.WaveCoupling1 = 0;  // the bar stays where it is
+  simulation::ClampIndex = 20;          // held until the first grip, far from element 2
+  for (ChainArray* level : {simulation::chain.ChainNew, simulation::chain.ChainCur,
+                            simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;
   }
   simulation::DrawImage();
@@ -377,8 +377,8 @@ TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const auto result =
       Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
   ASSERT_TRUE(result.returned);
-  EXPECT_TRUE(
-      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_TRUE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
+                      *simulation::chain.ChainPrev2}));
   EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   EXPECT_EQ(pointer.x, c.x);
