@@ -33,7 +33,7 @@ void Bar2(int x) {
 // same in copy mode, over rows nothing has drawn into since, they would change
 // no pixel. (XOR drawing is not the same twice.)
 struct BarsOnScreen {
-  decltype(ChainPoints) points{};
+  decltype(chain_view.ChainPoints) points{};
   int count = 0;
   int boundary = 0;
   std::uint16_t background = 0;
@@ -50,7 +50,7 @@ std::uint32_t DrawnBarsMark = 0;
 
 BarsOnScreen BarsToDraw(int n, int boundary) {
   BarsOnScreen bars;
-  bars.points = ChainPoints;
+  bars.points = chain_view.ChainPoints;
   bars.count = n;
   bars.boundary = boundary;
   bars.background = screen::BackgroundColor;
@@ -94,7 +94,7 @@ void SetupChainPlot() {
   PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
            static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
            kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
-           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, ChainPlotWin);
+           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, chain_view.ChainPlotWin);
 }
 
 void SetupDisplay() {
@@ -103,22 +103,22 @@ void SetupDisplay() {
 }
 
 void DrawImage() {
-  PlotSetViewPort(true, ChainPlotWin);
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
   AssertChainAllocated();
   const int n = BoundedChainLength();
   for (int i = 1; i <= n; ++i) {
-    platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
-    point.x = PlotXL(i, ChainPlotWin);
+    platform::PointType& point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    point.x = PlotXL(i, chain_view.ChainPlotWin);
     point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / DisplayScale);
   }
   if (DrawChainProc != nullptr) DrawChainProc();
-  OldChainPoints = ChainPoints;
+  chain_view.OldChainPoints = chain_view.ChainPoints;
 }
 
 void ClearPlot() {
   screen::MouseHide();
-  PlotSetViewPort(true, ChainPlotWin);
-  PlotClear(ChainPlotWin);
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
+  PlotClear(chain_view.ChainPlotWin);
 }
 
 void RedrawPlot() {
@@ -139,7 +139,7 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
     // Mode 3 has no rule until the formula rule is installed.
     if (StepProc != nullptr) StepProc();
   }
-  if (hold_clamp == 1) HoldElement(ClampIndex, ClampValue);
+  if (hold_clamp == 1) HoldElement(chain_view.ClampIndex, chain_view.ClampValue);
   DrawImage();
   if (ImageDrawnProc != nullptr) ImageDrawnProc();
 }
@@ -177,7 +177,7 @@ void DrawChainBars() {
   const int a = std::min<int>(chain.MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
   const BarsOnScreen bars = BarsToDraw(n, a);
-  if (DrawnBars == bars && OldChainPoints == ChainPoints &&
+  if (DrawnBars == bars && chain_view.OldChainPoints == chain_view.ChainPoints &&
       !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
                                     bars.view.y1 + BarBottom)) {
     platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
@@ -185,11 +185,11 @@ void DrawChainBars() {
   }
   platform::SetColor(screen::BackgroundColor);
   for (int i = 1; i <= n; ++i) {
-    const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& old_point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     Bar2(old_point.x + old_point.y);
   }
   for (int i = 1; i <= n; ++i) {
-    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& new_point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
     platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
     Bar2(new_point.x + new_point.y);
   }
@@ -207,32 +207,27 @@ void DrawChainCurve() {
   const int n = BoundedChainLength();
   const auto count = static_cast<std::uint16_t>(n);
   platform::SetColor(screen::BackgroundColor);
-  platform::DrawPoly(count, OldChainPoints.data());
+  platform::DrawPoly(count, chain_view.OldChainPoints.data());
   if (chain.MaterialBoundary < n) {
     platform::SetColor(screen::Material2Color);
-    platform::DrawPoly(count, ChainPoints.data());
+    platform::DrawPoly(count, chain_view.ChainPoints.data());
     platform::SetColor(screen::Material1Color);
     if (chain.MaterialBoundary > 0) {
-      platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary), ChainPoints.data());
+      platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
+                         chain_view.ChainPoints.data());
     }
   } else {
     platform::SetColor(screen::Material1Color);
-    platform::DrawPoly(count, ChainPoints.data());
+    platform::DrawPoly(count, chain_view.ChainPoints.data());
   }
 }
 
 void ResetDisplayState() {
   DrawnBars.reset();
-  ChainPlotWin = PlotWindow{};
-  ChainPoints = {};
-  OldChainPoints = {};
+  chain_view = ViewState{};
   DrawChainProc = nullptr;
   ImageProc = nullptr;
   ImageDrawnProc = nullptr;
-  ClampIndex = 0;
-  ClampValue = 0;
-  ClampX = 10;
-  ClampY = 280;
 }
 
 }  // namespace simulation

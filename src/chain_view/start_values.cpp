@@ -34,7 +34,7 @@ std::int32_t ShownValue(int k) { return InChain(k) ? (*chain.ChainNew)[k] : 0; }
 // The preview curve is drawn only where the whole bell lies on the chain.
 bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
 
-void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
+void DrawBellPreview() { platform::DrawPoly(kBellCorners, chain_view.BellPoints.data()); }
 
 bool EndsPlacement(char key) {
   return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
@@ -66,12 +66,13 @@ void BellPreview(std::int16_t p) {
   AssertChainAllocated();
   for (int i = 0; i <= kBellHalfWidth; ++i) {
     const std::int32_t bell = chain.BellTable[static_cast<std::size_t>(i)];
-    platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
-    platform::PointType& right = BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
-    left.x = PlotX(p - i, ChainPlotWin);
-    right.x = PlotX(p + i, ChainPlotWin);
-    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), ChainPlotWin);
-    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), ChainPlotWin);
+    platform::PointType& left = chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
+    platform::PointType& right =
+        chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
+    left.x = PlotX(p - i, chain_view.ChainPlotWin);
+    right.x = PlotX(p + i, chain_view.ChainPlotWin);
+    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), chain_view.ChainPlotWin);
+    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), chain_view.ChainPlotWin);
   }
 }
 
@@ -81,10 +82,10 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
   platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
-  ClampIndex = 1;
-  PlotSetViewPort(true, ChainPlotWin);
-  ClampX = -5;
-  ClampY = -5;
+  chain_view.ClampIndex = 1;
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
+  chain_view.ClampX = -5;
+  chain_view.ClampY = -5;
   bool shown = false;
   std::int16_t x = 0;
   std::int16_t y = 0;
@@ -103,31 +104,29 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);
-    if ((x != ClampX || y != ClampY) && y > 24) {
+    if ((x != chain_view.ClampX || y != chain_view.ClampY) && y > 24) {
       screen::MouseHide();
-      if (x != ClampX) {
+      if (x != chain_view.ClampX) {
         if (shown) DrawBellPreview();  // XOR: drawing it again removes it
-        ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
-        shown = PreviewFits(ClampIndex);
+        chain_view.ClampIndex = platform::Round32(PlotWorldX(x, chain_view.ChainPlotWin));
+        shown = PreviewFits(chain_view.ClampIndex);
         if (shown) {
-          BellPreview(platform::Wrap16(ClampIndex));
+          BellPreview(platform::Wrap16(chain_view.ClampIndex));
           DrawBellPreview();
         }
       }
       screen::MouseShow();
-      ClampX = x;
-      ClampY = y;
+      chain_view.ClampX = x;
+      chain_view.ClampY = y;
     }
     if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::LastKey)) break;
   }
   screen::MouseHide();
   if (shown) DrawBellPreview();
   screen::MouseShow();
-  index = ClampIndex;
-  value = ClampValue;
+  index = chain_view.ClampIndex;
+  value = chain_view.ClampValue;
   platform::SetWriteMode(platform::kCopyPut);
 }
-
-void ResetStartValueState() { BellPoints = {}; }
 
 }  // namespace simulation

@@ -26,8 +26,9 @@ constexpr std::int16_t kStartClampY = 280;  // the row start-up grips at
 
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {
-  HeldElement = platform::Round16(simulation::PlotWorldX(column, simulation::ChainPlotWin));
-  HeldElementX = simulation::PlotX(HeldElement, simulation::ChainPlotWin);
+  HeldElement =
+      platform::Round16(simulation::PlotWorldX(column, simulation::chain_view.ChainPlotWin));
+  HeldElementX = simulation::PlotX(HeldElement, simulation::chain_view.ChainPlotWin);
 }
 
 // Every time level to zero: the chain at rest.
@@ -70,8 +71,9 @@ void InitExperimentUnit() {
 }
 
 void BringClampIntoGripBand() {
-  if (simulation::ClampY < GripBandTop || simulation::ClampY > GripBandBottom) {
-    simulation::ClampY = kStartClampY;
+  if (simulation::chain_view.ClampY < GripBandTop ||
+      simulation::chain_view.ClampY > GripBandBottom) {
+    simulation::chain_view.ClampY = kStartClampY;
   }
 }
 
@@ -88,10 +90,10 @@ void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
 }
 
 void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
-  using simulation::ClampIndex;
-  using simulation::ClampValue;
-  using simulation::ClampX;
-  using simulation::ClampY;
+  auto& ClampIndex = simulation::chain_view.ClampIndex;
+  auto& ClampValue = simulation::chain_view.ClampValue;
+  auto& ClampX = simulation::chain_view.ClampX;
+  auto& ClampY = simulation::chain_view.ClampY;
 
   ReadExperimentKey();
   screen::MouseGetPos(PointerX, PointerY);
@@ -148,8 +150,8 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
 }
 
 void RunExperiment() {
-  using simulation::ClampX;
-  using simulation::ClampY;
+  auto& ClampX = simulation::chain_view.ClampX;
+  auto& ClampY = simulation::chain_view.ClampY;
 
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
@@ -174,7 +176,7 @@ void RunExperiment() {
       GrabPending = true;
       screen::MouseShow();
     } else {
-      ExperimentDrag(simulation::ClampIndex, simulation::ClampValue);
+      ExperimentDrag(simulation::chain_view.ClampIndex, simulation::chain_view.ClampValue);
       GrabPending = false;
       simulation::ImageProc(screen::StepsPerImage, 1);
       screen::MouseHide();
@@ -217,9 +219,9 @@ std::string ExperimentStateJson() {
   std::ostringstream out;
   out << "\"GrabPending\": " << (GrabPending ? "true" : "false")
       << ", \"SnapPending\": " << (SnapPending ? "true" : "false")
-      << ", \"ClampX\": " << simulation::ClampX << ", \"ClampY\": " << simulation::ClampY
-      << ", \"HeldElement\": " << HeldElement << ", \"HeldElementX\": " << HeldElementX
-      << ", \"MarkerX\": " << MarkerX;
+      << ", \"ClampX\": " << simulation::chain_view.ClampX
+      << ", \"ClampY\": " << simulation::chain_view.ClampY << ", \"HeldElement\": " << HeldElement
+      << ", \"HeldElementX\": " << HeldElementX << ", \"MarkerX\": " << MarkerX;
   return out.str();
 }
 

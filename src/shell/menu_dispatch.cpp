@@ -231,12 +231,13 @@ void BorderMenuAction() {
 void ExperimentTitleAction() {
   LeaveAltImageMode();
   screen::ShowStatusLine(screen::MouseHelpText);
-  simulation::ClampX = std::clamp<std::int16_t>(simulation::ClampX, 2, 638);
+  simulation::chain_view.ClampX = std::clamp<std::int16_t>(simulation::chain_view.ClampX, 2, 638);
   // After an Esc the clamp is above the grip band, where the first drag would
   // put the chain at rest.
   BringClampIntoGripBand();
-  simulation::ClampY = std::clamp<std::int16_t>(simulation::ClampY, 40, 450);
-  screen::MouseSetPos(platform::WrapU16(simulation::ClampX), platform::WrapU16(simulation::ClampY));
+  simulation::chain_view.ClampY = std::clamp<std::int16_t>(simulation::chain_view.ClampY, 40, 450);
+  screen::MouseSetPos(platform::WrapU16(simulation::chain_view.ClampX),
+                      platform::WrapU16(simulation::chain_view.ClampY));
   GrabPending = true;
   RunExperiment();
   simulation::DrawImage();
@@ -269,7 +270,7 @@ void EnterFormula() {
   formula::DrawForm(formula::FormulaForm);
   formula::EditForm(formula::FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
-  simulation::PlotSetViewPort(true, simulation::ChainPlotWin);
+  simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
   simulation::chain.CalcMode = CalculationMode::kFormula;
   screen::StepsPerImage = 1;
   simulation::SelectStepRule(CalculationMode::kFormula);
@@ -362,7 +363,7 @@ void StartValueAction(MenuAction action) {
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
       if (screen::MouseButtonDown() || screen::LastKey == platform::kEnterKey) {
-        simulation::AddBell(platform::Wrap16(simulation::ClampIndex));
+        simulation::AddBell(platform::Wrap16(simulation::chain_view.ClampIndex));
       }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();

@@ -109,8 +109,8 @@ void StartScreen() {
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
   toolkit::DrawMenuBar(menus::MenuBar);
-  simulation::ClampX = 10;
-  simulation::ClampY = 280;
+  simulation::chain_view.ClampX = 10;
+  simulation::chain_view.ClampY = 280;
 }
 
 namespace {
@@ -255,7 +255,6 @@ void ResetProgramState() {
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
   simulation::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();

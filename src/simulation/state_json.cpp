@@ -70,8 +70,8 @@ std::string SimulationStateJson() {
   AppendInt(out, "RightPulseCounter", chain.RightPulseCounter);
   AppendInt(out, "DisplayStyle", chain.DisplayStyle);
   AppendInt(out, "ElementSpacing", chain.ElementSpacing);
-  AppendInt(out, "ClampIndex", ClampIndex);
-  AppendInt(out, "ClampValue", ClampValue);
+  AppendInt(out, "ClampIndex", chain_view.ClampIndex);
+  AppendInt(out, "ClampValue", chain_view.ClampValue);
   AppendChain(out, "ChainNew", chain.ChainNew);
   AppendChain(out, "ChainCur", chain.ChainCur);
   AppendChain(out, "ChainPrev", chain.ChainPrev);

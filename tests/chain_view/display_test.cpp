@@ -47,7 +47,7 @@ class DisplayTest : public ChainTest {
 std::vector<int> CutBars() {
   std::vector<int> cut;
   for (int i = 1; i <= BoundedChainLength(); ++i) {
-    const auto& point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
       if (x < 0 || x > platform::GetMaxX()) continue;
       for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
@@ -116,8 +116,8 @@ BarImages CrossingBarImages(bool disturb) {
       screen::SetupColours();
     }
     for (int i = 0; disturb && i < 64; ++i) {
-      const int column = OldChainPoints[static_cast<std::size_t>(i)].x +
-                         OldChainPoints[static_cast<std::size_t>(i)].y;
+      const int column = chain_view.OldChainPoints[static_cast<std::size_t>(i)].x +
+                         chain_view.OldChainPoints[static_cast<std::size_t>(i)].y;
       if (column < 0 || column > 639) continue;
       platform::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
       break;
@@ -216,7 +216,7 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
     SetupDisplay();
     RedrawPlot();
     for (int i = 1; i <= c.n; ++i) {
-      const int x = PlotXL(i, ChainPlotWin);
+      const int x = PlotXL(i, chain_view.ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
       ASSERT_TRUE(BarAt(x, second ? screen::Material2Color : screen::Material1Color)) << i;
     }
@@ -241,8 +241,8 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
     SetupDisplay();
     RedrawPlot();
     EXPECT_EQ(PixelAt(2, 300), c.background);
-    EXPECT_TRUE(BarAt(PlotXL(1, ChainPlotWin), c.material1));
-    EXPECT_TRUE(BarAt(PlotXL(60, ChainPlotWin), c.material2));
+    EXPECT_TRUE(BarAt(PlotXL(1, chain_view.ChainPlotWin), c.material1));
+    EXPECT_TRUE(BarAt(PlotXL(60, chain_view.ChainPlotWin), c.material2));
   }
 }
 
@@ -272,16 +272,16 @@ TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
   RedrawPlot();
   // At rest the curve runs along the area's top row.
-  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), screen::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), screen::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin) - 1, 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, chain_view.ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, chain_view.ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
   DrawImage();
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), 0);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::Material1Color);
 }
 
 TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
@@ -289,15 +289,15 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   static int* counter = nullptr;
   counter = &calls;
   StepProc = [] { ++*counter; };
-  ClampIndex = 10;
-  ClampValue = 3000000;
+  chain_view.ClampIndex = 10;
+  chain_view.ClampValue = 3000000;
   NextImage(7, 0);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 0);
   NextImage(-3, 1);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
-  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, screen::Material1Color));
+  EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::Material1Color));
 }
 
 struct HoldCase {

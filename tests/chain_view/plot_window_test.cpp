@@ -7,13 +7,13 @@
 
 namespace {
 
-using simulation::ChainPlotWin;
+using simulation::chain_view;
 using simulation::PlotWindow;
 using simulation_test::ChainTest;
 
 // The chain's window on a 640 x 480 screen with 32 elements.
 TEST_F(ChainTest, ChainPlotWindowFigures) {
-  const PlotWindow& w = ChainPlotWin;
+  const PlotWindow& w = chain_view.ChainPlotWin;
   EXPECT_EQ(w.X1, 0);
   EXPECT_EQ(w.Y1, 40);
   EXPECT_EQ(w.X2, 639);

@@ -50,12 +50,12 @@ TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
   BellPreview(16);
   for (int i = -6; i <= 6; ++i) {
     SCOPED_TRACE(i);
-    const platform::PointType point = BellPoints[static_cast<std::size_t>(i + 6)];
-    EXPECT_EQ(point.x, PlotX(16 + i, ChainPlotWin));
+    const platform::PointType point = chain_view.BellPoints[static_cast<std::size_t>(i + 6)];
+    EXPECT_EQ(point.x, PlotX(16 + i, chain_view.ChainPlotWin));
     const std::int32_t value = kBell[std::abs(i)] + (i == 0 ? 1000000 : 0);
-    EXPECT_EQ(point.y, PlotY(value, ChainPlotWin));
+    EXPECT_EQ(point.y, PlotY(value, chain_view.ChainPlotWin));
   }
-  EXPECT_EQ(BellPoints[6].y, 98);  // 11000000 above the zero row 200
+  EXPECT_EQ(chain_view.BellPoints[6].y, 98);  // 11000000 above the zero row 200
 }
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
@@ -124,8 +124,8 @@ class BellPlacementTest : public ChainTest {
 
   std::string Dump() const { return "dump " + dump_ + "\n"; }
   static std::string MoveTo(int element, int y = 200) {
-    return "move " + std::to_string(PlotXL(element, ChainPlotWin)) + " " + std::to_string(y) +
-           "\nwait 20\n";
+    return "move " + std::to_string(PlotXL(element, chain_view.ChainPlotWin)) + " " +
+           std::to_string(y) + "\nwait 20\n";
   }
 
   // Runs the placement with the script; index and value come back.
@@ -202,17 +202,17 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   RedrawPlot();
   const std::vector<std::uint8_t> before(platform::FramePixels(),
                                          platform::FramePixels() + 640 * 480);
-  ClampValue = 1234;
+  chain_view.ClampValue = 1234;
   const scripted::RunResult result = Place(MoveTo(12) + Dump() + "key enter\n");
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(preview_pixels.size(), 1u);
   EXPECT_GT(preview_pixels[0], 0);
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
-  EXPECT_EQ(ClampIndex, 12);
+  EXPECT_EQ(chain_view.ClampIndex, 12);
   EXPECT_EQ(screen::LastKey, platform::kEnterKey);
-  EXPECT_EQ(ClampX, PlotXL(12, ChainPlotWin));
-  EXPECT_EQ(ClampY, 200);
+  EXPECT_EQ(chain_view.ClampX, PlotXL(12, chain_view.ChainPlotWin));
+  EXPECT_EQ(chain_view.ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
   const std::vector<std::uint8_t> after(platform::FramePixels(),
                                         platform::FramePixels() + 640 * 480);

@@ -36,7 +36,7 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
 
   // Bars of 32 elements at rest, two pixels wide, rows 160..280.
   for (int i = 1; i <= 32; ++i) {
-    const int x = simulation::PlotXL(i, simulation::ChainPlotWin);
+    const int x = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin);
     for (int y : {160, 220, 280}) {
       EXPECT_EQ(PixelAt(x, y), screen::Material1Color) << "element " << i << " row " << y;
       EXPECT_EQ(PixelAt(x + 1, y), screen::Material1Color) << "element " << i << " row " << y;
@@ -44,8 +44,8 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
     EXPECT_EQ(PixelAt(x, 159), screen::BackgroundColor);
     EXPECT_EQ(PixelAt(x, 281), screen::BackgroundColor);
   }
-  EXPECT_EQ(simulation::PlotXL(1, simulation::ChainPlotWin), 10);
-  EXPECT_EQ(simulation::PlotXL(32, simulation::ChainPlotWin), 629);
+  EXPECT_EQ(simulation::PlotXL(1, simulation::chain_view.ChainPlotWin), 10);
+  EXPECT_EQ(simulation::PlotXL(32, simulation::chain_view.ChainPlotWin), 629);
 
   // The clamp marker around column 10, rows 230..330.
   for (int x : {6, 7, 8, 12, 13, 14}) {
@@ -443,7 +443,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
                    "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
                options_);
     EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-    EXPECT_GE(simulation::ClampY, 110);
+    EXPECT_GE(simulation::chain_view.ClampY, 110);
     std::int32_t largest = 0;
     for (int i = 1; i <= 32; ++i) {
       largest = std::max(largest, std::abs((*simulation::chain.ChainNew)[i]));
@@ -479,12 +479,12 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
              ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
   EXPECT_EQ((*simulation::chain.ChainNew)[1], 0);
-  EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
+  EXPECT_EQ(simulation::chain_view.OldChainPoints[0].y, 0);
   EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
   // A driven right end moves element 32 with the choice.
   RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
              kPointerOffTheBar);
-  const auto& point = simulation::OldChainPoints[31];
+  const auto& point = simulation::chain_view.OldChainPoints[31];
   EXPECT_EQ(point.y, (*simulation::chain.ChainNew)[32] / simulation::DisplayScale);
   EXPECT_NE(point.y, 0);
 }

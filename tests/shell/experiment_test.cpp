@@ -63,8 +63,8 @@ std::string TakeProbe() {
   p.pixels = Pixels();
   p.pointer = platform::CurrentMousePointer();
   p.status = std::string(screen::CurrentStatusText());
-  p.clamp_index = simulation::ClampIndex;
-  p.clamp_value = simulation::ClampValue;
+  p.clamp_index = simulation::chain_view.ClampIndex;
+  p.clamp_value = simulation::chain_view.ClampValue;
   probes.push_back(p);
   return "{}";
 }
@@ -184,7 +184,7 @@ class ExperimentDragTest : public ExperimentTest, public ::testing::WithParamInt
 // and within three places of an end everything up to the end takes the value.
 TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const DragCase& c = GetParam();
-  simulation::ClampX = c.start_x;
+  simulation::chain_view.ClampX = c.start_x;
   const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
   const auto result = Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick,
                           shell::RunExperiment);
@@ -193,8 +193,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const std::int32_t value = c.dx * simulation::DisplayScale;
   const int i = c.element;
   const int n = simulation::chain.ChainLength;
-  EXPECT_EQ(simulation::ClampIndex, i);
-  EXPECT_EQ(simulation::ClampValue, value);
+  EXPECT_EQ(simulation::chain_view.ClampIndex, i);
+  EXPECT_EQ(simulation::chain_view.ClampValue, value);
   EXPECT_EQ(shell::MarkerX, x);
   for (const ChainArray* level :
        {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev}) {
@@ -239,7 +239,7 @@ class ExperimentKeyTest : public ExperimentTest, public ::testing::WithParamInte
 // move slides the marker along the element without displacing it.
 TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   const KeyCase& c = GetParam();
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run(std::string("wait 50\nkey ") + c.key + "\nwait 50\ndump /dev/null\n" + kEndWithLeftClick,
           shell::RunExperiment);
@@ -247,9 +247,9 @@ TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].pointer.x, c.x);
   EXPECT_EQ(probes[0].pointer.y, c.y);
-  EXPECT_EQ(simulation::ClampIndex, 16);
-  EXPECT_EQ(simulation::ClampValue, c.value);
-  EXPECT_EQ(simulation::ClampY, c.y);
+  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain_view.ClampValue, c.value);
+  EXPECT_EQ(simulation::chain_view.ClampY, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, ExperimentKeyTest,
@@ -264,11 +264,11 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
     SCOPED_TRACE(grab ? "grab pending" : "no grab");
     StartProgramScreen();
     simulation::ImageProc = LoggedImage;
-    simulation::ClampX = 315;  // 5 pixels right of element 16
+    simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
     shell::GrabPending = grab;
     ASSERT_TRUE(Run(kEndWithLeftClick, shell::RunExperiment).returned);
-    EXPECT_EQ(simulation::ClampIndex, grab ? 16 : 0);
-    EXPECT_EQ(simulation::ClampValue, grab ? 500000 : 0);
+    EXPECT_EQ(simulation::chain_view.ClampIndex, grab ? 16 : 0);
+    EXPECT_EQ(simulation::chain_view.ClampValue, grab ? 500000 : 0);
     EXPECT_FALSE(shell::GrabPending);
   }
 }
@@ -276,7 +276,7 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
 // Leaving the band rests the chain and chooses the element under the
 // pointer; coming back snaps onto it and grips it at value 0.
 TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
           "move 415 400\nwait 50\ndump /dev/null\n"
@@ -305,7 +305,7 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
 // With the right button held the chain runs free and the marker is gone;
 // releasing it grips the same element at the pointer's offset then.
 TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
           "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
@@ -328,8 +328,8 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
 // it. The marker, where drawn, may cover a bar.
 bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
   for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
-    const int column =
-        simulation::PlotXL(i, simulation::ChainPlotWin) + shown[i] / simulation::DisplayScale;
+    const int column = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin) +
+                       shown[i] / simulation::DisplayScale;
     for (const int x : {column, column + 1}) {
       for (int y = 160; y <= 280; ++y) {
         if (PixelAt(pixels, x, y) == screen::BackgroundColor) return false;
@@ -343,8 +343,8 @@ bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown)
 // around element 1; with the right button held the marker is erased in every
 // pass, and at the end once more: neither erase may leave the bar cut.
 TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
-  simulation::chain.WaveCoupling1 = 0;  // the bar stays where it is
-  simulation::ClampIndex = 20;          // held until the first grip, far from element 2
+  simulation::chain.WaveCoupling1 = 0;     // the bar stays where it is
+  simulation::chain_view.ClampIndex = 20;  // held until the first grip, far from element 2
   for (ChainArray* level : {simulation::chain.ChainNew, simulation::chain.ChainCur,
                             simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;
@@ -373,7 +373,7 @@ class ExperimentEndTest : public ExperimentTest, public ::testing::WithParamInte
 // band: the chain rests, and no piece of the marker stays behind.
 TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const EndCase& c = GetParam();
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
   ASSERT_TRUE(result.returned);

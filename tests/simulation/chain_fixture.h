@@ -26,7 +26,6 @@ inline void ResetSimulationModules() {
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
 }
 
 // Graphics and pointer as the shell's start-up leaves them (on `hardware`).
