@@ -39,7 +39,7 @@ bool SetUpMovingChain() {
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
-  screen::StepsPerImage = kStepsPerImage;
+  screen::settings.StepsPerImage = kStepsPerImage;
   return true;
 }
 
@@ -47,7 +47,7 @@ bool SetUpMovingChain() {
 void NonstopImage() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  simulation::ImageProc(screen::StepsPerImage, 0);
+  simulation::ImageProc(screen::settings.StepsPerImage, 0);
   screen::MouseGetPos(x, y);
   benchmark::DoNotOptimize(screen::MouseButtonDown());
   benchmark::DoNotOptimize(platform::KeyPressed());

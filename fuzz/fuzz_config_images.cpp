@@ -59,7 +59,7 @@ void RunLoadedState() {
   formula::SetFormulaText(config::StoredFormulaText);
   simulation::DrawChainProc = nullptr;  // the display off
   for (int image = 0; image < kImages; ++image) {
-    simulation::NextImage(screen::StepsPerImage, 0);
+    simulation::NextImage(screen::settings.StepsPerImage, 0);
   }
 }
 
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("a refused file changed the state");
   }
   if (loaded && size < config::kConfigFileSize) Fail("a short file was taken");
-  if (loaded && (screen::StepsPerImage < config::kMinStepsPerImage ||
-                 screen::StepsPerImage > config::kMaxStepsPerImage)) {
+  if (loaded && (screen::settings.StepsPerImage < config::kMinStepsPerImage ||
+                 screen::settings.StepsPerImage > config::kMaxStepsPerImage)) {
     Fail("a step count outside the steps menu's range was taken");
   }
   if (loaded) RunLoadedState();

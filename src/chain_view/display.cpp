@@ -53,9 +53,9 @@ BarsOnScreen BarsToDraw(int n, int boundary) {
   bars.points = chain_view.ChainPoints;
   bars.count = n;
   bars.boundary = boundary;
-  bars.background = screen::BackgroundColor;
-  bars.material1 = screen::Material1Color;
-  bars.material2 = screen::Material2Color;
+  bars.background = screen::colours.BackgroundColor;
+  bars.material1 = screen::colours.Material1Color;
+  bars.material2 = screen::colours.Material2Color;
   platform::GetViewSettings(bars.view);
   platform::GetLineSettings(bars.line);
   bars.write_mode = platform::GetWriteMode();
@@ -91,10 +91,11 @@ void SetupChainPlot() {
   // plot shows, also after a file brought another length.
   chain.ElementSpacing = platform::GetMaxX() / n;
   const platform::Extended half = 0.5;
-  PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
-           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
-           kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
-           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, chain_view.ChainPlotWin);
+  PlotInit(0, 40, static_cast<std::int16_t>(screen::startup.DisplayMaxX),
+           static_cast<std::int16_t>(screen::startup.DisplayMaxY - 25), half,
+           platform::Extended(n) + half, kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
+           static_cast<std::int16_t>(screen::colours.BackgroundColor), 3, {},
+           chain_view.ChainPlotWin);
 }
 
 void SetupDisplay() {
@@ -180,17 +181,17 @@ void DrawChainBars() {
   if (DrawnBars == bars && chain_view.OldChainPoints == chain_view.ChainPoints &&
       !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
                                     bars.view.y1 + BarBottom)) {
-    platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
+    platform::SetColor(n <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     return;
   }
-  platform::SetColor(screen::BackgroundColor);
+  platform::SetColor(screen::colours.BackgroundColor);
   for (int i = 1; i <= n; ++i) {
     const auto& old_point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     Bar2(old_point.x + old_point.y);
   }
   for (int i = 1; i <= n; ++i) {
     const auto& new_point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
-    platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
+    platform::SetColor(i <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     Bar2(new_point.x + new_point.y);
   }
   if (bars.write_mode == platform::kCopyPut) {
@@ -206,18 +207,18 @@ void DrawChainCurve() {
   screen::MouseHide();
   const int n = BoundedChainLength();
   const auto count = static_cast<std::uint16_t>(n);
-  platform::SetColor(screen::BackgroundColor);
+  platform::SetColor(screen::colours.BackgroundColor);
   platform::DrawPoly(count, chain_view.OldChainPoints.data());
   if (chain.MaterialBoundary < n) {
-    platform::SetColor(screen::Material2Color);
+    platform::SetColor(screen::colours.Material2Color);
     platform::DrawPoly(count, chain_view.ChainPoints.data());
-    platform::SetColor(screen::Material1Color);
+    platform::SetColor(screen::colours.Material1Color);
     if (chain.MaterialBoundary > 0) {
       platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
                          chain_view.ChainPoints.data());
     }
   } else {
-    platform::SetColor(screen::Material1Color);
+    platform::SetColor(screen::colours.Material1Color);
     platform::DrawPoly(count, chain_view.ChainPoints.data());
   }
 }

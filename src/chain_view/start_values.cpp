@@ -77,7 +77,7 @@ void BellPreview(std::int16_t p) {
 }
 
 void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
-  screen::LastKey = ' ';
+  screen::mouse.LastKey = ' ';
   platform::SetWriteMode(platform::kXorPut);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
@@ -91,12 +91,12 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   std::int16_t y = 0;
   screen::MouseGetPos(x, y);
   for (;;) {
-    if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
-    if (screen::LastKey == platform::kEscapeKey)
+    if (platform::KeyPressed()) screen::mouse.LastKey = platform::ReadKey();
+    if (screen::mouse.LastKey == platform::kEscapeKey)
       screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
-    if (screen::LastKey == 0) {
-      screen::LastKey = platform::ReadKey();
-      const auto scan = static_cast<std::uint8_t>(screen::LastKey);
+    if (screen::mouse.LastKey == 0) {
+      screen::mouse.LastKey = platform::ReadKey();
+      const auto scan = static_cast<std::uint8_t>(screen::mouse.LastKey);
       if (scan == platform::kScanLeft) x = platform::Wrap16(x - 2);
       if (scan == platform::kScanRight) x = platform::Wrap16(x + 2);
       if (scan == platform::kScanUp) y = platform::Wrap16(y - 2);
@@ -119,7 +119,7 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       chain_view.ClampX = x;
       chain_view.ClampY = y;
     }
-    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::LastKey)) break;
+    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::mouse.LastKey)) break;
   }
   screen::MouseHide();
   if (shown) DrawBellPreview();

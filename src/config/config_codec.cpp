@@ -173,7 +173,7 @@ constexpr ConfigField kConfigFields[] = {
     Magic(0, 3),
     Reserved(3, 2),
     Setting<&ConfigRecord::StepsPerImage>(
-        "StepsPerImage", 5, []() -> auto& { return screen::StepsPerImage; }),
+        "StepsPerImage", 5, []() -> auto& { return screen::settings.StepsPerImage; }),
     Setting<&ConfigRecord::ChainLength>(
         "ChainLength", 7, []() -> auto& { return sim::chain.ChainLength; }),
     Setting<&ConfigRecord::DiffusionCoupling1>(
@@ -205,21 +205,22 @@ constexpr ConfigField kConfigFields[] = {
     Setting<&ConfigRecord::DisplayStyle>(
         "DisplayStyle", 39, []() -> auto& { return sim::chain.DisplayStyle; }),
     Setting<&ConfigRecord::AltImageMode>(
-        "AltImageMode", 41, []() -> auto& { return screen::AltImageMode; }),
+        "AltImageMode", 41, []() -> auto& { return screen::settings.AltImageMode; }),
     Setting<&ConfigRecord::MonoDisplay>(
-        "MonoDisplay", 42, []() -> auto& { return screen::MonoDisplay; }),
+        "MonoDisplay", 42, []() -> auto& { return screen::colours.MonoDisplay; }),
     Setting<&ConfigRecord::LeftPulseCounter>(
         "LeftPulseCounter", 43, []() -> auto& { return sim::chain.LeftPulseCounter; }),
     Setting<&ConfigRecord::RightPulseCounter>(
         "RightPulseCounter", 45, []() -> auto& { return sim::chain.RightPulseCounter; }),
-    WrittenOnly(
-        Setting<&ConfigRecord::StartInExperimentMode>(
-            "StartInExperimentMode", 48, []() -> auto& { return screen::StartInExperimentMode; }),
-        47),
+    WrittenOnly(Setting<&ConfigRecord::StartInExperimentMode>(
+                    "StartInExperimentMode", 48,
+                    []() -> auto& { return screen::settings.StartInExperimentMode; }),
+                47),
     Setting<&ConfigRecord::StartInExperimentMode>(
-        "StartInExperimentMode", 48, []() -> auto& { return screen::StartInExperimentMode; }),
+        "StartInExperimentMode", 48,
+        []() -> auto& { return screen::settings.StartInExperimentMode; }),
     Setting<&ConfigRecord::StartInNonstopMode>(
-        "StartInNonstopMode", 49, []() -> auto& { return screen::StartInNonstopMode; }),
+        "StartInNonstopMode", 49, []() -> auto& { return screen::settings.StartInNonstopMode; }),
     Reserved(50, 9),
     ChainLevel<0>("ChainPrev2", kConfigFirstBlock, [] { return sim::chain.ChainPrev2; }),
     ChainLevel<1>("ChainPrev", kConfigFirstBlock + kConfigBlockSize,

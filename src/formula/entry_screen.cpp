@@ -64,7 +64,7 @@ void InitFormulaEngine(const FormulaSeed& seed) {
   CreateVariable(kCellDr, seed.dr);
   CreateVariable(kCellA, kVariableA);
 
-  const screen::AreaRect& area = screen::ScreenAreas[screen::FormArea];
+  const screen::AreaRect& area = screen::areas.ScreenAreas[screen::FormArea];
   // What is not named keeps the record's default: one line, edited in insert
   // mode from its first column.
   FormulaForm = FormRecord{
@@ -97,11 +97,11 @@ void InitFormulaEngine(const FormulaSeed& seed) {
 }
 
 void TakeFormColours() {
-  FormulaForm.DrawTextColor = screen::FormInkColor;
-  FormulaForm.DrawBackColor = screen::FormPaperColor;
-  FormulaForm.CursorColor = screen::FormInkColor;
-  FormulaForm.EditBackColor = screen::FormPaperColor;
-  FormulaForm.EditTextColor = screen::FormEditInkColor;
+  FormulaForm.DrawTextColor = screen::colours.FormInkColor;
+  FormulaForm.DrawBackColor = screen::colours.FormPaperColor;
+  FormulaForm.CursorColor = screen::colours.FormInkColor;
+  FormulaForm.EditBackColor = screen::colours.FormPaperColor;
+  FormulaForm.EditTextColor = screen::colours.FormEditInkColor;
 }
 
 void ResetEntryScreenState() {

@@ -241,9 +241,9 @@ std::array<toolkit::MenuEntry, N> Entries(const TreeEntry (&table)[N]) {
 template <std::size_t N>
 void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit::MenuRec& m) {
   const auto entries = Entries(table);
-  toolkit::InitMenu(x, y, screen::MenuHighlightColor, screen::MenuItemColor,
-                    screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, entries,
-                    m);
+  toolkit::InitMenu(x, y, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
+                    screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
+                    screen::colours.MenuFillColor, entries, m);
 }
 
 void Unmark(toolkit::MenuRec& m) {
@@ -262,9 +262,9 @@ std::uint8_t InitialStepsItem(std::int16_t steps) {
 
 void BuildMenuTree() {
   const auto titles = Entries(kBarTitles);
-  toolkit::InitMenuBar(1, 1, screen::MenuHighlightColor, screen::MenuItemColor,
-                       screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor,
-                       titles, MenuBar);
+  toolkit::InitMenuBar(1, 1, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
+                       screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
+                       screen::colours.MenuFillColor, titles, MenuBar);
   // The menus hang from the title positions of the bar.
   const auto at = [](MenuAction title) {
     return MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];
@@ -279,7 +279,7 @@ void BuildMenuTree() {
   // The menus with a title tab start at y = 47, leaving room for the tab's
   // 22 rows below the bar.
   Build(platform::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, StepsMenu);
-  StepsMenu.Marks[1] = InitialStepsItem(screen::StepsPerImage);
+  StepsMenu.Marks[1] = InitialStepsItem(screen::settings.StepsPerImage);
   StepsMenu.Choice = StepsMenu.Marks[1];
   Build(at(A::kExperiment), 47, kBoundaryKindItems, BoundaryKindMenu);
   Unmark(BoundaryKindMenu);

@@ -22,11 +22,15 @@ inline constexpr int StatusArea = 4;
 
 // Area 2 is not used; the others are set from the screen size at start-up.
 inline constexpr std::array<AreaRect, 5> kUnsetAreas = {{{}, {}, {1, 1, 2, 2}, {}, {}}};
-inline std::array<AreaRect, 5> ScreenAreas = kUnsetAreas;
 
-inline platform::String80 ContinueText;
-inline platform::String80 MouseHelpText;
-inline platform::String80 StopText;
+// The areas and the status line's texts, as a start leaves them.
+struct AreaState {
+  std::array<AreaRect, 5> ScreenAreas = kUnsetAreas;
+  platform::String80 ContinueText;
+  platform::String80 MouseHelpText;
+  platform::String80 StopText;
+};
+inline AreaState areas;
 
 // Sets the three texts, the areas and their frames, and shows MouseHelpText.
 void InitStatusTexts();

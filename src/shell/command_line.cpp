@@ -48,7 +48,7 @@ void ProcessCommandLine() {
       TitleScreenEnabled = false;
       if (menus::LoadConfig(a)) GrabPending = true;
     }
-    if (a == "/i" || a == "/I") screen::InvertColours = true;
+    if (a == "/i" || a == "/I") screen::colours.InvertColours = true;
     if (a == "/0") TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
       words[taken++] = a;
@@ -58,10 +58,10 @@ void ProcessCommandLine() {
 
   if (TitleScreenEnabled) {
     // The title is always shown in the normal colours.
-    if (screen::InvertColours) {
-      screen::InvertColours = false;
+    if (screen::colours.InvertColours) {
+      screen::colours.InvertColours = false;
       ShowTitleScreen();
-      screen::InvertColours = true;
+      screen::colours.InvertColours = true;
     } else {
       ShowTitleScreen();
     }
@@ -91,7 +91,7 @@ void ShowCommandLineText(const CommandLineWords& words) {
   // The fill settings in force (normally the graphics defaults) paint the page.
   platform::Bar(5, 5, platform::Wrap16(platform::GetMaxX() - 5),
                 platform::Wrap16(platform::GetMaxY() - 5));
-  platform::SetColor(screen::MenuItemColor);
+  platform::SetColor(screen::colours.MenuItemColor);
   platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     platform::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);

@@ -48,12 +48,12 @@ void SetPointer(std::int16_t x, std::int16_t y) {
 // mode), the arrows move it.
 void ReadExperimentKey() {
   if (!platform::KeyPressed()) return;
-  screen::LastKey = platform::ReadKey();
-  if (screen::LastKey == platform::kEscapeKey) {
+  screen::mouse.LastKey = platform::ReadKey();
+  if (screen::mouse.LastKey == platform::kEscapeKey) {
     SetPointer(EscapeX, EscapeY);
-  } else if (screen::LastKey == 0) {
-    screen::LastKey = platform::ReadKey();
-    switch (static_cast<std::uint8_t>(screen::LastKey)) {
+  } else if (screen::mouse.LastKey == 0) {
+    screen::mouse.LastKey = platform::ReadKey();
+    switch (static_cast<std::uint8_t>(screen::mouse.LastKey)) {
       case platform::kScanLeft: screen::MovePointerBy(-ExperimentStepX, 0); break;
       case platform::kScanRight: screen::MovePointerBy(ExperimentStepX, 0); break;
       case platform::kScanUp: screen::MovePointerBy(0, -ExperimentStepY); break;
@@ -78,8 +78,8 @@ void BringClampIntoGripBand() {
 }
 
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
-  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::DisplayMaxX),
-                        platform::Wrap16(screen::DisplayMaxY - 30), true);
+  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::startup.DisplayMaxX),
+                        platform::Wrap16(screen::startup.DisplayMaxY - 30), true);
   platform::SetColor(colour);
   const auto y1 = platform::Wrap16(y - MarkerHalfHeight - kChainAreaTop);
   const auto y2 = platform::Wrap16(y + MarkerHalfHeight - kChainAreaTop);
@@ -104,7 +104,7 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     PutChainAtRest();
     ChooseElementAt(PointerX);
     screen::MouseHide();
-    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+    DrawClampMarker(MarkerX, ClampY, screen::colours.BackgroundColor);
     MarkerX = HeldElementX;
     DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
     ClampX = PointerX;
@@ -138,7 +138,7 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     ClampValue = platform::Saturate32(static_cast<std::int64_t>(PointerX - HeldElementX) *
                                       simulation::DisplayScale);
     screen::MouseHide();
-    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+    DrawClampMarker(MarkerX, ClampY, screen::colours.BackgroundColor);
     MarkerX = PointerX;
     DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
     simulation::HoldElement(ClampIndex, ClampValue);
@@ -163,27 +163,27 @@ void RunExperiment() {
   screen::MouseHide();
   DrawClampMarker(MarkerX, ClampY, screen::MarkerColor);
 
-  screen::LastKey = ' ';
+  screen::mouse.LastKey = ' ';
   bool done = false;
   do {
     if (screen::MouseButtonState() == kRightButton) {
       // The clamp is open: the chain runs free and the marker is gone. It is
       // erased before the image, which draws the bars it cut whole again.
       screen::MouseHide();
-      DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
-      simulation::ImageProc(screen::StepsPerImage, 0);
+      DrawClampMarker(MarkerX, ClampY, screen::colours.BackgroundColor);
+      simulation::ImageProc(screen::settings.StepsPerImage, 0);
       screen::MouseGetPos(PointerX, PointerY);
       GrabPending = true;
       screen::MouseShow();
     } else {
       ExperimentDrag(simulation::chain_view.ClampIndex, simulation::chain_view.ClampValue);
       GrabPending = false;
-      simulation::ImageProc(screen::StepsPerImage, 1);
+      simulation::ImageProc(screen::settings.StepsPerImage, 1);
       screen::MouseHide();
       DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
       screen::MouseShow();
     }
-    if (screen::LastKey == platform::kEscapeKey) {
+    if (screen::mouse.LastKey == platform::kEscapeKey) {
       done = true;
     } else if (screen::MouseButtonState() == kLeftButton) {
       done = true;
@@ -193,26 +193,26 @@ void RunExperiment() {
   // The marker goes where it was drawn, also after a pass outside the band
   // (where it stands on the element, not under the pointer).
   screen::MouseHide();
-  DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+  DrawClampMarker(MarkerX, ClampY, screen::colours.BackgroundColor);
   simulation::DrawImage();  // the same image again: the bars the erase cut
   screen::MouseShow();
   screen::WaitReleaseAndFlush();
-  screen::ShowStatusLine(screen::ContinueText);
+  screen::ShowStatusLine(screen::areas.ContinueText);
 }
 
 void RunNonstop() {
   screen::MouseHide();
-  screen::StartInNonstopMode = false;
-  screen::ShowStatusLine(screen::StopText);
+  screen::settings.StartInNonstopMode = false;
+  screen::ShowStatusLine(screen::areas.StopText);
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(600, 140);
   do {
-    simulation::ImageProc(screen::StepsPerImage, 0);
+    simulation::ImageProc(screen::settings.StepsPerImage, 0);
     screen::MouseGetPos(PointerX, PointerY);
   } while (PointerY >= LeaveRow && !screen::MouseButtonDown() && !platform::KeyPressed());
   screen::WaitReleaseAndFlush();
-  screen::ShowStatusLine(screen::ContinueText);
+  screen::ShowStatusLine(screen::areas.ContinueText);
 }
 
 std::string ExperimentStateJson() {

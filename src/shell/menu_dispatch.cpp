@@ -61,11 +61,11 @@ void LoadConfigurationFromList() {
   loaded = menus::LoadConfig(ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
   if (loaded) formula::SetFormulaText(config::StoredFormulaText);
-  if (screen::StartInExperimentMode) {
+  if (screen::settings.StartInExperimentMode) {
     BringClampIntoGripBand();
     RunExperiment();
   }
-  if (screen::StartInNonstopMode) RunNonstop();
+  if (screen::settings.StartInNonstopMode) RunNonstop();
   screen::MouseShow();
 }
 
@@ -73,8 +73,8 @@ void LoadConfigurationFromList() {
 // starts nothing after a save, cancelled or not.
 void SaveConfiguration(config::SaveVariant variant) {
   menus::SaveConfig(variant);
-  screen::StartInExperimentMode = false;
-  screen::StartInNonstopMode = false;
+  screen::settings.StartInExperimentMode = false;
+  screen::settings.StartInNonstopMode = false;
 }
 
 void FileMenuAction(std::int16_t choice) {
@@ -83,7 +83,8 @@ void FileMenuAction(std::int16_t choice) {
     case MenuAction::kNewStart:
       simulation::ResetSimulation();
       formula::SetFormulaText(formula::DefaultFormula);
-      screen::StepsPerImage = simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
+      screen::settings.StepsPerImage =
+          simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
       simulation::RedrawPlot();
       break;
     case MenuAction::kResetStartValues:
@@ -125,11 +126,11 @@ void ImageMenuAction() {
       simulation::SetChainLength(menus::ValueOf(menus::ImageMenu, choice));
       break;
     case MenuAction::kInvertColours:
-      screen::InvertColours = !screen::InvertColours;
+      screen::colours.InvertColours = !screen::colours.InvertColours;
       RefreshColours();
       break;
     case MenuAction::kMonoOrColour:
-      screen::MonoDisplay = !screen::MonoDisplay;
+      screen::colours.MonoDisplay = !screen::colours.MonoDisplay;
       RefreshColours();
       break;
     default: break;
@@ -230,7 +231,7 @@ void BorderMenuAction() {
 
 void ExperimentTitleAction() {
   LeaveAltImageMode();
-  screen::ShowStatusLine(screen::MouseHelpText);
+  screen::ShowStatusLine(screen::areas.MouseHelpText);
   simulation::chain_view.ClampX = std::clamp<std::int16_t>(simulation::chain_view.ClampX, 2, 638);
   // After an Esc the clamp is above the grip band, where the first drag would
   // put the chain at rest.
@@ -253,13 +254,13 @@ void SelectCalcMode(CalculationMode mode) {
 void ChooseStepsPerImage() {
   toolkit::OpenMenuTab(menus::StepsMenu, menus::kStepsCaption);
   const std::int16_t current =
-      menus::ItemOf(menus::StepsMenu, MenuAction::kStepsPerImage, screen::StepsPerImage);
+      menus::ItemOf(menus::StepsMenu, MenuAction::kStepsPerImage, screen::settings.StepsPerImage);
   if (current != 0) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
   toolkit::RunMarkedMenu(menus::StepsMenu);
   toolkit::CloseMenuTab(menus::StepsMenu);
   const std::int16_t choice = menus::StepsMenu.Choice;
   if (menus::ActionOf(menus::StepsMenu, choice) == MenuAction::kStepsPerImage) {
-    screen::StepsPerImage = menus::ValueOf(menus::StepsMenu, choice);
+    screen::settings.StepsPerImage = menus::ValueOf(menus::StepsMenu, choice);
   }
 }
 
@@ -272,7 +273,7 @@ void EnterFormula() {
   screen::ClearArea(screen::PlotArea);
   simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
   simulation::chain.CalcMode = CalculationMode::kFormula;
-  screen::StepsPerImage = 1;
+  screen::settings.StepsPerImage = 1;
   simulation::SelectStepRule(CalculationMode::kFormula);
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
@@ -282,7 +283,7 @@ void EnterFormula() {
 // Leaving the formula mode: its one step per image would make the wave or
 // heat images crawl.
 void LeaveFormulaSteps() {
-  if (simulation::chain.CalcMode == CalculationMode::kFormula) screen::StepsPerImage = 10;
+  if (simulation::chain.CalcMode == CalculationMode::kFormula) screen::settings.StepsPerImage = 10;
 }
 
 void CalcMenuAction() {
@@ -293,7 +294,7 @@ void CalcMenuAction() {
       const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
       screen::MouseSetPos(
           platform::WrapU16(menus::MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30), 10);
-      simulation::ImageProc(screen::StepsPerImage, 0);
+      simulation::ImageProc(screen::settings.StepsPerImage, 0);
       break;
     }
     case MenuAction::kChooseStepsPerImage: ChooseStepsPerImage(); break;
@@ -362,7 +363,7 @@ void StartValueAction(MenuAction action) {
       std::int32_t index = 0;
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
-      if (screen::MouseButtonDown() || screen::LastKey == platform::kEnterKey) {
+      if (screen::MouseButtonDown() || screen::mouse.LastKey == platform::kEnterKey) {
         simulation::AddBell(platform::Wrap16(simulation::chain_view.ClampIndex));
       }
       screen::DescendingBeep();

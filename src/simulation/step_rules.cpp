@@ -122,7 +122,7 @@ void DrawModeBox() {
   screen::MouseHide();
   platform::SetViewPort(200, 20, 410, 35, false);
   platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+  platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
   platform::Bar(1, 1, 209, 18);
   platform::SetColor(screen::CaptionColor);
   platform::Rectangle(0, 0, 210, 19);

@@ -135,7 +135,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;

@@ -105,7 +105,7 @@ void MenuLoop(MenuRec& m, bool marked) {
     }
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       m.Choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
       MenuLoopState = kLoopEnded;
@@ -187,7 +187,7 @@ void DrawMenuBar(MenuBarRec& bar) {
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
   // MouseX is a screen coordinate while the titles are placed relative to
   // x = 1; the pixel's difference is how the bar has always answered.
-  const int x = screen::MouseX;
+  const int x = screen::mouse.MouseX;
   for (int i = 1; i <= bar.ItemCount; ++i) {
     if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = Wrap16(i);
   }
@@ -206,11 +206,11 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
       break;
     case platform::kScanUp:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY - 2));
+      screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY - 2));
       break;
     case platform::kScanDown:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY + 2));
+      screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY + 2));
       MenuLoopState = kLoopEnded;
       break;
     default: break;
@@ -254,12 +254,12 @@ void TrackMenuBar(MenuBarRec& bar) {
       ToggleTitleHighlight(bar, current);
       ShowHelpLine(bar, bar.HelpText[current]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || MenuKey == platform::kEnterKey) {
       bar.Choice = current;
       MenuLoopState = kLoopEnded;
     }
     previous = current;
-    if (screen::MouseY >= 20) MenuLoopState = kLoopLeftBar;
+    if (screen::mouse.MouseY >= 20) MenuLoopState = kLoopLeftBar;
   } while (MenuLoopState != kLoopEnded && MenuLoopState != kLoopLeftBar);
   ToggleTitleHighlight(bar, current);
 }
@@ -313,8 +313,8 @@ void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
 }
 
 void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
-  const int x = screen::MouseX;
-  const int y = screen::MouseY;
+  const int x = screen::mouse.MouseX;
+  const int y = screen::mouse.MouseY;
   if (y > m.Y2 + 9 || y < m.Y1 - 8 || x <= m.X1 - 2 || x >= m.X2 + 2) {
     MenuLoopState = kLoopEnded;
     return;

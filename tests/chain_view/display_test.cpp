@@ -33,7 +33,7 @@ class DisplayTest : public ChainTest {
   }
   // Where the bars begin on one row of their band.
   std::vector<int> BarColumns(int row = 200) {
-    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::BackgroundColor; };
+    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::colours.BackgroundColor; };
     std::vector<int> columns;
     for (int x = 0; x < 640; ++x) {
       if (drawn(x) && (x == 0 || !drawn(x - 1))) columns.push_back(x);
@@ -51,7 +51,8 @@ std::vector<int> CutBars() {
     for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
       if (x < 0 || x > platform::GetMaxX()) continue;
       for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
-        if (platform::FramePixels()[y * platform::FrameWidth() + x] == screen::BackgroundColor) {
+        if (platform::FramePixels()[y * platform::FrameWidth() + x] ==
+            screen::colours.BackgroundColor) {
           cut.push_back(x);
           break;
         }
@@ -107,12 +108,12 @@ BarImages CrossingBarImages(bool disturb) {
       if (image % 4 == 0) (*chain.ChainNew)[image / 4 + 1] = 2000000000;
     }
     if (image % 7 == 3) {
-      platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+      platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
       const auto x = static_cast<std::int16_t>(image * 10);
       platform::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
     }
     if (image == 29) {
-      screen::InvertColours = true;
+      screen::colours.InvertColours = true;
       screen::SetupColours();
     }
     for (int i = 0; disturb && i < 64; ++i) {
@@ -182,8 +183,8 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
   EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
   EXPECT_EQ(BarColumns(), RestColumns32());
-  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::Material1Color)) << x;
-  EXPECT_FALSE(screen::MouseVisible);  // drawing leaves the pointer hidden
+  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::colours.Material1Color)) << x;
+  EXPECT_FALSE(screen::mouse.MouseVisible);  // drawing leaves the pointer hidden
 }
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
@@ -197,10 +198,10 @@ TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
   expected.erase(expected.begin());
   expected[18] = 388;
   EXPECT_EQ(BarColumns(), expected);
-  EXPECT_TRUE(BarAt(110, screen::Material1Color));
+  EXPECT_TRUE(BarAt(110, screen::colours.Material1Color));
   EXPECT_TRUE(ColumnIs(10, kBarTopRow, kBarBottomRow, 0));  // the old bar is gone
-  EXPECT_TRUE(BarAt(388, screen::Material1Color));
-  EXPECT_TRUE(BarAt(489, screen::Material1Color));
+  EXPECT_TRUE(BarAt(388, screen::colours.Material1Color));
+  EXPECT_TRUE(BarAt(489, screen::colours.Material1Color));
 }
 
 TEST_F(DisplayTest, MaterialsHaveTheirColours) {
@@ -218,7 +219,9 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
     for (int i = 1; i <= c.n; ++i) {
       const int x = PlotXL(i, chain_view.ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
-      ASSERT_TRUE(BarAt(x, second ? screen::Material2Color : screen::Material1Color)) << i;
+      ASSERT_TRUE(
+          BarAt(x, second ? screen::colours.Material2Color : screen::colours.Material1Color))
+          << i;
     }
     EXPECT_EQ(static_cast<int>(BarColumns().size()), c.n);
   }
@@ -236,8 +239,8 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
   for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
                         Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.invert << c.mono);
-    screen::InvertColours = c.invert;
-    screen::MonoDisplay = c.mono;
+    screen::colours.InvertColours = c.invert;
+    screen::colours.MonoDisplay = c.mono;
     SetupDisplay();
     RedrawPlot();
     EXPECT_EQ(PixelAt(2, 300), c.background);
@@ -272,16 +275,16 @@ TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
   RedrawPlot();
   // At rest the curve runs along the area's top row.
-  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(50, chain_view.ChainPlotWin), 40), screen::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(64, chain_view.ChainPlotWin), 40), screen::Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
   EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
   DrawImage();
   EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), 0);
-  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::colours.Material1Color);
 }
 
 TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
@@ -297,7 +300,7 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   NextImage(-3, 1);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
-  EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::Material1Color));
+  EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::colours.Material1Color));
 }
 
 struct HoldCase {

@@ -183,8 +183,8 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
   for (const bool mono : {false, true}) {
     for (const bool inverted : {false, true}) {
       SCOPED_TRACE(std::string(mono ? "mono" : "colour") + (inverted ? ", inverted" : ""));
-      screen::MonoDisplay = mono;
-      screen::InvertColours = inverted;
+      screen::colours.MonoDisplay = mono;
+      screen::colours.InvertColours = inverted;
       screen::SetupColours();
       SetChainLength(32);
       ClearChainValues();
@@ -210,7 +210,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
   EXPECT_EQ(chain_view.ClampIndex, 12);
-  EXPECT_EQ(screen::LastKey, platform::kEnterKey);
+  EXPECT_EQ(screen::mouse.LastKey, platform::kEnterKey);
   EXPECT_EQ(chain_view.ClampX, PlotXL(12, chain_view.ChainPlotWin));
   EXPECT_EQ(chain_view.ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
@@ -227,7 +227,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(screen::LastKey, platform::kEscapeKey);
+  EXPECT_EQ(screen::mouse.LastKey, platform::kEscapeKey);
   EXPECT_EQ(platform::CurrentMousePointer().x, 210);
   EXPECT_EQ(platform::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);
@@ -239,7 +239,7 @@ TEST_F(BellPlacementTest, ArrowKeysMoveThePointerByTwo) {
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(platform::CurrentMousePointer().x, 306);
   EXPECT_EQ(platform::CurrentMousePointer().y, 198);
-  EXPECT_EQ(screen::LastKey, '+');
+  EXPECT_EQ(screen::mouse.LastKey, '+');
   EXPECT_EQ(index_, 16);  // 306 is world x 15.8
 }
 
@@ -252,7 +252,7 @@ TEST_F(BellPlacementTest, EndsOnAButtonOrAboveRow25) {
   result = Place("up left\n" + MoveTo(10) + "move 300 20\nwait 20\n");
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(index_, 10);  // the move into the menu bar does not count
-  EXPECT_EQ(screen::LastKey, ' ');
+  EXPECT_EQ(screen::mouse.LastKey, ' ');
 }
 
 }  // namespace

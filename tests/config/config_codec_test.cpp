@@ -305,15 +305,15 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
   };
   for (const Case& c : cases) {
     config::ApplyConfig(KnownState());
-    screen::StartInExperimentMode = c.experiment_before;
-    screen::StartInNonstopMode = c.nonstop_before;
+    screen::settings.StartInExperimentMode = c.experiment_before;
+    screen::settings.StartInNonstopMode = c.nonstop_before;
     const config::ConfigRecord r =
         config::CaptureForSaving(c.variant, platform::String30("y + k*(dr-dl)"));
     EXPECT_EQ(r.StartInExperimentMode, c.experiment) << c.name;
     EXPECT_EQ(r.StartInNonstopMode, c.nonstop) << c.name;
     EXPECT_EQ(r.FormulaText.view(), "y + k*(dr-dl)") << c.name;
     // Capturing for a file changes nothing in the program.
-    EXPECT_EQ(screen::StartInExperimentMode, c.experiment_before) << c.name;
+    EXPECT_EQ(screen::settings.StartInExperimentMode, c.experiment_before) << c.name;
     EXPECT_EQ(config::StoredFormulaText.view(), KnownState().FormulaText.view()) << c.name;
     EXPECT_EQ(r.BoundaryPeriod, KnownState().BoundaryPeriod) << c.name;
   }

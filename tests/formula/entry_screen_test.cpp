@@ -67,9 +67,9 @@ TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
   EXPECT_EQ(FormulaForm.EditBackColor, 7);
   EXPECT_EQ(FormulaForm.EditTextColor, 4);
   // A later colour set reaches the form when it takes the colours again.
-  screen::InvertColours = true;
+  screen::colours.InvertColours = true;
   screen::SetupColours();
-  EXPECT_EQ(screen::FormInkColor, 14);
+  EXPECT_EQ(screen::colours.FormInkColor, 14);
   EXPECT_EQ(FormulaForm.DrawTextColor, 1);
   formula::TakeFormColours();
   EXPECT_EQ(FormulaForm.DrawTextColor, 14);

@@ -156,13 +156,13 @@ class ConfigFileTest : public ::testing::Test {
     simulation::ApplyBoundaryKinds();
     simulation::AddBell(20);
     simulation::chain.RightPulseCounter = simulation::PulseLength;
-    screen::StepsPerImage = 15;
-    screen::AltImageMode = true;
-    screen::MonoDisplay = true;
-    screen::StartInExperimentMode = false;
-    screen::StartInNonstopMode = true;
+    screen::settings.StepsPerImage = 15;
+    screen::settings.AltImageMode = true;
+    screen::colours.MonoDisplay = true;
+    screen::settings.StartInExperimentMode = false;
+    screen::settings.StartInNonstopMode = true;
     config::StoredFormulaText = "y + k*(dr-dl)";
-    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::StepsPerImage, 0);
+    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::settings.StepsPerImage, 0);
   }
 
   std::filesystem::path dir_;
@@ -239,7 +239,7 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   RunScript("key Enter", SaveAsItStands);
   const auto saved = config::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(screen::StepsPerImage, 0);
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
   const auto next = config::EncodeConfig(config::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
@@ -255,7 +255,7 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 
   simulation::SetupChainPlot();
-  simulation::NextImage(screen::StepsPerImage, 0);
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
   const auto continued = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(continued, next);
 }

@@ -161,11 +161,11 @@ TEST(MenuTreeTest, ActionsAndValuesWhereTheUsersFindThem) {
 
 TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
   toolkit_test::StartScreen();
-  screen::MenuHighlightColor = 11;
-  screen::MenuItemColor = 12;
-  screen::StatusTextColor = 13;
-  screen::MenuFrameColor = 9;
-  screen::MenuFillColor = 10;
+  screen::colours.MenuHighlightColor = 11;
+  screen::colours.MenuItemColor = 12;
+  screen::colours.StatusTextColor = 13;
+  screen::colours.MenuFrameColor = 9;
+  screen::colours.MenuFillColor = 10;
   menus::BuildMenuTree();
   const std::vector<toolkit::MenuRec*> menus = AllMenus();
   std::vector<const toolkit::MenuBaseRec*> records(menus.begin(), menus.end());
@@ -189,7 +189,7 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
       m->Choice = 4;
     }
     menus::MenuBar.Choice = 5;
-    screen::StepsPerImage = static_cast<std::int16_t>(steps);
+    screen::settings.StepsPerImage = static_cast<std::int16_t>(steps);
     menus::BuildMenuTree();
     for (toolkit::MenuRec* m : AllMenus()) {
       if (m == &menus::StepsMenu) continue;

@@ -46,10 +46,10 @@ std::string FirstColouredPixel() {
 
 // The menus, the form and the chain take their colours from the slots.
 void ExpectEverythingInTheSlotsColours() {
-  EXPECT_EQ(menus::MenuBar.FillColor, screen::MenuFillColor);
-  EXPECT_EQ(menus::FileMenu.FillColor, screen::MenuFillColor);
-  EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::MenuItemColor);
-  EXPECT_EQ(formula::FormulaForm.DrawBackColor, screen::FormPaperColor);
+  EXPECT_EQ(menus::MenuBar.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::FileMenu.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::colours.MenuItemColor);
+  EXPECT_EQ(formula::FormulaForm.DrawBackColor, screen::colours.FormPaperColor);
 }
 
 struct ListColourCase {
@@ -79,13 +79,13 @@ TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   const std::string load = kLoadFirstFile + kPointerOffTheBar;
 
   RunProgram(start + (c.file_mono ? toggle : "") + load, options_);
-  ASSERT_EQ(screen::MonoDisplay, c.file_mono);
+  ASSERT_EQ(screen::colours.MonoDisplay, c.file_mono);
   const std::vector<std::uint8_t> same_colours = Frame();
 
   RunProgram(start + (c.file_mono ? "" : toggle) + load, options_);
-  EXPECT_EQ(screen::MonoDisplay, c.file_mono);
-  EXPECT_EQ(screen::InvertColours, c.inverted);
-  EXPECT_EQ(screen::Material1Color, c.inverted ? 0 : c.file_mono ? 15 : 14);
+  EXPECT_EQ(screen::colours.MonoDisplay, c.file_mono);
+  EXPECT_EQ(screen::colours.InvertColours, c.inverted);
+  EXPECT_EQ(screen::colours.Material1Color, c.inverted ? 0 : c.file_mono ? 15 : 14);
   ExpectEverythingInTheSlotsColours();
   const std::vector<std::uint8_t> other_colours = Frame();
   ASSERT_EQ(other_colours.size(), same_colours.size());

@@ -38,11 +38,12 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
   for (int i = 1; i <= 32; ++i) {
     const int x = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin);
     for (int y : {160, 220, 280}) {
-      EXPECT_EQ(PixelAt(x, y), screen::Material1Color) << "element " << i << " row " << y;
-      EXPECT_EQ(PixelAt(x + 1, y), screen::Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x, y), screen::colours.Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x + 1, y), screen::colours.Material1Color)
+          << "element " << i << " row " << y;
     }
-    EXPECT_EQ(PixelAt(x, 159), screen::BackgroundColor);
-    EXPECT_EQ(PixelAt(x, 281), screen::BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 159), screen::colours.BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 281), screen::colours.BackgroundColor);
   }
   EXPECT_EQ(simulation::PlotXL(1, simulation::chain_view.ChainPlotWin), 10);
   EXPECT_EQ(simulation::PlotXL(32, simulation::chain_view.ChainPlotWin), 629);
@@ -52,8 +53,8 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
     EXPECT_EQ(PixelAt(x, 230), screen::MarkerColor) << x;
     EXPECT_EQ(PixelAt(x, 330), screen::MarkerColor) << x;
   }
-  EXPECT_EQ(screen::CurrentStatusText(), screen::MouseHelpText.view());
-  EXPECT_TRUE(screen::StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.MouseHelpText.view());
+  EXPECT_TRUE(screen::settings.StartInExperimentMode);
 }
 
 TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
@@ -107,7 +108,7 @@ TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
   RunProgram(kLeaveExperiment + Choose(A::kImageMenu) +
              "key Esc\nwait 100\nmove 300 300\nwait 100\n");
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 // Both ends fixed at 0 and a bell in the middle of a chain of 16, whose
@@ -156,13 +157,13 @@ TEST(Menus, ImageMenuChainLengthAndItsMark) {
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
   RunProgram(kLeaveExperiment + Choose(A::kInvertColours));
-  EXPECT_TRUE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 15);
-  EXPECT_EQ(screen::StatusTextColor, 14);
+  EXPECT_TRUE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 15);
+  EXPECT_EQ(screen::colours.StatusTextColor, 14);
   EXPECT_EQ(menus::FileMenu.FillColor, 8);
   RunProgram(kLeaveExperiment + Choose(A::kInvertColours) + Choose(A::kInvertColours));
-  EXPECT_FALSE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 0);
+  EXPECT_FALSE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 0);
   EXPECT_EQ(menus::FileMenu.FillColor, 7);
 }
 
@@ -181,7 +182,7 @@ TEST(Menus, MaterialCouplingAndDeviation) {
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
   RunProgram(kLeaveExperiment + Choose(A::kChooseStepsPerImage) + Choose(A::kStepsPerImage, 15) +
              Choose(A::kChooseStepsPerImage) + "wait 100\n");
-  EXPECT_EQ(screen::StepsPerImage, 15);
+  EXPECT_EQ(screen::settings.StepsPerImage, 15);
   EXPECT_EQ(menus::StepsMenu.Marks[1], menus::ItemOf(menus::StepsMenu, A::kStepsPerImage, 15));
 }
 
@@ -198,14 +199,14 @@ TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
 TEST(Menus, NewResetsTheSimulation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
   EXPECT_EQ(simulation::chain.WaveCoupling1, 0.01f);
-  EXPECT_EQ(screen::StepsPerImage, 10);
+  EXPECT_EQ(screen::settings.StepsPerImage, 10);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
   EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
-  EXPECT_EQ(screen::StepsPerImage, 1);
+  EXPECT_EQ(screen::settings.StepsPerImage, 1);
   EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
 
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
@@ -217,8 +218,8 @@ TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
   const auto result =
       RunProgram(kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\nkey +\nwait 200\n");
   EXPECT_FALSE(result.halted);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-  EXPECT_FALSE(screen::StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
+  EXPECT_FALSE(screen::settings.StartInNonstopMode);
 }
 
 TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
@@ -234,15 +235,15 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   RunProgram(save, options_);
   ASSERT_TRUE(std::filesystem::exists(dir_ / "Test.cfg"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "Test.cfg"), 2810u);
-  EXPECT_FALSE(screen::StartInExperimentMode);
+  EXPECT_FALSE(screen::settings.StartInExperimentMode);
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
   // experiment mode starts.
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
              options_);
   EXPECT_EQ(simulation::chain.ChainLength, 16);
-  EXPECT_TRUE(screen::StartInExperimentMode);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_TRUE(screen::settings.StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
   EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
                  "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +
@@ -350,7 +351,7 @@ int FormInkPixels() {
   int ink = 0;
   for (int y = formula::FormulaForm.Y1 + 2; y <= formula::FormulaForm.Y2 - 2; ++y) {
     for (int x = formula::FormulaForm.X1 + 2; x <= formula::FormulaForm.X2 - 2; ++x) {
-      ink += PixelAt(x, y) != screen::FormPaperColor;
+      ink += PixelAt(x, y) != screen::colours.FormPaperColor;
     }
   }
   return ink;
@@ -371,7 +372,7 @@ TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
 // bar's fill.
 TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
   RunProgram(kLeaveExperiment + GetParam().toggles + "key Esc\nwait 100\n", Options());
-  ASSERT_LT(screen::MouseY, 18);
+  ASSERT_LT(screen::mouse.MouseY, 18);
   for (int x = menus::MenuBar.TitleStart[1] + 2; x < menus::MenuBar.TitleEnd[1]; ++x) {
     ASSERT_NE(PixelAt(x, 2), menus::MenuBar.FillColor) << x;
   }
@@ -416,7 +417,7 @@ TEST_P(ColourToggle, LeavesTheMenuBarAtRest) {
   RunProgram(toggle + Choose(A::kMaterialMenu) + "key Esc\nwait 100\n" + kPointerOffTheBar);
   EXPECT_TRUE(MenuBarAtRest());
   RunProgram(toggle + Choose(A::kNonstopRun) + "wait 300\nkey x\nwait 200\n" + kPointerOffTheBar);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
   EXPECT_TRUE(MenuBarAtRest());
 }
 
@@ -442,7 +443,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
                    (load_starts_it ? std::string() : Choose(A::kExperiment)) +
                    "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
                options_);
-    EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+    EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
     EXPECT_GE(simulation::chain_view.ClampY, 110);
     std::int32_t largest = 0;
     for (int i = 1; i <= 32; ++i) {
@@ -475,12 +476,12 @@ TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
 TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   const std::string left_kind = Choose(A::kLeftBoundary);
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + kPointerOffTheBar);
-  ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
+  ASSERT_EQ(PixelAt(110, 220), screen::colours.Material1Color);
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
              ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
   EXPECT_EQ((*simulation::chain.ChainNew)[1], 0);
   EXPECT_EQ(simulation::chain_view.OldChainPoints[0].y, 0);
-  EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
+  EXPECT_EQ(PixelAt(10, 220), screen::colours.Material1Color);
   // A driven right end moves element 32 with the choice.
   RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
              kPointerOffTheBar);
@@ -495,7 +496,7 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
 TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
   const std::string run = kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\n";
   RunProgram(run);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::StopText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.StopText.view());
   const auto& bar = menus::MenuBar;
   const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
@@ -504,7 +505,7 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
     ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;
   }
   RunProgram(run + "key x\nwait 200\n" + kPointerOffTheBar);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
   EXPECT_TRUE(MenuBarAtRest());
 }
 

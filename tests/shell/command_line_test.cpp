@@ -136,8 +136,8 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
     // Inside the author box, filled in colour 1 of the normal set.
     const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
     EXPECT_EQ(PixelAt(first_wait_pixels, t.author.left + 10, t.author.bottom - 10), 1);
-    EXPECT_TRUE(screen::InvertColours);
-    EXPECT_EQ(screen::BackgroundColor, 15) << "the display was not set up inverted";
+    EXPECT_TRUE(screen::colours.InvertColours);
+    EXPECT_EQ(screen::colours.BackgroundColor, 15) << "the display was not set up inverted";
     EXPECT_FALSE(shell::GrabPending);
     ExpectEndState();
   }
@@ -147,8 +147,8 @@ TEST_F(CommandLineTest, NoTitleSwitchWithInvert) {
   ASSERT_TRUE(Run({"/0", "/i"}).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
   EXPECT_FALSE(shell::TitleScreenEnabled);
-  EXPECT_TRUE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 15);
+  EXPECT_TRUE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 15);
   ExpectEndState();
 }
 
@@ -169,14 +169,15 @@ TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
   const WordsCase& c = GetParam();
   ASSERT_TRUE(Run(c.args).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, c.steps);
+  EXPECT_EQ(screen::settings.StepsPerImage, c.steps);
   EXPECT_EQ(shell::GrabPending, c.steps == 7);
   ASSERT_FALSE(first_wait_pixels.empty());
   EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), screen::BrightColor) << "no opening page";
   const int line_tops[] = {100, 180, 260, 320};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, screen::MenuItemColor),
-              k < c.lines)
+    EXPECT_EQ(
+        RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, screen::colours.MenuItemColor),
+        k < c.lines)
         << "line " << k + 1;
   }
   ExpectEndState();
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, 7);
+  EXPECT_EQ(screen::settings.StepsPerImage, 7);
   EXPECT_TRUE(shell::GrabPending);
   EXPECT_TRUE(first_wait_pixels.empty() ||
               PixelAt(first_wait_pixels, 320, 50) != screen::BrightColor)
@@ -207,7 +208,7 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
   ASSERT_TRUE(Run({"Gr\xC3\xBC\xC3\x9F"
                    "e.cfg"})
                   .returned);
-  EXPECT_EQ(screen::StepsPerImage, 7);
+  EXPECT_EQ(screen::settings.StepsPerImage, 7);
   EXPECT_TRUE(shell::GrabPending);
   EXPECT_EQ(menus::MessageWin.X2, 0) << "a message box came";
   EXPECT_EQ(platform::ParamStr(1), std::string(platform::Cp437("Grüße.cfg")));
@@ -217,7 +218,7 @@ TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
   // One key closes the message, the next one goes on.
   ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
   EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, 5);
+  EXPECT_EQ(screen::settings.StepsPerImage, 5);
   EXPECT_FALSE(shell::GrabPending);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
   EXPECT_NE(PixelAt(drawn, 98, 229), screen::MarkerColor);
   EXPECT_NE(PixelAt(drawn, 98, 331), screen::MarkerColor);
 
-  shell::DrawClampMarker(100, 280, screen::BackgroundColor);
+  shell::DrawClampMarker(100, 280, screen::colours.BackgroundColor);
   EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
 
   // Clipped at the top of the chain area.
@@ -217,7 +217,7 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   // The left button ends the mode with the chain as it was.
   EXPECT_FALSE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
                        *simulation::chain.ChainPrev2}));
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, ExperimentDragTest,
@@ -332,7 +332,7 @@ bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown)
                        shown[i] / simulation::DisplayScale;
     for (const int x : {column, column + 1}) {
       for (int y = 160; y <= 280; ++y) {
-        if (PixelAt(pixels, x, y) == screen::BackgroundColor) return false;
+        if (PixelAt(pixels, x, y) == screen::colours.BackgroundColor) return false;
       }
     }
   }
@@ -385,7 +385,7 @@ TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   EXPECT_EQ(pointer.y, c.y);
   EXPECT_TRUE(pointer.visible);
   EXPECT_FALSE(platform::KeyPressed());
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExperimentEndTest,
@@ -404,7 +404,7 @@ void PrintTo(const NonstopCase& c, std::ostream* os) { *os << c.name; }
 class NonstopTest : public ExperimentTest, public ::testing::WithParamInterface<NonstopCase> {};
 
 TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
-  screen::StartInNonstopMode = true;
+  screen::settings.StartInNonstopMode = true;
   const auto result =
       Run(std::string("wait 100\ndump /dev/null\n") + GetParam().script, shell::RunNonstop);
   ASSERT_TRUE(result.returned);
@@ -412,13 +412,13 @@ TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
   EXPECT_EQ(probes[0].pointer.x, 600);
   EXPECT_EQ(probes[0].pointer.y, 140);
   EXPECT_FALSE(probes[0].pointer.visible);
-  EXPECT_EQ(probes[0].status, screen::StopText.view());
+  EXPECT_EQ(probes[0].status, screen::areas.StopText.view());
 
   EXPECT_GT(image_holds.size(), 2u);
   EXPECT_TRUE(std::all_of(image_holds.begin(), image_holds.end(), [](auto h) { return h == 0; }));
   EXPECT_FALSE(platform::KeyPressed()) << "the key that stopped the run was passed on";
-  EXPECT_FALSE(screen::StartInNonstopMode);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_FALSE(screen::settings.StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(
