@@ -22,7 +22,7 @@ void ShowMessage(std::string_view text) {
 }  // namespace
 
 void SaveConfig(config::SaveVariant variant) {
-  SaveRecord(config::CaptureForSaving(variant, formula::FormulaText));
+  SaveRecord(config::CaptureForSaving(variant, formula::texts.FormulaText));
 }
 
 void SaveRecord(const config::ConfigRecord& record) {

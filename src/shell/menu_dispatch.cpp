@@ -82,7 +82,7 @@ void FileMenuAction(std::int16_t choice) {
   switch (menus::ActionOf(menus::FileMenu, choice)) {
     case MenuAction::kNewStart:
       simulation::ResetSimulation();
-      formula::SetFormulaText(formula::DefaultFormula);
+      formula::SetFormulaText(formula::texts.DefaultFormula);
       screen::settings.StepsPerImage =
           simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
       simulation::RedrawPlot();
@@ -268,8 +268,8 @@ void EnterFormula() {
   screen::MouseHide();
   LeaveAltImageMode();
   std::uint8_t exit_key = 0;
-  formula::DrawForm(formula::FormulaForm);
-  formula::EditForm(formula::FormulaForm, exit_key);
+  formula::DrawForm(formula::entry.FormulaForm);
+  formula::EditForm(formula::entry.FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
   simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
   simulation::chain.CalcMode = CalculationMode::kFormula;

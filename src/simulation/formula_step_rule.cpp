@@ -52,7 +52,7 @@ void FormulaStepRule() {
     formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
     std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const platform::Extended v = formula::EvaluateFormula(formula::FormulaText, status);
+    const platform::Extended v = formula::EvaluateFormula(formula::texts.FormulaText, status);
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
     next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }

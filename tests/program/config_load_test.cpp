@@ -49,7 +49,7 @@ void ExpectEverythingInTheSlotsColours() {
   EXPECT_EQ(menus::MenuBar.FillColor, screen::colours.MenuFillColor);
   EXPECT_EQ(menus::FileMenu.FillColor, screen::colours.MenuFillColor);
   EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::colours.MenuItemColor);
-  EXPECT_EQ(formula::FormulaForm.DrawBackColor, screen::colours.FormPaperColor);
+  EXPECT_EQ(formula::entry.FormulaForm.DrawBackColor, screen::colours.FormPaperColor);
 }
 
 struct ListColourCase {
@@ -143,7 +143,7 @@ TEST_P(RefusedFile, KeepsTheFormulaInUse) {
   }
   RunProgram(kLeaveExperiment + c.before + kLoadFirstFile + Repeat("key x\nwait 200\n", 3),
              options_);
-  EXPECT_EQ(formula::FormulaText.view().substr(0, c.formula.size() + 1), c.formula + " ");
+  EXPECT_EQ(formula::texts.FormulaText.view().substr(0, c.formula.size() + 1), c.formula + " ");
 }
 
 const std::string kEnterOne = Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n";

@@ -200,18 +200,18 @@ TEST(Menus, NewResetsTheSimulation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
   EXPECT_EQ(simulation::chain.WaveCoupling1, 0.01f);
   EXPECT_EQ(screen::settings.StepsPerImage, 10);
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
   EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
   EXPECT_EQ(screen::settings.StepsPerImage, 1);
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
 
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
   EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
-  EXPECT_EQ(formula::FormulaText.view().substr(0, 5), "12*y ");
+  EXPECT_EQ(formula::texts.FormulaText.view().substr(0, 5), "12*y ");
 }
 
 TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
@@ -349,8 +349,8 @@ class EveryColourSet : public testing::TestWithParam<ColourSetCase> {
 // Pixels of the form's rectangle that are not its paper.
 int FormInkPixels() {
   int ink = 0;
-  for (int y = formula::FormulaForm.Y1 + 2; y <= formula::FormulaForm.Y2 - 2; ++y) {
-    for (int x = formula::FormulaForm.X1 + 2; x <= formula::FormulaForm.X2 - 2; ++x) {
+  for (int y = formula::entry.FormulaForm.Y1 + 2; y <= formula::entry.FormulaForm.Y2 - 2; ++y) {
+    for (int x = formula::entry.FormulaForm.X1 + 2; x <= formula::entry.FormulaForm.X2 - 2; ++x) {
       ink += PixelAt(x, y) != screen::colours.FormPaperColor;
     }
   }
