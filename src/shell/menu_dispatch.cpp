@@ -339,7 +339,7 @@ void RunTitleMenu(std::int16_t title) {
     if (menu.title == action) menu.run();
   }
   screen::MouseShow();
-  toolkit::MenuLoopState = 0;
+  toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
   screen::WaitReleaseAndFlush();
   toolkit::ToggleTitleHighlight(menus::MenuBar, title);
 }

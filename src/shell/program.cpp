@@ -123,13 +123,13 @@ void MainLoopPass() {
   screen::MousePoll();
   if (screen::mouse.MouseY < 18) {
     toolkit::TrackMenuBar(menus::MenuBar);
-    toolkit::MenuLoopState = 0;
+    toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
   }
   DispatchMenuChoice();
   menus::MenuBar.Choice = 0;
   screen::MousePoll();
-  if (toolkit::MenuLoopState == 0) {
-    toolkit::MenuLoopState = 1;
+  if (toolkit::menu_loop.MenuLoopState == toolkit::kLoopRunning) {
+    toolkit::menu_loop.MenuLoopState = toolkit::kLoopEnded;
     screen::ShowStatusLine(screen::areas.ContinueText);
   }
 }
@@ -227,7 +227,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "StartInExperimentMode", screen::settings.StartInExperimentMode);
   AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
   AppendMember(json, "MenuChoice", static_cast<long long>(menus::MenuBar.Choice));
-  AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::MenuLoopState));
+  AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));

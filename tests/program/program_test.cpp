@@ -89,7 +89,7 @@ TEST(MainLoopKeys, EscPutsThePointerOnTheMenuBarAndTheProgramGoesOn) {
   EXPECT_EQ(pointer.x, 10);
   EXPECT_EQ(pointer.y, 10);
   // The bar is being tracked: its first title is under the pointer.
-  EXPECT_EQ(toolkit::MenuLoopState, 0);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, 0);
 }
 
 TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {

@@ -147,11 +147,11 @@ TEST_F(MenuTest, ItemUnderThePointerAndTheToleranceAroundTheMenu) {
   for (const Case& c : cases) {
     screen::mouse.MouseX = static_cast<std::uint16_t>(c.x);
     screen::mouse.MouseY = static_cast<std::uint16_t>(c.y);
-    toolkit::MenuLoopState = 0;
+    toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
     std::int16_t current = kKept;
     toolkit::ItemAtPointer(m, current);
     EXPECT_EQ(current, c.current) << c.x << ", " << c.y;
-    EXPECT_EQ(toolkit::MenuLoopState, c.left ? 1 : 0) << c.x << ", " << c.y;
+    EXPECT_EQ(toolkit::menu_loop.MenuLoopState, c.left ? 1 : 0) << c.x << ", " << c.y;
   }
 }
 
@@ -279,7 +279,7 @@ TEST_F(MenuTest, LeavingTheMenuEndsTheLoop) {
   BuildFiveItems(m);
   RunScript("wait 20\nmove 300 300", [&] { toolkit::RunMenu(m); });
   EXPECT_EQ(m.Choice, 0);
-  EXPECT_EQ(toolkit::MenuLoopState, 1);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, 1);
 }
 
 TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
@@ -342,7 +342,7 @@ TEST_F(MenuTabTest, TabShowsItsCaptionAboveTheMenuAndClosesExactly) {
   toolkit::CloseMenuTab(m);
   EXPECT_EQ(Frame(), before);
   EXPECT_EQ(platform::MaxAvail(), heap);
-  EXPECT_EQ(toolkit::TabImage, nullptr);
+  EXPECT_EQ(toolkit::menu_loop.TabImage, nullptr);
 }
 
 TEST_F(MenuTabTest, TabWithoutMemoryReportsInTheHelpLineAndClosesHarmlessly) {
@@ -407,7 +407,7 @@ TEST_P(TrackMenuBarTest, FollowsPointerAndKeys) {
       RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(bar.Choice, c.choice);
-  EXPECT_EQ(toolkit::MenuLoopState, c.loop_state);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, c.loop_state);
   if (c.end_y != 0) {
     EXPECT_EQ(screen::mouse.MouseY, c.end_y);
   }
