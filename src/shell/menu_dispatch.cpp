@@ -40,8 +40,8 @@ void RepaintInCurrentColours(MenuAction title) {
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
   formula::TakeFormColours();
-  toolkit::DrawMenuBar(menus::MenuBar);
-  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(title).title);
+  toolkit::DrawMenuBar(menus::tree.MenuBar);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, menus::PlaceOf(title).title);
 }
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
@@ -49,7 +49,7 @@ void RepaintInCurrentColours(MenuAction title) {
 // file's colour set is shown before the mode box and the chain are drawn.
 void LoadConfigurationFromList() {
   ConfigFileName = "*.cfg";
-  toolkit::PickFile(ConfigFileName, menus::FileList);
+  toolkit::PickFile(ConfigFileName, menus::tree.FileList);
   if (ConfigFileName.empty()) return;
   bool loaded = menus::LoadConfig(ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
@@ -79,7 +79,7 @@ void SaveConfiguration(config::SaveVariant variant) {
 
 void FileMenuAction(std::int16_t choice) {
   LeaveAltImageMode();
-  switch (menus::ActionOf(menus::FileMenu, choice)) {
+  switch (menus::ActionOf(menus::tree.FileMenu, choice)) {
     case MenuAction::kNewStart:
       simulation::ResetSimulation();
       formula::SetFormulaText(formula::texts.DefaultFormula);
@@ -117,13 +117,13 @@ void ImageMenuAction() {
       simulation::chain.ChainLength == 64 || simulation::chain.ChainLength == 32
           ? simulation::chain.ChainLength
           : 16;
-  menus::ImageMenu.Marks[1] =
-      static_cast<std::uint8_t>(menus::ItemOf(menus::ImageMenu, MenuAction::kChainLength, length));
-  toolkit::RunMarkedMenu(menus::ImageMenu);
-  const std::int16_t choice = menus::ImageMenu.Choice;
-  switch (menus::ActionOf(menus::ImageMenu, choice)) {
+  menus::tree.ImageMenu.Marks[1] = static_cast<std::uint8_t>(
+      menus::ItemOf(menus::tree.ImageMenu, MenuAction::kChainLength, length));
+  toolkit::RunMarkedMenu(menus::tree.ImageMenu);
+  const std::int16_t choice = menus::tree.ImageMenu.Choice;
+  switch (menus::ActionOf(menus::tree.ImageMenu, choice)) {
     case MenuAction::kChainLength:
-      simulation::SetChainLength(menus::ValueOf(menus::ImageMenu, choice));
+      simulation::SetChainLength(menus::ValueOf(menus::tree.ImageMenu, choice));
       break;
     case MenuAction::kInvertColours:
       screen::colours.InvertColours = !screen::colours.InvertColours;
@@ -147,16 +147,17 @@ void ImageMenuAction() {
 
 void MaterialMenuAction() {
   const auto coupling_item = static_cast<std::uint8_t>(
-      menus::ItemOf(menus::MaterialMenu, MenuAction::kCoupling,
+      menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kCoupling,
                     platform::Wrap16(simulation::CurrentCouplingLevel())));
-  const auto deviation_item = static_cast<std::uint8_t>(menus::ItemOf(
-      menus::MaterialMenu, MenuAction::kMaterialDeviation, simulation::chain.MaterialDeviation));
-  if (coupling_item != 0) menus::MaterialMenu.Marks[1] = coupling_item;
-  if (deviation_item != 0) menus::MaterialMenu.Marks[2] = deviation_item;
-  toolkit::RunMarkedMenu(menus::MaterialMenu);
-  const std::int16_t choice = menus::MaterialMenu.Choice;
-  const MenuAction action = menus::ActionOf(menus::MaterialMenu, choice);
-  const std::int16_t value = menus::ValueOf(menus::MaterialMenu, choice);
+  const auto deviation_item = static_cast<std::uint8_t>(
+      menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kMaterialDeviation,
+                    simulation::chain.MaterialDeviation));
+  if (coupling_item != 0) menus::tree.MaterialMenu.Marks[1] = coupling_item;
+  if (deviation_item != 0) menus::tree.MaterialMenu.Marks[2] = deviation_item;
+  toolkit::RunMarkedMenu(menus::tree.MaterialMenu);
+  const std::int16_t choice = menus::tree.MaterialMenu.Choice;
+  const MenuAction action = menus::ActionOf(menus::tree.MaterialMenu, choice);
+  const std::int16_t value = menus::ValueOf(menus::tree.MaterialMenu, choice);
   switch (action) {
     case MenuAction::kCoupling: simulation::SetCoupling(value); break;
     case MenuAction::kMaterialDeviation: simulation::SetMaterialDeviation(value); break;
@@ -173,37 +174,37 @@ void MaterialMenuAction() {
 
 void StartMenuAction() {
   LeaveAltImageMode();
-  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartChooseCaption);
-  toolkit::RunMenu(menus::StartMenu);
-  const std::int16_t choice = menus::StartMenu.Choice;
-  toolkit::CloseMenuTab(menus::StartMenu);
-  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartPlaceCaption);
-  const MenuAction action = menus::ActionOf(menus::StartMenu, choice);
+  toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartChooseCaption);
+  toolkit::RunMenu(menus::tree.StartMenu);
+  const std::int16_t choice = menus::tree.StartMenu.Choice;
+  toolkit::CloseMenuTab(menus::tree.StartMenu);
+  toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartPlaceCaption);
+  const MenuAction action = menus::ActionOf(menus::tree.StartMenu, choice);
   if (action != MenuAction::kNone) StartValueAction(action);
   // The bell draws its own image.
   const bool redraw = action != MenuAction::kNone && action != MenuAction::kBell;
-  toolkit::CloseMenuTab(menus::StartMenu);
+  toolkit::CloseMenuTab(menus::tree.StartMenu);
   if (redraw) simulation::DrawImage();
 }
 
 // Returns the kind chosen (0 = none).
 std::int16_t ChooseBoundaryKind(std::string_view caption, std::uint8_t mark) {
-  toolkit::OpenMenuTab(menus::BoundaryKindMenu, caption);
-  menus::BoundaryKindMenu.Marks[1] = mark;
-  menus::BoundaryKindMenu.Choice = 0;
-  toolkit::RunMarkedMenu(menus::BoundaryKindMenu);
-  return menus::ValueOf(menus::BoundaryKindMenu, menus::BoundaryKindMenu.Choice);
+  toolkit::OpenMenuTab(menus::tree.BoundaryKindMenu, caption);
+  menus::tree.BoundaryKindMenu.Marks[1] = mark;
+  menus::tree.BoundaryKindMenu.Choice = 0;
+  toolkit::RunMarkedMenu(menus::tree.BoundaryKindMenu);
+  return menus::ValueOf(menus::tree.BoundaryKindMenu, menus::tree.BoundaryKindMenu.Choice);
 }
 
 std::uint8_t KindItem(BoundaryKind kind) {
-  return static_cast<std::uint8_t>(menus::ItemOf(menus::BoundaryKindMenu, MenuAction::kBoundaryKind,
-                                                 static_cast<std::int16_t>(kind)));
+  return static_cast<std::uint8_t>(menus::ItemOf(
+      menus::tree.BoundaryKindMenu, MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind)));
 }
 
 void BorderMenuAction() {
   LeaveAltImageMode();
-  toolkit::RunMenu(menus::BorderMenu);
-  const MenuAction side = menus::ActionOf(menus::BorderMenu, menus::BorderMenu.Choice);
+  toolkit::RunMenu(menus::tree.BorderMenu);
+  const MenuAction side = menus::ActionOf(menus::tree.BorderMenu, menus::tree.BorderMenu.Choice);
   if (side != MenuAction::kLeftBoundary && side != MenuAction::kRightBoundary &&
       side != MenuAction::kBothBoundaries) {
     return;
@@ -223,7 +224,7 @@ void BorderMenuAction() {
     if (side != MenuAction::kLeftBoundary) simulation::chain.RightBoundaryKind = kind;
     simulation::ApplyBoundaryKinds();
   }
-  toolkit::CloseMenuTab(menus::BoundaryKindMenu);
+  toolkit::CloseMenuTab(menus::tree.BoundaryKindMenu);
   // Fixed and driven ends change a drawn element at once; kinds that touch
   // only the cells beyond the ends redraw nothing visible.
   if (chosen > 0) simulation::DrawImage();
@@ -252,15 +253,15 @@ void SelectCalcMode(CalculationMode mode) {
 }
 
 void ChooseStepsPerImage() {
-  toolkit::OpenMenuTab(menus::StepsMenu, menus::kStepsCaption);
-  const std::int16_t current =
-      menus::ItemOf(menus::StepsMenu, MenuAction::kStepsPerImage, screen::settings.StepsPerImage);
-  if (current != 0) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
-  toolkit::RunMarkedMenu(menus::StepsMenu);
-  toolkit::CloseMenuTab(menus::StepsMenu);
-  const std::int16_t choice = menus::StepsMenu.Choice;
-  if (menus::ActionOf(menus::StepsMenu, choice) == MenuAction::kStepsPerImage) {
-    screen::settings.StepsPerImage = menus::ValueOf(menus::StepsMenu, choice);
+  toolkit::OpenMenuTab(menus::tree.StepsMenu, menus::kStepsCaption);
+  const std::int16_t current = menus::ItemOf(menus::tree.StepsMenu, MenuAction::kStepsPerImage,
+                                             screen::settings.StepsPerImage);
+  if (current != 0) menus::tree.StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
+  toolkit::RunMarkedMenu(menus::tree.StepsMenu);
+  toolkit::CloseMenuTab(menus::tree.StepsMenu);
+  const std::int16_t choice = menus::tree.StepsMenu.Choice;
+  if (menus::ActionOf(menus::tree.StepsMenu, choice) == MenuAction::kStepsPerImage) {
+    screen::settings.StepsPerImage = menus::ValueOf(menus::tree.StepsMenu, choice);
   }
 }
 
@@ -287,13 +288,14 @@ void LeaveFormulaSteps() {
 }
 
 void CalcMenuAction() {
-  toolkit::RunMenu(menus::CalcMenu);
-  switch (menus::ActionOf(menus::CalcMenu, menus::CalcMenu.Choice)) {
+  toolkit::RunMenu(menus::tree.CalcMenu);
+  switch (menus::ActionOf(menus::tree.CalcMenu, menus::tree.CalcMenu.Choice)) {
     case MenuAction::kNextImage: {
       // Back onto this title, so the next pass tracks the bar right here.
       const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
       screen::MouseSetPos(
-          platform::WrapU16(menus::MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30), 10);
+          platform::WrapU16(menus::tree.MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30),
+          10);
       simulation::ImageProc(screen::settings.StepsPerImage, 0);
       break;
     }
@@ -317,8 +319,8 @@ void CalcMenuAction() {
 }
 
 void FileTitleAction() {
-  toolkit::RunMenu(menus::FileMenu);
-  FileMenuAction(menus::FileMenu.Choice);
+  toolkit::RunMenu(menus::tree.FileMenu);
+  FileMenuAction(menus::tree.FileMenu.Choice);
 }
 
 // What each title of the bar with a pull-down menu runs.
@@ -333,22 +335,22 @@ constexpr TitleMenu kTitleMenus[] = {
 };
 
 void RunTitleMenu(std::int16_t title) {
-  toolkit::ToggleTitleHighlight(menus::MenuBar, title);
-  const MenuAction action = menus::ActionOf(menus::MenuBar, title);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, title);
+  const MenuAction action = menus::ActionOf(menus::tree.MenuBar, title);
   for (const TitleMenu& menu : kTitleMenus) {
     if (menu.title == action) menu.run();
   }
   screen::MouseShow();
   toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
   screen::WaitReleaseAndFlush();
-  toolkit::ToggleTitleHighlight(menus::MenuBar, title);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, title);
 }
 
 }  // namespace
 
 void DispatchMenuChoice() {
-  const std::int16_t title = menus::MenuBar.Choice;
-  switch (menus::ActionOf(menus::MenuBar, title)) {
+  const std::int16_t title = menus::tree.MenuBar.Choice;
+  switch (menus::ActionOf(menus::tree.MenuBar, title)) {
     case MenuAction::kExperiment: ExperimentTitleAction(); break;
     case MenuAction::kNone: break;  // no title, or the blank one
     default: RunTitleMenu(title); break;

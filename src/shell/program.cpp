@@ -108,7 +108,7 @@ void StartScreen() {
   simulation::SelectStepRule(simulation::chain.CalcMode);
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
-  toolkit::DrawMenuBar(menus::MenuBar);
+  toolkit::DrawMenuBar(menus::tree.MenuBar);
   simulation::chain_view.ClampX = 10;
   simulation::chain_view.ClampY = 280;
 }
@@ -122,11 +122,11 @@ void MainLoopPass() {
   }
   screen::MousePoll();
   if (screen::mouse.MouseY < 18) {
-    toolkit::TrackMenuBar(menus::MenuBar);
+    toolkit::TrackMenuBar(menus::tree.MenuBar);
     toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
   }
   DispatchMenuChoice();
-  menus::MenuBar.Choice = 0;
+  menus::tree.MenuBar.Choice = 0;
   screen::MousePoll();
   if (toolkit::menu_loop.MenuLoopState == toolkit::kLoopRunning) {
     toolkit::menu_loop.MenuLoopState = toolkit::kLoopEnded;
@@ -226,7 +226,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "AltImageMode", screen::settings.AltImageMode);
   AppendMember(json, "StartInExperimentMode", screen::settings.StartInExperimentMode);
   AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
-  AppendMember(json, "MenuChoice", static_cast<long long>(menus::MenuBar.Choice));
+  AppendMember(json, "MenuChoice", static_cast<long long>(menus::tree.MenuBar.Choice));
   AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));

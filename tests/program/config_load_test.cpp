@@ -46,9 +46,9 @@ std::string FirstColouredPixel() {
 
 // The menus, the form and the chain take their colours from the slots.
 void ExpectEverythingInTheSlotsColours() {
-  EXPECT_EQ(menus::MenuBar.FillColor, screen::colours.MenuFillColor);
-  EXPECT_EQ(menus::FileMenu.FillColor, screen::colours.MenuFillColor);
-  EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::colours.MenuItemColor);
+  EXPECT_EQ(menus::tree.MenuBar.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::tree.ImageMenu.ItemTextColor, screen::colours.MenuItemColor);
   EXPECT_EQ(formula::entry.FormulaForm.DrawBackColor, screen::colours.FormPaperColor);
 }
 

@@ -152,7 +152,8 @@ TEST(Menus, ImageMenuChainLengthAndItsMark) {
   RunProgram(kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kImageMenu) + "wait 100\n");
   EXPECT_EQ(simulation::chain.ChainLength, 16);
   EXPECT_EQ(simulation::chain.ElementSpacing, 639 / 16);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1],
+            menus::ItemOf(menus::tree.ImageMenu, A::kChainLength, 16));
 }
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
@@ -160,11 +161,11 @@ TEST(Menus, InvertingTwiceRestoresTheColourSet) {
   EXPECT_TRUE(screen::colours.InvertColours);
   EXPECT_EQ(screen::colours.BackgroundColor, 15);
   EXPECT_EQ(screen::colours.StatusTextColor, 14);
-  EXPECT_EQ(menus::FileMenu.FillColor, 8);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, 8);
   RunProgram(kLeaveExperiment + Choose(A::kInvertColours) + Choose(A::kInvertColours));
   EXPECT_FALSE(screen::colours.InvertColours);
   EXPECT_EQ(screen::colours.BackgroundColor, 0);
-  EXPECT_EQ(menus::FileMenu.FillColor, 7);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, 7);
 }
 
 TEST(Menus, MaterialCouplingAndDeviation) {
@@ -174,16 +175,18 @@ TEST(Menus, MaterialCouplingAndDeviation) {
   EXPECT_EQ(simulation::chain.MaterialDeviation, 3);
   EXPECT_EQ(simulation::chain.MaterialBoundary, 40);
   EXPECT_EQ(simulation::chain.WaveCoupling2, 0.06f / 2.0f);
-  EXPECT_EQ(menus::MaterialMenu.Marks[1], menus::ItemOf(menus::MaterialMenu, A::kCoupling, 3));
-  EXPECT_EQ(menus::MaterialMenu.Marks[2],
-            menus::ItemOf(menus::MaterialMenu, A::kMaterialDeviation, 3));
+  EXPECT_EQ(menus::tree.MaterialMenu.Marks[1],
+            menus::ItemOf(menus::tree.MaterialMenu, A::kCoupling, 3));
+  EXPECT_EQ(menus::tree.MaterialMenu.Marks[2],
+            menus::ItemOf(menus::tree.MaterialMenu, A::kMaterialDeviation, 3));
 }
 
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
   RunProgram(kLeaveExperiment + Choose(A::kChooseStepsPerImage) + Choose(A::kStepsPerImage, 15) +
              Choose(A::kChooseStepsPerImage) + "wait 100\n");
   EXPECT_EQ(screen::settings.StepsPerImage, 15);
-  EXPECT_EQ(menus::StepsMenu.Marks[1], menus::ItemOf(menus::StepsMenu, A::kStepsPerImage, 15));
+  EXPECT_EQ(menus::tree.StepsMenu.Marks[1],
+            menus::ItemOf(menus::tree.StepsMenu, A::kStepsPerImage, 15));
 }
 
 TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
@@ -244,12 +247,13 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   EXPECT_EQ(simulation::chain.ChainLength, 16);
   EXPECT_TRUE(screen::settings.StartInExperimentMode);
   EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1], 0);
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
                  "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +
                  "wait 100\n",
              options_);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1],
+            menus::ItemOf(menus::tree.ImageMenu, A::kChainLength, 16));
 }
 
 TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) {
@@ -373,10 +377,10 @@ TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
 TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
   RunProgram(kLeaveExperiment + GetParam().toggles + "key Esc\nwait 100\n", Options());
   ASSERT_LT(screen::mouse.MouseY, 18);
-  for (int x = menus::MenuBar.TitleStart[1] + 2; x < menus::MenuBar.TitleEnd[1]; ++x) {
-    ASSERT_NE(PixelAt(x, 2), menus::MenuBar.FillColor) << x;
+  for (int x = menus::tree.MenuBar.TitleStart[1] + 2; x < menus::tree.MenuBar.TitleEnd[1]; ++x) {
+    ASSERT_NE(PixelAt(x, 2), menus::tree.MenuBar.FillColor) << x;
   }
-  EXPECT_EQ(PixelAt(menus::MenuBar.TitleEnd[1] + 8, 2), menus::MenuBar.FillColor);
+  EXPECT_EQ(PixelAt(menus::tree.MenuBar.TitleEnd[1] + 8, 2), menus::tree.MenuBar.FillColor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
 // highlight band on it.
 bool MenuBarAtRest() {
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
-    if (PixelAt(x, 2) != menus::MenuBar.FillColor) return false;
+    if (PixelAt(x, 2) != menus::tree.MenuBar.FillColor) return false;
   }
   return true;
 }
@@ -497,7 +501,7 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
   const std::string run = kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\n";
   RunProgram(run);
   EXPECT_EQ(screen::CurrentStatusText(), screen::areas.StopText.view());
-  const auto& bar = menus::MenuBar;
+  const auto& bar = menus::tree.MenuBar;
   const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
     const bool in_title =
