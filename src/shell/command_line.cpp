@@ -12,6 +12,7 @@
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "shell/experiment.h"
+#include "shell/program.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 
@@ -45,18 +46,18 @@ void ProcessCommandLine() {
     const std::string a = platform::ParamStr(i);
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
-      TitleScreenEnabled = false;
+      run.TitleScreenEnabled = false;
       if (menus::LoadConfig(a)) GrabPending = true;
     }
     if (a == "/i" || a == "/I") screen::colours.InvertColours = true;
-    if (a == "/0") TitleScreenEnabled = false;
+    if (a == "/0") run.TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
       words[taken++] = a;
-      TitleScreenEnabled = false;
+      run.TitleScreenEnabled = false;
     }
   }
 
-  if (TitleScreenEnabled) {
+  if (run.TitleScreenEnabled) {
     // The title is always shown in the normal colours.
     if (screen::colours.InvertColours) {
       screen::colours.InvertColours = false;
@@ -107,7 +108,5 @@ void ShowCommandLineText(const CommandLineWords& words) {
   }
   platform::ClearViewPort();
 }
-
-void ResetCommandLineState() { TitleScreenEnabled = true; }
 
 }  // namespace shell

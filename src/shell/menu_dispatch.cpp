@@ -48,17 +48,17 @@ void RepaintInCurrentColours(MenuAction title) {
 // values that the file stores, and each later load brings them back. The
 // file's colour set is shown before the mode box and the chain are drawn.
 void LoadConfigurationFromList() {
-  ConfigFileName = "*.cfg";
-  toolkit::PickFile(ConfigFileName, menus::tree.FileList);
-  if (ConfigFileName.empty()) return;
-  bool loaded = menus::LoadConfig(ConfigFileName);
+  run.ConfigFileName = "*.cfg";
+  toolkit::PickFile(run.ConfigFileName, menus::tree.FileList);
+  if (run.ConfigFileName.empty()) return;
+  bool loaded = menus::LoadConfig(run.ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
   simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
-  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
-  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
   if (loaded) formula::SetFormulaText(config::StoredFormulaText);
   if (screen::settings.StartInExperimentMode) {
@@ -341,7 +341,7 @@ void RunTitleMenu(std::int16_t title) {
     if (menu.title == action) menu.run();
   }
   screen::MouseShow();
-  toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
+  run.StatusLineStale = true;
   screen::WaitReleaseAndFlush();
   toolkit::ToggleTitleHighlight(menus::tree.MenuBar, title);
 }
@@ -382,7 +382,5 @@ void StartValueAction(MenuAction action) {
     default: break;
   }
 }
-
-void ResetMenuDispatchState() { ConfigFileName.clear(); }
 
 }  // namespace shell

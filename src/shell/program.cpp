@@ -123,13 +123,13 @@ void MainLoopPass() {
   screen::MousePoll();
   if (screen::mouse.MouseY < 18) {
     toolkit::TrackMenuBar(menus::tree.MenuBar);
-    toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
+    run.StatusLineStale = true;
   }
   DispatchMenuChoice();
   menus::tree.MenuBar.Choice = 0;
   screen::MousePoll();
-  if (toolkit::menu_loop.MenuLoopState == toolkit::kLoopRunning) {
-    toolkit::menu_loop.MenuLoopState = toolkit::kLoopEnded;
+  if (run.StatusLineStale) {
+    run.StatusLineStale = false;
     screen::ShowStatusLine(screen::areas.ContinueText);
   }
 }
@@ -248,10 +248,8 @@ void ResetProgramState() {
   screen::ResetColourState();
   screen::ResetScreenAreaState();
   screen::ResetRunSettings();
-  ResetMenuDispatchState();
+  ResetRunState();
   ResetExperimentState();
-  ResetCommandLineState();
-  ResetTitleScreenState();
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();

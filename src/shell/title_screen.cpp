@@ -9,6 +9,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "shell/program.h"
 
 namespace shell {
 
@@ -203,14 +204,12 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     oldest = (oldest + 1) % shown.size();
 
     screen::MousePoll();
-    ++TitleCycles;
+    ++run.TitleCycles;
     if (platform::KeyPressed() || screen::mouse.MouseButtons == 1 ||
-        screen::mouse.MouseButtons == 2 || TitleCycles > kLastCycle) {
+        screen::mouse.MouseButtons == 2 || run.TitleCycles > kLastCycle) {
       return;
     }
   }
 }
-
-void ResetTitleScreenState() { TitleCycles = 0; }
 
 }  // namespace shell

@@ -131,7 +131,7 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
   for (const char* invert : {"/i", "/I"}) {
     SCOPED_TRACE(invert);
     ASSERT_TRUE(Run({invert}).returned);
-    EXPECT_GT(shell::TitleCycles, 0);
+    EXPECT_GT(shell::run.TitleCycles, 0);
     ASSERT_FALSE(first_wait_pixels.empty());
     // Inside the author box, filled in colour 1 of the normal set.
     const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
@@ -145,8 +145,8 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
 
 TEST_F(CommandLineTest, NoTitleSwitchWithInvert) {
   ASSERT_TRUE(Run({"/0", "/i"}).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_FALSE(shell::TitleScreenEnabled);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
+  EXPECT_FALSE(shell::run.TitleScreenEnabled);
   EXPECT_TRUE(screen::colours.InvertColours);
   EXPECT_EQ(screen::colours.BackgroundColor, 15);
   ExpectEndState();
@@ -168,7 +168,7 @@ class CommandLineWordsTest : public CommandLineTest,
 TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
   const WordsCase& c = GetParam();
   ASSERT_TRUE(Run(c.args).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, c.steps);
   EXPECT_EQ(shell::GrabPending, c.steps == 7);
   ASSERT_FALSE(first_wait_pixels.empty());
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, 7);
   EXPECT_TRUE(shell::GrabPending);
   EXPECT_TRUE(first_wait_pixels.empty() ||
@@ -217,7 +217,7 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
 TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
   // One key closes the message, the next one goes on.
   ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, 5);
   EXPECT_FALSE(shell::GrabPending);
 }
@@ -262,7 +262,7 @@ TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
   scripted::QueueScript("wait 10000\n");
   const auto result = scripted::Run(shell::ProgramMain);
   ASSERT_TRUE(result.script_ended);
-  EXPECT_EQ(shell::TitleCycles, c.title_cycles);
+  EXPECT_EQ(shell::run.TitleCycles, c.title_cycles);
   EXPECT_EQ(shell::MarkerX, 10);
   EXPECT_EQ(shell::HeldElement, 1);
   const int width = platform::FrameWidth();
