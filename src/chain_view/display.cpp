@@ -91,10 +91,15 @@ void SetupChainPlot() {
   // plot shows, also after a file brought another length.
   chain.ElementSpacing = platform::GetMaxX() / n;
   const platform::Extended half = 0.5;
-  PlotInit(0, 40, static_cast<std::int16_t>(screen::startup.DisplayMaxX),
-           static_cast<std::int16_t>(screen::startup.DisplayMaxY - 25), half,
-           platform::Extended(n) + half, kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
-           static_cast<std::int16_t>(screen::colours.BackgroundColor), 3, {},
+  PlotInit({.X1 = 0,
+            .Y1 = 40,
+            .X2 = static_cast<std::int16_t>(screen::startup.DisplayMaxX),
+            .Y2 = static_cast<std::int16_t>(screen::startup.DisplayMaxY - 25),
+            .XMin = half,
+            .XMax = platform::Extended(n) + half,
+            .YMin = kPlotYMin,
+            .YMax = kPlotYMax,
+            .FillColor = static_cast<std::int16_t>(screen::colours.BackgroundColor)},
            chain_view.ChainPlotWin);
 }
 
