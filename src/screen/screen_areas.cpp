@@ -41,13 +41,13 @@ void InitScreenAreas() {
                                    platform::WrapU16(max_y - 1)};
 }
 
-void SelectArea(int k) {
+void SelectArea(ScreenArea k) {
   const AreaRect& a = areas.ScreenAreas[k];
   platform::SetViewPort(platform::Wrap16(a.x1), platform::Wrap16(a.y1), platform::Wrap16(a.x2),
                         platform::Wrap16(a.y2), true);
 }
 
-void FrameArea(int k) {
+void FrameArea(ScreenArea k) {
   const AreaRect& a = areas.ScreenAreas[k];
   platform::Rectangle(platform::Wrap16(a.x1 - 1), platform::Wrap16(a.y1 - 1),
                       platform::Wrap16(a.x2 + 1), platform::Wrap16(a.y2 + 1));
@@ -61,7 +61,7 @@ void DrawAreaFrames() {
   FrameArea(StatusArea);
 }
 
-void ClearArea(int k) {
+void ClearArea(ScreenArea k) {
   SelectArea(k);
   platform::SetWriteMode(platform::kCopyPut);
   platform::SetFillStyle(platform::kSolidFill, colours.BackgroundColor);
