@@ -32,7 +32,7 @@ inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling
   if (!SetUpProgramScreen()) return false;
   simulation::SetChainLength(64);
   if (coupling != 0) {
-    simulation::SetCoupling(coupling);
+    simulation::SetCoupling(static_cast<simulation::CouplingLevel>(coupling));
     simulation::UpdateMaterial2Couplings();
   }
   simulation::chain.ElementSpacing = platform::GetMaxX() / 64;

@@ -31,7 +31,7 @@ constexpr std::int16_t kStepsPerImage = 10;
 bool SetUpMovingChain() {
   if (!bench::SetUpProgramScreen()) return false;
   simulation::SetChainLength(64);
-  simulation::SetCoupling(3);
+  simulation::SetCoupling(simulation::kCouplingLarge);
   simulation::UpdateMaterial2Couplings();
   simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();

@@ -47,7 +47,7 @@ void ResetSimulation() {
   chain.MaterialBoundary = 1000;
   chain.WaveCoupling1 = 0.01f;
   chain.DiffusionCoupling1 = 0.01f;
-  chain.MaterialDeviation = 1;
+  chain.MaterialDeviation = kNoDeviation;
   chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
   chain.WaveCoupling2 = chain.WaveCoupling1;
   chain.LeftBoundaryKind = BoundaryKind::kFixedZero;

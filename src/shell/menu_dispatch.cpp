@@ -159,8 +159,12 @@ void MaterialMenuAction() {
   const MenuAction action = menus::ActionOf(menus::tree.MaterialMenu, choice);
   const std::int16_t value = menus::ValueOf(menus::tree.MaterialMenu, choice);
   switch (action) {
-    case MenuAction::kCoupling: simulation::SetCoupling(value); break;
-    case MenuAction::kMaterialDeviation: simulation::SetMaterialDeviation(value); break;
+    case MenuAction::kCoupling:
+      simulation::SetCoupling(static_cast<simulation::CouplingLevel>(value));
+      break;
+    case MenuAction::kMaterialDeviation:
+      simulation::SetMaterialDeviation(static_cast<simulation::MaterialDeviationKind>(value));
+      break;
     default: break;
   }
   if (choice > 0) simulation::UpdateMaterial2Couplings();

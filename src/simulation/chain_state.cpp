@@ -62,36 +62,36 @@ void Beep() {
 
 void CollisionClick() { platform::SoundFor(kClickHz, kClickMs); }
 
-void SetCoupling(int level) {
+void SetCoupling(CouplingLevel level) {
   switch (level) {
-    case 1:
+    case kCouplingSmall:
       chain.WaveCoupling1 = 0.015f;
       chain.DiffusionCoupling1 = 0.005f;
       break;
-    case 2:
+    case kCouplingMedium:
       chain.WaveCoupling1 = 0.03f;
       chain.DiffusionCoupling1 = 0.01f;
       break;
-    case 3:
+    case kCouplingLarge:
       chain.WaveCoupling1 = 0.06f;
       chain.DiffusionCoupling1 = 0.02f;
       break;
-    default: break;
+    case kCouplingOther: break;
   }
 }
 
-void SetMaterialDeviation(int kind) {
+void SetMaterialDeviation(MaterialDeviationKind kind) {
   switch (kind) {
-    case 1:
-      chain.MaterialDeviation = 1;
+    case kNoDeviation:
+      chain.MaterialDeviation = kNoDeviation;
       chain.MaterialBoundary = 1000;
       break;
-    case 2:
-      chain.MaterialDeviation = 2;
+    case kDeviationI:
+      chain.MaterialDeviation = kDeviationI;
       chain.MaterialBoundary = 40;
       break;
-    case 3:
-      chain.MaterialDeviation = 3;
+    case kDeviationII:
+      chain.MaterialDeviation = kDeviationII;
       chain.MaterialBoundary = 40;
       break;
     default: break;
@@ -100,15 +100,15 @@ void SetMaterialDeviation(int kind) {
 
 void UpdateMaterial2Couplings() {
   switch (chain.MaterialDeviation) {
-    case 1:
+    case kNoDeviation:
       chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
       chain.WaveCoupling2 = chain.WaveCoupling1;
       break;
-    case 2:
+    case kDeviationI:
       chain.DiffusionCoupling2 = chain.DiffusionCoupling1 / 2.0f;
       chain.WaveCoupling2 = chain.WaveCoupling1 / 1.5f;
       break;
-    case 3:
+    case kDeviationII:
       chain.DiffusionCoupling2 = chain.DiffusionCoupling1 / 3.0f;
       chain.WaveCoupling2 = chain.WaveCoupling1 / 2.0f;
       break;
@@ -116,7 +116,7 @@ void UpdateMaterial2Couplings() {
   }
 }
 
-int CurrentCouplingLevel() {
+CouplingLevel CurrentCouplingLevel() {
   using platform::Decimal;
   using platform::Fabs;
   static const platform::Extended kTolerance = Decimal("0.001");
@@ -124,10 +124,10 @@ int CurrentCouplingLevel() {
   static const platform::Extended kMedium = Decimal("0.03");
   static const platform::Extended kLarge = Decimal("0.06");
   const platform::Extended k = chain.WaveCoupling1;
-  if (Fabs(k - kSmall) < kTolerance) return 1;
-  if (Fabs(k - kMedium) < kTolerance) return 2;
-  if (Fabs(k - kLarge) < kTolerance) return 3;
-  return 0;
+  if (Fabs(k - kSmall) < kTolerance) return kCouplingSmall;
+  if (Fabs(k - kMedium) < kTolerance) return kCouplingMedium;
+  if (Fabs(k - kLarge) < kTolerance) return kCouplingLarge;
+  return kCouplingOther;
 }
 
 void SetChainLength(std::int16_t n) { chain.ChainLength = n; }

@@ -59,6 +59,23 @@ enum class BoundaryKind : std::uint8_t {
   kPeriodicFast = 8,  // 100 steps
 };
 
+// The coupling levels of the material menu ("klein", "mittel", "groß"); the
+// values are the menu tree's. kCouplingOther: WaveCoupling1 holds none of
+// them (a file may bring any value).
+enum CouplingLevel : std::int16_t {
+  kCouplingOther = 0,
+  kCouplingSmall = 1,
+  kCouplingMedium = 2,
+  kCouplingLarge = 3,
+};
+// How the second material differs from the first; the values are the menu
+// tree's and what a configuration file stores.
+enum MaterialDeviationKind : std::uint8_t {
+  kNoDeviation = 1,
+  kDeviationI = 2,   // from element 40 on, couplings / 2 (heat) and / 1.5 (waves)
+  kDeviationII = 3,  // from element 40 on, couplings / 3 (heat) and / 2 (waves)
+};
+
 inline constexpr std::int16_t HeatPeriodFactor = 3;
 inline constexpr std::int16_t PulseLength = 150;
 inline constexpr double Damping = 0.9999999;
@@ -86,7 +103,7 @@ struct ChainState {
   float WaveCoupling2 = 0.01f;
   float DiffusionCoupling2 = 0.01f;
   std::int16_t MaterialBoundary = 1000;  // last element of material 1
-  std::uint8_t MaterialDeviation = 1;    // 1 none, 2 deviation I, 3 deviation II
+  MaterialDeviationKind MaterialDeviation = kNoDeviation;
   BoundaryKind LeftBoundaryKind = BoundaryKind::kFixedZero;
   BoundaryKind RightBoundaryKind = BoundaryKind::kAbsorbing;
   std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
@@ -123,12 +140,13 @@ bool AllocateChain();
 void Beep();
 // The same click without the wait: it ends by itself (collisions).
 void CollisionClick();
-void SetCoupling(int level);          // 1 klein, 2 mittel, 3 groß
-void SetMaterialDeviation(int kind);  // 1 none, 2 I, 3 II
+// Other values (kCouplingOther, a number from a menu value) change nothing.
+void SetCoupling(CouplingLevel level);
+void SetMaterialDeviation(MaterialDeviationKind kind);
 void UpdateMaterial2Couplings();
-// The level SetCoupling gave WaveCoupling1 (1..3), 0 when it holds another
-// value (a file may bring any).
-int CurrentCouplingLevel();
+// The level SetCoupling gave WaveCoupling1, kCouplingOther when it holds
+// another value.
+CouplingLevel CurrentCouplingLevel();
 void SetChainLength(std::int16_t n);
 void ClearChainValues();
 // ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in

@@ -69,7 +69,7 @@ TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
   chain.ChainLength = 64;
   ClearChainValues();
   SetupDisplay();
-  SetCoupling(3);
+  SetCoupling(kCouplingLarge);
   AddBell(20);
   chain.LeftPulseCounter = PulseLength;
   DrawImage();
@@ -96,7 +96,7 @@ struct BarImages {
 
 BarImages CrossingBarImages(bool disturb) {
   SetChainLength(64);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   ClearChainValues();
   SetupDisplay();
   RedrawPlot();
@@ -212,7 +212,7 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
   for (const Case& c : {Case{64, 41}, Case{32, 0}, Case{16, 0}}) {
     SCOPED_TRACE(c.n);
     SetChainLength(c.n);
-    SetMaterialDeviation(2);
+    SetMaterialDeviation(kDeviationI);
     ClearChainValues();
     SetupDisplay();
     RedrawPlot();
@@ -234,7 +234,7 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
     std::uint8_t background, material1, material2;
   };
   AddBell(16);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   SetChainLength(64);
   for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
                         Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
@@ -265,7 +265,7 @@ TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
 
 TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   SetChainLength(64);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   SetupDisplay();
   chain.DisplayStyle = 2;
   SelectDrawChainProc();

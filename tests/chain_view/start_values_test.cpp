@@ -64,8 +64,8 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
   chain.RightBoundaryKind = BoundaryKind::kFree;
   ApplyBoundaryKinds();
-  SetCoupling(3);
-  SetMaterialDeviation(3);
+  SetCoupling(kCouplingLarge);
+  SetMaterialDeviation(kDeviationII);
   UpdateMaterial2Couplings();
   AddBell(30);
   chain.LeftPulseCounter = PulseLength;

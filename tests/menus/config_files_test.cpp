@@ -144,8 +144,8 @@ class ConfigFileTest : public ::testing::Test {
   // A state in which every stored field differs from its start value.
   static void MakeBusyState() {
     simulation::SetChainLength(64);
-    simulation::SetCoupling(3);
-    simulation::SetMaterialDeviation(2);
+    simulation::SetCoupling(simulation::kCouplingLarge);
+    simulation::SetMaterialDeviation(simulation::kDeviationI);
     simulation::UpdateMaterial2Couplings();
     simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
     simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;

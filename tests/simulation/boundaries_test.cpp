@@ -150,7 +150,7 @@ TEST_F(BoundaryTest, PulseRunsBackwardsAndEndsAtItsStart) {
 TEST_F(BoundaryTest, PulsesLastSeventyFiveAndOneHundredFiftyWaveSteps) {
   chain.ChainLength = 16;
   ResetSimulation();
-  SetCoupling(3);
+  SetCoupling(kCouplingLarge);
   UpdateMaterial2Couplings();
   chain.LeftPulseCounter = PulseLength;
   chain.RightPulseCounter = PulseLength;

@@ -87,9 +87,9 @@ TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
   };
   for (const MaterialCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.coupling << " deviation " << c.deviation);
-    SetMaterialDeviation(c.deviation);
+    SetMaterialDeviation(static_cast<MaterialDeviationKind>(c.deviation));
     UpdateMaterial2Couplings();
-    SetCoupling(c.coupling);
+    SetCoupling(static_cast<CouplingLevel>(c.coupling));
     UpdateMaterial2Couplings();
     EXPECT_EQ(chain.WaveCoupling2, c.wave2);
     EXPECT_EQ(chain.DiffusionCoupling2, c.diffusion2);

@@ -305,8 +305,8 @@ TEST_F(StepRuleTest, DeterminismHashes) {
   const auto set_up = [](CalculationMode mode) {
     chain.ChainLength = 64;
     ResetSimulation();
-    SetCoupling(2);
-    SetMaterialDeviation(2);
+    SetCoupling(kCouplingMedium);
+    SetMaterialDeviation(kDeviationI);
     UpdateMaterial2Couplings();
     Select(mode);
     chain.LeftBoundaryKind = BoundaryKind::kAbsorbing;
