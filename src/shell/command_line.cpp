@@ -47,7 +47,7 @@ void ProcessCommandLine() {
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
       run.TitleScreenEnabled = false;
-      if (menus::LoadConfig(a)) GrabPending = true;
+      if (menus::LoadConfig(a)) experiment.GrabPending = true;
     }
     if (a == "/i" || a == "/I") screen::colours.InvertColours = true;
     if (a == "/0") run.TitleScreenEnabled = false;

@@ -244,8 +244,7 @@ void ExperimentTitleAction() {
   simulation::chain_view.ClampY = std::clamp<std::int16_t>(simulation::chain_view.ClampY, 40, 450);
   screen::MouseSetPos(platform::WrapU16(simulation::chain_view.ClampX),
                       platform::WrapU16(simulation::chain_view.ClampY));
-  GrabPending = true;
-  RunExperiment();
+  RunExperiment(FirstGrip::kAtOnce);
   simulation::DrawImage();
   screen::MouseShow();
 }

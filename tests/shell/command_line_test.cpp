@@ -138,7 +138,7 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
     EXPECT_EQ(PixelAt(first_wait_pixels, t.author.left + 10, t.author.bottom - 10), 1);
     EXPECT_TRUE(screen::colours.InvertColours);
     EXPECT_EQ(screen::colours.BackgroundColor, 15) << "the display was not set up inverted";
-    EXPECT_FALSE(shell::GrabPending);
+    EXPECT_FALSE(shell::experiment.GrabPending);
     ExpectEndState();
   }
 }
@@ -170,7 +170,7 @@ TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
   ASSERT_TRUE(Run(c.args).returned);
   EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, c.steps);
-  EXPECT_EQ(shell::GrabPending, c.steps == 7);
+  EXPECT_EQ(shell::experiment.GrabPending, c.steps == 7);
   ASSERT_FALSE(first_wait_pixels.empty());
   EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), screen::BrightColor) << "no opening page";
   const int line_tops[] = {100, 180, 260, 320};
@@ -196,7 +196,7 @@ TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
   EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, 7);
-  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_TRUE(shell::experiment.GrabPending);
   EXPECT_TRUE(first_wait_pixels.empty() ||
               PixelAt(first_wait_pixels, 320, 50) != screen::BrightColor)
       << "an opening text without words";
@@ -209,7 +209,7 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
                    "e.cfg"})
                   .returned);
   EXPECT_EQ(screen::settings.StepsPerImage, 7);
-  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_TRUE(shell::experiment.GrabPending);
   EXPECT_EQ(menus::MessageWin.X2, 0) << "a message box came";
   EXPECT_EQ(platform::ParamStr(1), std::string(platform::Cp437("Grüße.cfg")));
 }
@@ -219,7 +219,7 @@ TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
   ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
   EXPECT_EQ(shell::run.TitleCycles, 0);
   EXPECT_EQ(screen::settings.StepsPerImage, 5);
-  EXPECT_FALSE(shell::GrabPending);
+  EXPECT_FALSE(shell::experiment.GrabPending);
 }
 
 // Nine words: the first eight, paired on four lines; the ninth is left out.
@@ -263,8 +263,8 @@ TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
   const auto result = scripted::Run(shell::ProgramMain);
   ASSERT_TRUE(result.script_ended);
   EXPECT_EQ(shell::run.TitleCycles, c.title_cycles);
-  EXPECT_EQ(shell::MarkerX, 10);
-  EXPECT_EQ(shell::HeldElement, 1);
+  EXPECT_EQ(shell::experiment.MarkerX, 10);
+  EXPECT_EQ(shell::experiment.HeldElement, 1);
   const int width = platform::FrameWidth();
   const std::uint8_t* pixels = platform::FramePixels();
   for (const int x : {6, 7, 8, 12, 13, 14}) {

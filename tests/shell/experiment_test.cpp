@@ -153,11 +153,11 @@ TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
 }
 
 TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
-  const auto result = Run(kEndWithLeftClick, shell::RunExperiment);
+  const auto result = Run(kEndWithLeftClick, [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_FALSE(first_image_screen.empty());
-  EXPECT_EQ(shell::HeldElement, 1);
-  EXPECT_EQ(shell::MarkerX, 10);
+  EXPECT_EQ(shell::experiment.HeldElement, 1);
+  EXPECT_EQ(shell::experiment.MarkerX, 10);
   ExpectMatchesGolden(first_image_screen, platform::FrameWidth(), platform::FrameHeight(),
                       "experiment_first_image");
 }
@@ -165,7 +165,7 @@ TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
 // A click whose press and release arrive together ends the mode like a held
 // one.
 TEST_F(ExperimentTest, AClickOfOneInstantEndsTheMode) {
-  const auto result = Run("wait 100\ndown left\nup left\n", shell::RunExperiment);
+  const auto result = Run("wait 100\ndown left\nup left\n", [] { shell::RunExperiment(); });
   EXPECT_TRUE(result.returned);
 }
 
@@ -187,7 +187,7 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   simulation::chain_view.ClampX = c.start_x;
   const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
   const auto result = Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick,
-                          shell::RunExperiment);
+                          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
 
   const std::int32_t value = c.dx * simulation::DisplayScale;
@@ -195,7 +195,7 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const int n = simulation::chain.ChainLength;
   EXPECT_EQ(simulation::chain_view.ClampIndex, i);
   EXPECT_EQ(simulation::chain_view.ClampValue, value);
-  EXPECT_EQ(shell::MarkerX, x);
+  EXPECT_EQ(shell::experiment.MarkerX, x);
   for (const ChainArray* level :
        {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev}) {
     EXPECT_EQ((*level)[i], value);
@@ -242,7 +242,7 @@ TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   simulation::chain_view.ClampX = 310;
   const auto result =
       Run(std::string("wait 50\nkey ") + c.key + "\nwait 50\ndump /dev/null\n" + kEndWithLeftClick,
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].pointer.x, c.x);
@@ -265,12 +265,25 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
     StartProgramScreen();
     simulation::ImageProc = LoggedImage;
     simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
-    shell::GrabPending = grab;
-    ASSERT_TRUE(Run(kEndWithLeftClick, shell::RunExperiment).returned);
+    shell::experiment.GrabPending = grab;
+    ASSERT_TRUE(Run(kEndWithLeftClick, [] { shell::RunExperiment(); }).returned);
     EXPECT_EQ(simulation::chain_view.ClampIndex, grab ? 16 : 0);
     EXPECT_EQ(simulation::chain_view.ClampValue, grab ? 500000 : 0);
-    EXPECT_FALSE(shell::GrabPending);
+    EXPECT_FALSE(shell::experiment.GrabPending);
   }
+}
+
+// The menu's entry grips at once whatever GrabPending held.
+TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
+  StartProgramScreen();
+  simulation::ImageProc = LoggedImage;
+  simulation::chain_view.ClampX = 315;
+  shell::experiment.GrabPending = false;
+  ASSERT_TRUE(
+      Run(kEndWithLeftClick, [] { shell::RunExperiment(shell::FirstGrip::kAtOnce); }).returned);
+  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain_view.ClampValue, 500000);
+  EXPECT_FALSE(shell::experiment.GrabPending);
 }
 
 // Leaving the band rests the chain and chooses the element under the
@@ -282,7 +295,7 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
           "move 415 400\nwait 50\ndump /dev/null\n"
           "move 415 280\nwait 50\ndump /dev/null\n" +
               std::string(kEndWithLeftClick),
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 3u);
   EXPECT_EQ(probes[0].clamp_value, 1000000);
@@ -299,7 +312,7 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
   EXPECT_EQ(probes[2].clamp_index, 21);
   EXPECT_EQ(probes[2].clamp_value, 0);
   EXPECT_TRUE(AtRest(probes[2].levels));
-  EXPECT_EQ(shell::HeldElement, 21);
+  EXPECT_EQ(shell::experiment.HeldElement, 21);
 }
 
 // With the right button held the chain runs free and the marker is gone;
@@ -310,7 +323,7 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
       Run("wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
           "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
               std::string(kEndWithLeftClick),
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 2u);
 
@@ -352,7 +365,7 @@ TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
   simulation::DrawImage();
   const auto result = Run(
       "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
-      shell::RunExperiment);
+      [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].levels[0][2], -17 * simulation::DisplayScale);
@@ -374,8 +387,8 @@ class ExperimentEndTest : public ExperimentTest, public ::testing::WithParamInte
 TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const EndCase& c = GetParam();
   simulation::chain_view.ClampX = 310;
-  const auto result =
-      Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
+  const auto result = Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script,
+                          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   EXPECT_TRUE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
                       *simulation::chain.ChainPrev2}));
