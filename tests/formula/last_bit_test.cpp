@@ -25,7 +25,6 @@ class LastBitFormulaTest : public ::testing::Test {
     formula_test::StartFormulaMachine();
     simulation::ResetChainState();
     simulation::ResetBoundaryState();
-    simulation::ResetStepRuleState();
     simulation::InitSimulation();
     ASSERT_TRUE(simulation::AllocateChain());
     simulation::ResetSimulation();
@@ -68,13 +67,13 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
   simulation::LeftBoundaryProc = NoEnd;
   simulation::RightBoundaryProc = NoEnd;
   for (const Case& c : cases) {
-    *simulation::ChainNew = {};
-    *simulation::ChainCur = {};
-    *simulation::ChainPrev = {};
+    *simulation::chain.ChainNew = {};
+    *simulation::chain.ChainCur = {};
+    *simulation::chain.ChainPrev = {};
     formula::SetFormulaText(c.formula);
     for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule();
-    for (int i = 0; i <= simulation::ChainLength; ++i) {
-      const std::int32_t value = (*simulation::ChainCur)[i];
+    for (int i = 0; i <= simulation::chain.ChainLength; ++i) {
+      const std::int32_t value = (*simulation::chain.ChainCur)[i];
       if (value != c.value) {
         ADD_FAILURE() << c.formula << ": element " << i << " is " << value << ", not " << c.value;
         break;
