@@ -9,9 +9,10 @@
 // Exact on both paths, bit for bit: + - * /, Sqrt, comparisons, negation,
 // Fabs, Trunc, NearestInteger, the conversions from the integer types, float
 // and double and to float and double, and ParseDecimal. Sin, Cos, Atan, Exp
-// and Log are the software's on both paths, correctly rounded (the C
-// library's are not: they differ in the last bit, which a result on a
-// rounding tie of an element value makes a different chain).
+// and Log are the software's on both paths, correctly rounded but for
+// results within about 2^-100 of a halfway point (docs/architecture.md);
+// the C library's are not, and a result on a rounding tie of an element
+// value made a different chain on x86.
 #pragma once
 
 #include <cfloat>

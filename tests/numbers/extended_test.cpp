@@ -577,6 +577,16 @@ TEST(ExtendedTest, FunctionsAreCorrectlyRounded) {
       {exp, "e^(ln 10.5)", bits(0x4000, 0x967CEEA58901A944ull), 0x4002, 0xA7FFFFFFFFFFFFFFull},
       {log, "ln 7", 7, 0x3FFF, 0xF913957192D2BAA3ull},
       {exp, "e^(ln 7)", bits(0x3FFF, 0xF913957192D2BAA3ull), 0x4001, 0xDFFFFFFFFFFFFFFFull},
+      // The ends of the reductions and of the range.
+      {log, "ln 1e4000", platform::Decimal("1e4000"), 0x400C, 0x8FE95C8A78A8B80Eull},
+      {log, "ln 1.4142135623730951", platform::Decimal("1.4142135623730951"), 0x3FFD,
+       0xB17217F7D1CF7EE5ull},
+      {log, "ln 0.70710678", platform::Decimal("0.70710678"), 0xBFFD, 0xB17218063BD749B6ull},
+      {log, "ln(1 + 2^-40)", Extended(1) + bits(16383 - 40, 0x8000000000000000ull), 0x3FD6,
+       0xFFFFFFFFFF800000ull},
+      {exp, "e^-11000", -11000, 0x0201, 0xA3A8BC537A427C0Full},
+      {exp, "e^11000", 11000, 0x7DFC, 0xC838961A26B2ADDAull},
+      {exp, "e^0.0054", platform::Decimal("0.0054"), 0x3FFF, 0x80B16D02720D4563ull},
   };
   for (const Case& c : cases) {
     const Extended r = c.function(c.argument);
