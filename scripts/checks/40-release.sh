@@ -132,8 +132,12 @@ printf 'wait 500\ndump loaded.json\n' >"$tmp/load.txt"
 (cd "$tmp" && /usr/bin/kavent-headless --dir "$lesson" save.txt) || fail "kavent-headless save.txt"
 (cd "$tmp" && /usr/bin/kavent-headless --dir "$lesson" load.txt -- Test.cfg) ||
   fail "kavent-headless load.txt -- Test.cfg"
+# The launcher hands some files over through a link named lesson.cfg.
+ln -s "$lesson/Test.cfg" "$tmp/lesson.cfg"
+(cd "$tmp" && /usr/bin/kavent-headless --dir "$lesson" load.txt -- "$tmp/lesson.cfg") ||
+  fail "kavent-headless load.txt -- lesson.cfg"
 # The file holds the dumped chain; a fresh start's chain is at rest, the
-# loaded one is not.
+# loaded one is not (the last load was through the link).
 python3 - "$lesson/Test.cfg" "$tmp/saved.json" "$tmp/loaded.json" <<'EOF' ||
 import json, struct, sys
 data = open(sys.argv[1], "rb").read()
