@@ -90,9 +90,26 @@ fi
 installed=true
 files="$tmp/files"
 dpkg-deb -c "$first/$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$files"
+# A slim system tells dpkg to leave out documentation (path-exclude); the
+# last rule that matches decides, as in dpkg.
+left_out_by_dpkg() {
+  local kind pattern left_out=1
+  while read -r kind pattern; do
+    # shellcheck disable=SC2053 # the pattern is a glob
+    [[ "$1" == $pattern ]] || continue
+    if [ "$kind" = path-exclude ]; then left_out=0; else left_out=1; fi
+  done < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null |
+    sed -n 's/^[[:space:]]*\(path-exclude\|path-include\)[[:space:]=]*/\1 /p')
+  return "$left_out"
+}
+left_out=0
 while read -r f; do
-  [ -e "$f" ] || fail "$f is not installed"
+  if [ ! -e "$f" ]; then
+    left_out_by_dpkg "$f" || fail "$f is not installed"
+    left_out=$((left_out + 1))
+  fi
 done <"$files"
+[ "$left_out" -eq 0 ] || echo "Note: $left_out files left out by dpkg's path-exclude"
 
 # The installed program runs a script and saves a configuration with the
 # default name; loaded again from the command line, it is the same state.
@@ -149,7 +166,9 @@ ok = ok and all(list(struct.unpack_from("<133i", data, at)) == saved[name]
 sys.exit(0 if ok and any(loaded["ChainCur"]) else 1)
 EOF
   fail "the saved Test.cfg does not hold the saved state, or it does not load"
-man -w kavent >/dev/null && man -w kavent-headless >/dev/null || fail "the manual pages"
+if [ -e /usr/share/man/man1/kavent.1.gz ]; then
+  man -w kavent >/dev/null && man -w kavent-headless >/dev/null || fail "the manual pages"
+fi
 desktop-file-validate --no-hints /usr/share/applications/kavent.desktop || fail "desktop-file-validate"
 
 echo "--- the file type"
@@ -171,11 +190,11 @@ done
 # environment and ended by their ids.
 mark="kavent-check-$$-$RANDOM"
 started() {
-  local pid
-  for pid in $(pgrep -x kavent || true); do
-    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "KAVENT_CHECK_MARK=$mark" &&
-      [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/bin/kavent ]; then
-      echo "$pid"
+  local proc
+  for proc in /proc/[0-9]*; do
+    [[ "$proc/exe" -ef /usr/bin/kavent ]] || continue
+    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qx "KAVENT_CHECK_MARK=$mark"; then
+      echo "${proc#/proc/}"
     fi
   done
 }
