@@ -22,7 +22,8 @@ dist="${KAVENT_DIST:-$root/dist}"
 work="$root/build/dist"
 jobs="${KAVENT_JOBS:-$(nproc)}"
 
-export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 

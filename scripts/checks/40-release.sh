@@ -167,21 +167,23 @@ sys.exit(0 if ok and any(loaded["ChainCur"]) else 1)
 EOF
   fail "the saved Test.cfg does not hold the saved state, or it does not load"
 if [ -e /usr/share/man/man1/kavent.1.gz ]; then
-  man -w kavent >/dev/null && man -w kavent-headless >/dev/null || fail "the manual pages"
+  if ! man -w kavent >/dev/null || ! man -w kavent-headless >/dev/null; then
+    fail "the manual pages"
+  fi
 fi
 desktop-file-validate --no-hints /usr/share/applications/kavent.desktop || fail "desktop-file-validate"
 
 echo "--- the file type"
 printf '[General]\nname=Beispiel\nsize=2810\n' >"$lesson/andere.cfg"
 cp "$lesson/Test.cfg" "$lesson/WELLE.CFG"
-type_of() { XDG_CURRENT_DESKTOP= xdg-mime query filetype "$1"; }
+type_of() { XDG_CURRENT_DESKTOP='' xdg-mime query filetype "$1"; }
 for f in Test.cfg WELLE.CFG; do
   [ "$(type_of "$lesson/$f")" = application/x-kavent-config ] ||
     fail "$f is $(type_of "$lesson/$f")"
 done
 [ "$(type_of "$lesson/andere.cfg")" != application/x-kavent-config ] ||
   fail "an INI file .cfg is taken for a configuration"
-[ "$(XDG_CURRENT_DESKTOP= xdg-mime query default application/x-kavent-config)" = kavent.desktop ] ||
+[ "$(XDG_CURRENT_DESKTOP='' xdg-mime query default application/x-kavent-config)" = kavent.desktop ] ||
   fail "kavent.desktop does not open configurations"
 
 # A double click (xdg-open, as a desktop without its own opener does it)
@@ -201,9 +203,9 @@ started() {
 # expect_start COMMAND...: COMMAND starts kavent; prints its folder and arguments.
 expect_start() {
   env KAVENT_CHECK_MARK="$mark" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DISPLAY=:0 \
-    XDG_CURRENT_DESKTOP= "$@" >/dev/null 2>&1 &
-  local pid="" i
-  for i in $(seq 100); do
+    XDG_CURRENT_DESKTOP='' "$@" >/dev/null 2>&1 &
+  local pid=""
+  for _ in $(seq 100); do
     pid="$(started)"
     [ -z "$pid" ] || break
     sleep 0.1
@@ -211,7 +213,7 @@ expect_start() {
   [ -n "$pid" ] || fail "$* started no kavent"
   echo "$(readlink "/proc/$pid/cwd")|$(tr '\0' ' ' <"/proc/$pid/cmdline")"
   kill "$pid"
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     [ -e "/proc/$pid" ] || break
     sleep 0.1
   done
