@@ -5,6 +5,7 @@
 
 #include "chain_view/display.h"
 #include "chain_view/plot_window.h"
+#include "machine/backend.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
@@ -170,6 +171,7 @@ void RunExperiment() {
       screen::MouseHide();
       DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
       simulation::ImageProc(screen::StepsPerImage, 0);
+      platform::FrameComputed();
       screen::MouseGetPos(PointerX, PointerY);
       GrabPending = true;
       screen::MouseShow();
@@ -177,6 +179,7 @@ void RunExperiment() {
       ExperimentDrag(simulation::ClampIndex, simulation::ClampValue);
       GrabPending = false;
       simulation::ImageProc(screen::StepsPerImage, 1);
+      platform::FrameComputed();
       screen::MouseHide();
       DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
       screen::MouseShow();
@@ -205,8 +208,11 @@ void RunNonstop() {
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(600, 140);
+  // An image of a chain at rest draws nothing; the run computes on, one image
+  // per refresh, all the same.
   do {
     simulation::ImageProc(screen::StepsPerImage, 0);
+    platform::FrameComputed();
     screen::MouseGetPos(PointerX, PointerY);
   } while (PointerY >= LeaveRow && !screen::MouseButtonDown() && !platform::KeyPressed());
   screen::WaitReleaseAndFlush();
