@@ -48,6 +48,10 @@ void QueueScript(std::string_view lines);
 // Parses a whole script file's text into options and commands (for
 // kavent-headless): the options come back, the commands are queued.
 Options LoadScript(std::string_view text, Options base);
+// One before-start setting given elsewhere than in a script ("mode ega", from
+// kavent-headless's --mode ega) applied to base; throws std::runtime_error
+// with the reason alone, naming no line.
+Options ApplySetting(std::string_view setting, Options base);
 
 struct RunResult {
   bool returned = false;              // the function came back by itself
