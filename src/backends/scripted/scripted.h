@@ -11,8 +11,9 @@
 // Commands run as the program polls for input. Keys, pointer moves, buttons,
 // shots and dumps take no time; "wait" holds the rest of the script back until
 // that much virtual time has passed. Virtual time advances with Delay, by a
-// small fixed amount with every input poll, and by 1/60 s whenever a changed
-// screen is shown.
+// small fixed amount with every input poll, and by 1/60 s whenever a screen
+// is shown (a changed one, or an image of the nonstop run or the experiment
+// mode).
 #pragma once
 
 #include <cstdint>
