@@ -203,16 +203,21 @@ void Redraw() {
 
 // One pass per refresh. With vsync the present has waited for the refresh;
 // where it did not (no vsync, a driver that queues frames, or nothing new to
-// present), wait out the rest of the period here.
+// present), wait out the rest of the period here. The periods follow one
+// another from the refresh that was due, not from the moment the sleep
+// ended: a wake-up that comes late on a busy machine is made up by the next,
+// shorter one, so the loop keeps its images per second.
 void PaceToRefresh() {
   std::uint64_t now = ClockUs();
+  const std::uint64_t due = state.last_present_us + state.refresh_us;
   if (state.presented && now - state.last_present_us < state.refresh_us * 3 / 4) {
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(state.last_present_us + state.refresh_us - now));
+    std::this_thread::sleep_for(std::chrono::microseconds(due - now));
     now = ClockUs();
   }
+  // Never ahead of the clock; a pass a whole period late starts afresh.
+  const bool on_time = state.presented && now >= due && now - due < state.refresh_us;
   state.presented = true;
-  state.last_present_us = now;
+  state.last_present_us = on_time ? due : now;
 }
 
 void Present(const Frame& frame) {
