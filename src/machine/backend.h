@@ -68,7 +68,8 @@ void SyncPoint(bool may_wait = true);
 // Called by a loop that computes (the nonstop run, the experiment mode) after
 // each image: the image is a frame to show, also when it changed no pixel.
 // The next sync point hands it to the backend, so the loop stays paced to one
-// image per refresh, and its polls never wait for input.
+// image per refresh, and the idle count starts afresh with every image: the
+// loop's polls never wait for input.
 void FrameComputed();
 // Called by ClockMs: a loop that reads the clock without WakeAt still gets
 // its polls woken now and then.
