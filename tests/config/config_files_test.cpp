@@ -47,10 +47,10 @@ std::int32_t KnownElement(int level, int i) {
   return (i % 2 != 0) ? -v : v;
 }
 
-// The state that tests/menus/data/known_state.cfg holds (written by
-// make_known_state.py from the layout alone).
-menus::ConfigRecord KnownState() {
-  menus::ConfigRecord r;
+// The state that known_state.cfg holds (written by make_known_state.py from
+// the layout alone).
+config::ConfigRecord KnownState() {
+  config::ConfigRecord r;
   r.StepsPerImage = 15;
   r.ChainLength = 64;
   r.DiffusionCoupling1 = 0.02f;
@@ -85,9 +85,9 @@ Bytes ReadWholeFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes KnownFile() { return ReadWholeFile(KAVENT_SOURCE_DIR "/tests/menus/data/known_state.cfg"); }
+Bytes KnownFile() { return ReadWholeFile(KAVENT_SOURCE_DIR "/tests/config/data/known_state.cfg"); }
 
-void ExpectSameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
+void ExpectSameRecord(const config::ConfigRecord& a, const config::ConfigRecord& b) {
   EXPECT_EQ(a.StepsPerImage, b.StepsPerImage);
   EXPECT_EQ(a.ChainLength, b.ChainLength);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling1),
@@ -119,7 +119,7 @@ void ExpectSameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b
   EXPECT_EQ(a.FormulaText.view(), b.FormulaText.view());
 }
 
-std::uint32_t Le(const std::array<std::uint8_t, menus::kConfigFileSize>& b, std::size_t offset,
+std::uint32_t Le(const std::array<std::uint8_t, config::kConfigFileSize>& b, std::size_t offset,
                  std::size_t size) {
   std::uint32_t v = 0;
   for (std::size_t i = size; i-- > 0;) v = (v << 8) | b[offset + i];
@@ -130,8 +130,8 @@ std::uint32_t Le(const std::array<std::uint8_t, menus::kConfigFileSize>& b, std:
 
 TEST(ConfigLayout, EncoderMatchesTheGoldenFileByteForByte) {
   const Bytes golden = KnownFile();
-  ASSERT_EQ(golden.size(), menus::kConfigFileSize);
-  const auto encoded = menus::EncodeConfig(KnownState());
+  ASSERT_EQ(golden.size(), config::kConfigFileSize);
+  const auto encoded = config::EncodeConfig(KnownState());
   for (std::size_t i = 0; i < golden.size(); ++i) {
     ASSERT_EQ(encoded[i], golden[i]) << "first difference at offset " << i;
   }
@@ -140,7 +140,7 @@ TEST(ConfigLayout, EncoderMatchesTheGoldenFileByteForByte) {
 TEST(ConfigLayout, EveryFieldSitsAtItsOffset) {
   // One distinct value per field, so a field written to a neighbour's place
   // shows up at that offset.
-  menus::ConfigRecord r;
+  config::ConfigRecord r;
   r.StepsPerImage = 0x0102;
   r.ChainLength = 0x0304;
   r.DiffusionCoupling1 = std::bit_cast<float>(0x05060708u);
@@ -168,7 +168,7 @@ TEST(ConfigLayout, EveryFieldSitsAtItsOffset) {
   r.Levels[2][1] = 0x51525354;
   r.Levels[3][64] = 0x61626364;
   r.FormulaText = "abc";
-  const auto b = menus::EncodeConfig(r);
+  const auto b = config::EncodeConfig(r);
 
   struct Field {
     const char* name;
@@ -215,17 +215,17 @@ TEST(ConfigLayout, EveryFieldSitsAtItsOffset) {
   // the formula's length are zero.
   for (std::size_t i = 50; i < 59; ++i) EXPECT_EQ(b[i], 0) << "offset " << i;
   for (std::size_t block = 0; block < 4; ++block) {
-    const std::size_t tail = menus::kConfigFirstBlock + block * menus::kConfigBlockSize + 532;
+    const std::size_t tail = config::kConfigFirstBlock + block * config::kConfigBlockSize + 532;
     for (std::size_t i = tail; i < tail + 148; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;
   }
-  for (std::size_t i = 2783; i < menus::kConfigFileSize; ++i) EXPECT_EQ(b[i], 0) << "offset " << i;
+  for (std::size_t i = 2783; i < config::kConfigFileSize; ++i) EXPECT_EQ(b[i], 0) << "offset " << i;
 }
 
 // --- Decoding ---------------------------------------------------------------
 
 TEST(ConfigDecode, GoldenFileDecodesToTheKnownState) {
-  menus::ConfigRecord r;
-  ASSERT_EQ(menus::DecodeConfig(KnownFile(), r), menus::ConfigCheck::kOk);
+  config::ConfigRecord r;
+  ASSERT_EQ(config::DecodeConfig(KnownFile(), r), config::ConfigCheck::kOk);
   ExpectSameRecord(r, KnownState());
 }
 
@@ -270,8 +270,8 @@ TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
   for (const Case& c : cases) {
     Bytes b = KnownFile();
     c.change(b);
-    menus::ConfigRecord r;
-    EXPECT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk) << c.name;
+    config::ConfigRecord r;
+    EXPECT_EQ(config::DecodeConfig(b, r), config::ConfigCheck::kOk) << c.name;
   }
 }
 
@@ -284,74 +284,74 @@ TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
   struct Case {
     const char* name;
     std::function<void(Bytes&)> change;
-    menus::ConfigCheck expected;
+    config::ConfigCheck expected;
   };
   const Case cases[] = {
-      {"empty", [](Bytes& b) { b.clear(); }, menus::ConfigCheck::kTooShort},
-      {"two bytes", [](Bytes& b) { b.resize(2); }, menus::ConfigCheck::kTooShort},
-      {"one byte short", [](Bytes& b) { b.pop_back(); }, menus::ConfigCheck::kTooShort},
-      {"first magic byte", [](Bytes& b) { b[0] = 10; }, menus::ConfigCheck::kBadMagic},
-      {"third magic byte", [](Bytes& b) { b[2] = 12; }, menus::ConfigCheck::kBadMagic},
+      {"empty", [](Bytes& b) { b.clear(); }, config::ConfigCheck::kTooShort},
+      {"two bytes", [](Bytes& b) { b.resize(2); }, config::ConfigCheck::kTooShort},
+      {"one byte short", [](Bytes& b) { b.pop_back(); }, config::ConfigCheck::kTooShort},
+      {"first magic byte", [](Bytes& b) { b[0] = 10; }, config::ConfigCheck::kBadMagic},
+      {"third magic byte", [](Bytes& b) { b[2] = 12; }, config::ConfigCheck::kBadMagic},
       {"chain of 0",
        [](Bytes& b) {
          b[7] = 0;
          b[8] = 0;
        },
-       menus::ConfigCheck::kBadChainLength},
-      {"chain of 65", [](Bytes& b) { b[7] = 65; }, menus::ConfigCheck::kBadChainLength},
-      {"chain of 64 + 256", [](Bytes& b) { b[8] = 1; }, menus::ConfigCheck::kBadChainLength},
+       config::ConfigCheck::kBadChainLength},
+      {"chain of 65", [](Bytes& b) { b[7] = 65; }, config::ConfigCheck::kBadChainLength},
+      {"chain of 64 + 256", [](Bytes& b) { b[8] = 1; }, config::ConfigCheck::kBadChainLength},
       {"material boundary 0",
        [](Bytes& b) {
          b[26] = 0;
          b[27] = 0;
        },
-       menus::ConfigCheck::kBadMaterialBoundary},
+       config::ConfigCheck::kBadMaterialBoundary},
       {"material boundary -1",
        [](Bytes& b) {
          b[26] = 0xFF;
          b[27] = 0xFF;
        },
-       menus::ConfigCheck::kBadMaterialBoundary},
+       config::ConfigCheck::kBadMaterialBoundary},
       {"NaN coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 9); },
-       menus::ConfigCheck::kBadCoupling},
+       config::ConfigCheck::kBadCoupling},
       {"infinite coupling", [&](Bytes& b) { std::copy(inf.begin(), inf.end(), b.begin() + 13); },
-       menus::ConfigCheck::kBadCoupling},
+       config::ConfigCheck::kBadCoupling},
       {"negative coupling", [&](Bytes& b) { std::copy(neg.begin(), neg.end(), b.begin() + 17); },
-       menus::ConfigCheck::kBadCoupling},
+       config::ConfigCheck::kBadCoupling},
       {"NaN in the last coupling",
        [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
-       menus::ConfigCheck::kBadCoupling},
+       config::ConfigCheck::kBadCoupling},
       {"0 steps per image",
        [](Bytes& b) {
          b[5] = 0;
          b[6] = 0;
        },
-       menus::ConfigCheck::kBadStepsPerImage},
+       config::ConfigCheck::kBadStepsPerImage},
       {"101 steps per image",
        [](Bytes& b) {
          b[5] = 101;
          b[6] = 0;
        },
-       menus::ConfigCheck::kBadStepsPerImage},
+       config::ConfigCheck::kBadStepsPerImage},
       {"-1 steps per image",
        [](Bytes& b) {
          b[5] = 0xFF;
          b[6] = 0xFF;
        },
-       menus::ConfigCheck::kBadStepsPerImage},
+       config::ConfigCheck::kBadStepsPerImage},
       {"32767 steps per image",
        [](Bytes& b) {
          b[5] = 0xFF;
          b[6] = 0x7F;
        },
-       menus::ConfigCheck::kBadStepsPerImage},
+       config::ConfigCheck::kBadStepsPerImage},
   };
   for (const Case& c : cases) {
     Bytes b = KnownFile();
     c.change(b);
-    menus::ConfigRecord r;
+    config::ConfigRecord r;
     r.ChainLength = 77;  // a marker the decoder must not overwrite
-    EXPECT_EQ(menus::DecodeConfig(b, r), c.expected) << c.name;
+    EXPECT_EQ(config::DecodeConfig(b, r), c.expected) << c.name;
     EXPECT_EQ(r.ChainLength, 77) << c.name;
   }
 }
@@ -360,8 +360,8 @@ TEST(ConfigDecode, FormulaLengthAboveThirtyIsCut) {
   Bytes b = KnownFile();
   b[2779] = 255;
   for (std::size_t i = 2780; i < 2810; ++i) b[i] = static_cast<std::uint8_t>('a' + (i - 2780) % 26);
-  menus::ConfigRecord r;
-  ASSERT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk);
+  config::ConfigRecord r;
+  ASSERT_EQ(config::DecodeConfig(b, r), config::ConfigCheck::kOk);
   EXPECT_EQ(r.FormulaText.view(), "abcdefghijklmnopqrstuvwxyzabcd");
 }
 
@@ -374,23 +374,57 @@ TEST(ConfigDecode, TheSecondExperimentFlagIsTheOneThatCounts) {
     Bytes b = KnownFile();
     b[47] = c.at47;
     b[48] = c.at48;
-    menus::ConfigRecord r;
-    ASSERT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk);
+    config::ConfigRecord r;
+    ASSERT_EQ(config::DecodeConfig(b, r), config::ConfigCheck::kOk);
     EXPECT_EQ(r.StartInExperimentMode, c.expected) << int{c.at47} << "," << int{c.at48};
   }
 }
 
 TEST(ConfigDecode, EncodeThenDecodeGivesTheSameRecord) {
-  menus::ConfigRecord r = KnownState();
+  config::ConfigRecord r = KnownState();
   r.ChainLength = 16;
   r.StartInExperimentMode = false;
   r.StartInNonstopMode = true;
   r.MonoDisplay = true;
   r.FormulaText = "";
-  menus::ConfigRecord back;
-  const auto bytes = menus::EncodeConfig(r);
-  ASSERT_EQ(menus::DecodeConfig(bytes, back), menus::ConfigCheck::kOk);
+  config::ConfigRecord back;
+  const auto bytes = config::EncodeConfig(r);
+  ASSERT_EQ(config::DecodeConfig(bytes, back), config::ConfigCheck::kOk);
   ExpectSameRecord(back, r);
+}
+
+// --- The save variants -------------------------------------------------------
+
+TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
+  struct Case {
+    const char* name;
+    config::SaveVariant variant;
+    bool experiment_before, nonstop_before;
+    bool experiment, nonstop;
+  };
+  // The experiment variant leaves the nonstop flag as the program holds it.
+  const Case cases[] = {
+      {"plain", config::SaveVariant::kPlain, true, true, false, false},
+      {"experiment", config::SaveVariant::kForExperiment, false, false, true, false},
+      {"experiment keeps nonstop", config::SaveVariant::kForExperiment, false, true, true, true},
+      {"nonstop", config::SaveVariant::kForNonstop, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    config::ApplyConfig(KnownState());
+    screen::settings.StartInExperimentMode = c.experiment_before;
+    screen::settings.StartInNonstopMode = c.nonstop_before;
+    const config::ConfigRecord r =
+        config::CaptureForSaving(c.variant, platform::String30("y + k*(dr-dl)"));
+    EXPECT_EQ(r.StartInExperimentMode, c.experiment) << c.name;
+    EXPECT_EQ(r.StartInNonstopMode, c.nonstop) << c.name;
+    EXPECT_EQ(r.FormulaText.view(), "y + k*(dr-dl)") << c.name;
+    // Capturing for a file changes nothing in the program.
+    EXPECT_EQ(screen::settings.StartInExperimentMode, c.experiment_before) << c.name;
+    EXPECT_EQ(config::StoredFormulaText.view(), KnownState().FormulaText.view()) << c.name;
+    EXPECT_EQ(r.BoundaryPeriod, KnownState().BoundaryPeriod) << c.name;
+  }
+  screen::ResetRunSettings();
+  config::ResetCodecState();
 }
 
 // --- Saving and loading on the machine ---------------------------------------
@@ -439,6 +473,10 @@ class ConfigFileTest : public ::testing::Test {
     return result;
   }
 
+  // The save dialog with the stored globals as they stand (StoredFormulaText
+  // as the formula, the start flags as set).
+  static void SaveAsItStands() { menus::SaveRecord(config::CaptureConfig()); }
+
   // Loads under a script that closes a message box, if one comes.
   static bool Load(const std::string& name) {
     bool loaded = false;
@@ -450,7 +488,7 @@ class ConfigFileTest : public ::testing::Test {
   // The dispatch's order after a load from the file list: the rule set-up
   // resets phases that the second load restores.
   static void InstallLoadedState() {
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
   }
 
@@ -477,36 +515,36 @@ class ConfigFileTest : public ::testing::Test {
 
   // What a load must leave alone when it refuses a file.
   struct Snapshot {
-    std::array<std::uint8_t, menus::kConfigFileSize> stored;
+    std::array<std::uint8_t, config::kConfigFileSize> stored;
     void (*draw)();
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
   static Snapshot TakeSnapshot() {
-    return {menus::EncodeConfig(menus::CaptureConfig()), simulation::DrawChainProc};
+    return {config::EncodeConfig(config::CaptureConfig()), simulation::DrawChainProc};
   }
 
   // A state in which every stored field differs from its start value.
   static void MakeBusyState() {
     simulation::SetChainLength(64);
-    simulation::SetCoupling(3);
-    simulation::SetMaterialDeviation(2);
+    simulation::SetCoupling(simulation::kCouplingLarge);
+    simulation::SetMaterialDeviation(simulation::kDeviationI);
     simulation::UpdateMaterial2Couplings();
-    simulation::LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
-    simulation::RightBoundaryKind = simulation::BoundaryKind::kFree;
-    simulation::DisplayStyle = 2;
+    simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
+    simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;
+    simulation::chain.DisplayStyle = 2;
     simulation::SelectDrawChainProc();
     simulation::SetupDisplay();
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
     simulation::AddBell(20);
-    simulation::RightPulseCounter = simulation::PulseLength;
-    screen::StepsPerImage = 15;
-    screen::AltImageMode = true;
-    screen::MonoDisplay = true;
-    screen::StartInExperimentMode = false;
-    screen::StartInNonstopMode = true;
-    menus::StoredFormulaText = "y + k*(dr-dl)";
-    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::StepsPerImage, 0);
+    simulation::chain.RightPulseCounter = simulation::PulseLength;
+    screen::settings.StepsPerImage = 15;
+    screen::settings.AltImageMode = true;
+    screen::colours.MonoDisplay = true;
+    screen::settings.StartInExperimentMode = false;
+    screen::settings.StartInNonstopMode = true;
+    config::StoredFormulaText = "y + k*(dr-dl)";
+    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::settings.StepsPerImage, 0);
   }
 
   std::filesystem::path dir_;
@@ -517,7 +555,7 @@ constexpr std::uint16_t kNotAConfigBoxRight = 100 + 8 * 27 + 40;
 
 TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   platform::SetViewPort(10, 10, 50, 50, true);
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
 
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Test.cfg"});
   const Bytes bytes = ReadWholeFile(Path("Test.cfg").string());
@@ -525,7 +563,7 @@ TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   EXPECT_EQ(bytes[0], 11);
   EXPECT_EQ(bytes[1], 11);
   EXPECT_EQ(bytes[2], 11);
-  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig());
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
   // The dialog was asked for on the whole screen, which stays selected.
   platform::ViewPortType view;
@@ -549,7 +587,7 @@ TEST_F(ConfigFileTest, TheNameBoxIsPaperWhiteOnColourAndBlackOnTwoColours) {
     platform::SetFillStyle(platform::kSolidFill, platform::GetMaxColor() == 1 ? 1 : 4);
     platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
     const std::string shot = Path("box.png").string();
-    RunScript("wait 10\nshot " + shot + "\nkey Esc", menus::SaveConfig);
+    RunScript("wait 10\nshot " + shot + "\nkey Esc", SaveAsItStands);
     const auto image = golden::ReadPng(shot);
     ASSERT_TRUE(image.has_value());
     // Inside the double frame, above the prompt of the box at (100, 120).
@@ -570,7 +608,7 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
   };
   for (const auto& c : cases) {
     for (const std::string& name : DirectoryNames()) std::filesystem::remove_all(Path(name));
-    RunScript(c.script, menus::SaveConfig);
+    RunScript(c.script, SaveAsItStands);
     platform::FlushKeyBuffer();
     const std::vector<std::string> expected =
         c.file ? std::vector<std::string>{c.file} : std::vector<std::string>{};
@@ -580,11 +618,11 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
 
 TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   MakeBusyState();
-  RunScript("key Enter", menus::SaveConfig);
-  const auto saved = menus::CaptureConfig();
+  RunScript("key Enter", SaveAsItStands);
+  const auto saved = config::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(screen::StepsPerImage, 0);
-  const auto next = menus::EncodeConfig(menus::CaptureConfig());
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  const auto next = config::EncodeConfig(config::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
   simulation_test::ResetSimulationModules();
@@ -595,12 +633,12 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   ASSERT_TRUE(Load("Test.cfg"));
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));
-  ExpectSameRecord(menus::CaptureConfig(), saved);
+  ExpectSameRecord(config::CaptureConfig(), saved);
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 
   simulation::SetupChainPlot();
-  simulation::NextImage(screen::StepsPerImage, 0);
-  const auto continued = menus::EncodeConfig(menus::CaptureConfig());
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  const auto continued = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(continued, next);
 }
 
@@ -608,8 +646,8 @@ TEST_F(ConfigFileTest, LoadingTheGoldenFileSetsTheGlobals) {
   WriteFile("KNOWN.CFG", KnownFile());
   simulation::DrawChainProc = nullptr;
   ASSERT_TRUE(Load("KNOWN.CFG"));
-  ExpectSameRecord(menus::CaptureConfig(), KnownState());
-  EXPECT_EQ(menus::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
+  ExpectSameRecord(config::CaptureConfig(), KnownState());
+  EXPECT_EQ(config::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 }
 
@@ -627,7 +665,7 @@ TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
     WriteFile("style.cfg", b);
     simulation::DrawChainProc = nullptr;
     ASSERT_TRUE(Load("style.cfg"));
-    EXPECT_EQ(simulation::DisplayStyle, c.style);
+    EXPECT_EQ(simulation::chain.DisplayStyle, c.style);
     EXPECT_EQ(simulation::DrawChainProc, c.expected) << int{c.style};
   }
 }
@@ -693,7 +731,7 @@ TEST_F(ConfigFileTest, AHugeFileLoadsAsItsFirstBytesWithoutBeingReadWhole) {
   WriteFile("huge.cfg", KnownFile());
   std::filesystem::resize_file(Path("huge.cfg"), std::uintmax_t{4} << 30);
   ASSERT_TRUE(Load("huge.cfg"));
-  ExpectSameRecord(menus::CaptureConfig(), KnownState());
+  ExpectSameRecord(config::CaptureConfig(), KnownState());
 }
 
 TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
@@ -702,7 +740,7 @@ TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
   const fs::perms read_only =
       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   fs::permissions(Path("Test.cfg"), read_only);
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()), KnownFile());
   EXPECT_EQ(fs::status(Path("Test.cfg")).permissions() & fs::perms::all, read_only);
@@ -714,10 +752,10 @@ TEST_F(ConfigFileTest, SavingOntoALinkReplacesTheLinkedFile) {
   fs::create_directory(Path("lessons"));
   WriteFile("lessons/wave.cfg", Bytes(100, 0xAA));
   fs::create_symlink("lessons/wave.cfg", Path("Test.cfg"));
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
   EXPECT_TRUE(fs::is_symlink(Path("Test.cfg")));
-  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(ReadWholeFile(Path("lessons/wave.cfg").string()),
             Bytes(expected.begin(), expected.end()));
 }
@@ -726,7 +764,7 @@ TEST_F(ConfigFileTest, AFailedRenameKeepsWhatWasThere) {
   // Test.cfg is a directory with a file in it: no file can replace it.
   std::filesystem::create_directory(Path("Test.cfg"));
   WriteFile("Test.cfg/keep", Bytes{1, 2, 3});
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
   EXPECT_TRUE(std::filesystem::is_directory(Path("Test.cfg")));
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg/keep").string()), (Bytes{1, 2, 3}));
@@ -745,7 +783,7 @@ TEST_F(ConfigFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   rlimit small = old_limit;
   small.rlim_cur = 1000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::sigaction(SIGXFSZ, &old_action, nullptr);
 
@@ -756,7 +794,7 @@ TEST_F(ConfigFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
 
 TEST_F(ConfigFileTest, AnExistingFileIsReplaced) {
   WriteFile("Test.cfg", Bytes(5000, 0xAA));
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()).size(), 2810u);
   EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
 }
