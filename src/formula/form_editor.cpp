@@ -256,7 +256,6 @@ void InitForm(FormRecord& form, std::string_view initial_line) {
 
 void DrawForm(FormRecord& form) {
   platform::Assert(form.Line != nullptr, "the form has a line to edit");
-  const platform::TextEntry typing;
   form_ = &form;
   form_colours.FormBackColor = form.DrawBackColor;
   form_colours.FormTextColor = form.DrawTextColor;
