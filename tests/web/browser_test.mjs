@@ -379,10 +379,10 @@ try {
     const told = await page.$eval('#status', (s) => s.textContent);
     await page.click('#shot');
     await sleep(300);
-    check(told === 'fehlt.cfg konnte nicht geladen werden.' &&
-          (await page.$eval('#status', (s) => s.textContent)) === '',
+    const after = await page.$eval('#status', (s) => s.textContent);
+    check(told === 'fehlt.cfg konnte nicht geladen werden.' && after === '',
           `a ?cfg= file that cannot be fetched stays named in the bar until the next page ` +
-          `action: "${told}"`);
+          `action: "${told}", then "${after}"`);
   } finally {
     server.close();
   }
