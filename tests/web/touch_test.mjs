@@ -9,7 +9,8 @@
 // placed by a tap; images are stepped with the on-screen "+"; a nonstop run
 // starts and stops; a drag pushes the gripped element in the experiment
 // mode; a configuration is saved under a name typed into the text box that
-// brings up the device's keyboard, and is there after a reload.
+// brings up the device's keyboard, and is there after a reload. The page as
+// each device shows it stays in WORK-DIR as DEVICE-page.png.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -149,6 +150,7 @@ try {
     page.on('pageerror', (e) => errors.push(e.message));
     await open(page);
     const name = deviceName.replace(/ /g, '-');
+    await page.screenshot({ path: path.join(workDir, `${name}-page.png`) });
     check(await page.$eval('#keys', (k) => !k.hidden && k.getBoundingClientRect().height > 0),
           `${deviceName}: the on-screen keys are shown`);
     const layout = await page.evaluate(() => {
