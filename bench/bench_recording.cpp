@@ -59,16 +59,16 @@ void BM_NonstopImage(benchmark::State& state) {
     return;
   }
   const bool recording = state.range(0) != 0;
-  if (recording) simulation::StartImageRecording();
+  if (recording) recording::StartImageRecording();
   // Past the image limit, so that dropping the oldest is part of the cost.
-  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages + 100; ++k) NonstopImage();
   for (auto _ : state) {
     NonstopImage();
     benchmark::ClobberMemory();
   }
-  state.counters["images_kept"] = static_cast<double>(simulation::RecordedImageCount());
-  state.counters["picture_kib"] = static_cast<double>(simulation::RecordedPictureBytes()) / 1024.0;
-  simulation::ResetRecordingState();
+  state.counters["images_kept"] = static_cast<double>(recording::RecordedImageCount());
+  state.counters["picture_kib"] = static_cast<double>(recording::RecordedPictureBytes()) / 1024.0;
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_NonstopImage)->ArgName("recording")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -81,14 +81,14 @@ void BM_NonstopRecordingOverhead(benchmark::State& state) {
     state.SkipWithError("no chain");
     return;
   }
-  simulation::StartImageRecording();
-  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  recording::StartImageRecording();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages + 100; ++k) NonstopImage();
   constexpr int kBlock = 50;
   double off_s = 0;
   double on_s = 0;
   std::int64_t blocks = 0;
   const auto block = [](bool recording) {
-    simulation::RecordingRunning = recording;
+    recording::Recording.RecordingRunning = recording;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kBlock; ++k) NonstopImage();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,7 +102,7 @@ void BM_NonstopRecordingOverhead(benchmark::State& state) {
   state.counters["off_us"] = off_s / images * 1e6;
   state.counters["on_us"] = on_s / images * 1e6;
   state.counters["extra_pct"] = (on_s / off_s - 1.0) * 100.0;
-  simulation::ResetRecordingState();
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_NonstopRecordingOverhead)->Unit(benchmark::kMicrosecond);
@@ -112,17 +112,18 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
     state.SkipWithError("no chain");
     return;
   }
-  simulation::StartImageRecording();
+  recording::StartImageRecording();
   for (int k = 0; k < 1000; ++k) NonstopImage();
-  simulation::StopImageRecording();
+  recording::StopImageRecording();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kavent-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string error;
   for (auto _ : state) {
-    const bool ok = simulation::WriteRecordingCsv((dir / "run.csv").string(), error) &&
-                    simulation::WriteSpaceTimeDiagram((dir / "run-xt.png").string(), error) &&
-                    simulation::WriteRecordingGif((dir / "run.gif").string(), error);
+    const bool ok = recording::WriteRecordingCsv((dir / "run.csv").string(), false, error) &&
+                    recording::WritePlot(recording::DrawSpaceTimeDiagram(),
+                                         (dir / "run-xt.png").string(), error) &&
+                    recording::WriteRecordingGif((dir / "run.gif").string(), error);
     if (!ok) {
       state.SkipWithError(error.c_str());
       break;
@@ -131,7 +132,7 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
   state.counters["gif_kib"] =
       static_cast<double>(std::filesystem::file_size(dir / "run.gif")) / 1024.0;
   std::filesystem::remove_all(dir);
-  simulation::ResetRecordingState();
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_WriteRecordingFiles)->Unit(benchmark::kMillisecond);

@@ -42,7 +42,7 @@ class RecordingTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
-    simulation::ResetRecordingState();
+    recording::ResetRecordingState();
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -225,8 +225,8 @@ TEST_F(RecordingTest, SpaceTimeDiagramOfAShortPulse) {
   const auto result = RunProgram(script);
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
   ASSERT_EQ(simulation::ChainLength, 16);
-  ASSERT_EQ(simulation::RecordedImageCount(), 12u);
-  const simulation::SpaceTimeDiagram diagram = simulation::DrawSpaceTimeDiagram();
+  ASSERT_EQ(recording::RecordedImageCount(), 12u);
+  const recording::Plot diagram = recording::DrawSpaceTimeDiagram();
   ExpectMatchesGolden(diagram.rgb, diagram.width, diagram.height, "space_time_pulse16");
 }
 
@@ -239,9 +239,12 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated());
   simulation::LeftPulseCounter = 150;
-  simulation::StartImageRecording();
+  // A lower bound than the program's, so that the test stays quick.
+  constexpr std::size_t kLimit = 2000;
+  recording::Recording.max_images = kLimit;
+  recording::StartImageRecording();
   std::vector<std::uint64_t> screens;  // a hash of the screen after each image
-  const std::size_t total = simulation::kMaxRecordedImages + 150;
+  const std::size_t total = kLimit + 150;
   for (std::size_t k = 0; k < total; ++k) {
     simulation::NextImage(5, 0);
     // Far outside the screen on both sides, once: the diagram clips it.
@@ -250,33 +253,33 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
     screens.push_back(ScreenHash(platform::FramePixels(), 640 * 480));
     platform::Delay(20);  // the program's clock moves on: a picture every other image
   }
-  ASSERT_EQ(simulation::RecordedImageCount(), simulation::kMaxRecordedImages);
-  EXPECT_EQ(simulation::DroppedImageCount(), 150u);
-  EXPECT_EQ(simulation::RecordedImageAt(0).number, 151u);
-  EXPECT_EQ(simulation::RecordedImageAt(simulation::kMaxRecordedImages - 1).number, total);
+  ASSERT_EQ(recording::RecordedImageCount(), kLimit);
+  EXPECT_EQ(recording::DroppedImageCount(), 150u);
+  EXPECT_EQ(recording::RecordedImageAt(0).number, 151u);
+  EXPECT_EQ(recording::RecordedImageAt(kLimit - 1).number, total);
   int pictures = 0;
-  for (std::size_t k = 0; k < simulation::RecordedImageCount(); ++k) {
+  for (std::size_t k = 0; k < recording::RecordedImageCount(); ++k) {
     std::vector<std::uint8_t> pixels;
     int width = 0;
     int height = 0;
-    if (!simulation::RecordedPicture(k, pixels, width, height)) continue;
+    if (!recording::RecordedPicture(k, pixels, width, height)) continue;
     ++pictures;
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 480);
-    const std::uint32_t number = simulation::RecordedImageAt(k).number;
+    const std::uint32_t number = recording::RecordedImageAt(k).number;
     ASSERT_EQ(ScreenHash(pixels.data(), pixels.size()), screens[number - 1])
         << "picture of image " << number;
   }
-  EXPECT_GE(pictures, static_cast<int>(simulation::kMaxRecordedImages / 3));
-  EXPECT_LT(simulation::RecordedPictureBytes(), std::size_t{2} << 20);
+  EXPECT_GE(pictures, static_cast<int>(kLimit / 3));
+  EXPECT_LT(recording::RecordedPictureBytes(), std::size_t{2} << 20);
 
-  simulation::StopImageRecording();
+  recording::StopImageRecording();
   // The whole run, thinned evenly to a readable height.
-  const simulation::SpaceTimeDiagram diagram = simulation::DrawSpaceTimeDiagram();
+  const recording::Plot diagram = recording::DrawSpaceTimeDiagram();
   EXPECT_GT(diagram.width, 640);
   EXPECT_LT(diagram.height, 900);
   std::string error;
-  EXPECT_TRUE(simulation::WriteRecordingGif(Path("long.gif"), error)) << error;
+  EXPECT_TRUE(recording::WriteRecordingGif(Path("long.gif"), error)) << error;
 }
 
 TEST_F(RecordingTest, AFailedWriteIsReportedAndKeepsTheRecording) {
@@ -290,8 +293,8 @@ TEST_F(RecordingTest, AFailedWriteIsReportedAndKeepsTheRecording) {
     EXPECT_NE(failure.find(missing), std::string::npos) << failure;
   }
   // The recording went on, and the file written after the failures has it.
-  EXPECT_TRUE(simulation::RecordingRunning);
-  EXPECT_EQ(simulation::RecordedImageCount(), 3u);
+  EXPECT_TRUE(recording::Recording.RecordingRunning);
+  EXPECT_EQ(recording::RecordedImageCount(), 3u);
   const std::string csv = ReadText(Path("b.csv"));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // header and two images
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -316,7 +319,7 @@ TEST_F(RecordingTest, RecordingChangesNothingTheProgramComputesOrShows) {
     const auto result = RunProgram(kPulseFromTheLeft + (record ? "record start\n" : "") + images);
     ASSERT_TRUE(result.failures.empty()) << result.failures.front();
     if (record) {
-      EXPECT_GT(simulation::RecordedImageCount(), 30u);
+      EXPECT_GT(recording::RecordedImageCount(), 30u);
     }
     dumps.push_back(shell::ProgramStateJson());
     screens.push_back(scripted::Screenshot());

@@ -21,6 +21,7 @@
 #include "machine/dos/mouse_driver.h"
 #include "machine/encode/png.h"
 #include "machine/graphics/graphics.h"
+#include "recording/recorder.h"
 
 namespace platform::sdl {
 
@@ -382,29 +383,28 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
-// F12 starts a recording; pressed again, it stops it and writes the three
-// files into the current directory. A file that cannot be written is
-// reported on the terminal; the program goes on as it was.
+// F12 starts a recording; pressed again, it stops it and writes its files
+// (recording::kOfferedFiles) into the current directory. A file that cannot
+// be written is reported on the terminal; the program goes on as it was.
 void ToggleRecording() {
-  if (!RecordingActive()) {
-    StartRecording();
-    if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
+  if (!recording::RecordingActive()) {
+    recording::StartRecording();
+    if (recording::RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
     return;
   }
-  StopRecording();
+  recording::StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
-  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif"});
-  const std::pair<RecordingFile, std::string> files[] = {
-      {RecordingFile::kCsv, base + ".csv"},
-      {RecordingFile::kSpaceTime, base + "-xt.png"},
-      {RecordingFile::kGif, base + ".gif"}};
-  for (const auto& [file, name] : files) {
+  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif", "-energie.png"});
+  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+    const std::string name = base + offered.suffix;
     std::string error;
-    if (!WriteRecording(file, name, error)) {
+    if (!recording::WriteRecording(offered.file, name, {}, error)) {
       std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
                    error.c_str());
     }
   }
+  const std::string note = recording::DroppedImagesNote();
+  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
 }
 
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
