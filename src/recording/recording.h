@@ -163,8 +163,8 @@ std::size_t RecordedBytes();
 // --- The files (recording_files.cpp, recording_plots.cpp) ---------------------
 // One row per image: image number, seconds, ChainNew of each element in value
 // units, then the same in whole pixels of the bar display (value div
-// DisplayScale). Dot decimals, comma separated; german: decimal commas,
-// semicolon separated. Images folded into one give its row and one for the
+// DisplayScale). Dot decimals, comma separated; german: semicolon separated,
+// the seconds with a decimal comma and in quotes. Images folded into one give its row and one for the
 // last of them.
 std::string RecordingCsv(bool german = false);
 

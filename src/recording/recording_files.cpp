@@ -116,7 +116,11 @@ std::string RecordingCsv(bool german) {
   const auto row = [&](const RecordedImage& image, std::uint32_t number, std::uint64_t time_us) {
     AppendNumber(out, number);
     out += cell;
+    // In quotes: a spreadsheet that also splits at commas (LibreOffice's
+    // import does by default) keeps the number whole.
+    if (german) out += '"';
     AppendSeconds(out, time_us, decimal_sign);
+    if (german) out += '"';
     const auto n = static_cast<std::size_t>(image.chain_length);
     // A shorter chain (the length was changed during the recording) leaves
     // its last cells empty.
