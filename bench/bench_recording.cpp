@@ -2,7 +2,9 @@
 // image, as RunNonstop does it (image, pointer poll, button and key checks:
 // the scripted machine shows a frame at each poll), with recording off and on
 // in one run; the target is at most 5 % more time per image. And writing the
-// three files of 1000 recorded images of 64 elements; the target is < 1 s.
+// files of 1000 recorded images of 64 elements (table, diagram, animation,
+// probe, energy); the target is < 1 s. The recording keeps ten minutes at 60
+// images a second (36,000 images): recording_mib is what they hold.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -68,6 +70,7 @@ void BM_NonstopImage(benchmark::State& state) {
   }
   state.counters["images_kept"] = static_cast<double>(recording::RecordedImageCount());
   state.counters["picture_kib"] = static_cast<double>(recording::RecordedPictureBytes()) / 1024.0;
+  state.counters["recording_mib"] = static_cast<double>(recording::RecordedBytes()) / (1 << 20);
   recording::ResetRecordingState();
   simulation::ResetChainState();
 }
@@ -120,10 +123,14 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   std::string error;
   for (auto _ : state) {
-    const bool ok = recording::WriteRecordingCsv((dir / "run.csv").string(), false, error) &&
-                    recording::WritePlot(recording::DrawSpaceTimeDiagram(),
-                                         (dir / "run-xt.png").string(), error) &&
-                    recording::WriteRecordingGif((dir / "run.gif").string(), error);
+    const bool ok =
+        recording::WriteRecordingCsv((dir / "run.csv").string(), false, error) &&
+        recording::WritePlot(recording::DrawSpaceTimeDiagram(), (dir / "run-xt.png").string(),
+                             error) &&
+        recording::WriteRecordingGif((dir / "run.gif").string(), error) &&
+        recording::WritePlot(recording::DrawProbePlot({8, 32, 56}),
+                             (dir / "run-probe.png").string(), error) &&
+        recording::WritePlot(recording::DrawEnergyPlot(), (dir / "run-energy.png").string(), error);
     if (!ok) {
       state.SkipWithError(error.c_str());
       break;

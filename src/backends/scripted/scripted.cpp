@@ -347,12 +347,28 @@ std::string_view WithoutComment(std::string_view rest) {
   return rest;
 }
 
-// A decimal number with a dot or a comma; false when the word is none.
+// A decimal number with a dot or a comma (digits, at most one decimal
+// sign); false when the word is none.
 bool DecimalWord(const std::string& word, double& value) {
-  std::string text = word;
-  std::replace(text.begin(), text.end(), ',', '.');
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  value = 0;
+  double unit = 0;  // the place of the next digit after the sign
+  bool digits = false;
+  for (const char ch : word) {
+    if (ch >= '0' && ch <= '9') {
+      digits = true;
+      if (unit == 0) {
+        value = value * 10 + (ch - '0');
+      } else {
+        value += (ch - '0') * unit;
+        unit /= 10;
+      }
+    } else if ((ch == '.' || ch == ',') && unit == 0) {
+      unit = 0.1;
+    } else {
+      return false;
+    }
+  }
+  return digits;
 }
 
 // record start|stop, record csv FILE [de], record xt FILE [SCALE],
@@ -397,7 +413,11 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
     --name_words;
   } else if (c.file == RecordingFile::kSpaceTime) {
     double scale = 0;
-    if (!trailing().empty() && DecimalWord(trailing(), scale)) {
+    const std::string last = trailing();
+    if (!last.empty() && (last[0] == '-' || last[0] == '+') && DecimalWord(last.substr(1), scale)) {
+      Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + last + "'");
+    }
+    if (!last.empty() && DecimalWord(last, scale)) {
       if (!(scale > 0) || scale > 1000) {
         Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + trailing() + "'");
       }
