@@ -164,8 +164,8 @@ std::size_t RecordedBytes();
 // One row per image: image number, seconds, ChainNew of each element in value
 // units, then the same in whole pixels of the bar display (value div
 // DisplayScale). Dot decimals, comma separated; german: semicolon separated,
-// the seconds with a decimal comma and in quotes. Images folded into one give its row and one for the
-// last of them.
+// the seconds with a decimal comma and in quotes. Images folded into one give its row and one for
+// the last of them.
 std::string RecordingCsv(bool german = false);
 
 // A picture of the worksheet plots, 0xRRGGBB.

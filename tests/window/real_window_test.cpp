@@ -564,8 +564,9 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
 }
 
 // F12 starts a recording (the title says so), F12 again stops it and writes
-// the table, the diagram and the animation into the program's directory.
-TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
+// the table, the diagram, the animation and the energy into the program's
+// directory.
+TEST_F(RealWindow, F12RecordsTheImagesAndWritesItsFiles) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
   // The experiment mode draws an image every refresh.
@@ -579,8 +580,9 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
   std::filesystem::path csv;
   std::filesystem::path diagram;
   std::filesystem::path gif;
+  std::filesystem::path energy;
   const auto until = std::chrono::steady_clock::now() + 5s;
-  while ((csv.empty() || diagram.empty() || gif.empty()) &&
+  while ((csv.empty() || diagram.empty() || gif.empty() || energy.empty()) &&
          std::chrono::steady_clock::now() < until) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
@@ -588,24 +590,32 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
       if (name.ends_with("-xt.png")) diagram = entry.path();
       if (name.ends_with(".csv")) csv = entry.path();
       if (name.ends_with(".gif")) gif = entry.path();
+      if (name.ends_with("-energie.png")) energy = entry.path();
     }
-    if (csv.empty() || diagram.empty() || gif.empty()) std::this_thread::sleep_for(50ms);
+    if (csv.empty() || diagram.empty() || gif.empty() || energy.empty()) {
+      std::this_thread::sleep_for(50ms);
+    }
   }
   ASSERT_FALSE(csv.empty()) << "no kavent-*.csv";
   ASSERT_FALSE(diagram.empty()) << "no kavent-*-xt.png";
   ASSERT_FALSE(gif.empty()) << "no kavent-*.gif";
-  // The three share one time-stamped name.
+  ASSERT_FALSE(energy.empty()) << "no kavent-*-energie.png";
+  // The four share one time-stamped name.
   const std::string stem = csv.stem().string();
   EXPECT_EQ(diagram.filename().string(), stem + "-xt.png");
   EXPECT_EQ(gif.filename().string(), stem + ".gif");
+  EXPECT_EQ(energy.filename().string(), stem + "-energie.png");
 
   std::ifstream in(csv);
   std::string header;
   std::getline(in, header);
   EXPECT_TRUE(header.starts_with("Bild,Zeit_s,1,2,")) << header;
-  int rows = 0;
-  for (std::string line; std::getline(in, line);) ++rows;
-  EXPECT_GT(rows, 10) << "a second of the experiment mode gives tens of images";
+  // The chain rests: its images change nothing and are folded into the
+  // first, but they count.
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line;
+  EXPECT_GT(std::stoi(last.substr(0, last.find(','))), 10)
+      << "a second of the experiment mode gives tens of images";
   const std::optional<Image> picture = ReadPng(diagram);
   ASSERT_TRUE(picture.has_value());
   EXPECT_GT(picture->width, kPictureWidth);
