@@ -147,8 +147,8 @@ void MeasureEnergy(RecordedImage& image) {
                     image.calc_mode == CalculationMode::kWaveBackwards;
   if (!wave) return;
   const ChainArray& now = *ChainNew;
-  const ChainArray& before = *ChainPrev;
-  const int first = FixedKind(image.left_kind) && LeftPulseCounter <= 0 ? 1 : 0;
+  const ChainArray& before = *chain.ChainPrev;
+  const int first = FixedKind(image.left_kind) && chain.LeftPulseCounter <= 0 ? 1 : 0;
   const int last = image.chain_length + (image.right_kind == BoundaryKind::kAbsorbing ? 1 : 0);
   double kinetic = 0;
   for (int i = first; i <= last; ++i) {
@@ -183,10 +183,10 @@ void RecordImage() {
   if (!Recording.RecordingRunning) return;
   AssertChainAllocated();
   const int n = BoundedChainLength();
-  const std::int16_t steps = screen::StepsPerImage;
+  const std::int16_t steps = screen::settings.StepsPerImage;
   kept.steps += static_cast<std::uint64_t>(std::max<std::int16_t>(steps, 0));
   const std::uint64_t now_us = ClockUs() - kept.start_us;
-  const ChainArray& chain = *ChainNew;
+  const ChainArray& drawn = *ChainNew;
   const bool heat = CalcMode == CalculationMode::kHeat;
 
   // The same chain as the image before: the image counts, but is folded into
@@ -197,7 +197,7 @@ void RecordImage() {
         last.chain_length == n && last.calc_mode == CalcMode &&
         last.material_boundary == MaterialBoundary && last.left_kind == LeftBoundaryKind &&
         last.right_kind == RightBoundaryKind && last.steps_per_image == steps &&
-        std::equal(last.values.begin(), last.values.end(), chain.values.begin() + 2) &&
+        std::equal(last.values.begin(), last.values.end(), drawn.values.begin() + 2) &&
         std::equal(last.columns.begin(), last.columns.end(), ChainPoints.begin(),
                    [](std::int16_t column, const platform::PointType& p) {
                      return column == static_cast<std::int16_t>(p.x + p.y);
@@ -234,13 +234,13 @@ void RecordImage() {
   image.material_boundary = MaterialBoundary;
   image.left_kind = LeftBoundaryKind;
   image.right_kind = RightBoundaryKind;
-  image.coupling1 = heat ? DiffusionCoupling1 : WaveCoupling1;
-  image.coupling2 = heat ? DiffusionCoupling2 : WaveCoupling2;
+  image.coupling1 = heat ? chain.DiffusionCoupling1 : chain.WaveCoupling1;
+  image.coupling2 = heat ? chain.DiffusionCoupling2 : chain.WaveCoupling2;
   image.values.resize(static_cast<std::size_t>(n));
   image.columns.resize(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
-    image.values[k] = chain[i];
+    image.values[k] = drawn[i];
     image.columns[k] = static_cast<std::int16_t>(ChainPoints[k].x + ChainPoints[k].y);
   }
   MeasureEnergy(image);

@@ -228,7 +228,7 @@ TEST_F(RecordingTest, SpaceTimeDiagramOfAShortPulse) {
   script += program_test::Repeat("key +\nwait 50\n", 12);
   const auto result = RunProgram(script);
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
-  ASSERT_EQ(simulation::ChainLength, 16);
+  ASSERT_EQ(simulation::chain.ChainLength, 16);
   ASSERT_EQ(recording::RecordedImageCount(), 12u);
   const recording::Plot diagram = recording::DrawSpaceTimeDiagram();
   ExpectMatchesGolden(diagram.rgb, diagram.width, diagram.height, "space_time_pulse16");
@@ -242,7 +242,7 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   shell::StartMachineAndChain();
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::LeftPulseCounter = 150;
+  simulation::chain.LeftPulseCounter = 150;
   // A lower bound than the program's, so that the test stays quick.
   constexpr std::size_t kLimit = 2000;
   recording::Recording.max_images = kLimit;
@@ -252,8 +252,8 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   for (std::size_t k = 0; k < total; ++k) {
     simulation::NextImage(5, 0);
     // Far outside the screen on both sides, once: the diagram clips it.
-    if (k == 10) (*simulation::ChainNew)[3] = -2000000000;
-    if (k == 11) (*simulation::ChainNew)[3] = 2000000000;
+    if (k == 10) (*simulation::chain.ChainNew)[3] = -2000000000;
+    if (k == 11) (*simulation::chain.ChainNew)[3] = 2000000000;
     screens.push_back(ScreenHash(platform::FramePixels(), 640 * 480));
     platform::Delay(20);  // the program's clock moves on: a picture every other image
   }
@@ -555,8 +555,9 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
   for (int i = -1; i <= 33; ++i) {
     const double d = (i - 12) / 3.0;
     const auto v = static_cast<std::int32_t>(simulation::W1 / 4 * std::exp(-d * d));
-    for (simulation::ChainArray* level : {simulation::ChainNew, simulation::ChainCur,
-                                          simulation::ChainPrev, simulation::ChainPrev2}) {
+    for (simulation::ChainArray* level :
+         {simulation::ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev,
+          simulation::chain.ChainPrev2}) {
       (*level)[i] = v;
     }
   }
