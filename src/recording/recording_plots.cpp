@@ -246,9 +246,8 @@ std::string SettingsLine(std::size_t count) {
 std::vector<std::string> Notes(const Span& span) {
   std::vector<std::string> notes;
   if (DroppedImageCount() > 0) {
-    notes.push_back(Cp437("Die Aufnahme beginnt hier mit Bild " +
-                          std::to_string(RecordedImageAt(0).number) + ": die " +
-                          std::to_string(DroppedImageCount()) +
+    notes.push_back(Cp437("Aufnahme ab Bild " + std::to_string(RecordedImageAt(0).number) +
+                          "; die " + std::to_string(DroppedImageCount()) +
                           " Bilder davor sind verworfen (Speichergrenze)."));
   }
   if (span.length_changed) {

@@ -739,7 +739,8 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   EXPECT_LT(recording::RecordedBytes(), std::size_t{96} << 20);
   const recording::Plot diagram = recording::DrawSpaceTimeDiagram();
   const auto image = plot_reader::FromPlot(diagram.width, diagram.height, diagram.rgb);
-  EXPECT_TRUE(Contains(image, "Die Aufnahme beginnt hier mit Bild 101: die 100 Bilder davor"));
+  EXPECT_TRUE(Contains(
+      image, "Aufnahme ab Bild 101; die 100 Bilder davor sind verworfen (Speichergrenze)."));
   EXPECT_TRUE(Contains(image, "Bild 101 bis 36100"));
 }
 
