@@ -189,14 +189,16 @@ void RecordImage() {
   const ChainArray& drawn = *ChainNew;
   const bool heat = CalcMode == CalculationMode::kHeat;
 
-  // The same chain as the image before: the image counts, but is folded into
-  // that one. (Its picture would be the same too.)
+  // The same chain as the image before, and sooner than a display shows
+  // images: the image counts, but is folded into that one. (Its picture
+  // would be the same too.)
   if (kept.count > 0) {
     RecordedImage& last = Image(kept.count - 1);
     const bool same =
-        last.chain_length == n && last.calc_mode == CalcMode &&
-        last.material_boundary == MaterialBoundary && last.left_kind == LeftBoundaryKind &&
-        last.right_kind == RightBoundaryKind && last.steps_per_image == steps &&
+        now_us - last.last_time_us < kFoldWithinUs && last.chain_length == n &&
+        last.calc_mode == CalcMode && last.material_boundary == MaterialBoundary &&
+        last.left_kind == LeftBoundaryKind && last.right_kind == RightBoundaryKind &&
+        last.steps_per_image == steps &&
         std::equal(last.values.begin(), last.values.end(), drawn.values.begin() + 2) &&
         std::equal(last.columns.begin(), last.columns.end(), ChainPoints.begin(),
                    [](std::int16_t column, const platform::PointType& p) {

@@ -7,7 +7,9 @@
 // it on or off.
 //
 // An image that changed nothing (the same chain as the image before, a chain
-// at rest) is folded into the one before: it counts, but takes no room.
+// at rest) and came less than kFoldWithinUs after it is folded into the one
+// before: it counts, but takes no room. The scripted machine draws thousands
+// of them a second; a display at 60 images a second never does.
 //
 // Memory is bounded: the last kMaxRecordedImages images are kept (ten
 // minutes at 60 images a second), and the distinct screen rows of their
@@ -40,6 +42,7 @@ inline constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 // A picture is kept for the first image in each 40 ms of the program's
 // clock: the animation shows 25 pictures a second at most.
 inline constexpr std::uint64_t kPictureIntervalUs = 40000;
+inline constexpr std::uint64_t kFoldWithinUs = 10000;
 
 struct RecordedImage {
   std::uint32_t number = 0;        // 1 for the first image of the recording
