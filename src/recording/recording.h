@@ -8,8 +8,9 @@
 //
 // An image that changed nothing (the same chain as the image before, a chain
 // at rest) and came less than kFoldWithinUs after it is folded into the one
-// before: it counts, but takes no room. The scripted machine draws thousands
-// of them a second; a display at 60 images a second never does.
+// before: it counts, but takes no room, so that a loop drawing a resting
+// chain faster than a display shows it cannot push the start out. Images at
+// 60 a second are never folded.
 //
 // Memory is bounded: the last kMaxRecordedImages images are kept (ten
 // minutes at 60 images a second), and the distinct screen rows of their

@@ -744,32 +744,50 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   EXPECT_TRUE(Contains(image, "Bild 101 bis 36100"));
 }
 
-// A chain at rest draws thousands of images on the scripted machine that
-// change nothing: they are counted, but the recording keeps its start.
+// A chain at rest in a nonstop run of 30 s: its images are all recorded
+// from the start on, one per refresh.
 TEST_F(RecordingTest, ARestingChainKeepsTheRecordingsStart) {
   const auto result = RunProgram(kLeaveExperiment + "record start\n" + Choose(A::kNonstopRun) +
-                                 "wait 30000\nkey Space\nwait 100\nrecord stop\nrecord csv " +
-                                 Path("rest.csv") + "\nrecord xt " + Path("rest.png") + "\n");
+                                 "wait 30000\nkey Space\nwait 100\nrecord stop\n");
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
   ASSERT_GE(recording::RecordedImageCount(), 1u);
   EXPECT_EQ(recording::DroppedImageCount(), 0u);
-  const recording::RecordedImage& first = recording::RecordedImageAt(0);
   const recording::RecordedImage& last =
       recording::RecordedImageAt(recording::RecordedImageCount() - 1);
-  EXPECT_EQ(first.number, 1u);
-  EXPECT_GT(last.LastNumber(), 5000u);  // images of 30 s, most of them folded
-  EXPECT_LT(recording::RecordedImageCount(), 100u);
+  EXPECT_EQ(recording::RecordedImageAt(0).number, 1u);
+  EXPECT_GT(last.LastNumber(), 30u * 50u);
   EXPECT_GE(last.last_time_us, 29u * 1000000u);
-  // The table: one row for an image and one for the last folded into it.
-  const std::string csv = ReadText(Path("rest.csv"));
-  std::istringstream rows(csv);
+}
+
+// Images that changed nothing and came sooner than a display shows images
+// are counted but folded into the one before: the table gives the first and
+// the last of them.
+TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
+  scripted::InstallMachine();
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
+  ASSERT_TRUE(simulation::ChainAllocated());
+  recording::StartImageRecording();
+  constexpr std::uint32_t kImages = 50000;  // more than the recording keeps
+  for (std::uint32_t k = 0; k < kImages; ++k) simulation::NextImage(5, 0);
+  ASSERT_EQ(recording::RecordedImageCount(), 1u);
+  EXPECT_EQ(recording::DroppedImageCount(), 0u);
+  EXPECT_EQ(recording::RecordedImageAt(0).number, 1u);
+  EXPECT_EQ(recording::RecordedImageAt(0).LastNumber(), kImages);
+  EXPECT_EQ(recording::RecordedImageAt(0).last_step, 5u * kImages);
+  // A change ends the fold.
+  (*simulation::ChainNew)[5] = simulation::W1;
+  simulation::NextImage(0, 0);
+  EXPECT_EQ(recording::RecordedImageCount(), 2u);
+  EXPECT_EQ(recording::RecordedImageAt(1).number, kImages + 1);
+  std::istringstream rows(recording::RecordingCsv());
   std::string line;
   std::getline(rows, line);
   std::vector<std::string> numbers;
   while (std::getline(rows, line)) numbers.push_back(Split(line, ',')[0]);
-  ASSERT_FALSE(numbers.empty());
-  EXPECT_EQ(numbers.front(), "1");
-  EXPECT_EQ(numbers.back(), std::to_string(last.LastNumber()));
+  EXPECT_EQ(numbers,
+            (std::vector<std::string>{"1", std::to_string(kImages), std::to_string(kImages + 1)}));
 }
 
 // The length changes during the recording: the table keeps every image, the
