@@ -271,9 +271,8 @@ try {
   await page.mouse.up();
   await sleep(300);
   await press(page, [...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(6)]);
-  const syncedBefore = await page.evaluate(() => KaventPage.synced || 0);
   await press(page, ['Enter'], 400);
-  await page.waitForFunction((n) => (KaventPage.synced || 0) > n, { timeout: 5000 }, syncedBefore)
+  await page.waitForFunction(() => FS.readdir('/kavent').includes('Test.cfg'), { timeout: 5000 })
     .catch(() => {});
   check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
         'saving writes Test.cfg into the program directory');
