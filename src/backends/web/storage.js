@@ -185,7 +185,10 @@ var KaventStorage = (function () {
   // caller writes the folder's file after that, so nothing is in the folder
   // that the storage refused.
   storage.keep = function (name, bytes) {
-    if (!storage.available) return Promise.resolve(true);
+    if (!storage.available) {
+      changedHere();
+      return Promise.resolve(true);
+    }
     return serial(async () => {
       const stamp = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
       try {
