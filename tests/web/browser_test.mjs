@@ -370,8 +370,33 @@ try {
   await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
   await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
   check(await page.evaluate(() => KaventPage.exitCode === 0 &&
-                                  !document.getElementById('ended').hidden),
-        'E N D E shows the end text with exit code 0');
+                                  !document.getElementById('ended').hidden &&
+                                  document.getElementById('ended-recording').hidden),
+        'E N D E shows the end text with exit code 0, and no recording');
+
+  // Ending while a recording runs: its files are offered before a fresh start.
+  await open(page);
+  await page.click('#record');
+  await sleep(300);
+  await press(page, ['+', '+', '+'], 200);
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
+  await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
+  const atEnd = await page.evaluate(() => {
+    const buttons = [...document.querySelectorAll('#ended-files button')];
+    const restart = document.getElementById('restart');
+    return {
+      shown: !document.getElementById('ended-recording').hidden,
+      names: buttons.map((b) => b.textContent),
+      before: buttons.every((b) => b.compareDocumentPosition(restart) & Node.DOCUMENT_POSITION_FOLLOWING),
+      offered: KaventPage.offered.map((f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11))]),
+    };
+  });
+  check(atEnd.shown && atEnd.before && atEnd.names.length === 2 &&
+        atEnd.names[0].endsWith('.csv') && atEnd.names[1].endsWith('-xt.png') &&
+        JSON.stringify(atEnd.offered.map((f) => f[0])) === JSON.stringify(atEnd.names) &&
+        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('\x89PNG'),
+        'E N D E while recording offers the table and the diagram before "Neu starten": ' +
+        JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
 } catch (error) {

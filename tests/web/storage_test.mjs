@@ -333,20 +333,32 @@ async function refusedSave(way, kind, pictures) {
   try {
     const setup = kind === 'quota' ? null : failingStorage;
     const page = await newPage(browser, null);
+    const origin = way === 'http' ? httpOrigin : 'file://';
+    let client = null;
     if (kind === 'quota') {
-      const client = await page.target().createCDPSession();
-      await client.send('Storage.overrideQuotaForOrigin',
-                        { origin: way === 'http' ? httpOrigin : 'file://', quotaSize: 20 * 1024 });
+      client = await page.target().createCDPSession();
+      await client.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 20 * 1024 });
     } else {
       await page.evaluateOnNewDocument(setup, kind, false);
     }
     await open(page, url);
-    // Three uploads first: a record costs the storage about 3.2 kB, so that
-    // with 20 kB the third save is the first one refused.
+    // Uploads first, until the storage has room for two and a half saves:
+    // the third save is then the first one refused. (A record costs the
+    // storage about 3.2 kB; chromium's count of what is used varies a little.)
     const uploads = {};
-    for (const n of [1, 2, 3]) {
-      uploads[`U${n}.cfg`] = randomBytes(2810, 10 + n);
-      await upload(page, `U${n}.cfg`, uploads[`U${n}.cfg`]);
+    if (kind === 'quota') {
+      const RECORD = 3222;
+      const room = async () => {
+        const r = await client.send('Storage.getUsageAndQuota', { origin });
+        return r.quota - r.usage;
+      };
+      for (let n = 1; n < 10; ++n) {
+        const left = await room();
+        if (left < 2.6 * RECORD) break;
+        const size = left >= 3.5 * RECORD ? 2810 : Math.round(left - 2.5 * RECORD);
+        uploads[`U${n}.cfg`] = randomBytes(size, 10 + n);
+        await upload(page, `U${n}.cfg`, uploads[`U${n}.cfg`]);
+      }
     }
     await press(page, ['Escape']);
     const first = await programSave(page, 'S001');
