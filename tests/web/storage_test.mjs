@@ -175,8 +175,10 @@ async function upload(page, name, bytes) {
                              { timeout: 5000 });
   return page.$eval('#status', (s) => s.textContent);
 }
-// The page's delete control on the chosen name; confirmed or not.
-async function deleteFile(page, name, confirm = true) {
+// The page's delete control on the chosen name, answered 'yes', 'no' or
+// with Esc.
+async function deleteFile(page, name, answer = 'yes') {
+  const confirm = answer === 'yes';
   await page.bringToFront();
   await page.hover('#files');
   await sleep(200);
@@ -184,7 +186,11 @@ async function deleteFile(page, name, confirm = true) {
   await page.click('#delete');
   const question = await page.$eval('#delete-ask', (a) => (a.hidden ? '' : a.textContent));
   await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-  await page.click(confirm ? '#delete-yes' : '#delete-no');
+  if (answer === 'escape') {
+    await page.keyboard.press('Escape');
+  } else {
+    await page.click(confirm ? '#delete-yes' : '#delete-no');
+  }
   if (confirm) {
     await page.waitForFunction(() => document.getElementById('status').textContent !== '',
                                { timeout: 5000 });
@@ -265,10 +271,26 @@ async function severalPages(way) {
     await sleep(300);
     await deleteFile(c, 'Drei.cfg');  // saved by the first page
     delete expected['Drei.cfg'];
-    await deleteFile(c, 'Hoch.cfg', false);
-    check((await listed(c)).includes('Hoch.cfg'), `${way}: "Nein" keeps the file`);
+    for (const answer of ['no', 'escape']) {
+      await deleteFile(c, 'Hoch.cfg', answer);
+      check((await listed(c)).includes('Hoch.cfg') &&
+            (await c.$eval('#delete-ask', (a) => a.hidden)),
+            `${way}: answered with ${answer === 'no' ? '"Nein"' : 'Esc'}, the question keeps the file`);
+    }
     await saved(a, 'Vier', 2);
     await saved(b, 'Vier', 3);  // the later save of the same name
+    // The first page's "Herunterladen" gives the second page's later save.
+    const downloads = path.join(workDir, `downloads-${way}`);
+    fs.mkdirSync(downloads, { recursive: true });
+    const cdp = await a.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await a.bringToFront();
+    await a.select('#files', 'Vier.cfg');
+    await a.click('#download');
+    const got = path.join(downloads, 'Vier.cfg');
+    for (let t = 0; t < 50 && !fs.existsSync(got); ++t) await sleep(100);
+    check(fs.existsSync(got) && same([...fs.readFileSync(got)], expected['Vier.cfg']),
+          `${way}: a download gives the file as another page saved it last`);
     await saved(c, 'Fuenf', 1);
     // A save after the other pages deleted: the first page knew Zwei and
     // Drei, and must not bring them back.

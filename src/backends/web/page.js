@@ -291,11 +291,16 @@ var KaventPage = (function () {
   fileSelect.addEventListener('focus', relist);
   fileSelect.addEventListener('mouseenter', relist);
   document.getElementById('download').addEventListener('click', async () => {
-    await KaventStorage.refresh();
-    listFiles();
     const name = fileSelect.value;
     if (name) {
-      download(name, FS.readFile(DIR + '/' + name), 'application/octet-stream');
+      // As saved last, by whichever page.
+      await KaventStorage.refresh();
+      listFiles();
+      if (cfgNames().includes(name)) {
+        download(name, FS.readFile(DIR + '/' + name), 'application/octet-stream');
+      } else {
+        status.textContent = 'Nicht mehr gespeichert: ' + name;
+      }
     } else {
       status.textContent = NOTHING_SAVED;
     }
