@@ -36,7 +36,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const server = http.createServer((request, response) => {
   const known = new URL(request.url, 'http://x').pathname === '/kavent.html';
   response.writeHead(known ? 200 : 404, { 'Content-Type': 'text/html' });
-  response.end(known ? fs.readFileSync(htmlPath) : undefined);
+  response.end(known ? fs.readFileSync(htmlPath) : '<!doctype html><title>none</title>');
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const httpOrigin = `http://127.0.0.1:${server.address().port}`;
@@ -489,6 +489,55 @@ async function reloadDuringSave(way) {
   }
 }
 
+// --- The files the page kept before, in Emscripten's IDBFS --------------------------
+// IDBFS's database as that page left it: the folder and two files.
+function writeIdbfs(files) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('/kavent', 21);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      const store = tx.objectStore('FILE_DATA');
+      store.put({ timestamp: new Date(), mode: 0o40777 }, '/kavent');
+      for (const [name, bytes] of Object.entries(files)) {
+        store.put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(bytes) },
+                  '/kavent/' + name);
+      }
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onabort = () => reject(tx.error);
+    };
+    request.onerror = () => reject(request.error);
+  });
+}
+async function bringsOverIdbfs(way) {
+  const browser = await launch();
+  try {
+    const old = { 'Alt.cfg': randomBytes(2810, 7), 'Zwei.cfg': randomBytes(2810, 8) };
+    const page = await newPage(browser, null);
+    // Any page of the same origin.
+    const blank = path.join(workDir, 'blank.html');
+    fs.writeFileSync(blank, '<!doctype html><title>blank</title>');
+    await page.goto(way === 'http' ? httpOrigin + '/blank.html' : pathToFileURL(blank).href);
+    await page.evaluate(writeIdbfs, old);
+    await open(page, WAYS[way]);
+    let state = await holds(page, old);
+    check(state.ok, `${way}: the files of IDBFS are brought over: ${state.said}`);
+    await press(page, ['Escape']);
+    const alt = await programSave(page, 'Alt', 0);
+    await deleteFile(page, 'Zwei.cfg');
+    await page.reload();
+    await started(page);
+    state = await holds(page, { 'Alt.cfg': alt });
+    check(state.ok && !same(alt, old['Alt.cfg']),
+          `${way}: only once: a later save stays, a deleted file stays deleted: ${state.said}`);
+  } finally {
+    await finish(browser);
+  }
+}
+
 // --- Asking to keep the storage; nothing to download --------------------------------
 function persistAnswer(granted) {
   window.persistCalls = 0;
@@ -540,6 +589,7 @@ try {
     if (wanted(`${way} no storage errors`)) await noStorage(way, 'errors');
     if (wanted(`${way} reload`)) await reloadDuringSave(way);
     if (wanted(`${way} keeping`)) await keepingAndNothing(way);
+    if (wanted(`${way} idbfs`)) await bringsOverIdbfs(way);
   }
   check(errors.length === 0, 'no errors in the pages' + (errors.length ? ': ' + errors.join('; ') : ''));
 } catch (error) {

@@ -8,6 +8,11 @@ var KaventStorage = (function () {
   'use strict';
   const DB_NAME = 'kavent';
   const STORE = 'files';
+  const META = 'meta';  // what this storage has done once
+  // The page before kept the folder in Emscripten's IDBFS, a database named
+  // after the folder; its files are brought over once.
+  const IDBFS_DB = '/kavent';
+  const BROUGHT_OVER = 'idbfs-brought-over';
   // A storage that does not answer fails the save instead of holding the program.
   const TIMEOUT_MS = 10000;
   const storage = {
@@ -40,7 +45,10 @@ var KaventStorage = (function () {
   function open() {
     return new Promise((resolve, reject) => {
       const request = indexedDB.open(DB_NAME, 1);
-      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+      request.onupgradeneeded = () => {
+        request.result.createObjectStore(STORE);
+        request.result.createObjectStore(META);
+      };
       request.onsuccess = () => {
         const d = request.result;
         // A newer page's upgrade, or the browser clearing the storage.
@@ -60,14 +68,15 @@ var KaventStorage = (function () {
     if (!db) db = await withTimeout(open());
     return db;
   }
-  // One transaction, settled when it has committed (or failed).
-  async function transact(mode, work) {
+  // One transaction, settled when it has committed (or failed); work gets
+  // the transaction and a function for the result.
+  async function transact(mode, work, stores = STORE) {
     for (let attempt = 0;; ++attempt) {
       const d = await connection();
       let tx;
       try {
         // 'strict': committed means on disk, so a save outlives a closed browser.
-        tx = d.transaction(STORE, mode, { durability: 'strict' });
+        tx = d.transaction(stores, mode, { durability: 'strict' });
       } catch (error) {
         // A connection the browser closed (cleared storage): opened once more.
         if (db === d) db = null;
@@ -76,7 +85,7 @@ var KaventStorage = (function () {
       }
       return withTimeout(new Promise((resolve, reject) => {
         let result;
-        work(tx.objectStore(STORE), (value) => { result = value; });
+        work(tx, (value) => { result = value; });
         tx.oncomplete = () => resolve(result);
         tx.onabort = () => reject(tx.error || new Error('the storage refused'));
       }));
@@ -84,9 +93,9 @@ var KaventStorage = (function () {
   }
 
   function readAll() {
-    return transact('readonly', (store, give) => {
+    return transact('readonly', (tx, give) => {
       const records = [];
-      const request = store.openCursor();
+      const request = tx.objectStore(STORE).openCursor();
       request.onsuccess = () => {
         const cursor = request.result;
         if (!cursor) {
@@ -155,10 +164,82 @@ var KaventStorage = (function () {
       .then((granted) => { if (!granted) refused(); }, refused);
   }
 
+  function newStamp() {
+    return Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+  }
+
+  // The files of IDBFS's database, as [name, bytes]; none when there is no
+  // such database (it is not created by looking).
+  function readIdbfsFiles() {
+    return new Promise((resolve) => {
+      const request = indexedDB.open(IDBFS_DB);
+      request.onupgradeneeded = () => request.transaction.abort();
+      request.onerror = () => resolve([]);
+      request.onsuccess = () => {
+        const old = request.result;
+        if (!old.objectStoreNames.contains('FILE_DATA')) {
+          old.close();
+          resolve([]);
+          return;
+        }
+        const files = [];
+        const tx = old.transaction('FILE_DATA', 'readonly');
+        const cursor = tx.objectStore('FILE_DATA').openCursor();
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) return;
+          const key = String(c.key);
+          const v = c.value;
+          const name = key.slice(IDBFS_DB.length + 1);
+          if (key.startsWith(IDBFS_DB + '/') && plainName(name) && v && v.contents &&
+              (v.mode & 0o170000) === 0o100000) {
+            files.push([name, new Uint8Array(v.contents)]);
+          }
+          c.continue();
+        };
+        tx.oncomplete = () => {
+          old.close();
+          resolve(files);
+        };
+        tx.onabort = () => {
+          old.close();
+          resolve([]);
+        };
+      };
+    });
+  }
+  // Once, in one transaction: a file of the same name stored since stays.
+  // The old database is left as it is.
+  async function bringOverIdbfs() {
+    const done = await transact('readonly', (tx, give) => {
+      const request = tx.objectStore(META).get(BROUGHT_OVER);
+      request.onsuccess = () => give(request.result === true);
+    }, META);
+    if (done) return;
+    const files = await withTimeout(readIdbfsFiles());
+    await transact('readwrite', (tx) => {
+      const store = tx.objectStore(STORE);
+      for (const file of files) {
+        const request = store.add({ bytes: file[1], stamp: newStamp() }, file[0]);
+        request.onerror = (e) => {
+          e.preventDefault();  // there already: not an abort
+          e.stopPropagation();
+        };
+      }
+      tx.objectStore(META).put(true, BROUGHT_OVER);
+    }, [STORE, META]);
+  }
+
   // Before the program starts: the stored files into the folder. A storage
   // that cannot be opened leaves a folder in memory only, and the bar says so.
   storage.start = async function () {
     try {
+      try {
+        await bringOverIdbfs();
+      } catch (error) {
+        // Tried again at the next start; the storage itself may still work.
+        console.error('kavent: the files of the page before cannot be brought over:', error);
+      }
       apply(await readAll());
       storage.available = true;
     } catch (error) {
@@ -190,9 +271,10 @@ var KaventStorage = (function () {
       return Promise.resolve(true);
     }
     return serial(async () => {
-      const stamp = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+      const stamp = newStamp();
       try {
-        await transact('readwrite', (store) => store.put({ bytes: bytes, stamp: stamp }, name));
+        await transact('readwrite',
+                       (tx) => tx.objectStore(STORE).put({ bytes: bytes, stamp: stamp }, name));
       } catch (error) {
         console.error('kavent: the browser refused to store ' + name + ':', error);
         return false;
@@ -216,7 +298,7 @@ var KaventStorage = (function () {
     return serial(async () => {
       if (storage.available) {
         try {
-          await transact('readwrite', (store) => store.delete(name));
+          await transact('readwrite', (tx) => tx.objectStore(STORE).delete(name));
         } catch (error) {
           console.error('kavent: the browser refused to delete ' + name + ':', error);
           return false;
