@@ -294,7 +294,8 @@ async function severalPages(way) {
     await saved(c, 'Fuenf', 1);
     // A save after the other pages deleted: the first page knew Zwei and
     // Drei, and must not bring them back.
-    await saved(a, 'Sechs', 1);
+    // With characters of the program's name set that are not letters.
+    await saved(a, 'S\\[^_]', 1);
 
     for (const [label, page] of [['first', a], ['second', b], ['third', c]]) {
       await page.bringToFront();

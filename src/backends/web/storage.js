@@ -109,8 +109,9 @@ var KaventStorage = (function () {
   }
 
   function path(name) { return storage.dir + '/' + name; }
+  // A name in the folder itself; the program's names may hold a backslash.
   function plainName(name) {
-    return /^[^\/\\]+$/.test(name) && name !== '.' && name !== '..';
+    return /^[^\/]+$/.test(name) && name !== '.' && name !== '..';
   }
   // The records into the folder: new and changed files written, files that
   // another page deleted removed; files the storage never held stay.
