@@ -11,9 +11,11 @@ target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONM
                     -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
-kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine)
+kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
-# page.js first: the others extend the KaventPage it makes.
+# storage.js first (the files' own store), then page.js; the others extend
+# the KaventPage page.js makes.
+set(KAVENT_WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
 set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_view.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js)
@@ -25,10 +27,12 @@ target_link_libraries(kavent PRIVATE kavent_web kavent_shell)
 # Asyncify lets the program's polling loops sleep in the browser's event loop.
 target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
                     -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-                    -lidbfs.js --shell-file ${KAVENT_WEB_SHELL} ${KAVENT_WEB_PRE_JS}
+                    --shell-file ${KAVENT_WEB_SHELL} "SHELL:--pre-js ${KAVENT_WEB_STORAGE_JS}"
+                    ${KAVENT_WEB_PRE_JS}
                     -sEXPORTED_FUNCTIONS=_main
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS)
-set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS})
+set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS}
+                                                    ${KAVENT_WEB_STORAGE_JS})
 find_program(KAVENT_NODE node REQUIRED)
 add_custom_command(TARGET kavent POST_BUILD
                    COMMAND ${KAVENT_NODE} ${CMAKE_SOURCE_DIR}/src/backends/web/lift_wasm.mjs

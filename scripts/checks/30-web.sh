@@ -3,9 +3,10 @@
 # node. The node machine must give the native one's shots, dumps and saved
 # files byte for byte over tests/web/scripts/; the page must pass the
 # real-browser tests in chromium (tests/web/*_test.mjs): the lesson, the
-# picture's place at common sizes and device scales, touch on emulated
-# tablets and a phone, the mouse's reach; and the nonstop run must show at
-# least 55 images a second with the CPU slowed down four times.
+# saved files (storage_test.mjs), the picture's place at common sizes and
+# device scales, touch on emulated tablets and a phone, the mouse's reach;
+# and the nonstop run must show at least 55 images a second with the CPU
+# slowed down four times.
 #
 #   KAVENT_JOBS  parallel build jobs
 set -euo pipefail
@@ -37,3 +38,7 @@ node tests/web/aim_test.mjs build/web/kavent.html
 
 echo "--- the nonstop run with the CPU slowed down four times"
 node tests/web/throttled_nonstop.mjs build/web/kavent.html 4
+
+echo "--- the page's saved files in chromium"
+node tests/web/storage_test.mjs build/web/kavent.html build/release/kavent-headless \
+  build/web/storage

@@ -282,9 +282,8 @@ try {
   await page.mouse.up();
   await sleep(300);
   await press(page, [...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(6)]);
-  const syncedBefore = await page.evaluate(() => KaventPage.synced || 0);
   await press(page, ['Enter'], 400);
-  await page.waitForFunction((n) => (KaventPage.synced || 0) > n, { timeout: 5000 }, syncedBefore)
+  await page.waitForFunction(() => FS.readdir('/kavent').includes('Test.cfg'), { timeout: 5000 })
     .catch(() => {});
   check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
         'saving writes Test.cfg into the program directory');
@@ -325,14 +324,35 @@ try {
   check((await page.$eval('#record', (b) => b.textContent)).includes('beenden') &&
         (await page.title()).includes('Aufnahme'),
         'the recording control and the title show that it records');
+  // A pulse from the left (Startwerte, its second item), so that each image
+  // changes the chain.
+  await press(page, [...openTitle(4), ...chooseItem(2)], 150);
+  await mouseTo(page, 300, 300);
+  await sleep(200);
   await press(page, ['+', '+', '+'], 200);
   await page.click('#record');
-  await page.waitForFunction(() => KaventPage.offered.length >= 2, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(() => KaventPage.offered.length >= 4, { timeout: 5000 }).catch(() => {});
   const offered = await page.evaluate(() => KaventPage.offered.map(
     (f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11)), f.bytes.length]));
-  check(offered.length === 2 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
-        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG'),
-        'stopping it offers the table and the space-time diagram: ' + JSON.stringify(offered.map((f) => f[0])));
+  check(offered.length === 4 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
+        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG') &&
+        offered[2][0].endsWith('.gif') && offered[2][1].startsWith('GIF89a') &&
+        offered[3][0].endsWith('-energie.png') && offered[3][1].startsWith('\x89PNG'),
+        'stopping it offers the table, the space-time diagram, the animation and the energy: ' +
+        JSON.stringify(offered.map((f) => f[0])));
+  // The animation as the browser decodes it: one frame per image drawn (the
+  // three images stood 200 ms apart, longer than a picture's 40 ms).
+  const gif = await page.evaluate(async () => {
+    const file = KaventPage.offered.find((f) => f.name.endsWith('.gif'));
+    if (!file || typeof ImageDecoder === 'undefined') return null;
+    const decoder = new ImageDecoder({ data: file.bytes, type: 'image/gif' });
+    await decoder.tracks.ready;
+    const frames = decoder.tracks.selectedTrack.frameCount;
+    const first = await decoder.decode({ frameIndex: 0 });
+    return { frames, width: first.image.displayWidth, height: first.image.displayHeight };
+  });
+  check(gif !== null && gif.frames === 3 && gif.width === 640 && gif.height === 480,
+        'the page\'s animation decodes to its three images at 640 x 480: ' + JSON.stringify(gif));
 
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');
@@ -431,8 +451,34 @@ try {
   await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
   await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
   check(await page.evaluate(() => KaventPage.exitCode === 0 &&
-                                  !document.getElementById('ended').hidden),
-        'E N D E shows the end text with exit code 0');
+                                  !document.getElementById('ended').hidden &&
+                                  document.getElementById('ended-recording').hidden),
+        'E N D E shows the end text with exit code 0, and no recording');
+
+  // Ending while a recording runs: its files are offered before a fresh start.
+  await open(page);
+  await page.click('#record');
+  await sleep(300);
+  await press(page, ['+', '+', '+'], 200);
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
+  await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
+  const atEnd = await page.evaluate(() => {
+    const buttons = [...document.querySelectorAll('#ended-files button')];
+    const restart = document.getElementById('restart');
+    return {
+      shown: !document.getElementById('ended-recording').hidden,
+      names: buttons.map((b) => b.textContent),
+      before: buttons.every((b) => b.compareDocumentPosition(restart) & Node.DOCUMENT_POSITION_FOLLOWING),
+      offered: KaventPage.offered.map((f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11))]),
+    };
+  });
+  check(atEnd.shown && atEnd.before && atEnd.names.length === 4 &&
+        atEnd.names[0].endsWith('.csv') && atEnd.names[1].endsWith('-xt.png') &&
+        atEnd.names[2].endsWith('.gif') && atEnd.names[3].endsWith('-energie.png') &&
+        JSON.stringify(atEnd.offered.map((f) => f[0])) === JSON.stringify(atEnd.names) &&
+        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('\x89PNG'),
+        'E N D E while recording offers its four files before "Neu starten": ' +
+        JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
 } catch (error) {

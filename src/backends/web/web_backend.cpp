@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backends/web/pointer_follower.h"
+#include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
 #include "machine/dos/mouse_driver.h"
 #include "machine/dos/text.h"
 #include "machine/encode/png.h"
+#include "recording/recorder.h"
 
 // The bodies are JavaScript: clang-format would split its operators.
 // clang-format off
@@ -46,6 +49,14 @@ EM_JS(void, web_text_entry, (int active), { KaventPage.textEntry(active ? true :
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
       { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
+// The program's directory in the browser's storage (storage.js): a listing
+// first brings in other pages' saves, a save is stored before it is written.
+EM_ASYNC_JS(void, web_refresh_files, (), { await KaventStorage.refresh(); });
+EM_ASYNC_JS(int, web_keep_file, (const char* name, const std::uint8_t* bytes, int size), {
+  const copy = HEAPU8.slice(bytes, bytes + size);
+  return (await KaventStorage.keep(UTF8ToString(name), copy)) ? 1 : 0;
+});
+EM_JS(void, web_ending, (), { KaventPage.ending(); });
 
 // clang-format on
 
@@ -102,27 +113,26 @@ void SendScreenshot() {
   web_screenshot_ready(png.data(), static_cast<int>(png.size()));
 }
 
-// As F12 in the window: the table and the space-time diagram; this build
-// has no GIF writer.
+// As F12 in the window: the recording's files, each offered as a download.
 void ToggleRecording() {
-  if (!RecordingActive()) {
-    StartRecording();
-    web_recording(RecordingActive() ? 1 : 0);
+  if (!recording::RecordingActive()) {
+    recording::StartRecording();
+    web_recording(recording::RecordingActive() ? 1 : 0);
     return;
   }
-  StopRecording();
+  recording::StopRecording();
   web_recording(0);
-  const std::pair<RecordingFile, const char*> files[] = {{RecordingFile::kCsv, ".csv"},
-                                                         {RecordingFile::kSpaceTime, "-xt.png"}};
-  for (const auto& [file, suffix] : files) {
-    const std::string path = std::string("/tmp/kavent-recording") + suffix;
+  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+    const std::string path = std::string("/tmp/kavent-recording") + offered.suffix;
     std::string error;
-    if (WriteRecording(file, path, error)) {
-      web_offer_file(path.c_str(), suffix);
+    if (recording::WriteRecording(offered.file, path, {}, error)) {
+      web_offer_file(path.c_str(), offered.suffix);
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
     }
   }
+  const std::string note = recording::DroppedImagesNote();
+  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
 }
 
 void Handle(const int (&e)[3]) {
@@ -241,6 +251,10 @@ void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
 
 void TextEntry(bool active) { web_text_entry(active ? 1 : 0); }
 
+bool KeepFile(const std::string& disk_name, std::span<const std::uint8_t> bytes) {
+  return web_keep_file(disk_name.c_str(), bytes.data(), static_cast<int>(bytes.size())) != 0;
+}
+
 }  // namespace
 
 Backend PageBackend() {
@@ -254,9 +268,19 @@ Backend PageBackend() {
   backend.sound_for = SoundFor;
   backend.warp_pointer = WarpPointer;
   backend.text_entry = TextEntry;
+  FileKeeper keeper;
+  keeper.refresh = web_refresh_files;
+  keeper.keep = KeepFile;
+  SetFileKeeper(keeper);
   return backend;
 }
 
-void ShowEnded(int exit_code) { web_ended(exit_code); }
+// A recording still running is written and offered as "Aufnahme" would,
+// and the page keeps its files on the end page.
+void ShowEnded(int exit_code) {
+  web_ending();
+  if (recording::RecordingActive()) ToggleRecording();
+  web_ended(exit_code);
+}
 
 }  // namespace platform::web
