@@ -417,11 +417,15 @@ try {
     return page.evaluate(() => document.activeElement.id);
   };
   await page.focus('#screen');
+  // The bar's controls as shown, in the page's order.
+  const controls = await page.evaluate(() =>
+    [...document.querySelectorAll('#bar button, #bar select')]
+      .filter((c) => c.getClientRects().length > 0).map((c) => c.id));
   const walk = [];
-  for (let i = 0; i < 6; ++i) walk.push(await focusAfter('Tab', true));
+  for (let i = 0; i < controls.length; ++i) walk.push(await focusAfter('Tab', true));
   walk.push(await focusAfter('Tab'));
-  check(JSON.stringify(walk) ===
-        JSON.stringify(['record', 'shot', 'fullscreen', 'download', 'files', 'upload', 'files']),
+  check(controls.length >= 6 &&
+        JSON.stringify(walk) === JSON.stringify([...controls].reverse().concat([controls[1]])),
         'Shift+Tab walks back from the picture through the page controls, Tab forwards: ' +
         JSON.stringify(walk));
   await page.focus('#record');
