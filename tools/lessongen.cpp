@@ -182,7 +182,9 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
     lesson.experiment = word == "experiment";
     lesson.nonstop = word == "nonstop";
   } else if (word == "Bell") {
-    simulation::AddBell(static_cast<std::int16_t>(Integer(in, where, 7, 64)));
+    // The whole bell, p - 6 .. p + 6, on the chain's cells.
+    simulation::AddBell(
+        static_cast<std::int16_t>(Integer(in, where, 5, simulation::ChainLength + 1)));
   } else if (word == "PulseLeft") {
     simulation::LeftPulseCounter = simulation::PulseLength;
   } else if (word == "PulseRight") {
