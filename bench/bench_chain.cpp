@@ -36,7 +36,7 @@ void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
   const auto clicks_before = scripted::SoundLog().size();
   for (auto _ : state) {
     simulation::ImageProc(kStepsPerImage, 0);
-    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
   state.counters["clicks"] = static_cast<double>(scripted::SoundLog().size() - clicks_before);
@@ -73,7 +73,7 @@ void BM_DrawImage(benchmark::State& state) {
 // polyline once.
 void BM_DrawImageCurve(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
-  simulation::DisplayStyle = 2;
+  simulation::chain.DisplayStyle = 2;
   simulation::SelectDrawChainProc();
   const int n = simulation::BoundedChainLength();
   const auto middle = static_cast<std::int32_t>(state.range(0) * simulation::DisplayScale);
@@ -81,7 +81,7 @@ void BM_DrawImageCurve(benchmark::State& state) {
   std::int32_t sign = 1;
   for (auto _ : state) {
     for (int i = 1; i <= n; ++i) {
-      (*simulation::ChainNew)[i] = middle + (i % 2 == 0 ? sign : -sign) * amplitude;
+      (*simulation::chain.ChainNew)[i] = middle + (i % 2 == 0 ? sign : -sign) * amplitude;
     }
     sign = -sign;
     simulation::DrawImage();

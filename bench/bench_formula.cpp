@@ -84,7 +84,7 @@ void BM_FormulaImage(benchmark::State& state) {
   }
   for (auto _ : state) {
     simulation::ImageProc(100, 0);
-    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
 }

@@ -32,15 +32,15 @@ inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling
   if (!SetUpProgramScreen()) return false;
   simulation::SetChainLength(64);
   if (coupling != 0) {
-    simulation::SetCoupling(coupling);
+    simulation::SetCoupling(static_cast<simulation::CouplingLevel>(coupling));
     simulation::UpdateMaterial2Couplings();
   }
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();
-  simulation::CalcMode = calc_mode;
+  simulation::chain.CalcMode = calc_mode;
   simulation::SelectStepRule(calc_mode);
-  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
+  simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
   return simulation::ChainAllocated() && simulation::StepProc != nullptr;

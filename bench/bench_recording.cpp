@@ -31,15 +31,15 @@ constexpr std::int16_t kStepsPerImage = 10;
 bool SetUpMovingChain() {
   if (!bench::SetUpProgramScreen()) return false;
   simulation::SetChainLength(64);
-  simulation::SetCoupling(3);
+  simulation::SetCoupling(simulation::kCouplingLarge);
   simulation::UpdateMaterial2Couplings();
-  simulation::ElementSpacing = platform::GetMaxX() / 64;
+  simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
   simulation::SetupDisplay();
-  simulation::LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
+  simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
-  screen::StepsPerImage = kStepsPerImage;
+  screen::settings.StepsPerImage = kStepsPerImage;
   return true;
 }
 
@@ -47,7 +47,7 @@ bool SetUpMovingChain() {
 void NonstopImage() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  simulation::ImageProc(screen::StepsPerImage, 0);
+  simulation::ImageProc(screen::settings.StepsPerImage, 0);
   screen::MouseGetPos(x, y);
   benchmark::DoNotOptimize(screen::MouseButtonDown());
   benchmark::DoNotOptimize(platform::KeyPressed());

@@ -34,25 +34,25 @@ void Fail(const char* what) {
 
 // The program as its start-up leaves it, once: every input replaces the
 // stored state as a whole, and the set-up derives the rest from it.
-menus::ConfigRecord StartProgram() {
+config::ConfigRecord StartProgram() {
   scripted::InstallMachine({});
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  return menus::CaptureConfig();
+  return config::CaptureConfig();
 }
 
-bool Plausible(const menus::ConfigRecord& r) {
+bool Plausible(const config::ConfigRecord& r) {
   const auto coupling = [](float k) { return std::isfinite(k) && k >= 0.0f; };
   return (r.ChainLength == 16 || r.ChainLength == 32 || r.ChainLength == 64) &&
-         r.MaterialBoundary >= 1 && r.StepsPerImage >= menus::kMinStepsPerImage &&
-         r.StepsPerImage <= menus::kMaxStepsPerImage && coupling(r.DiffusionCoupling1) &&
+         r.MaterialBoundary >= 1 && r.StepsPerImage >= config::kMinStepsPerImage &&
+         r.StepsPerImage <= config::kMaxStepsPerImage && coupling(r.DiffusionCoupling1) &&
          coupling(r.WaveCoupling1) && coupling(r.DiffusionCoupling2) && coupling(r.WaveCoupling2) &&
          r.FormulaText.size() <= 30;
 }
 
 // Field by field: encoding both would cost more than the whole reader.
-bool SameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
+bool SameRecord(const config::ConfigRecord& a, const config::ConfigRecord& b) {
   const auto same_float = [](float x, float y) {
     return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
   };
@@ -78,32 +78,32 @@ bool SameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
 // What the file list's item does after its loads, without the redraw (the
 // plot window brings the spacing of the loaded length).
 void SetUpLoadedState() {
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
   simulation::SetupChainPlot();
-  formula::SetFormulaText(menus::StoredFormulaText);
+  formula::SetFormulaText(config::StoredFormulaText);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const menus::ConfigRecord start = StartProgram();
-  menus::ApplyConfig(start);
+  static const config::ConfigRecord start = StartProgram();
+  config::ApplyConfig(start);
 
-  menus::ConfigRecord record;
+  config::ConfigRecord record;
   record.ChainLength = 77;  // a marker a refusal must leave
   const std::span<const std::uint8_t> bytes(data, size);
-  if (menus::DecodeConfig(bytes, record) != menus::ConfigCheck::kOk) {
+  if (config::DecodeConfig(bytes, record) != config::ConfigCheck::kOk) {
     if (record.ChainLength != 77) Fail("a refused file changed the record");
     return 0;
   }
-  if (size < menus::kConfigFileSize) Fail("a short file was taken");
+  if (size < config::kConfigFileSize) Fail("a short file was taken");
   if (!Plausible(record)) Fail("a file with values the program cannot run was taken");
 
-  menus::ApplyConfig(record);
-  if (!SameRecord(menus::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
+  config::ApplyConfig(record);
+  if (!SameRecord(config::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
   SetUpLoadedState();
-  if (simulation::ElementSpacing != platform::GetMaxX() / simulation::ChainLength) {
+  if (simulation::chain.ElementSpacing != platform::GetMaxX() / simulation::chain.ChainLength) {
     Fail("the element spacing does not follow the loaded chain length");
   }
   return 0;

@@ -53,13 +53,13 @@ void StartProgram() {
 // The loaded state set going as the file list's item does (without the
 // plot's redraw), then the images.
 void RunLoadedState() {
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
   simulation::SetupChainPlot();
-  formula::SetFormulaText(menus::StoredFormulaText);
+  formula::SetFormulaText(config::StoredFormulaText);
   simulation::DrawChainProc = nullptr;  // the display off
   for (int image = 0; image < kImages; ++image) {
-    simulation::NextImage(screen::StepsPerImage, 0);
+    simulation::NextImage(screen::settings.StepsPerImage, 0);
   }
 }
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) Fail("cannot write the input file");
   }
-  const auto before = menus::EncodeConfig(menus::CaptureConfig());
+  const auto before = config::EncodeConfig(config::CaptureConfig());
   const auto draw_before = simulation::DrawChainProc;
 
   // Only the load runs under the script: the images may click for a long
@@ -94,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scripted::QueueScript("wait 20\nkey Enter");
   const scripted::RunResult result = scripted::Run([&] { loaded = menus::LoadConfig(input_path); });
   if (!result.returned) Fail("the load did not come back");
-  if (!loaded && (menus::EncodeConfig(menus::CaptureConfig()) != before ||
+  if (!loaded && (config::EncodeConfig(config::CaptureConfig()) != before ||
                   simulation::DrawChainProc != draw_before)) {
     Fail("a refused file changed the state");
   }
-  if (loaded && size < menus::kConfigFileSize) Fail("a short file was taken");
-  if (loaded && (screen::StepsPerImage < menus::kMinStepsPerImage ||
-                 screen::StepsPerImage > menus::kMaxStepsPerImage)) {
+  if (loaded && size < config::kConfigFileSize) Fail("a short file was taken");
+  if (loaded && (screen::settings.StepsPerImage < config::kMinStepsPerImage ||
+                 screen::settings.StepsPerImage > config::kMaxStepsPerImage)) {
     Fail("a step count outside the steps menu's range was taken");
   }
   if (loaded) RunLoadedState();

@@ -33,7 +33,7 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 display=":$(tr -d '[:space:]' <"$work/display")"
 
-cp "$checkout/tests/menus/data/known_state.cfg" "$work/stunde.cfg"
+cp "$checkout/tests/config/data/known_state.cfg" "$work/stunde.cfg"
 cd "$work"
 DISPLAY="$display" SDL_AUDIODRIVER=dummy "$checkout/scripts/run.sh" stunde.cfg >"$work/run.log" 2>&1 &
 run_pid=$!

@@ -33,7 +33,7 @@ void Bar2(int x) {
 // same in copy mode, over rows nothing has drawn into since, they would change
 // no pixel. (XOR drawing is not the same twice.)
 struct BarsOnScreen {
-  decltype(ChainPoints) points{};
+  decltype(chain_view.ChainPoints) points{};
   int count = 0;
   int boundary = 0;
   std::uint16_t background = 0;
@@ -50,12 +50,12 @@ std::uint32_t DrawnBarsMark = 0;
 
 BarsOnScreen BarsToDraw(int n, int boundary) {
   BarsOnScreen bars;
-  bars.points = ChainPoints;
+  bars.points = chain_view.ChainPoints;
   bars.count = n;
   bars.boundary = boundary;
-  bars.background = screen::BackgroundColor;
-  bars.material1 = screen::Material1Color;
-  bars.material2 = screen::Material2Color;
+  bars.background = screen::colours.BackgroundColor;
+  bars.material1 = screen::colours.Material1Color;
+  bars.material2 = screen::colours.Material2Color;
   platform::GetViewSettings(bars.view);
   platform::GetLineSettings(bars.line);
   bars.write_mode = platform::GetWriteMode();
@@ -64,9 +64,9 @@ BarsOnScreen BarsToDraw(int n, int boundary) {
 
 void SetElement(int k, std::int32_t value) {
   if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
-  (*ChainNew)[k] = value;
-  (*ChainCur)[k] = value;
-  (*ChainPrev)[k] = value;
+  (*chain.ChainNew)[k] = value;
+  (*chain.ChainCur)[k] = value;
+  (*chain.ChainPrev)[k] = value;
 }
 
 }  // namespace
@@ -74,13 +74,13 @@ void SetElement(int k, std::int32_t value) {
 void InitDisplayProcs() {
   ImageProc = NextImage;
   DrawChainProc = DrawChainBars;
-  DisplayStyle = 1;
+  chain.DisplayStyle = 1;
 }
 
 void SelectDrawChainProc() {
-  if (DisplayStyle == 1) {
+  if (chain.DisplayStyle == 1) {
     DrawChainProc = DrawChainBars;
-  } else if (DisplayStyle == 2) {
+  } else if (chain.DisplayStyle == 2) {
     DrawChainProc = DrawChainCurve;
   }
 }
@@ -89,12 +89,18 @@ void SetupChainPlot() {
   const int n = BoundedChainLength();
   // The collision rule measures with the spacing: it follows the chain the
   // plot shows, also after a file brought another length.
-  ElementSpacing = platform::GetMaxX() / n;
+  chain.ElementSpacing = platform::GetMaxX() / n;
   const platform::Extended half = 0.5;
-  PlotInit(0, 40, static_cast<std::int16_t>(screen::DisplayMaxX),
-           static_cast<std::int16_t>(screen::DisplayMaxY - 25), half, platform::Extended(n) + half,
-           kPlotYMin, kPlotYMax, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15,
-           static_cast<std::int16_t>(screen::BackgroundColor), 3, {}, ChainPlotWin);
+  PlotInit({.X1 = 0,
+            .Y1 = 40,
+            .X2 = static_cast<std::int16_t>(screen::startup.DisplayMaxX),
+            .Y2 = static_cast<std::int16_t>(screen::startup.DisplayMaxY - 25),
+            .XMin = half,
+            .XMax = platform::Extended(n) + half,
+            .YMin = kPlotYMin,
+            .YMax = kPlotYMax,
+            .FillColor = static_cast<std::int16_t>(screen::colours.BackgroundColor)},
+           chain_view.ChainPlotWin);
 }
 
 void SetupDisplay() {
@@ -103,22 +109,22 @@ void SetupDisplay() {
 }
 
 void DrawImage() {
-  PlotSetViewPort(true, ChainPlotWin);
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
   AssertChainAllocated();
   const int n = BoundedChainLength();
   for (int i = 1; i <= n; ++i) {
-    platform::PointType& point = ChainPoints[static_cast<std::size_t>(i - 1)];
-    point.x = PlotXL(i, ChainPlotWin);
-    point.y = static_cast<std::int16_t>((*ChainNew)[i] / DisplayScale);
+    platform::PointType& point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    point.x = PlotXL(i, chain_view.ChainPlotWin);
+    point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / DisplayScale);
   }
   if (DrawChainProc != nullptr) DrawChainProc();
-  OldChainPoints = ChainPoints;
+  chain_view.OldChainPoints = chain_view.ChainPoints;
 }
 
 void ClearPlot() {
   screen::MouseHide();
-  PlotSetViewPort(true, ChainPlotWin);
-  PlotClear(ChainPlotWin);
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
+  PlotClear(chain_view.ChainPlotWin);
 }
 
 void RedrawPlot() {
@@ -139,7 +145,7 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
     // Mode 3 has no rule until the formula rule is installed.
     if (StepProc != nullptr) StepProc();
   }
-  if (hold_clamp == 1) HoldElement(ClampIndex, ClampValue);
+  if (hold_clamp == 1) HoldElement(chain_view.ClampIndex, chain_view.ClampValue);
   DrawImage();
   if (ImageDrawnProc != nullptr) ImageDrawnProc();
 }
@@ -153,14 +159,14 @@ void HoldElement(std::int32_t index, std::int32_t value) {
   if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
   const int n = BoundedChainLength();
   if (index > RampWidth) {
-    const std::int32_t base = (*ChainNew)[index - RampWidth];
+    const std::int32_t base = (*chain.ChainNew)[index - RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
   } else {
     for (int k = 0; k <= index; ++k) SetElement(k, value);
   }
   if (index < n - RampWidth) {
-    const std::int32_t base = (*ChainNew)[index + RampWidth];
+    const std::int32_t base = (*chain.ChainNew)[index + RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
   } else {
@@ -174,23 +180,23 @@ void HoldElement(std::int32_t index, std::int32_t value) {
 void DrawChainBars() {
   screen::MouseHide();
   const int n = BoundedChainLength();
-  const int a = std::min<int>(MaterialBoundary, n);
+  const int a = std::min<int>(chain.MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
   const BarsOnScreen bars = BarsToDraw(n, a);
-  if (DrawnBars == bars && OldChainPoints == ChainPoints &&
+  if (DrawnBars == bars && chain_view.OldChainPoints == chain_view.ChainPoints &&
       !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
                                     bars.view.y1 + BarBottom)) {
-    platform::SetColor(n <= a ? screen::Material1Color : screen::Material2Color);
+    platform::SetColor(n <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     return;
   }
-  platform::SetColor(screen::BackgroundColor);
+  platform::SetColor(screen::colours.BackgroundColor);
   for (int i = 1; i <= n; ++i) {
-    const auto& old_point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& old_point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     Bar2(old_point.x + old_point.y);
   }
   for (int i = 1; i <= n; ++i) {
-    const auto& new_point = ChainPoints[static_cast<std::size_t>(i - 1)];
-    platform::SetColor(i <= a ? screen::Material1Color : screen::Material2Color);
+    const auto& new_point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    platform::SetColor(i <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     Bar2(new_point.x + new_point.y);
   }
   if (bars.write_mode == platform::kCopyPut) {
@@ -206,33 +212,28 @@ void DrawChainCurve() {
   screen::MouseHide();
   const int n = BoundedChainLength();
   const auto count = static_cast<std::uint16_t>(n);
-  platform::SetColor(screen::BackgroundColor);
-  platform::DrawPoly(count, OldChainPoints.data());
-  if (MaterialBoundary < n) {
-    platform::SetColor(screen::Material2Color);
-    platform::DrawPoly(count, ChainPoints.data());
-    platform::SetColor(screen::Material1Color);
-    if (MaterialBoundary > 0) {
-      platform::DrawPoly(static_cast<std::uint16_t>(MaterialBoundary), ChainPoints.data());
+  platform::SetColor(screen::colours.BackgroundColor);
+  platform::DrawPoly(count, chain_view.OldChainPoints.data());
+  if (chain.MaterialBoundary < n) {
+    platform::SetColor(screen::colours.Material2Color);
+    platform::DrawPoly(count, chain_view.ChainPoints.data());
+    platform::SetColor(screen::colours.Material1Color);
+    if (chain.MaterialBoundary > 0) {
+      platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
+                         chain_view.ChainPoints.data());
     }
   } else {
-    platform::SetColor(screen::Material1Color);
-    platform::DrawPoly(count, ChainPoints.data());
+    platform::SetColor(screen::colours.Material1Color);
+    platform::DrawPoly(count, chain_view.ChainPoints.data());
   }
 }
 
 void ResetDisplayState() {
   DrawnBars.reset();
-  ChainPlotWin = PlotWindow{};
-  ChainPoints = {};
-  OldChainPoints = {};
+  chain_view = ViewState{};
   DrawChainProc = nullptr;
   ImageProc = nullptr;
   ImageDrawnProc = nullptr;
-  ClampIndex = 0;
-  ClampValue = 0;
-  ClampX = 10;
-  ClampY = 280;
 }
 
 }  // namespace simulation

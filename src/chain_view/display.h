@@ -11,19 +11,32 @@
 
 namespace simulation {
 
-inline PlotWindow ChainPlotWin;
-inline std::array<platform::PointType, 130> ChainPoints{};     // element i at [i - 1]
-inline std::array<platform::PointType, 130> OldChainPoints{};  // what the screen shows
+// What the display, the bell placement and the element hold keep between
+// two calls, with the values a start gives it; a reset assigns a fresh one.
+struct ViewState {
+  PlotWindow ChainPlotWin;
+  std::array<platform::PointType, 130> ChainPoints{};     // element i at [i - 1]
+  std::array<platform::PointType, 130> OldChainPoints{};  // what the screen shows
+  std::int32_t ClampIndex = 0;
+  std::int32_t ClampValue = 0;
+  // Pointer position of the last accepted grab or drag (experiment mode), and
+  // the last position seen by the bell placement.
+  std::int16_t ClampX = 10;
+  std::int16_t ClampY = 280;
+  std::array<platform::PointType, 13> BellPoints{};  // corner i at [i + 6]
+};
+inline ViewState chain_view;
+
+// The name the recording reads until its own state change lands: a
+// reference into chain_view, not a second home.
+inline std::array<platform::PointType, 130>& ChainPoints = chain_view.ChainPoints;
+
+// Procedure variables stay free: the drawing and image routines chosen at
+// run time, and the recording's hook.
 inline void (*DrawChainProc)() = nullptr;
 inline void (*ImageProc)(std::int16_t count, std::int16_t hold_clamp) = nullptr;
 // Called by NextImage after each image is drawn: the recording installs itself here.
 inline void (*ImageDrawnProc)() = nullptr;
-inline std::int32_t ClampIndex = 0;
-inline std::int32_t ClampValue = 0;
-// Pointer position of the last accepted grab or drag (experiment mode), and
-// the last position seen by the bell placement.
-inline std::int16_t ClampX = 10;
-inline std::int16_t ClampY = 280;
 inline constexpr std::int16_t RampWidth = 3;
 inline constexpr std::int16_t RampCount = 2;
 inline constexpr std::int16_t BarTop = 120;  // rows relative to the chain area

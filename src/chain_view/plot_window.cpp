@@ -18,44 +18,26 @@ std::int16_t ClampedPixel(platform::Extended pixel) {
 
 }  // namespace
 
-void PlotInit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              platform::Extended x_min, platform::Extended x_max, platform::Extended y_min,
-              platform::Extended y_max, platform::Extended extra1, platform::Extended extra2,
-              platform::Extended extra3, platform::Extended extra4, std::string_view text1,
-              std::string_view text2, std::int16_t color1, std::int16_t color2, std::int16_t color3,
-              std::int16_t color4, std::int16_t fill_color, std::int16_t extra5,
-              std::string_view text3, PlotWindow& window) {
-  window.X1 = x1;
-  window.Y1 = y1;
-  window.X2 = x2;
-  window.Y2 = y2;
+void PlotInit(const PlotWindowDef& def, PlotWindow& window) {
+  window.X1 = def.X1;
+  window.Y1 = def.Y1;
+  window.X2 = def.X2;
+  window.Y2 = def.Y2;
   window.MarginX = 0;
   window.MarginY = 0;
-  window.XMin = x_min;
-  window.XMax = x_max;
-  window.YMin = y_min;
-  window.YMax = y_max;
-  window.Extra1 = extra1;
-  window.Extra2 = extra2;
-  window.Extra3 = extra3;
-  window.Extra4 = extra4;
-  window.Text1 = text1;
-  window.Text2 = text2;
-  window.Color1 = color1;
-  window.Color2 = color2;
-  window.Color3 = color3;
-  window.Color4 = color4;
-  window.FillColor = fill_color;
-  window.Extra5 = extra5;
-  window.Text3 = text3;
+  window.XMin = def.XMin;
+  window.XMax = def.XMax;
+  window.YMin = def.YMin;
+  window.YMax = def.YMax;
+  window.FillColor = def.FillColor;
 
   // Pixel spans are whole numbers; only the divisions are real.
-  const int width = x2 - x1 - 2 * window.MarginX;
-  const int height = y2 - y1 - 2 * window.MarginY;
-  window.ScaleX = platform::Extended(width) / (x_max - x_min);
-  window.ScaleY = platform::Extended(height) / (y_max - y_min);
-  window.OffsetX = -x_min * window.ScaleX + window.MarginX;
-  window.OffsetY = y_max * window.ScaleY + window.MarginY;
+  const int width = def.X2 - def.X1 - 2 * window.MarginX;
+  const int height = def.Y2 - def.Y1 - 2 * window.MarginY;
+  window.ScaleX = platform::Extended(width) / (def.XMax - def.XMin);
+  window.ScaleY = platform::Extended(height) / (def.YMax - def.YMin);
+  window.OffsetX = -def.XMin * window.ScaleX + window.MarginX;
+  window.OffsetY = def.YMax * window.ScaleY + window.MarginY;
 }
 
 void PlotSetViewPort(bool clip, const PlotWindow& window) {

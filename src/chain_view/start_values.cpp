@@ -24,17 +24,17 @@ bool InChain(int k) { return k >= ChainArray::kFirst && k <= ChainArray::kLast; 
 // Elements beyond the arrays (a bell near the left end) are left out.
 void AddAtRest(int k, std::int32_t amount) {
   if (!InChain(k)) return;
-  (*ChainNew)[k] = platform::Add32((*ChainNew)[k], amount);
-  (*ChainCur)[k] = platform::Add32((*ChainCur)[k], amount);
-  (*ChainPrev)[k] = platform::Add32((*ChainPrev)[k], amount);
+  (*chain.ChainNew)[k] = platform::Add32((*chain.ChainNew)[k], amount);
+  (*chain.ChainCur)[k] = platform::Add32((*chain.ChainCur)[k], amount);
+  (*chain.ChainPrev)[k] = platform::Add32((*chain.ChainPrev)[k], amount);
 }
 
-std::int32_t ShownValue(int k) { return InChain(k) ? (*ChainNew)[k] : 0; }
+std::int32_t ShownValue(int k) { return InChain(k) ? (*chain.ChainNew)[k] : 0; }
 
 // The preview curve is drawn only where the whole bell lies on the chain.
 bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
 
-void DrawBellPreview() { platform::DrawPoly(kBellCorners, BellPoints.data()); }
+void DrawBellPreview() { platform::DrawPoly(kBellCorners, chain_view.BellPoints.data()); }
 
 bool EndsPlacement(char key) {
   return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
@@ -44,20 +44,20 @@ bool EndsPlacement(char key) {
 
 void ResetSimulation() {
   ClearChainValues();
-  MaterialBoundary = 1000;
-  WaveCoupling1 = 0.01f;
-  DiffusionCoupling1 = 0.01f;
-  MaterialDeviation = 1;
-  DiffusionCoupling2 = DiffusionCoupling1;
-  WaveCoupling2 = WaveCoupling1;
-  LeftBoundaryKind = BoundaryKind::kFixedZero;
-  RightBoundaryKind = BoundaryKind::kAbsorbing;
+  chain.MaterialBoundary = 1000;
+  chain.WaveCoupling1 = 0.01f;
+  chain.DiffusionCoupling1 = 0.01f;
+  chain.MaterialDeviation = kNoDeviation;
+  chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
+  chain.WaveCoupling2 = chain.WaveCoupling1;
+  chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
+  chain.RightBoundaryKind = BoundaryKind::kAbsorbing;
   ApplyBoundaryKinds();
 }
 
 void AddBell(std::int16_t p) {
   AssertChainAllocated();
-  const auto bell = [](int i) { return BellTable[static_cast<std::size_t>(i)]; };
+  const auto bell = [](int i) { return chain.BellTable[static_cast<std::size_t>(i)]; };
   for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
   for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
 }
@@ -65,37 +65,38 @@ void AddBell(std::int16_t p) {
 void BellPreview(std::int16_t p) {
   AssertChainAllocated();
   for (int i = 0; i <= kBellHalfWidth; ++i) {
-    const std::int32_t bell = BellTable[static_cast<std::size_t>(i)];
-    platform::PointType& left = BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
-    platform::PointType& right = BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
-    left.x = PlotX(p - i, ChainPlotWin);
-    right.x = PlotX(p + i, ChainPlotWin);
-    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), ChainPlotWin);
-    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), ChainPlotWin);
+    const std::int32_t bell = chain.BellTable[static_cast<std::size_t>(i)];
+    platform::PointType& left = chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
+    platform::PointType& right =
+        chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
+    left.x = PlotX(p - i, chain_view.ChainPlotWin);
+    right.x = PlotX(p + i, chain_view.ChainPlotWin);
+    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), chain_view.ChainPlotWin);
+    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), chain_view.ChainPlotWin);
   }
 }
 
 void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
-  screen::LastKey = ' ';
+  screen::mouse.LastKey = ' ';
   platform::SetWriteMode(platform::kXorPut);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
   platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
-  ClampIndex = 1;
-  PlotSetViewPort(true, ChainPlotWin);
-  ClampX = -5;
-  ClampY = -5;
+  chain_view.ClampIndex = 1;
+  PlotSetViewPort(true, chain_view.ChainPlotWin);
+  chain_view.ClampX = -5;
+  chain_view.ClampY = -5;
   bool shown = false;
   std::int16_t x = 0;
   std::int16_t y = 0;
   screen::MouseGetPos(x, y);
   for (;;) {
-    if (platform::KeyPressed()) screen::LastKey = platform::ReadKey();
-    if (screen::LastKey == platform::kEscapeKey)
+    if (platform::KeyPressed()) screen::mouse.LastKey = platform::ReadKey();
+    if (screen::mouse.LastKey == platform::kEscapeKey)
       screen::MouseSetPos(210, 10);  // onto the menu bar: ends the loop
-    if (screen::LastKey == 0) {
-      screen::LastKey = platform::ReadKey();
-      const auto scan = static_cast<std::uint8_t>(screen::LastKey);
+    if (screen::mouse.LastKey == 0) {
+      screen::mouse.LastKey = platform::ReadKey();
+      const auto scan = static_cast<std::uint8_t>(screen::mouse.LastKey);
       if (scan == platform::kScanLeft) x = platform::Wrap16(x - 2);
       if (scan == platform::kScanRight) x = platform::Wrap16(x + 2);
       if (scan == platform::kScanUp) y = platform::Wrap16(y - 2);
@@ -103,31 +104,29 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);
-    if ((x != ClampX || y != ClampY) && y > 24) {
+    if ((x != chain_view.ClampX || y != chain_view.ClampY) && y > 24) {
       screen::MouseHide();
-      if (x != ClampX) {
+      if (x != chain_view.ClampX) {
         if (shown) DrawBellPreview();  // XOR: drawing it again removes it
-        ClampIndex = platform::Round32(PlotWorldX(x, ChainPlotWin));
-        shown = PreviewFits(ClampIndex);
+        chain_view.ClampIndex = platform::Round32(PlotWorldX(x, chain_view.ChainPlotWin));
+        shown = PreviewFits(chain_view.ClampIndex);
         if (shown) {
-          BellPreview(platform::Wrap16(ClampIndex));
+          BellPreview(platform::Wrap16(chain_view.ClampIndex));
           DrawBellPreview();
         }
       }
       screen::MouseShow();
-      ClampX = x;
-      ClampY = y;
+      chain_view.ClampX = x;
+      chain_view.ClampY = y;
     }
-    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::LastKey)) break;
+    if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::mouse.LastKey)) break;
   }
   screen::MouseHide();
   if (shown) DrawBellPreview();
   screen::MouseShow();
-  index = ClampIndex;
-  value = ClampValue;
+  index = chain_view.ClampIndex;
+  value = chain_view.ClampValue;
   platform::SetWriteMode(platform::kCopyPut);
 }
-
-void ResetStartValueState() { BellPoints = {}; }
 
 }  // namespace simulation

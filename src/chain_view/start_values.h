@@ -9,15 +9,11 @@
 
 namespace simulation {
 
-inline std::array<platform::PointType, 13> BellPoints{};  // corner i at [i + 6]
-
 void ResetSimulation();
 void AddBell(std::int16_t p);
 void BellPreview(std::int16_t p);
 // Lets the user move the bell preview along the chain; returns ClampIndex and
 // ClampValue. Leaves LastKey with the key that ended it.
 void ChooseBellPosition(std::int32_t& index, std::int32_t& value);
-
-void ResetStartValueState();
 
 }  // namespace simulation

@@ -51,8 +51,8 @@ std::array<Glyph, 5> FormulaGlyphs() {
 void InitFormulaUnit() {
   NullOnAllocFailure();
   TextScreenInit();
-  DefaultFormula = kDefaultFormulaText.view();
-  InitialFormulaLine = kDefaultFormulaText.view();
+  texts.DefaultFormula = kDefaultFormulaText.view();
+  entry.InitialFormulaLine = kDefaultFormulaText.view();
 }
 
 void InitFormulaEngine(const FormulaSeed& seed) {
@@ -64,10 +64,10 @@ void InitFormulaEngine(const FormulaSeed& seed) {
   CreateVariable(kCellDr, seed.dr);
   CreateVariable(kCellA, kVariableA);
 
-  const screen::AreaRect& area = screen::ScreenAreas[screen::FormArea];
+  const screen::AreaRect& area = screen::areas.ScreenAreas[screen::FormArea];
   // What is not named keeps the record's default: one line, edited in insert
   // mode from its first column.
-  FormulaForm = FormRecord{
+  entry.FormulaForm = FormRecord{
       .X1 = platform::Wrap16(area.x1),
       .Y1 = platform::Wrap16(area.y1),
       .X2 = platform::Wrap16(area.x2),
@@ -77,7 +77,7 @@ void InitFormulaEngine(const FormulaSeed& seed) {
       .LowerChars = CharsOf("aelnrtu"),
       .SpecialChars = {'d', 'd', 'd', 'd', 'd'},
       .Glyphs = FormulaGlyphs(),
-      .Line = &FormulaText,
+      .Line = &texts.FormulaText,
       .TitleText = kTitleText.view(),
       .Label = kLabelText.view(),
       .Suffix = kSuffixText.view(),
@@ -92,21 +92,20 @@ void InitFormulaEngine(const FormulaSeed& seed) {
       .ExitKeys = {platform::kEnterKey, platform::kEnterKey},
       .CancelKey = platform::kEscapeKey,
   };
-  InitForm(FormulaForm, InitialFormulaLine);
+  InitForm(entry.FormulaForm, entry.InitialFormulaLine);
   TakeFormColours();
 }
 
 void TakeFormColours() {
-  FormulaForm.DrawTextColor = screen::FormInkColor;
-  FormulaForm.DrawBackColor = screen::FormPaperColor;
-  FormulaForm.CursorColor = screen::FormInkColor;
-  FormulaForm.EditBackColor = screen::FormPaperColor;
-  FormulaForm.EditTextColor = screen::FormEditInkColor;
+  entry.FormulaForm.DrawTextColor = screen::colours.FormInkColor;
+  entry.FormulaForm.DrawBackColor = screen::colours.FormPaperColor;
+  entry.FormulaForm.CursorColor = screen::colours.FormInkColor;
+  entry.FormulaForm.EditBackColor = screen::colours.FormPaperColor;
+  entry.FormulaForm.EditTextColor = screen::colours.FormEditInkColor;
 }
 
 void ResetEntryScreenState() {
-  InitialFormulaLine = kDefaultFormulaText.view();
-  FormulaForm = {.Line = &FormulaText};
+  entry = EntryScreen{};
   ResetFormulaTextState();
 }
 

@@ -10,13 +10,15 @@
 
 namespace formula {
 
-// The initial line handed to the form. Set at the formula unit's start-up,
-// never changed later.
-inline platform::String30 InitialFormulaLine{kDefaultFormulaText.view()};
-
-// The program's one form. Its line is FormulaText itself: editing the form
-// edits the formula the step rule evaluates.
-inline FormRecord FormulaForm{.Line = &FormulaText};
+struct EntryScreen {
+  // The initial line handed to the form. Set at the formula unit's start-up,
+  // never changed later.
+  platform::String30 InitialFormulaLine{kDefaultFormulaText.view()};
+  // The program's one form. Its line is FormulaText itself: editing the form
+  // edits the formula the step rule evaluates.
+  FormRecord FormulaForm{.Line = &texts.FormulaText};
+};
+inline EntryScreen entry;
 
 // The formula unit's start-up (before the graphics start): the heap-error
 // policy, TextScreenInit and the two copies of the default formula.

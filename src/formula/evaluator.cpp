@@ -108,17 +108,17 @@ bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, 
 }
 
 platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
-  SyntaxError = false;
-  EvalError = false;
-  HasReference = false;
+  scan.SyntaxError = false;
+  scan.EvalError = false;
+  scan.HasReference = false;
   StartScan(text);
   const bool accepted = RunParseLoop();
-  if (!accepted || SyntaxError) {
+  if (!accepted || scan.SyntaxError) {
     status = kStatusSyntaxError;
     return 0;
   }
-  status = HasReference ? kStatusValueWithVariables : kStatusValue;
-  if (EvalError) {
+  status = scan.HasReference ? kStatusValueWithVariables : kStatusValue;
+  if (scan.EvalError) {
     status = static_cast<std::int16_t>(status + 4);
     return 0;
   }

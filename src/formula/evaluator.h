@@ -45,7 +45,8 @@ inline constexpr VariableCell kCellDl{116, 1};  // "dl": difference to the left 
 inline constexpr VariableCell kCellDr{122, 1};  // "dr": difference to the right neighbour
 inline constexpr VariableCell kCellA{1, 1};     // "a"
 
-// Each cell is empty (null) or refers to its slot.
+// Each cell is empty (null) or refers to its slot: the evaluator's one
+// table, whose slots come from the heap and go back at its reset.
 inline constexpr int kTableColumns = kLastColumn + 1;
 inline constexpr int kTableRows = kLastRow + 1;
 inline std::array<std::array<VariableSlot*, kTableRows>, kTableColumns> VariableTable{};
@@ -77,7 +78,7 @@ inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row)
   if (column >= kTableColumns || row >= kTableRows) return 0;
   const VariableSlot* slot = VariableTable[column][row];
   if (slot == nullptr) return 0;
-  if (slot->ErrorFlag != 0 || slot->IsNumber == 0) EvalError = true;
+  if (slot->ErrorFlag != 0 || slot->IsNumber == 0) scan.EvalError = true;
   return slot->Value;
 }
 inline platform::Extended VariableValue(VariableCell cell) {

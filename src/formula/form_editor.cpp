@@ -87,7 +87,7 @@ void DrawLineFrom(std::string_view text, int first, int start_column, int row,
 }
 
 void DrawPlainText(std::string_view text, int start_column, int row) {
-  platform::SetColor(FormTextColor);
+  platform::SetColor(form_colours.FormTextColor);
   for (std::size_t k = 0; k < text.size(); ++k) {
     OutChar(ColumnX(start_column + static_cast<int>(k)), RowY(row), text[k]);
   }
@@ -96,8 +96,8 @@ void DrawPlainText(std::string_view text, int start_column, int row) {
 void ClearFormArea() {
   platform::SetViewPort(form_->X1, form_->Y1, form_->X2, form_->Y2, true);
   platform::ClearViewPort();
-  if (FormBackColor != 0) {
-    platform::SetFillStyle(platform::kSolidFill, FormBackColor);
+  if (form_colours.FormBackColor != 0) {
+    platform::SetFillStyle(platform::kSolidFill, form_colours.FormBackColor);
     platform::FloodFill(2, 2, 1);
   }
 }
@@ -109,7 +109,7 @@ void DrawCursorBar(std::uint16_t color) {
   for (int dy = 4; dy <= 6; ++dy) OutChar(x, platform::Wrap16(y + dy), '_');
 }
 void ShowCursor() { DrawCursorBar(form_->CursorColor); }
-void HideCursor() { DrawCursorBar(FormBackColor); }
+void HideCursor() { DrawCursorBar(form_colours.FormBackColor); }
 
 void CursorRight() {
   if (edit_.CursorCol < form_->LastCol) {
@@ -120,10 +120,12 @@ void CursorRight() {
 }
 
 void EraseToEnd() {
-  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow, FormBackColor);
+  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow,
+               form_colours.FormBackColor);
 }
 void DrawToEnd() {
-  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow, FormTextColor);
+  DrawLineFrom(CursorLine(), edit_.CursorCol, edit_.CursorCol, edit_.CursorRow,
+               form_colours.FormTextColor);
 }
 
 // Insertion pushes the last character out; the line keeps its length.
@@ -255,8 +257,8 @@ void InitForm(FormRecord& form, std::string_view initial_line) {
 void DrawForm(FormRecord& form) {
   platform::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
-  FormBackColor = form.DrawBackColor;
-  FormTextColor = form.DrawTextColor;
+  form_colours.FormBackColor = form.DrawBackColor;
+  form_colours.FormTextColor = form.DrawTextColor;
   ClearFormArea();
   DrawPlainText(form.TitleText, -4, -1);
   if (form.LineCount < 1) return;
@@ -268,7 +270,8 @@ void DrawForm(FormRecord& form) {
     std::copy(part.begin(), part.end(), text + length);
     length += part.size();
   }
-  DrawLineFrom({text, length}, 1, 1 - static_cast<int>(form.Label.size()), row, FormTextColor);
+  DrawLineFrom({text, length}, 1, 1 - static_cast<int>(form.Label.size()), row,
+               form_colours.FormTextColor);
 }
 
 void EditForm(FormRecord& form, std::uint8_t& exit_key) {
@@ -279,8 +282,8 @@ void EditForm(FormRecord& form, std::uint8_t& exit_key) {
   form.LastCol = std::clamp<std::int16_t>(form.LastCol, form.FirstCol, 30);
   PadLine(*form.Line);
   platform::SetViewPort(form.X1, form.Y1, form.X2, form.Y2, true);
-  FormBackColor = form.EditBackColor;
-  FormTextColor = form.EditTextColor;
+  form_colours.FormBackColor = form.EditBackColor;
+  form_colours.FormTextColor = form.EditTextColor;
   form.LineBackup = *form.Line;
   edit_ = {};
   edit_.CursorRow = form.StartRow;
@@ -310,12 +313,11 @@ void EditForm(FormRecord& form, std::uint8_t& exit_key) {
     }
   } while (!edit_.EditDone);
   HideCursor();
-  FormBackColor = form.DrawBackColor;
+  form_colours.FormBackColor = form.DrawBackColor;
 }
 
 void ResetFormEditorState() {
-  FormBackColor = 0;
-  FormTextColor = 0;
+  form_colours = FormColours{};
   form_ = nullptr;
   edit_ = {};
 }

@@ -59,8 +59,11 @@ struct FormRecord {
 };
 
 // The colours the drawing routines use now; DrawForm and EditForm set them.
-inline std::uint16_t FormBackColor = 0;
-inline std::uint16_t FormTextColor = 0;
+struct FormColours {
+  std::uint16_t FormBackColor = 0;
+  std::uint16_t FormTextColor = 0;
+};
+inline FormColours form_colours;
 
 // Stores initial_line into the form's line, padded to 30 cells, and into the
 // backup.

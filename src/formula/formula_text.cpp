@@ -6,18 +6,15 @@ void SetFormulaText(std::string_view cp437_text) {
   char padded[30];
   for (std::size_t k = 0; k < sizeof padded; ++k)
     padded[k] = k < cp437_text.size() ? cp437_text[k] : ' ';
-  FormulaText = std::string_view(padded, sizeof padded);
+  texts.FormulaText = std::string_view(padded, sizeof padded);
 }
 
 std::string FormulaStateJson() {
   std::string json = "\"FormulaText\": ";
-  json += platform::JsonQuoted(FormulaText);
+  json += platform::JsonQuoted(texts.FormulaText);
   return json;
 }
 
-void ResetFormulaTextState() {
-  DefaultFormula = kDefaultFormulaText.view();
-  FormulaText = kDefaultFormulaText.view();
-}
+void ResetFormulaTextState() { texts = FormulaTexts{}; }
 
 }  // namespace formula

@@ -13,12 +13,14 @@ namespace formula {
 inline constexpr auto kDefaultFormulaText = platform::Cp437("2*y - ya + k* (dr-dl)         ");
 static_assert(kDefaultFormulaText.size == 30);
 
-// The formula with which the program starts and which the menu's new start
-// puts back. Set at the formula unit's start-up, never changed later.
-inline platform::String30 DefaultFormula{kDefaultFormulaText.view()};
-
-// The formula now; the formula form edits it in place.
-inline platform::String30 FormulaText{kDefaultFormulaText.view()};
+struct FormulaTexts {
+  // The formula with which the program starts and which the menu's new start
+  // puts back. Set at the formula unit's start-up, never changed later.
+  platform::String30 DefaultFormula{kDefaultFormulaText.view()};
+  // The formula now; the formula form edits it in place.
+  platform::String30 FormulaText{kDefaultFormulaText.view()};
+};
+inline FormulaTexts texts;
 
 // Stores a formula (for example a loaded one) into FormulaText, blank-padded
 // or cut to 30 characters.

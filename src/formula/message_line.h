@@ -8,7 +8,8 @@
 namespace formula {
 
 // The console line of ShowMessageAndWait: 43 when the program was started
-// from a text mode with the 8 x 8 font (43 or 50 lines), otherwise 25.
+// from a text mode with the 8 x 8 font (43 or 50 lines), otherwise 25. The
+// message line's one value: free, as a struct of one member would be.
 inline std::int16_t MessageLine = 25;
 
 // The heap-error policy: a failed allocation anywhere in the program gives a

@@ -64,7 +64,7 @@ platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
 void ReadReference(TokenValueRec& entry) {
   bool bad = false;
   entry.number = ReferenceValue(entry, bad);
-  if (bad) EvalError = true;
+  if (bad) scan.EvalError = true;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void ReadReference(TokenValueRec& entry) {
 // TokenValue and SyntaxError get theirs when the loop ends.
 bool RunParseLoop() {
   ParseEntry* const stack = ParseStack.entries;
-  int pos = ScanPos;
+  int pos = scan.ScanPos;
   TokenValueRec value;
   int top = 1;
   stack[0] = {};
@@ -128,7 +128,7 @@ bool RunParseLoop() {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
-          EvalError = true;
+          scan.EvalError = true;
           v = 0;
         }
         below = stack[top - 1].State;
@@ -157,10 +157,10 @@ bool RunParseLoop() {
     state = end;
     action = kActionTable[state][token];
   }
-  if (syntax_error) SyntaxError = true;
+  if (syntax_error) scan.SyntaxError = true;
   ParseStack.top = top;
-  ScanPos = pos;
-  TokenValue = value;
+  scan.ScanPos = pos;
+  scan.TokenValue = value;
   return accepted;
 }
 

@@ -19,6 +19,7 @@ struct ParseStackRec {
   ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
   int top = 0;                          // the number of entries; 0 when empty
 };
+// The parser's whole state is this one record (a fresh one is empty).
 inline ParseStackRec ParseStack;
 
 // The parse loop over ScanInput from ScanPos: shift the token or reduce by a

@@ -90,8 +90,8 @@ namespace scan_detail {
 Scanned ScanNumberAt(int start) {
   int end = start;
   bool point = false;
-  while (end < ScanLength) {
-    const char c = ScanInput[end];
+  while (end < scan.ScanLength) {
+    const char c = scan.ScanInput[end];
     if (IsDigit(c)) {
       ++end;
     } else if (c == '.' && !point) {
@@ -101,15 +101,17 @@ Scanned ScanNumberAt(int start) {
       break;
     }
   }
-  if (end - start == 1 && ScanInput[start] == '.') return {kBadToken, end, 0};
-  if (end < ScanLength && ScanInput[end] == 'E') {
+  if (end - start == 1 && scan.ScanInput[start] == '.') return {kBadToken, end, 0};
+  if (end < scan.ScanLength && scan.ScanInput[end] == 'E') {
     ++end;
-    if (end < ScanLength && (ScanInput[end] == '+' || ScanInput[end] == '-')) ++end;
-    for (int digits = 0; digits < 4 && end < ScanLength && IsDigit(ScanInput[end]); ++digits) ++end;
+    if (end < scan.ScanLength && (scan.ScanInput[end] == '+' || scan.ScanInput[end] == '-')) ++end;
+    for (int digits = 0; digits < 4 && end < scan.ScanLength && IsDigit(scan.ScanInput[end]);
+         ++digits)
+      ++end;
   }
   Extended value = 0;
-  if (!ConvertNumber(ScanInput + start, end - start, value)) {
-    EvalError = true;
+  if (!ConvertNumber(scan.ScanInput + start, end - start, value)) {
+    scan.EvalError = true;
     value = 0;
   }
   return {kNumber, end, value};
@@ -117,8 +119,8 @@ Scanned ScanNumberAt(int start) {
 
 int MatchFunctionNameAt(FunctionId function, int start) {
   const std::string_view name = kFunctionNames[function];
-  const auto rest = static_cast<std::size_t>(ScanLength - start);
-  if (rest < name.size() || std::memcmp(ScanInput + start, name.data(), name.size()) != 0) {
+  const auto rest = static_cast<std::size_t>(scan.ScanLength - start);
+  if (rest < name.size() || std::memcmp(scan.ScanInput + start, name.data(), name.size()) != 0) {
     return -1;
   }
   return start + static_cast<int>(name.size());
@@ -135,16 +137,16 @@ std::int16_t DigitCount(std::int32_t n) {
 
 void StartScan(std::string_view text) {
   const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
-  for (int i = 0; i < n; ++i) ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
-  ScanLength = n;
-  ScanPos = 0;
+  for (int i = 0; i < n; ++i) scan.ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
+  scan.ScanLength = n;
+  scan.ScanPos = 0;
 }
 
 bool MatchFunctionName(FunctionId function) {
-  const int end = scan_detail::MatchFunctionNameAt(function, ScanPos);
+  const int end = scan_detail::MatchFunctionNameAt(function, scan.ScanPos);
   if (end < 0) return false;
-  ScanPos = end;
-  TokenValue.function = function;
+  scan.ScanPos = end;
+  scan.TokenValue.function = function;
   return true;
 }
 
@@ -160,16 +162,8 @@ bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& col
   return true;
 }
 
-TokenKind NextToken() { return ScanToken(ScanPos, TokenValue); }
+TokenKind NextToken() { return ScanToken(scan.ScanPos, scan.TokenValue); }
 
-void ResetScannerState() {
-  SyntaxError = false;
-  EvalError = false;
-  HasReference = false;
-  std::memset(ScanInput, 0, sizeof ScanInput);
-  ScanLength = 0;
-  ScanPos = 0;
-  TokenValue = {};
-}
+void ResetScannerState() { scan = ScanState{}; }
 
 }  // namespace formula

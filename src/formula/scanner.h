@@ -53,20 +53,24 @@ struct TokenValueRec {
   FunctionId function = kAbs;
 };
 
-// The three evaluation flags, cleared at the start of every evaluation.
-inline bool SyntaxError = false;   // not well formed; the parse loop stops
-inline bool EvalError = false;     // well formed, but the value is unusable
-inline bool HasReference = false;  // at least one variable was scanned
-
-// The scanner's working text: the upper-cased formula, at most 79
-// characters, of which ScanLength count. Scanning moves ScanPos forwards
-// instead of removing the token from the front. The parse loop keeps the position and
-// the token's value in registers and leaves them here when it ends.
+// The scanner's state and the evaluation flags, as a start leaves them.
 inline constexpr int kScanInputMax = 79;
-inline char ScanInput[kScanInputMax + 1] = {};
-inline int ScanLength = 0;
-inline int ScanPos = 0;
-inline TokenValueRec TokenValue;
+struct ScanState {
+  // The three evaluation flags, cleared at the start of every evaluation.
+  bool SyntaxError = false;   // not well formed; the parse loop stops
+  bool EvalError = false;     // well formed, but the value is unusable
+  bool HasReference = false;  // at least one variable was scanned
+
+  // The scanner's working text: the upper-cased formula, at most 79
+  // characters, of which ScanLength count. Scanning moves ScanPos forwards
+  // instead of removing the token from the front. The parse loop keeps the position and
+  // the token's value in registers and leaves them here when it ends.
+  char ScanInput[kScanInputMax + 1] = {};
+  int ScanLength = 0;
+  int ScanPos = 0;
+  TokenValueRec TokenValue;
+};
+inline ScanState scan;
 
 // The highest column of the variable table and the highest row.
 inline constexpr std::uint16_t kLastColumn = 2699;

@@ -104,9 +104,9 @@ int MatchFunctionNameAt(FunctionId function, int start);
 // own in registers).
 inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
   using namespace scan_detail;
-  while (pos < ScanLength && ScanInput[pos] == ' ') ++pos;
-  if (pos >= ScanLength) return kEndOfText;
-  const char first = ScanInput[pos];
+  while (pos < scan.ScanLength && scan.ScanInput[pos] == ' ') ++pos;
+  if (pos >= scan.ScanLength) return kEndOfText;
+  const char first = scan.ScanInput[pos];
   const std::uint8_t cls = kCharClass[static_cast<unsigned char>(first)];
   if (cls < kTokenKindCount) {
     ++pos;
@@ -132,11 +132,11 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     std::uint16_t column = 0;
     std::uint16_t row = 0;
     int taken = 0;
-    if (!ReferenceAt(ScanInput, ScanLength, pos, column, row, taken)) return kBadToken;
+    if (!ReferenceAt(scan.ScanInput, scan.ScanLength, pos, column, row, taken)) return kBadToken;
     pos += taken;
     value.row = row;
     value.column = column;
-    HasReference = true;
+    scan.HasReference = true;
     return kReference;
   }
   return kBadToken;

@@ -200,16 +200,16 @@ struct TreeMenu {
 
 const std::array<TreeMenu, 10>& TreeMenus() {
   static const std::array<TreeMenu, 10> menus = {{
-      {&MenuBar, kBarTitles, A::kNone, false},
-      {&FileMenu, kFileItems, A::kFileMenu, false},
-      {&FileList, kFileListRows, A::kNone, false},
-      {&ImageMenu, kImageItems, A::kImageMenu, false},
-      {&MaterialMenu, kMaterialItems, A::kMaterialMenu, false},
-      {&StartMenu, kStartItems, A::kStartMenu, false},
-      {&BorderMenu, kBorderItems, A::kBorderMenu, false},
-      {&BoundaryKindMenu, kBoundaryKindItems, A::kBorderMenu, true},
-      {&CalcMenu, kCalcItems, A::kCalcMenu, false},
-      {&StepsMenu, kStepsItems, A::kCalcMenu, true},
+      {&tree.MenuBar, kBarTitles, A::kNone, false},
+      {&tree.FileMenu, kFileItems, A::kFileMenu, false},
+      {&tree.FileList, kFileListRows, A::kNone, false},
+      {&tree.ImageMenu, kImageItems, A::kImageMenu, false},
+      {&tree.MaterialMenu, kMaterialItems, A::kMaterialMenu, false},
+      {&tree.StartMenu, kStartItems, A::kStartMenu, false},
+      {&tree.BorderMenu, kBorderItems, A::kBorderMenu, false},
+      {&tree.BoundaryKindMenu, kBoundaryKindItems, A::kBorderMenu, true},
+      {&tree.CalcMenu, kCalcItems, A::kCalcMenu, false},
+      {&tree.StepsMenu, kStepsItems, A::kCalcMenu, true},
   }};
   return menus;
 }
@@ -241,9 +241,9 @@ std::array<toolkit::MenuEntry, N> Entries(const TreeEntry (&table)[N]) {
 template <std::size_t N>
 void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit::MenuRec& m) {
   const auto entries = Entries(table);
-  toolkit::InitMenu(x, y, screen::MenuHighlightColor, screen::MenuItemColor,
-                    screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor, entries,
-                    m);
+  toolkit::InitMenu(x, y, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
+                    screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
+                    screen::colours.MenuFillColor, entries, m);
 }
 
 void Unmark(toolkit::MenuRec& m) {
@@ -262,29 +262,29 @@ std::uint8_t InitialStepsItem(std::int16_t steps) {
 
 void BuildMenuTree() {
   const auto titles = Entries(kBarTitles);
-  toolkit::InitMenuBar(1, 1, screen::MenuHighlightColor, screen::MenuItemColor,
-                       screen::StatusTextColor, screen::MenuFrameColor, screen::MenuFillColor,
-                       titles, MenuBar);
+  toolkit::InitMenuBar(1, 1, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
+                       screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
+                       screen::colours.MenuFillColor, titles, tree.MenuBar);
   // The menus hang from the title positions of the bar.
   const auto at = [](MenuAction title) {
-    return MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];
+    return tree.MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];
   };
-  Build(platform::Wrap16(at(A::kFileMenu) + 2), 18, kFileItems, FileMenu);
-  Build(100, 70, kFileListRows, FileList);
-  Build(platform::Wrap16(at(A::kImageMenu) - 10), 18, kImageItems, ImageMenu);
-  Build(platform::Wrap16(at(A::kMaterialMenu) - 25), 18, kMaterialItems, MaterialMenu);
-  Build(platform::Wrap16(at(A::kBorderMenu) - 10), 18, kBorderItems, BorderMenu);
-  Unmark(BorderMenu);
-  Build(platform::Wrap16(at(A::kCalcMenu) - 110), 18, kCalcItems, CalcMenu);
+  Build(platform::Wrap16(at(A::kFileMenu) + 2), 18, kFileItems, tree.FileMenu);
+  Build(100, 70, kFileListRows, tree.FileList);
+  Build(platform::Wrap16(at(A::kImageMenu) - 10), 18, kImageItems, tree.ImageMenu);
+  Build(platform::Wrap16(at(A::kMaterialMenu) - 25), 18, kMaterialItems, tree.MaterialMenu);
+  Build(platform::Wrap16(at(A::kBorderMenu) - 10), 18, kBorderItems, tree.BorderMenu);
+  Unmark(tree.BorderMenu);
+  Build(platform::Wrap16(at(A::kCalcMenu) - 110), 18, kCalcItems, tree.CalcMenu);
   // The menus with a title tab start at y = 47, leaving room for the tab's
   // 22 rows below the bar.
-  Build(platform::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, StepsMenu);
-  StepsMenu.Marks[1] = InitialStepsItem(screen::StepsPerImage);
-  StepsMenu.Choice = StepsMenu.Marks[1];
-  Build(at(A::kExperiment), 47, kBoundaryKindItems, BoundaryKindMenu);
-  Unmark(BoundaryKindMenu);
-  Build(platform::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, StartMenu);
-  Unmark(StartMenu);
+  Build(platform::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, tree.StepsMenu);
+  tree.StepsMenu.Marks[1] = InitialStepsItem(screen::settings.StepsPerImage);
+  tree.StepsMenu.Choice = tree.StepsMenu.Marks[1];
+  Build(at(A::kExperiment), 47, kBoundaryKindItems, tree.BoundaryKindMenu);
+  Unmark(tree.BoundaryKindMenu);
+  Build(platform::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, tree.StartMenu);
+  Unmark(tree.StartMenu);
 }
 
 MenuAction ActionOf(const toolkit::MenuBaseRec& menu, std::int16_t item) {
@@ -326,17 +326,6 @@ std::string_view CaptionOf(MenuAction action, std::int16_t value) {
   return {};
 }
 
-void ResetMenuTreeState() {
-  MenuBar = {};
-  FileMenu = {};
-  ImageMenu = {};
-  MaterialMenu = {};
-  StartMenu = {};
-  BorderMenu = {};
-  BoundaryKindMenu = {};
-  CalcMenu = {};
-  StepsMenu = {};
-  FileList = {};
-}
+void ResetMenuTreeState() { tree = MenuTree{}; }
 
 }  // namespace menus

@@ -11,19 +11,23 @@
 
 namespace menus {
 
-inline toolkit::MenuBarRec MenuBar;
-// The title chosen in the bar (0 = none).
-inline std::int16_t& MenuChoice = MenuBar.Choice;
-
-inline toolkit::MenuRec FileMenu;          // title 1
-inline toolkit::MenuRec ImageMenu;         // title 2
-inline toolkit::MenuRec MaterialMenu;      // title 3
-inline toolkit::MenuRec StartMenu;         // title 4, with a title tab
-inline toolkit::MenuRec BorderMenu;        // title 5
-inline toolkit::MenuRec BoundaryKindMenu;  // from BorderMenu, with a title tab
-inline toolkit::MenuRec CalcMenu;          // title 7
-inline toolkit::MenuRec StepsMenu;         // from CalcMenu item 2, with a title tab
-inline toolkit::MenuRec FileList;          // rows of the file list
+// Every record of the tree; BuildMenuTree fills them, again after every
+// colour change, and a reset assigns a fresh, empty tree.
+struct MenuTree {
+  toolkit::MenuBarRec MenuBar;
+  toolkit::MenuRec FileMenu;          // title 1
+  toolkit::MenuRec ImageMenu;         // title 2
+  toolkit::MenuRec MaterialMenu;      // title 3
+  toolkit::MenuRec StartMenu;         // title 4, with a title tab
+  toolkit::MenuRec BorderMenu;        // title 5
+  toolkit::MenuRec BoundaryKindMenu;  // from BorderMenu, with a title tab
+  toolkit::MenuRec CalcMenu;          // title 7
+  toolkit::MenuRec StepsMenu;         // from CalcMenu item 2, with a title tab
+  toolkit::MenuRec FileList;          // rows of the file list
+};
+inline MenuTree tree;
+// The title chosen in the bar (0 = none): a name for the bar's Choice.
+inline std::int16_t& MenuChoice = tree.MenuBar.Choice;
 
 // What an entry of the tree stands for. Some carry a value (ValueOf): the
 // chain length, the coupling level, the material deviation, the boundary

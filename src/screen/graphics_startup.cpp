@@ -31,12 +31,12 @@ void RegistrationError(std::string_view name) {
 void InitGraphics(std::int16_t driver, std::int16_t mode) {
   // Console text from now on is drawn into the graphics screen.
   platform::SetDirectVideo(false);
-  SavedExitProc = platform::ExitProc;
+  startup.SavedExitProc = platform::ExitProc;
   platform::ExitProc = GraphicsExitProc;
 
-  GraphDriver = driver;
-  GraphMode = mode;
-  platform::InitGraph(GraphDriver, GraphMode, "");
+  startup.GraphDriver = driver;
+  startup.GraphMode = mode;
+  platform::InitGraph(startup.GraphDriver, startup.GraphMode, "");
   const std::int16_t error = platform::GraphResult();
   if (error != platform::grOk) {
     std::string line = "Graphics error: ";
@@ -48,13 +48,13 @@ void InitGraphics(std::int16_t driver, std::int16_t mode) {
     }
     platform::Halt(1);
   }
-  DisplayMaxX = platform::WrapU16(platform::GetMaxX());
-  DisplayMaxY = platform::WrapU16(platform::GetMaxY());
+  startup.DisplayMaxX = platform::WrapU16(platform::GetMaxX());
+  startup.DisplayMaxY = platform::WrapU16(platform::GetMaxY());
 }
 
 void StartGraphics() {
   InitGraphics(platform::kDetect, 0);
-  platform::SetGraphMode(GraphMode);
+  platform::SetGraphMode(startup.GraphMode);
   // The Hercules card needed its BIOS mode byte set to show a pointer; our
   // driver draws the pointer in every mode, so nothing is left to do here.
 }
@@ -68,17 +68,11 @@ void StartGraphicsAndPointer() {
 }
 
 void GraphicsExitProc() {
-  platform::ExitProc = SavedExitProc;
+  platform::ExitProc = startup.SavedExitProc;
   platform::RestoreCrtMode();
   platform::CloseGraph();
 }
 
-void ResetGraphicsStartupState() {
-  GraphDriver = 0;
-  GraphMode = 0;
-  DisplayMaxX = 0;
-  DisplayMaxY = 0;
-  SavedExitProc = nullptr;
-}
+void ResetGraphicsStartupState() { startup = GraphicsStartup{}; }
 
 }  // namespace screen

@@ -10,11 +10,15 @@
 
 namespace screen {
 
-inline std::int16_t GraphDriver = 0;
-inline std::int16_t GraphMode = 0;
-inline std::uint16_t DisplayMaxX = 0;  // GetMaxX after start-up (639 on VGA)
-inline std::uint16_t DisplayMaxY = 0;  // GetMaxY after start-up (479 on VGA)
-inline platform::ExitProcedure SavedExitProc = nullptr;
+// What the graphics start-up found and installed.
+struct GraphicsStartup {
+  std::int16_t GraphDriver = 0;
+  std::int16_t GraphMode = 0;
+  std::uint16_t DisplayMaxX = 0;  // GetMaxX after start-up (639 on VGA)
+  std::uint16_t DisplayMaxY = 0;  // GetMaxY after start-up (479 on VGA)
+  platform::ExitProcedure SavedExitProc = nullptr;
+};
+inline GraphicsStartup startup;
 
 void RegisterDrivers();
 void RegisterFonts();

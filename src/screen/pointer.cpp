@@ -13,31 +13,31 @@ using platform::MouseFunction;
 
 void MouseInit() {
   if (!platform::MouseDriverInstalled()) {
-    MouseInstalled = false;
+    mouse.MouseInstalled = false;
     return;
   }
   MouseCall(MouseFunction::kReset);
   MouseCall(MouseFunction::kShow);
-  MouseInstalled = true;
-  MouseVisible = true;
+  mouse.MouseInstalled = true;
+  mouse.MouseVisible = true;
 }
 
 void SetPointerLimits() {
-  MouseCall3(MouseFunction::kSetRangeX, 1, platform::WrapU16(DisplayMaxX - 5));
-  MouseCall3(MouseFunction::kSetRangeY, 1, platform::WrapU16(DisplayMaxY - 30));
+  MouseCall3(MouseFunction::kSetRangeX, 1, platform::WrapU16(startup.DisplayMaxX - 5));
+  MouseCall3(MouseFunction::kSetRangeY, 1, platform::WrapU16(startup.DisplayMaxY - 30));
 }
 
 void MouseShow() {
-  if (!MouseVisible) {
+  if (!mouse.MouseVisible) {
     MouseCall(MouseFunction::kShow);
-    MouseVisible = true;
+    mouse.MouseVisible = true;
   }
 }
 
 void MouseHide() {
-  if (MouseVisible) {
+  if (mouse.MouseVisible) {
     MouseCall(MouseFunction::kHide);
-    MouseVisible = false;
+    mouse.MouseVisible = false;
   }
 }
 
@@ -50,21 +50,21 @@ void MouseCall(MouseFunction function) {
 void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(regs); }
 
 void MousePoll() {
-  MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
-  MouseRegsCall(MouseRegs);
-  MouseButtons = MouseRegs.bx;
-  MouseX = MouseRegs.cx;
-  MouseY = MouseRegs.dx;
+  mouse.MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
+  MouseRegsCall(mouse.MouseRegs);
+  mouse.MouseButtons = mouse.MouseRegs.bx;
+  mouse.MouseX = mouse.MouseRegs.cx;
+  mouse.MouseY = mouse.MouseRegs.dx;
 }
 
 bool MouseButtonDown() {
   MousePoll();
-  return MouseButtons != 0;
+  return mouse.MouseButtons != 0;
 }
 
 std::int16_t MouseButtonState() {
   MousePoll();
-  return platform::Wrap16(MouseButtons);
+  return platform::Wrap16(mouse.MouseButtons);
 }
 
 void MouseGetPos(std::int16_t& x, std::int16_t& y) {
@@ -106,19 +106,11 @@ void WaitReleaseAndFlush() {
 
 void MovePointerBy(std::int16_t dx, std::int16_t dy) {
   MousePoll();
-  const int x = std::max(0, MouseX + dx);
-  const int y = std::max(0, MouseY + dy);
+  const int x = std::max(0, mouse.MouseX + dx);
+  const int y = std::max(0, mouse.MouseY + dy);
   MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
 }
 
-void ResetPointerState() {
-  MouseInstalled = false;
-  MouseVisible = false;
-  MouseRegs = {};
-  MouseButtons = 0;
-  MouseX = 0;
-  MouseY = 0;
-  LastKey = 0;
-}
+void ResetPointerState() { mouse = PointerState{}; }
 
 }  // namespace screen

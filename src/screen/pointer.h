@@ -9,18 +9,22 @@
 
 namespace screen {
 
-inline bool MouseInstalled = false;
-// The program's view of the pointer; one MouseShow undoes any number of
-// MouseHide calls (they do not count, unlike the driver's MouseCall).
-inline bool MouseVisible = false;
-inline platform::MouseRegisters MouseRegs;
-inline std::uint16_t MouseButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
-inline std::uint16_t MouseX = 0;        // screen pixels
-inline std::uint16_t MouseY = 0;
+// The pointer layer's view of the mouse and the last key, as a start leaves it.
+struct PointerState {
+  bool MouseInstalled = false;
+  // The program's view of the pointer; one MouseShow undoes any number of
+  // MouseHide calls (they do not count, unlike the driver's MouseCall).
+  bool MouseVisible = false;
+  platform::MouseRegisters MouseRegs;
+  std::uint16_t MouseButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+  std::uint16_t MouseX = 0;        // screen pixels
+  std::uint16_t MouseY = 0;
 
-// The last key read by the main loop, the experiment mode or the bell
-// placement (an extended key leaves its scan code here).
-inline char LastKey = 0;
+  // The last key read by the main loop, the experiment mode or the bell
+  // placement (an extended key leaves its scan code here).
+  char LastKey = 0;
+};
+inline PointerState mouse;
 
 // Pixels an arrow key moves the pointer in the main loop.
 inline constexpr std::int16_t PointerStepX = 10;

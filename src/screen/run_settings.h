@@ -6,19 +6,18 @@
 
 namespace screen {
 
-inline std::int16_t StepsPerImage = 5;  // time steps between two shown images
-// Set only by a loaded configuration; the next Esc or menu action that leaves
-// it repaints the plot.
-inline bool AltImageMode = false;
-// Tested once at start-up and after every configuration load.
-inline bool StartInExperimentMode = true;
-inline bool StartInNonstopMode = false;
+// The settings, with the values a start gives them.
+struct RunSettings {
+  std::int16_t StepsPerImage = 5;  // time steps between two shown images
+  // Set only by a loaded configuration; the next Esc or menu action that leaves
+  // it repaints the plot.
+  bool AltImageMode = false;
+  // Tested once at start-up and after every configuration load.
+  bool StartInExperimentMode = true;
+  bool StartInNonstopMode = false;
+};
+inline RunSettings settings;
 
-inline void ResetRunSettings() {
-  StepsPerImage = 5;
-  AltImageMode = false;
-  StartInExperimentMode = true;
-  StartInNonstopMode = false;
-}
+inline void ResetRunSettings() { settings = RunSettings{}; }
 
 }  // namespace screen

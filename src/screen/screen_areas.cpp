@@ -23,32 +23,32 @@ constexpr auto kStopText =
 }  // namespace
 
 void InitStatusTexts() {
-  ContinueText = kContinueText.view();
-  MouseHelpText = kMouseHelpText.view();
-  StopText = kStopText.view();
+  areas.ContinueText = kContinueText.view();
+  areas.MouseHelpText = kMouseHelpText.view();
+  areas.StopText = kStopText.view();
   InitScreenAreas();
   DrawAreaFrames();
-  ShowStatusLine(MouseHelpText);
+  ShowStatusLine(areas.MouseHelpText);
 }
 
 void InitScreenAreas() {
   const auto max_x = platform::WrapU16(platform::GetMaxX());
   const auto max_y = platform::WrapU16(platform::GetMaxY());
-  ScreenAreas[MenuBarArea] = {1, 1, platform::WrapU16(max_x - 1), 16};
-  ScreenAreas[PlotArea] = {0, 18, max_x, platform::WrapU16(max_y - 18)};
-  ScreenAreas[FormArea] = {90, 50, 550, 180};
-  ScreenAreas[StatusArea] = {1, platform::WrapU16(max_y - 16), platform::WrapU16(max_x - 1),
-                             platform::WrapU16(max_y - 1)};
+  areas.ScreenAreas[MenuBarArea] = {1, 1, platform::WrapU16(max_x - 1), 16};
+  areas.ScreenAreas[PlotArea] = {0, 18, max_x, platform::WrapU16(max_y - 18)};
+  areas.ScreenAreas[FormArea] = {90, 50, 550, 180};
+  areas.ScreenAreas[StatusArea] = {1, platform::WrapU16(max_y - 16), platform::WrapU16(max_x - 1),
+                                   platform::WrapU16(max_y - 1)};
 }
 
-void SelectArea(int k) {
-  const AreaRect& a = ScreenAreas[k];
+void SelectArea(ScreenArea k) {
+  const AreaRect& a = areas.ScreenAreas[k];
   platform::SetViewPort(platform::Wrap16(a.x1), platform::Wrap16(a.y1), platform::Wrap16(a.x2),
                         platform::Wrap16(a.y2), true);
 }
 
-void FrameArea(int k) {
-  const AreaRect& a = ScreenAreas[k];
+void FrameArea(ScreenArea k) {
+  const AreaRect& a = areas.ScreenAreas[k];
   platform::Rectangle(platform::Wrap16(a.x1 - 1), platform::Wrap16(a.y1 - 1),
                       platform::Wrap16(a.x2 + 1), platform::Wrap16(a.y2 + 1));
 }
@@ -56,16 +56,16 @@ void FrameArea(int k) {
 void DrawAreaFrames() {
   platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
   platform::SetWriteMode(platform::kCopyPut);
-  platform::SetColor(AreaFrameColor);
+  platform::SetColor(colours.AreaFrameColor);
   FrameArea(MenuBarArea);
   FrameArea(StatusArea);
 }
 
-void ClearArea(int k) {
+void ClearArea(ScreenArea k) {
   SelectArea(k);
   platform::SetWriteMode(platform::kCopyPut);
-  platform::SetFillStyle(platform::kSolidFill, BackgroundColor);
-  const AreaRect& a = ScreenAreas[k];
+  platform::SetFillStyle(platform::kSolidFill, colours.BackgroundColor);
+  const AreaRect& a = areas.ScreenAreas[k];
   platform::Bar(0, 0, platform::Wrap16(a.x2 - a.x1), platform::Wrap16(a.y2 - a.y1));
   DrawAreaFrames();
 }
@@ -73,7 +73,7 @@ void ClearArea(int k) {
 void ShowStatusLine(std::string_view cp437_text) {
   SelectArea(StatusArea);
   platform::ClearViewPort();
-  platform::SetColor(StatusTextColor);
+  platform::SetColor(colours.StatusTextColor);
   platform::OutTextXY(1, 4, cp437_text);
   shown_status = cp437_text;
 }
@@ -94,10 +94,7 @@ void DescendingBeep() {
 std::string_view CurrentStatusText() { return shown_status.view(); }
 
 void ResetScreenAreaState() {
-  ScreenAreas = kUnsetAreas;
-  ContinueText = platform::String80{};
-  MouseHelpText = platform::String80{};
-  StopText = platform::String80{};
+  areas = AreaState{};
   shown_status = platform::String80{};
 }
 

@@ -12,6 +12,7 @@
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "shell/experiment.h"
+#include "shell/program.h"
 #include "shell/title_screen.h"
 #include "simulation/boundaries.h"
 
@@ -45,23 +46,23 @@ void ProcessCommandLine() {
     const std::string a = platform::ParamStr(i);
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
-      TitleScreenEnabled = false;
-      if (menus::LoadConfig(a)) GrabPending = true;
+      run.TitleScreenEnabled = false;
+      if (menus::LoadConfig(a)) experiment.GrabPending = true;
     }
-    if (a == "/i" || a == "/I") screen::InvertColours = true;
-    if (a == "/0") TitleScreenEnabled = false;
+    if (a == "/i" || a == "/I") screen::colours.InvertColours = true;
+    if (a == "/0") run.TitleScreenEnabled = false;
     if (!config && !IsSwitch(a) && taken < words.size()) {
       words[taken++] = a;
-      TitleScreenEnabled = false;
+      run.TitleScreenEnabled = false;
     }
   }
 
-  if (TitleScreenEnabled) {
+  if (run.TitleScreenEnabled) {
     // The title is always shown in the normal colours.
-    if (screen::InvertColours) {
-      screen::InvertColours = false;
+    if (screen::colours.InvertColours) {
+      screen::colours.InvertColours = false;
       ShowTitleScreen();
-      screen::InvertColours = true;
+      screen::colours.InvertColours = true;
     } else {
       ShowTitleScreen();
     }
@@ -91,7 +92,7 @@ void ShowCommandLineText(const CommandLineWords& words) {
   // The fill settings in force (normally the graphics defaults) paint the page.
   platform::Bar(5, 5, platform::Wrap16(platform::GetMaxX() - 5),
                 platform::Wrap16(platform::GetMaxY() - 5));
-  platform::SetColor(screen::MenuItemColor);
+  platform::SetColor(screen::colours.MenuItemColor);
   platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     platform::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);
@@ -107,7 +108,5 @@ void ShowCommandLineText(const CommandLineWords& words) {
   }
   platform::ClearViewPort();
 }
-
-void ResetCommandLineState() { TitleScreenEnabled = true; }
 
 }  // namespace shell

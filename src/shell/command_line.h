@@ -13,16 +13,11 @@ namespace shell {
 inline constexpr std::size_t CommandLineWordCount = 8;
 using CommandLineWords = std::array<platform::String255, CommandLineWordCount>;
 
-// The title screen is shown only when every argument is "/i" or "/I".
-inline bool TitleScreenEnabled = true;
-
 // Reads every argument in order; called once at start-up when there is at
 // least one. Ends with the display set up for the new colours and settings.
 void ProcessCommandLine();
 // The opening text: the words paired on four centred lines, waiting for a
 // key or a button (the key stays unread).
 void ShowCommandLineText(const CommandLineWords& words);
-
-void ResetCommandLineState();
 
 }  // namespace shell

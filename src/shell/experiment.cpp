@@ -26,17 +26,19 @@ constexpr std::int16_t kStartClampY = 280;  // the row start-up grips at
 
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {
-  HeldElement = platform::Round16(simulation::PlotWorldX(column, simulation::ChainPlotWin));
-  HeldElementX = simulation::PlotX(HeldElement, simulation::ChainPlotWin);
+  experiment.HeldElement =
+      platform::Round16(simulation::PlotWorldX(column, simulation::chain_view.ChainPlotWin));
+  experiment.HeldElementX =
+      simulation::PlotX(experiment.HeldElement, simulation::chain_view.ChainPlotWin);
 }
 
 // Every time level to zero: the chain at rest.
 void PutChainAtRest() {
   simulation::AssertChainAllocated();
-  simulation::ChainNew->values.fill(0);
-  *simulation::ChainCur = *simulation::ChainNew;
-  *simulation::ChainPrev = *simulation::ChainNew;
-  *simulation::ChainPrev2 = *simulation::ChainNew;
+  simulation::chain.ChainNew->values.fill(0);
+  *simulation::chain.ChainCur = *simulation::chain.ChainNew;
+  *simulation::chain.ChainPrev = *simulation::chain.ChainNew;
+  *simulation::chain.ChainPrev2 = *simulation::chain.ChainNew;
 }
 
 void SetPointer(std::int16_t x, std::int16_t y) {
@@ -47,12 +49,12 @@ void SetPointer(std::int16_t x, std::int16_t y) {
 // mode), the arrows move it.
 void ReadExperimentKey() {
   if (!platform::KeyPressed()) return;
-  screen::LastKey = platform::ReadKey();
-  if (screen::LastKey == platform::kEscapeKey) {
+  screen::mouse.LastKey = platform::ReadKey();
+  if (screen::mouse.LastKey == platform::kEscapeKey) {
     SetPointer(EscapeX, EscapeY);
-  } else if (screen::LastKey == 0) {
-    screen::LastKey = platform::ReadKey();
-    switch (static_cast<std::uint8_t>(screen::LastKey)) {
+  } else if (screen::mouse.LastKey == 0) {
+    screen::mouse.LastKey = platform::ReadKey();
+    switch (static_cast<std::uint8_t>(screen::mouse.LastKey)) {
       case platform::kScanLeft: screen::MovePointerBy(-ExperimentStepX, 0); break;
       case platform::kScanRight: screen::MovePointerBy(ExperimentStepX, 0); break;
       case platform::kScanUp: screen::MovePointerBy(0, -ExperimentStepY); break;
@@ -65,19 +67,21 @@ void ReadExperimentKey() {
 }  // namespace
 
 void InitExperimentUnit() {
-  GripBandTop = platform::Wrap16(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
-  GripBandBottom = platform::Wrap16(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
+  experiment.GripBandTop = platform::Wrap16(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
+  experiment.GripBandBottom =
+      platform::Wrap16(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
 }
 
 void BringClampIntoGripBand() {
-  if (simulation::ClampY < GripBandTop || simulation::ClampY > GripBandBottom) {
-    simulation::ClampY = kStartClampY;
+  if (simulation::chain_view.ClampY < experiment.GripBandTop ||
+      simulation::chain_view.ClampY > experiment.GripBandBottom) {
+    simulation::chain_view.ClampY = kStartClampY;
   }
 }
 
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
-  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::DisplayMaxX),
-                        platform::Wrap16(screen::DisplayMaxY - 30), true);
+  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::startup.DisplayMaxX),
+                        platform::Wrap16(screen::startup.DisplayMaxY - 30), true);
   platform::SetColor(colour);
   const auto y1 = platform::Wrap16(y - MarkerHalfHeight - kChainAreaTop);
   const auto y2 = platform::Wrap16(y + MarkerHalfHeight - kChainAreaTop);
@@ -88,151 +92,148 @@ void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
 }
 
 void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
-  using simulation::ClampIndex;
-  using simulation::ClampValue;
-  using simulation::ClampX;
-  using simulation::ClampY;
+  auto& ClampIndex = simulation::chain_view.ClampIndex;
+  auto& ClampValue = simulation::chain_view.ClampValue;
+  auto& ClampX = simulation::chain_view.ClampX;
+  auto& ClampY = simulation::chain_view.ClampY;
 
   ReadExperimentKey();
-  screen::MouseGetPos(PointerX, PointerY);
+  screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
 
-  if (PointerY > GripBandBottom || PointerY < GripBandTop) {
+  if (experiment.PointerY > experiment.GripBandBottom ||
+      experiment.PointerY < experiment.GripBandTop) {
     // Outside the band the chain rests and the element under the pointer
     // is chosen afresh; coming back grips it at value 0.
     PutChainAtRest();
-    ChooseElementAt(PointerX);
+    ChooseElementAt(experiment.PointerX);
     screen::MouseHide();
-    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
-    MarkerX = HeldElementX;
-    DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
-    ClampX = PointerX;
-    ClampY = PointerY;
-    ClampIndex = HeldElement;
+    DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
+    experiment.MarkerX = experiment.HeldElementX;
+    DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
+    ClampX = experiment.PointerX;
+    ClampY = experiment.PointerY;
+    ClampIndex = experiment.HeldElement;
     ClampValue = 0;
     simulation::HoldElement(ClampIndex, 0);
-    SnapPending = true;
+    experiment.SnapPending = true;
     screen::MouseShow();
-  } else if (PointerX != ClampX || PointerY != ClampY || GrabPending) {
-    if (SnapPending) {
+  } else if (experiment.PointerX != ClampX || experiment.PointerY != ClampY ||
+             experiment.GrabPending) {
+    if (experiment.SnapPending) {
       // Back in the band: the pointer goes onto the element it left the band
       // over, and the axis rule measures from there, so that the grip starts
       // at value 0.
-      SnapPending = false;
-      PointerX = MarkerX;
-      ClampX = MarkerX;
-      SetPointer(PointerX, PointerY);
+      experiment.SnapPending = false;
+      experiment.PointerX = experiment.MarkerX;
+      ClampX = experiment.MarkerX;
+      SetPointer(experiment.PointerX, experiment.PointerY);
     }
-    if (!GrabPending) {
+    if (!experiment.GrabPending) {
       // A move steeper than two to one slides the marker along the element;
       // any other displaces the element.
-      if (std::abs(PointerY - ClampY) > 2 * std::abs(PointerX - ClampX)) {
-        PointerX = ClampX;
+      if (std::abs(experiment.PointerY - ClampY) > 2 * std::abs(experiment.PointerX - ClampX)) {
+        experiment.PointerX = ClampX;
       } else {
-        PointerY = ClampY;
+        experiment.PointerY = ClampY;
       }
-      SetPointer(PointerX, PointerY);
+      SetPointer(experiment.PointerX, experiment.PointerY);
     }
-    ClampIndex = HeldElement;
-    ClampValue = platform::Saturate32(static_cast<std::int64_t>(PointerX - HeldElementX) *
-                                      simulation::DisplayScale);
+    ClampIndex = experiment.HeldElement;
+    ClampValue = platform::Saturate32(
+        static_cast<std::int64_t>(experiment.PointerX - experiment.HeldElementX) *
+        simulation::DisplayScale);
     screen::MouseHide();
-    DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
-    MarkerX = PointerX;
-    DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
+    DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
+    experiment.MarkerX = experiment.PointerX;
+    DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
     simulation::HoldElement(ClampIndex, ClampValue);
-    ClampX = PointerX;
-    ClampY = PointerY;
+    ClampX = experiment.PointerX;
+    ClampY = experiment.PointerY;
   }
   index = ClampIndex;
   value = ClampValue;
 }
 
-void RunExperiment() {
-  using simulation::ClampX;
-  using simulation::ClampY;
+void RunExperiment(FirstGrip first) {
+  if (first == FirstGrip::kAtOnce) experiment.GrabPending = true;
+  auto& ClampX = simulation::chain_view.ClampX;
+  auto& ClampY = simulation::chain_view.ClampY;
 
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
   SetPointer(ClampX, ClampY);
-  PointerY = 240;
+  experiment.PointerY = 240;
 
   ChooseElementAt(ClampX);
-  MarkerX = HeldElementX;
+  experiment.MarkerX = experiment.HeldElementX;
   screen::MouseHide();
-  DrawClampMarker(MarkerX, ClampY, screen::MarkerColor);
+  DrawClampMarker(experiment.MarkerX, ClampY, screen::MarkerColor);
 
-  screen::LastKey = ' ';
+  screen::mouse.LastKey = ' ';
   bool done = false;
   do {
     if (screen::MouseButtonState() == kRightButton) {
       // The clamp is open: the chain runs free and the marker is gone. It is
       // erased before the image, which draws the bars it cut whole again.
       screen::MouseHide();
-      DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
-      simulation::ImageProc(screen::StepsPerImage, 0);
-      screen::MouseGetPos(PointerX, PointerY);
-      GrabPending = true;
+      DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
+      simulation::ImageProc(screen::settings.StepsPerImage, 0);
+      screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
+      experiment.GrabPending = true;
       screen::MouseShow();
     } else {
-      ExperimentDrag(simulation::ClampIndex, simulation::ClampValue);
-      GrabPending = false;
-      simulation::ImageProc(screen::StepsPerImage, 1);
+      ExperimentDrag(simulation::chain_view.ClampIndex, simulation::chain_view.ClampValue);
+      experiment.GrabPending = false;
+      simulation::ImageProc(screen::settings.StepsPerImage, 1);
       screen::MouseHide();
-      DrawClampMarker(MarkerX, PointerY, screen::MarkerColor);
+      DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
       screen::MouseShow();
     }
-    if (screen::LastKey == platform::kEscapeKey) {
+    if (screen::mouse.LastKey == platform::kEscapeKey) {
       done = true;
     } else if (screen::MouseButtonState() == kLeftButton) {
       done = true;
     }
-  } while (PointerY >= LeaveRow && !done);
+  } while (experiment.PointerY >= LeaveRow && !done);
 
   // The marker goes where it was drawn, also after a pass outside the band
   // (where it stands on the element, not under the pointer).
   screen::MouseHide();
-  DrawClampMarker(MarkerX, ClampY, screen::BackgroundColor);
+  DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
   simulation::DrawImage();  // the same image again: the bars the erase cut
   screen::MouseShow();
   screen::WaitReleaseAndFlush();
-  screen::ShowStatusLine(screen::ContinueText);
+  screen::ShowStatusLine(screen::areas.ContinueText);
 }
 
 void RunNonstop() {
   screen::MouseHide();
-  screen::StartInNonstopMode = false;
-  screen::ShowStatusLine(screen::StopText);
+  screen::settings.StartInNonstopMode = false;
+  screen::ShowStatusLine(screen::areas.StopText);
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(600, 140);
   do {
-    simulation::ImageProc(screen::StepsPerImage, 0);
-    screen::MouseGetPos(PointerX, PointerY);
-  } while (PointerY >= LeaveRow && !screen::MouseButtonDown() && !platform::KeyPressed());
+    simulation::ImageProc(screen::settings.StepsPerImage, 0);
+    screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
+  } while (experiment.PointerY >= LeaveRow && !screen::MouseButtonDown() &&
+           !platform::KeyPressed());
   screen::WaitReleaseAndFlush();
-  screen::ShowStatusLine(screen::ContinueText);
+  screen::ShowStatusLine(screen::areas.ContinueText);
 }
 
 std::string ExperimentStateJson() {
   std::ostringstream out;
-  out << "\"GrabPending\": " << (GrabPending ? "true" : "false")
-      << ", \"SnapPending\": " << (SnapPending ? "true" : "false")
-      << ", \"ClampX\": " << simulation::ClampX << ", \"ClampY\": " << simulation::ClampY
-      << ", \"HeldElement\": " << HeldElement << ", \"HeldElementX\": " << HeldElementX
-      << ", \"MarkerX\": " << MarkerX;
+  out << "\"GrabPending\": " << (experiment.GrabPending ? "true" : "false")
+      << ", \"SnapPending\": " << (experiment.SnapPending ? "true" : "false")
+      << ", \"ClampX\": " << simulation::chain_view.ClampX
+      << ", \"ClampY\": " << simulation::chain_view.ClampY
+      << ", \"HeldElement\": " << experiment.HeldElement
+      << ", \"HeldElementX\": " << experiment.HeldElementX
+      << ", \"MarkerX\": " << experiment.MarkerX;
   return out.str();
 }
 
-void ResetExperimentState() {
-  GrabPending = false;
-  SnapPending = false;
-  HeldElement = 0;
-  HeldElementX = 0;
-  MarkerX = 0;
-  PointerX = 0;
-  PointerY = 0;
-  GripBandTop = 110;
-  GripBandBottom = 330;
-}
+void ResetExperimentState() { experiment = ExperimentState{}; }
 
 }  // namespace shell

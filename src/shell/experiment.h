@@ -11,22 +11,27 @@
 
 namespace shell {
 
-// The next drag step grips at once, even without pointer movement and
-// without the axis rule (set on entry from the menu, after a command-line
-// load and whenever the clamp is open).
-inline bool GrabPending = false;
-// The next drag step first moves the pointer onto MarkerX.
-inline bool SnapPending = false;
-inline std::int16_t HeldElement = 0;   // element chosen at the last grab
-inline std::int16_t HeldElementX = 0;  // its column at rest, screen pixels
-inline std::int16_t MarkerX = 0;       // column at which the marker was last drawn
-// Pointer position read by the last MouseGetPos of the experiment routines.
-inline std::int16_t PointerX = 0;
-inline std::int16_t PointerY = 0;
-// Screen rows between which the pointer grips: the extent of the element
-// bars widened by the marker's half height above and below.
-inline std::int16_t GripBandTop = 110;
-inline std::int16_t GripBandBottom = 330;
+// The experiment mode's state between two drag steps, as a start leaves it.
+struct ExperimentState {
+  // The next drag step grips at once, even without pointer movement and
+  // without the axis rule (set on entry from the menu, after a command-line
+  // load and whenever the clamp is open).
+  bool GrabPending = false;
+  // The next drag step first moves the pointer onto MarkerX.
+  bool SnapPending = false;
+  std::int16_t HeldElement = 0;   // element chosen at the last grab
+  std::int16_t HeldElementX = 0;  // its column at rest, screen pixels
+  std::int16_t MarkerX = 0;       // column at which the marker was last drawn
+  // Pointer position read by the last MouseGetPos of the experiment routines.
+  std::int16_t PointerX = 0;
+  std::int16_t PointerY = 0;
+  // Screen rows between which the pointer grips: the extent of the element
+  // bars widened by the marker's half height above and below.
+  std::int16_t GripBandTop = 110;
+  std::int16_t GripBandBottom = 330;
+};
+inline ExperimentState experiment;
+
 inline constexpr std::int16_t MarkerHalfHeight = 50;  // pixels
 
 // Pointer steps of the arrow keys in the experiment mode, pixels.
@@ -45,8 +50,13 @@ void InitExperimentUnit();
 // back to the start-up row.
 void BringClampIntoGripBand();
 
+// How the experiment's first drag step grips.
+enum class FirstGrip : std::uint8_t {
+  kAsPending,  // as GrabPending stands (a command-line load sets it)
+  kAtOnce,     // at once, without pointer movement (the menu's entry)
+};
 // The experiment loop; ends with the status line at ContinueText.
-void RunExperiment();
+void RunExperiment(FirstGrip first = FirstGrip::kAsPending);
 // Images one after the other until a key, a button, or the pointer above
 // LeaveRow; the key or click that stopped it is discarded.
 void RunNonstop();

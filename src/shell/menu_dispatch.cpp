@@ -40,42 +40,51 @@ void RepaintInCurrentColours(MenuAction title) {
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
   formula::TakeFormColours();
-  toolkit::DrawMenuBar(menus::MenuBar);
-  toolkit::ToggleTitleHighlight(menus::MenuBar, menus::PlaceOf(title).title);
+  toolkit::DrawMenuBar(menus::tree.MenuBar);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, menus::PlaceOf(title).title);
 }
 
 // The three loads are deliberate: the step rule's set-up and the redraw reset
 // values that the file stores, and each later load brings them back. The
 // file's colour set is shown before the mode box and the chain are drawn.
 void LoadConfigurationFromList() {
-  ConfigFileName = "*.cfg";
-  toolkit::PickFile(ConfigFileName, menus::FileList);
-  if (ConfigFileName.empty()) return;
-  bool loaded = menus::LoadConfig(ConfigFileName);
+  run.ConfigFileName = "*.cfg";
+  toolkit::PickFile(run.ConfigFileName, menus::tree.FileList);
+  if (run.ConfigFileName.empty()) return;
+  bool loaded = menus::LoadConfig(run.ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds();
-  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   simulation::SetupChainPlot();  // with the spacing of the loaded length
   simulation::RedrawPlot();
-  loaded = menus::LoadConfig(ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
-  if (loaded) formula::SetFormulaText(menus::StoredFormulaText);
-  if (screen::StartInExperimentMode) {
+  if (loaded) formula::SetFormulaText(config::StoredFormulaText);
+  if (screen::settings.StartInExperimentMode) {
     BringClampIntoGripBand();
     RunExperiment();
   }
-  if (screen::StartInNonstopMode) RunNonstop();
+  if (screen::settings.StartInNonstopMode) RunNonstop();
   screen::MouseShow();
+}
+
+// Only the file carries the start its variant asks for: the running program
+// starts nothing after a save, cancelled or not.
+void SaveConfiguration(config::SaveVariant variant) {
+  menus::SaveConfig(variant);
+  screen::settings.StartInExperimentMode = false;
+  screen::settings.StartInNonstopMode = false;
 }
 
 void FileMenuAction(std::int16_t choice) {
   LeaveAltImageMode();
-  switch (menus::ActionOf(menus::FileMenu, choice)) {
+  switch (menus::ActionOf(menus::tree.FileMenu, choice)) {
     case MenuAction::kNewStart:
       simulation::ResetSimulation();
-      formula::SetFormulaText(formula::DefaultFormula);
-      screen::StepsPerImage = simulation::CalcMode == CalculationMode::kFormula ? 1 : 10;
+      formula::SetFormulaText(formula::texts.DefaultFormula);
+      screen::settings.StepsPerImage =
+          simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
       simulation::RedrawPlot();
       break;
     case MenuAction::kResetStartValues:
@@ -85,26 +94,11 @@ void FileMenuAction(std::int16_t choice) {
       simulation::DrawImage();
       break;
     case MenuAction::kLoadConfiguration: LoadConfigurationFromList(); break;
-    case MenuAction::kSaveConfiguration:
-      screen::StartInExperimentMode = false;
-      screen::StartInNonstopMode = false;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      break;
+    case MenuAction::kSaveConfiguration: SaveConfiguration(config::SaveVariant::kPlain); break;
     case MenuAction::kSaveForExperiment:
-      // Only the file carries the experiment start.
-      screen::StartInExperimentMode = true;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      screen::StartInExperimentMode = false;
+      SaveConfiguration(config::SaveVariant::kForExperiment);
       break;
-    case MenuAction::kSaveForNonstop:
-      screen::StartInExperimentMode = false;
-      screen::StartInNonstopMode = true;
-      menus::StoredFormulaText = formula::FormulaText.view();
-      menus::SaveConfig();
-      screen::StartInNonstopMode = false;
-      break;
+    case MenuAction::kSaveForNonstop: SaveConfiguration(config::SaveVariant::kForNonstop); break;
     case MenuAction::kEndProgram: EndProgram();
     default: break;
   }
@@ -112,7 +106,7 @@ void FileMenuAction(std::int16_t choice) {
 
 void RefreshColours() {
   RepaintInCurrentColours(MenuAction::kImageMenu);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   LeaveAltImageMode();
   simulation::DrawImage();
 }
@@ -120,21 +114,23 @@ void RefreshColours() {
 void ImageMenuAction() {
   // A length from a file that the menu does not offer shows as the shortest.
   const std::int16_t length =
-      simulation::ChainLength == 64 || simulation::ChainLength == 32 ? simulation::ChainLength : 16;
-  menus::ImageMenu.Marks[1] =
-      static_cast<std::uint8_t>(menus::ItemOf(menus::ImageMenu, MenuAction::kChainLength, length));
-  toolkit::RunMarkedMenu(menus::ImageMenu);
-  const std::int16_t choice = menus::ImageMenu.Choice;
-  switch (menus::ActionOf(menus::ImageMenu, choice)) {
+      simulation::chain.ChainLength == 64 || simulation::chain.ChainLength == 32
+          ? simulation::chain.ChainLength
+          : 16;
+  menus::tree.ImageMenu.Marks[1] = static_cast<std::uint8_t>(
+      menus::ItemOf(menus::tree.ImageMenu, MenuAction::kChainLength, length));
+  toolkit::RunMarkedMenu(menus::tree.ImageMenu);
+  const std::int16_t choice = menus::tree.ImageMenu.Choice;
+  switch (menus::ActionOf(menus::tree.ImageMenu, choice)) {
     case MenuAction::kChainLength:
-      simulation::SetChainLength(menus::ValueOf(menus::ImageMenu, choice));
+      simulation::SetChainLength(menus::ValueOf(menus::tree.ImageMenu, choice));
       break;
     case MenuAction::kInvertColours:
-      screen::InvertColours = !screen::InvertColours;
+      screen::colours.InvertColours = !screen::colours.InvertColours;
       RefreshColours();
       break;
     case MenuAction::kMonoOrColour:
-      screen::MonoDisplay = !screen::MonoDisplay;
+      screen::colours.MonoDisplay = !screen::colours.MonoDisplay;
       RefreshColours();
       break;
     default: break;
@@ -151,19 +147,24 @@ void ImageMenuAction() {
 
 void MaterialMenuAction() {
   const auto coupling_item = static_cast<std::uint8_t>(
-      menus::ItemOf(menus::MaterialMenu, MenuAction::kCoupling,
+      menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kCoupling,
                     platform::Wrap16(simulation::CurrentCouplingLevel())));
-  const auto deviation_item = static_cast<std::uint8_t>(menus::ItemOf(
-      menus::MaterialMenu, MenuAction::kMaterialDeviation, simulation::MaterialDeviation));
-  if (coupling_item != 0) menus::MaterialMenu.Marks[1] = coupling_item;
-  if (deviation_item != 0) menus::MaterialMenu.Marks[2] = deviation_item;
-  toolkit::RunMarkedMenu(menus::MaterialMenu);
-  const std::int16_t choice = menus::MaterialMenu.Choice;
-  const MenuAction action = menus::ActionOf(menus::MaterialMenu, choice);
-  const std::int16_t value = menus::ValueOf(menus::MaterialMenu, choice);
+  const auto deviation_item = static_cast<std::uint8_t>(
+      menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kMaterialDeviation,
+                    simulation::chain.MaterialDeviation));
+  if (coupling_item != 0) menus::tree.MaterialMenu.Marks[1] = coupling_item;
+  if (deviation_item != 0) menus::tree.MaterialMenu.Marks[2] = deviation_item;
+  toolkit::RunMarkedMenu(menus::tree.MaterialMenu);
+  const std::int16_t choice = menus::tree.MaterialMenu.Choice;
+  const MenuAction action = menus::ActionOf(menus::tree.MaterialMenu, choice);
+  const std::int16_t value = menus::ValueOf(menus::tree.MaterialMenu, choice);
   switch (action) {
-    case MenuAction::kCoupling: simulation::SetCoupling(value); break;
-    case MenuAction::kMaterialDeviation: simulation::SetMaterialDeviation(value); break;
+    case MenuAction::kCoupling:
+      simulation::SetCoupling(static_cast<simulation::CouplingLevel>(value));
+      break;
+    case MenuAction::kMaterialDeviation:
+      simulation::SetMaterialDeviation(static_cast<simulation::MaterialDeviationKind>(value));
+      break;
     default: break;
   }
   if (choice > 0) simulation::UpdateMaterial2Couplings();
@@ -177,37 +178,37 @@ void MaterialMenuAction() {
 
 void StartMenuAction() {
   LeaveAltImageMode();
-  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartChooseCaption);
-  toolkit::RunMenu(menus::StartMenu);
-  const std::int16_t choice = menus::StartMenu.Choice;
-  toolkit::CloseMenuTab(menus::StartMenu);
-  toolkit::OpenMenuTab(menus::StartMenu, menus::kStartPlaceCaption);
-  const MenuAction action = menus::ActionOf(menus::StartMenu, choice);
+  toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartChooseCaption);
+  toolkit::RunMenu(menus::tree.StartMenu);
+  const std::int16_t choice = menus::tree.StartMenu.Choice;
+  toolkit::CloseMenuTab(menus::tree.StartMenu);
+  toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartPlaceCaption);
+  const MenuAction action = menus::ActionOf(menus::tree.StartMenu, choice);
   if (action != MenuAction::kNone) StartValueAction(action);
   // The bell draws its own image.
   const bool redraw = action != MenuAction::kNone && action != MenuAction::kBell;
-  toolkit::CloseMenuTab(menus::StartMenu);
+  toolkit::CloseMenuTab(menus::tree.StartMenu);
   if (redraw) simulation::DrawImage();
 }
 
 // Returns the kind chosen (0 = none).
 std::int16_t ChooseBoundaryKind(std::string_view caption, std::uint8_t mark) {
-  toolkit::OpenMenuTab(menus::BoundaryKindMenu, caption);
-  menus::BoundaryKindMenu.Marks[1] = mark;
-  menus::BoundaryKindMenu.Choice = 0;
-  toolkit::RunMarkedMenu(menus::BoundaryKindMenu);
-  return menus::ValueOf(menus::BoundaryKindMenu, menus::BoundaryKindMenu.Choice);
+  toolkit::OpenMenuTab(menus::tree.BoundaryKindMenu, caption);
+  menus::tree.BoundaryKindMenu.Marks[1] = mark;
+  menus::tree.BoundaryKindMenu.Choice = 0;
+  toolkit::RunMarkedMenu(menus::tree.BoundaryKindMenu);
+  return menus::ValueOf(menus::tree.BoundaryKindMenu, menus::tree.BoundaryKindMenu.Choice);
 }
 
 std::uint8_t KindItem(BoundaryKind kind) {
-  return static_cast<std::uint8_t>(menus::ItemOf(menus::BoundaryKindMenu, MenuAction::kBoundaryKind,
-                                                 static_cast<std::int16_t>(kind)));
+  return static_cast<std::uint8_t>(menus::ItemOf(
+      menus::tree.BoundaryKindMenu, MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind)));
 }
 
 void BorderMenuAction() {
   LeaveAltImageMode();
-  toolkit::RunMenu(menus::BorderMenu);
-  const MenuAction side = menus::ActionOf(menus::BorderMenu, menus::BorderMenu.Choice);
+  toolkit::RunMenu(menus::tree.BorderMenu);
+  const MenuAction side = menus::ActionOf(menus::tree.BorderMenu, menus::tree.BorderMenu.Choice);
   if (side != MenuAction::kLeftBoundary && side != MenuAction::kRightBoundary &&
       side != MenuAction::kBothBoundaries) {
     return;
@@ -217,17 +218,17 @@ void BorderMenuAction() {
       : side == MenuAction::kRightBoundary ? menus::kRightBoundaryCaption.view()
                                            : menus::kBothBoundariesCaption.view();
   const std::uint8_t mark =
-      side == MenuAction::kLeftBoundary    ? KindItem(simulation::LeftBoundaryKind)
-      : side == MenuAction::kRightBoundary ? KindItem(simulation::RightBoundaryKind)
+      side == MenuAction::kLeftBoundary    ? KindItem(simulation::chain.LeftBoundaryKind)
+      : side == MenuAction::kRightBoundary ? KindItem(simulation::chain.RightBoundaryKind)
                                            : 0;
   const std::int16_t chosen = ChooseBoundaryKind(caption, mark);
   const auto kind = static_cast<BoundaryKind>(chosen);
   if (chosen > 0) {
-    if (side != MenuAction::kRightBoundary) simulation::LeftBoundaryKind = kind;
-    if (side != MenuAction::kLeftBoundary) simulation::RightBoundaryKind = kind;
+    if (side != MenuAction::kRightBoundary) simulation::chain.LeftBoundaryKind = kind;
+    if (side != MenuAction::kLeftBoundary) simulation::chain.RightBoundaryKind = kind;
     simulation::ApplyBoundaryKinds();
   }
-  toolkit::CloseMenuTab(menus::BoundaryKindMenu);
+  toolkit::CloseMenuTab(menus::tree.BoundaryKindMenu);
   // Fixed and driven ends change a drawn element at once; kinds that touch
   // only the cells beyond the ends redraw nothing visible.
   if (chosen > 0) simulation::DrawImage();
@@ -235,35 +236,35 @@ void BorderMenuAction() {
 
 void ExperimentTitleAction() {
   LeaveAltImageMode();
-  screen::ShowStatusLine(screen::MouseHelpText);
-  simulation::ClampX = std::clamp<std::int16_t>(simulation::ClampX, 2, 638);
+  screen::ShowStatusLine(screen::areas.MouseHelpText);
+  simulation::chain_view.ClampX = std::clamp<std::int16_t>(simulation::chain_view.ClampX, 2, 638);
   // After an Esc the clamp is above the grip band, where the first drag would
   // put the chain at rest.
   BringClampIntoGripBand();
-  simulation::ClampY = std::clamp<std::int16_t>(simulation::ClampY, 40, 450);
-  screen::MouseSetPos(platform::WrapU16(simulation::ClampX), platform::WrapU16(simulation::ClampY));
-  GrabPending = true;
-  RunExperiment();
+  simulation::chain_view.ClampY = std::clamp<std::int16_t>(simulation::chain_view.ClampY, 40, 450);
+  screen::MouseSetPos(platform::WrapU16(simulation::chain_view.ClampX),
+                      platform::WrapU16(simulation::chain_view.ClampY));
+  RunExperiment(FirstGrip::kAtOnce);
   simulation::DrawImage();
   screen::MouseShow();
 }
 
 void SelectCalcMode(CalculationMode mode) {
-  simulation::CalcMode = mode;
+  simulation::chain.CalcMode = mode;
   simulation::SelectStepRule(mode);
   simulation::ApplyBoundaryKinds();
 }
 
 void ChooseStepsPerImage() {
-  toolkit::OpenMenuTab(menus::StepsMenu, menus::kStepsCaption);
-  const std::int16_t current =
-      menus::ItemOf(menus::StepsMenu, MenuAction::kStepsPerImage, screen::StepsPerImage);
-  if (current != 0) menus::StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
-  toolkit::RunMarkedMenu(menus::StepsMenu);
-  toolkit::CloseMenuTab(menus::StepsMenu);
-  const std::int16_t choice = menus::StepsMenu.Choice;
-  if (menus::ActionOf(menus::StepsMenu, choice) == MenuAction::kStepsPerImage) {
-    screen::StepsPerImage = menus::ValueOf(menus::StepsMenu, choice);
+  toolkit::OpenMenuTab(menus::tree.StepsMenu, menus::kStepsCaption);
+  const std::int16_t current = menus::ItemOf(menus::tree.StepsMenu, MenuAction::kStepsPerImage,
+                                             screen::settings.StepsPerImage);
+  if (current != 0) menus::tree.StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
+  toolkit::RunMarkedMenu(menus::tree.StepsMenu);
+  toolkit::CloseMenuTab(menus::tree.StepsMenu);
+  const std::int16_t choice = menus::tree.StepsMenu.Choice;
+  if (menus::ActionOf(menus::tree.StepsMenu, choice) == MenuAction::kStepsPerImage) {
+    screen::settings.StepsPerImage = menus::ValueOf(menus::tree.StepsMenu, choice);
   }
 }
 
@@ -271,12 +272,12 @@ void EnterFormula() {
   screen::MouseHide();
   LeaveAltImageMode();
   std::uint8_t exit_key = 0;
-  formula::DrawForm(formula::FormulaForm);
-  formula::EditForm(formula::FormulaForm, exit_key);
+  formula::DrawForm(formula::entry.FormulaForm);
+  formula::EditForm(formula::entry.FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
-  simulation::PlotSetViewPort(true, simulation::ChainPlotWin);
-  simulation::CalcMode = CalculationMode::kFormula;
-  screen::StepsPerImage = 1;
+  simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
+  simulation::chain.CalcMode = CalculationMode::kFormula;
+  screen::settings.StepsPerImage = 1;
   simulation::SelectStepRule(CalculationMode::kFormula);
   simulation::ApplyBoundaryKinds();
   simulation::DrawImage();
@@ -286,18 +287,19 @@ void EnterFormula() {
 // Leaving the formula mode: its one step per image would make the wave or
 // heat images crawl.
 void LeaveFormulaSteps() {
-  if (simulation::CalcMode == CalculationMode::kFormula) screen::StepsPerImage = 10;
+  if (simulation::chain.CalcMode == CalculationMode::kFormula) screen::settings.StepsPerImage = 10;
 }
 
 void CalcMenuAction() {
-  toolkit::RunMenu(menus::CalcMenu);
-  switch (menus::ActionOf(menus::CalcMenu, menus::CalcMenu.Choice)) {
+  toolkit::RunMenu(menus::tree.CalcMenu);
+  switch (menus::ActionOf(menus::tree.CalcMenu, menus::tree.CalcMenu.Choice)) {
     case MenuAction::kNextImage: {
       // Back onto this title, so the next pass tracks the bar right here.
       const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
       screen::MouseSetPos(
-          platform::WrapU16(menus::MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30), 10);
-      simulation::ImageProc(screen::StepsPerImage, 0);
+          platform::WrapU16(menus::tree.MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30),
+          10);
+      simulation::ImageProc(screen::settings.StepsPerImage, 0);
       break;
     }
     case MenuAction::kChooseStepsPerImage: ChooseStepsPerImage(); break;
@@ -320,8 +322,8 @@ void CalcMenuAction() {
 }
 
 void FileTitleAction() {
-  toolkit::RunMenu(menus::FileMenu);
-  FileMenuAction(menus::FileMenu.Choice);
+  toolkit::RunMenu(menus::tree.FileMenu);
+  FileMenuAction(menus::tree.FileMenu.Choice);
 }
 
 // What each title of the bar with a pull-down menu runs.
@@ -336,22 +338,22 @@ constexpr TitleMenu kTitleMenus[] = {
 };
 
 void RunTitleMenu(std::int16_t title) {
-  toolkit::ToggleTitleHighlight(menus::MenuBar, title);
-  const MenuAction action = menus::ActionOf(menus::MenuBar, title);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, title);
+  const MenuAction action = menus::ActionOf(menus::tree.MenuBar, title);
   for (const TitleMenu& menu : kTitleMenus) {
     if (menu.title == action) menu.run();
   }
   screen::MouseShow();
-  toolkit::MenuLoopState = 0;
+  run.StatusLineStale = true;
   screen::WaitReleaseAndFlush();
-  toolkit::ToggleTitleHighlight(menus::MenuBar, title);
+  toolkit::ToggleTitleHighlight(menus::tree.MenuBar, title);
 }
 
 }  // namespace
 
 void DispatchMenuChoice() {
-  const std::int16_t title = menus::MenuBar.Choice;
-  switch (menus::ActionOf(menus::MenuBar, title)) {
+  const std::int16_t title = menus::tree.MenuBar.Choice;
+  switch (menus::ActionOf(menus::tree.MenuBar, title)) {
     case MenuAction::kExperiment: ExperimentTitleAction(); break;
     case MenuAction::kNone: break;  // no title, or the blank one
     default: RunTitleMenu(title); break;
@@ -366,22 +368,22 @@ void StartValueAction(MenuAction action) {
       std::int32_t index = 0;
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
-      if (screen::MouseButtonDown() || screen::LastKey == platform::kEnterKey) {
-        simulation::AddBell(platform::Wrap16(simulation::ClampIndex));
+      if (screen::MouseButtonDown() || screen::mouse.LastKey == platform::kEnterKey) {
+        simulation::AddBell(platform::Wrap16(simulation::chain_view.ClampIndex));
       }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();
       simulation::DrawImage();
       break;
     }
-    case MenuAction::kPulseFromLeft: simulation::LeftPulseCounter = simulation::PulseLength; break;
+    case MenuAction::kPulseFromLeft:
+      simulation::chain.LeftPulseCounter = simulation::PulseLength;
+      break;
     case MenuAction::kPulseFromRight:
-      simulation::RightPulseCounter = simulation::PulseLength;
+      simulation::chain.RightPulseCounter = simulation::PulseLength;
       break;
     default: break;
   }
 }
-
-void ResetMenuDispatchState() { ConfigFileName.clear(); }
 
 }  // namespace shell

@@ -10,13 +10,8 @@
 
 namespace shell {
 
-// "*.cfg" for the file list, then the name chosen there (empty = cancelled).
-inline std::string ConfigFileName;
-
 void DispatchMenuChoice();
 // The start value items: the bell (placed with the pointer) and the pulses.
 void StartValueAction(menus::MenuAction action);
-
-void ResetMenuDispatchState();
 
 }  // namespace shell

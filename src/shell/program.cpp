@@ -79,11 +79,11 @@ void StartUp() {
   StartMachineAndChain();
   if (platform::ParamCount() >= 1) ProcessCommandLine();
   StartScreen();
-  if (screen::StartInExperimentMode) {
+  if (screen::settings.StartInExperimentMode) {
     RunExperiment();
-    screen::ShowStatusLine(screen::MouseHelpText);
+    screen::ShowStatusLine(screen::areas.MouseHelpText);
   }
-  if (screen::StartInNonstopMode) RunNonstop();
+  if (screen::settings.StartInNonstopMode) RunNonstop();
   screen::MouseShow();
 }
 
@@ -93,10 +93,10 @@ void StartMachineAndChain() {
   RunUnitStartups();
   platform::ClrScr();
   screen::StartGraphicsAndPointer();
-  if (!screen::MouseInstalled) StopWithoutMouse();
+  if (!screen::mouse.MouseInstalled) StopWithoutMouse();
   screen::MouseHide();
   if (!simulation::AllocateChain()) StopWithoutChainMemory();
-  screen::InvertColours = false;
+  screen::colours.InvertColours = false;
   simulation::ResetSimulation();
   simulation::SetupDisplay();
 }
@@ -105,12 +105,12 @@ void StartScreen() {
   menus::BuildMenuTree();
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
-  toolkit::DrawMenuBar(menus::MenuBar);
-  simulation::ClampX = 10;
-  simulation::ClampY = 280;
+  toolkit::DrawMenuBar(menus::tree.MenuBar);
+  simulation::chain_view.ClampX = 10;
+  simulation::chain_view.ClampY = 280;
 }
 
 namespace {
@@ -121,16 +121,16 @@ void MainLoopPass() {
     screen::FlushTypeAhead();
   }
   screen::MousePoll();
-  if (screen::MouseY < 18) {
-    toolkit::TrackMenuBar(menus::MenuBar);
-    toolkit::MenuLoopState = 0;
+  if (screen::mouse.MouseY < 18) {
+    toolkit::TrackMenuBar(menus::tree.MenuBar);
+    run.StatusLineStale = true;
   }
   DispatchMenuChoice();
-  menus::MenuBar.Choice = 0;
+  menus::tree.MenuBar.Choice = 0;
   screen::MousePoll();
-  if (toolkit::MenuLoopState == 0) {
-    toolkit::MenuLoopState = 1;
-    screen::ShowStatusLine(screen::ContinueText);
+  if (run.StatusLineStale) {
+    run.StatusLineStale = false;
+    screen::ShowStatusLine(screen::areas.ContinueText);
   }
 }
 
@@ -150,10 +150,10 @@ void AppendMember(std::string& json, const char* name, bool value) {
 }  // namespace
 
 void HandleKey() {
-  screen::LastKey = platform::ReadKey();
-  switch (screen::LastKey) {
+  screen::mouse.LastKey = platform::ReadKey();
+  switch (screen::mouse.LastKey) {
     case platform::kEscapeKey:
-      if (screen::AltImageMode) {
+      if (screen::settings.AltImageMode) {
         LeaveAltImageMode();
       } else {
         screen::MouseSetPos(10, 10);
@@ -161,13 +161,13 @@ void HandleKey() {
       }
       break;
     case '+':
-      simulation::ImageProc(screen::StepsPerImage, 0);
+      simulation::ImageProc(screen::settings.StepsPerImage, 0);
       screen::MouseShow();
       break;
     case '-': StepImageBack(); break;
     case platform::kExtendedKey:
-      screen::LastKey = platform::ReadKey();
-      switch (static_cast<unsigned char>(screen::LastKey)) {
+      screen::mouse.LastKey = platform::ReadKey();
+      switch (static_cast<unsigned char>(screen::mouse.LastKey)) {
         case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
         case platform::kScanRight: screen::MovePointerBy(screen::PointerStepX, 0); break;
         case platform::kScanUp: screen::MovePointerBy(0, -screen::PointerStepY); break;
@@ -180,17 +180,17 @@ void HandleKey() {
 }
 
 void StepImageBack() {
-  simulation::CalcMode = simulation::Backwards(simulation::CalcMode);
-  simulation::SelectStepRule(simulation::CalcMode);
-  simulation::ImageProc(screen::StepsPerImage, 0);
-  simulation::CalcMode = simulation::Forwards(simulation::CalcMode);
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::chain.CalcMode = simulation::Backwards(simulation::chain.CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
+  simulation::ImageProc(screen::settings.StepsPerImage, 0);
+  simulation::chain.CalcMode = simulation::Forwards(simulation::chain.CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
   screen::MouseShow();
 }
 
 void LeaveAltImageMode() {
-  if (!screen::AltImageMode) return;
-  screen::AltImageMode = false;
+  if (!screen::settings.AltImageMode) return;
+  screen::settings.AltImageMode = false;
   simulation::ImageProc = simulation::NextImage;
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
@@ -220,14 +220,14 @@ void EndProgram() {
 std::string ProgramStateJson() {
   std::string json = "{";
   json += simulation::SimulationStateJson();
-  AppendMember(json, "StepsPerImage", static_cast<long long>(screen::StepsPerImage));
-  AppendMember(json, "InvertColours", screen::InvertColours);
-  AppendMember(json, "MonoDisplay", screen::MonoDisplay);
-  AppendMember(json, "AltImageMode", screen::AltImageMode);
-  AppendMember(json, "StartInExperimentMode", screen::StartInExperimentMode);
-  AppendMember(json, "StartInNonstopMode", screen::StartInNonstopMode);
-  AppendMember(json, "MenuChoice", static_cast<long long>(menus::MenuBar.Choice));
-  AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::MenuLoopState));
+  AppendMember(json, "StepsPerImage", static_cast<long long>(screen::settings.StepsPerImage));
+  AppendMember(json, "InvertColours", screen::colours.InvertColours);
+  AppendMember(json, "MonoDisplay", screen::colours.MonoDisplay);
+  AppendMember(json, "AltImageMode", screen::settings.AltImageMode);
+  AppendMember(json, "StartInExperimentMode", screen::settings.StartInExperimentMode);
+  AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
+  AppendMember(json, "MenuChoice", static_cast<long long>(menus::tree.MenuBar.Choice));
+  AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));
@@ -248,15 +248,11 @@ void ResetProgramState() {
   screen::ResetColourState();
   screen::ResetScreenAreaState();
   screen::ResetRunSettings();
-  ResetMenuDispatchState();
+  ResetRunState();
   ResetExperimentState();
-  ResetCommandLineState();
-  ResetTitleScreenState();
   simulation::ResetChainState();
-  simulation::ResetStepRuleState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
   simulation::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();

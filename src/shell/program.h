@@ -2,9 +2,27 @@
 // through Halt.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace shell {
+
+// The shell's own state, as a start leaves it.
+struct RunState {
+  // The title screen is shown only when every argument is "/i" or "/I".
+  bool TitleScreenEnabled = true;
+  // "*.cfg" for the file list, then the name chosen there (empty = cancelled).
+  std::string ConfigFileName;
+  // Cycles of the title screen's sparkle animation so far (it ends after the
+  // 16th).
+  std::int16_t TitleCycles = 0;
+  // A use of the menus has left its own text in the status line: the main
+  // loop's next pass shows ContinueText. A start begins so, so the first pass
+  // shows it too.
+  bool StatusLineStale = true;
+};
+inline RunState run;
+inline void ResetRunState() { run = RunState{}; }
 
 // Runs the whole program on the installed backend; never returns normally.
 void ProgramMain();

@@ -9,6 +9,7 @@
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "shell/program.h"
 
 namespace shell {
 
@@ -94,8 +95,8 @@ TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
 
 void ShowTitleScreen() {
   screen::SetupColours();
-  const auto mx = Wrap16(screen::DisplayMaxX);
-  const auto my = Wrap16(screen::DisplayMaxY);
+  const auto mx = Wrap16(screen::startup.DisplayMaxX);
+  const auto my = Wrap16(screen::startup.DisplayMaxY);
   const TitleLayout t = ComputeTitleLayout(mx, my);
   const TitleBox& column = t.column;
   const TitleBox& author = t.author;
@@ -104,18 +105,18 @@ void ShowTitleScreen() {
   SetViewPort(0, 0, mx, my, true);
   platform::SetWriteMode(platform::kCopyPut);
 
-  SetFillStyle(platform::kCloseDotFill, screen::ColorMap[12]);
-  SetColor(screen::ColorMap[11]);
+  SetFillStyle(platform::kCloseDotFill, screen::colours.ColorMap[12]);
+  SetColor(screen::colours.ColorMap[11]);
   DrawBox(name);
 
   // The author box, its top face and its side face.
-  SetFillStyle(platform::kSolidFill, screen::ColorMap[1]);
+  SetFillStyle(platform::kSolidFill, screen::colours.ColorMap[1]);
   SetColor(screen::BrightColor);
   DrawBox(author);
-  SetFillStyle(platform::kWideDotFill, screen::ColorMap[11]);
+  SetFillStyle(platform::kWideDotFill, screen::colours.ColorMap[11]);
   FillAt(author.left + 80, author.top - author.depth + 12, screen::BrightColor);
   FillAt(author.left + 50, author.top - 3, screen::BrightColor);
-  SetFillStyle(platform::kWideDotFill, screen::ShadeColor);
+  SetFillStyle(platform::kWideDotFill, screen::colours.ShadeColor);
   // The three rows where the name box's bottom meets the side face are
   // cleared before the side face is filled.
   View(author.right + 1, name.bottom - 1, author.right + 28, name.bottom + 1, true);
@@ -123,7 +124,7 @@ void ShowTitleScreen() {
   SetViewPort(0, 0, mx, my, false);
   FillAt(author.right + 8, author.top + 2, screen::BrightColor);
 
-  SetColor(screen::TitleAuthorColor);
+  SetColor(screen::colours.TitleAuthorColor);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
   TextAt(author.left + 34, author.top + 18, TitleAuthorLine);
   platform::Circle(Wrap16(author.left + 37), Wrap16(author.top + 23), 8);
@@ -137,7 +138,7 @@ void ShowTitleScreen() {
   const TitleBox in_view{0, column.depth, Wrap16(column.right - column.left),
                          Wrap16(column.bottom - column.top + column.depth), column.depth};
   DrawBox(in_view);
-  SetFillStyle(platform::kSolidFill, screen::ShadeColor);
+  SetFillStyle(platform::kSolidFill, screen::colours.ShadeColor);
   FillAt(in_view.right + 5, in_view.top + 5, screen::AccentColor);
   SetColor(screen::BrightColor);
   SetTextStyle(platform::kDefaultFont, platform::kVertDir, 2);
@@ -151,7 +152,7 @@ void ShowTitleScreen() {
 
   // The name inside the name box.
   SetViewPort(name.left, name.top, name.right, name.bottom, true);
-  SetColor(screen::ColorMap[10]);
+  SetColor(screen::colours.ColorMap[10]);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 3);
   OutTextXY(45, 15, kNameLine);
   SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 2);
@@ -203,14 +204,12 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
     oldest = (oldest + 1) % shown.size();
 
     screen::MousePoll();
-    ++TitleCycles;
-    if (platform::KeyPressed() || screen::MouseButtons == 1 || screen::MouseButtons == 2 ||
-        TitleCycles > kLastCycle) {
+    ++run.TitleCycles;
+    if (platform::KeyPressed() || screen::mouse.MouseButtons == 1 ||
+        screen::mouse.MouseButtons == 2 || run.TitleCycles > kLastCycle) {
       return;
     }
   }
 }
-
-void ResetTitleScreenState() { TitleCycles = 0; }
 
 }  // namespace shell

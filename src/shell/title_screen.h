@@ -9,9 +9,6 @@
 
 namespace shell {
 
-// Cycles of the sparkle animation so far (it ends after the 16th).
-inline std::int16_t TitleCycles = 0;
-
 inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");     // 'c' circled
 inline constexpr auto TitleInstitutionLine = platform::Cp437("Wellenlehre");  // vertical
 inline constexpr auto TitleTelephoneLine = platform::Cp437("Für Schule und Studium");
@@ -38,7 +35,5 @@ void ShowTitleScreen();
 // Sparkles at random places inside (x1, y1)-(x2, y2) until a key, the left or
 // right button, or the 16th cycle.
 void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
-
-void ResetTitleScreenState();
 
 }  // namespace shell

@@ -15,7 +15,7 @@ using platform::Extended;
 using platform::Round32;
 using platform::Sub32;
 
-bool Backwards() { return RunsBackwards(CalcMode); }
+bool Backwards() { return RunsBackwards(chain.CalcMode); }
 
 // 2*C - P: where the cell would go if it kept its velocity.
 std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
@@ -29,9 +29,9 @@ std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
 // of its inner neighbour: an outgoing wave keeps its velocity and is not
 // reflected (exactly so for long waves).
 void AbsorbingEnd(int end, int inner, float k) {
-  ChainArray& n = *ChainNew;
-  const ChainArray& c = *ChainCur;
-  const ChainArray& p = *ChainPrev;
+  ChainArray& n = *chain.ChainNew;
+  const ChainArray& c = *chain.ChainCur;
+  const ChainArray& p = *chain.ChainPrev;
   const Extended coupling = k;
   const Extended s = platform::Sqrt(coupling);
   const Extended pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
@@ -40,12 +40,12 @@ void AbsorbingEnd(int end, int inner, float k) {
 
 // Writes a drive's three time levels into the end cell and the one beyond.
 void DriveEnd(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
-  (*ChainNew)[end] = a;
-  (*ChainCur)[end] = b;
-  (*ChainPrev)[end] = c;
-  (*ChainNew)[outer] = a;
-  (*ChainCur)[outer] = b;
-  (*ChainPrev)[outer] = c;
+  (*chain.ChainNew)[end] = a;
+  (*chain.ChainCur)[end] = b;
+  (*chain.ChainPrev)[end] = c;
+  (*chain.ChainNew)[outer] = a;
+  (*chain.ChainCur)[outer] = b;
+  (*chain.ChainPrev)[outer] = c;
 }
 
 // W1 * sin(step * k) for the drive's new, current and previous level. A
@@ -76,7 +76,7 @@ std::int32_t DriveValue(Extended step, int k) {
 void PeriodicEnd(std::int16_t& phase, int end, int outer) {
   // A period below one step (only from a configuration file) counts as one,
   // which holds the end at 0.
-  const int period = std::max<int>(BoundaryPeriod, 1);
+  const int period = std::max<int>(chain.BoundaryPeriod, 1);
   int phi = phase;
   if (Backwards()) {
     phi -= 1;
@@ -115,42 +115,42 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
 }
 
 void LeftFixed(std::int32_t v) {
-  (*ChainPrev)[1] = v;
-  (*ChainCur)[1] = v;
-  (*ChainNew)[1] = v;
+  (*chain.ChainPrev)[1] = v;
+  (*chain.ChainCur)[1] = v;
+  (*chain.ChainNew)[1] = v;
 }
 
 void RightFixed(std::int32_t v) {
   const int n = BoundedChainLength();
-  (*ChainCur)[n] = v;
-  (*ChainPrev)[n] = v;
-  (*ChainNew)[n] = v;
+  (*chain.ChainCur)[n] = v;
+  (*chain.ChainPrev)[n] = v;
+  (*chain.ChainNew)[n] = v;
 }
 
 void LeftAbsorbing() {
   AssertChainAllocated();
-  AbsorbingEnd(0, 1, WaveCoupling1);
+  AbsorbingEnd(0, 1, chain.WaveCoupling1);
 }
 
 void RightAbsorbing() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
   // The end belongs to material 2 only when that material reaches it.
-  const float k = MaterialBoundary < n ? WaveCoupling2 : WaveCoupling1;
+  const float k = chain.MaterialBoundary < n ? chain.WaveCoupling2 : chain.WaveCoupling1;
   AbsorbingEnd(n + 1, n, k);
 }
 
 void LeftFreeEnd() {
   AssertChainAllocated();
-  (*ChainCur)[-1] = (*ChainCur)[0];
-  (*ChainNew)[-1] = (*ChainNew)[0];
+  (*chain.ChainCur)[-1] = (*chain.ChainCur)[0];
+  (*chain.ChainNew)[-1] = (*chain.ChainNew)[0];
 }
 
 void RightFreeEnd() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
-  (*ChainCur)[n + 1] = (*ChainCur)[n];
-  (*ChainNew)[n + 1] = (*ChainNew)[n];
+  (*chain.ChainCur)[n + 1] = (*chain.ChainCur)[n];
+  (*chain.ChainNew)[n + 1] = (*chain.ChainNew)[n];
 }
 
 void LeftFixedZero() {
@@ -180,13 +180,13 @@ void RightFixedTwoW1() {
 
 void LeftPeriodic() {
   AssertChainAllocated();
-  PeriodicEnd(LeftPhase, 0, -1);
+  PeriodicEnd(chain.LeftPhase, 0, -1);
 }
 
 void RightPeriodic() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
-  PeriodicEnd(RightPhase, n, n + 1);
+  PeriodicEnd(chain.RightPhase, n, n + 1);
 }
 
 struct EndRules {
@@ -217,10 +217,10 @@ void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::
     case BoundaryKind::kPeriodic:
     case BoundaryKind::kPeriodicFast: {
       constexpr std::int16_t kPeriods[] = {400, 250, 100};
-      BoundaryPeriod =
+      chain.BoundaryPeriod =
           kPeriods[static_cast<int>(kind) - static_cast<int>(BoundaryKind::kPeriodicSlow)];
-      if (CalcMode == CalculationMode::kHeat) {
-        BoundaryPeriod = platform::Wrap16(BoundaryPeriod * HeatPeriodFactor);
+      if (chain.CalcMode == CalculationMode::kHeat) {
+        chain.BoundaryPeriod = platform::Wrap16(chain.BoundaryPeriod * HeatPeriodFactor);
       }
       phase = 0;
       proc = rules.periodic;
@@ -233,8 +233,8 @@ void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::
 }  // namespace
 
 void ApplyBoundaryKinds() {
-  InstallEnd(LeftBoundaryKind, kLeftRules, LeftBoundaryProc, LeftPhase);
-  InstallEnd(RightBoundaryKind, kRightRules, RightBoundaryProc, RightPhase);
+  InstallEnd(chain.LeftBoundaryKind, kLeftRules, LeftBoundaryProc, chain.LeftPhase);
+  InstallEnd(chain.RightBoundaryKind, kRightRules, RightBoundaryProc, chain.RightPhase);
   ApplyLeftBoundary();
   ApplyRightBoundary();
 }
@@ -251,13 +251,13 @@ void ApplyRightBoundary() {
 
 bool LeftPulse() {
   AssertChainAllocated();
-  return PulseEnd(LeftPulseCounter, 0, -1);
+  return PulseEnd(chain.LeftPulseCounter, 0, -1);
 }
 
 bool RightPulse() {
   AssertChainAllocated();
   const int n = BoundedChainLength();
-  return PulseEnd(RightPulseCounter, n, n + 1);
+  return PulseEnd(chain.RightPulseCounter, n, n + 1);
 }
 
 void ResetBoundaryState() {

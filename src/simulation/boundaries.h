@@ -4,6 +4,8 @@
 
 namespace simulation {
 
+// Procedure variables (free, like StepProc): each end's rule, chosen by
+// ApplyBoundaryKinds and replaced for the length of a pulse.
 inline void (*LeftBoundaryProc)() = nullptr;
 inline void (*RightBoundaryProc)() = nullptr;
 

@@ -14,8 +14,6 @@ namespace simulation {
 
 namespace {
 
-constexpr std::array<std::int32_t, 11> kBellProfile = {100000, 92161, 72142, 47965, 27087, 10992,
-                                                       2293,   1832,  538,   134,   28};
 constexpr std::uint32_t kChainBytes = sizeof(ChainArray);
 constexpr std::uint16_t kClickHz = 220;
 constexpr std::uint16_t kClickMs = 4;
@@ -36,23 +34,23 @@ void FreeLevel(ChainArray*& level) {
 }  // namespace
 
 void InitSimulation() {
-  DiffusionCoupling2 = DiffusionCoupling1;
-  WaveCoupling2 = WaveCoupling1;
-  for (auto& entry : BellTable) entry *= 100;
+  chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
+  chain.WaveCoupling2 = chain.WaveCoupling1;
+  for (auto& entry : chain.BellTable) entry *= 100;
   Beep();
 }
 
 bool AllocateChain() {
-  ChainNew = AllocateLevel();
-  ChainCur = AllocateLevel();
-  ChainPrev = AllocateLevel();
-  ChainPrev2 = AllocateLevel();
+  chain.ChainNew = AllocateLevel();
+  chain.ChainCur = AllocateLevel();
+  chain.ChainPrev = AllocateLevel();
+  chain.ChainPrev2 = AllocateLevel();
   return ChainAllocated();
 }
 
 bool ChainAllocated() {
-  return ChainNew != nullptr && ChainCur != nullptr && ChainPrev != nullptr &&
-         ChainPrev2 != nullptr;
+  return chain.ChainNew != nullptr && chain.ChainCur != nullptr && chain.ChainPrev != nullptr &&
+         chain.ChainPrev2 != nullptr;
 }
 
 void Beep() {
@@ -64,120 +62,103 @@ void Beep() {
 
 void CollisionClick() { platform::SoundFor(kClickHz, kClickMs); }
 
-void SetCoupling(int level) {
+void SetCoupling(CouplingLevel level) {
   switch (level) {
-    case 1:
-      WaveCoupling1 = 0.015f;
-      DiffusionCoupling1 = 0.005f;
+    case kCouplingSmall:
+      chain.WaveCoupling1 = 0.015f;
+      chain.DiffusionCoupling1 = 0.005f;
       break;
-    case 2:
-      WaveCoupling1 = 0.03f;
-      DiffusionCoupling1 = 0.01f;
+    case kCouplingMedium:
+      chain.WaveCoupling1 = 0.03f;
+      chain.DiffusionCoupling1 = 0.01f;
       break;
-    case 3:
-      WaveCoupling1 = 0.06f;
-      DiffusionCoupling1 = 0.02f;
+    case kCouplingLarge:
+      chain.WaveCoupling1 = 0.06f;
+      chain.DiffusionCoupling1 = 0.02f;
       break;
-    default: break;
+    case kCouplingOther: break;
   }
 }
 
-void SetMaterialDeviation(int kind) {
+void SetMaterialDeviation(MaterialDeviationKind kind) {
   switch (kind) {
-    case 1:
-      MaterialDeviation = 1;
-      MaterialBoundary = 1000;
+    case kNoDeviation:
+      chain.MaterialDeviation = kNoDeviation;
+      chain.MaterialBoundary = 1000;
       break;
-    case 2:
-      MaterialDeviation = 2;
-      MaterialBoundary = 40;
+    case kDeviationI:
+      chain.MaterialDeviation = kDeviationI;
+      chain.MaterialBoundary = 40;
       break;
-    case 3:
-      MaterialDeviation = 3;
-      MaterialBoundary = 40;
+    case kDeviationII:
+      chain.MaterialDeviation = kDeviationII;
+      chain.MaterialBoundary = 40;
       break;
     default: break;
   }
 }
 
 void UpdateMaterial2Couplings() {
-  switch (MaterialDeviation) {
-    case 1:
-      DiffusionCoupling2 = DiffusionCoupling1;
-      WaveCoupling2 = WaveCoupling1;
+  switch (chain.MaterialDeviation) {
+    case kNoDeviation:
+      chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
+      chain.WaveCoupling2 = chain.WaveCoupling1;
       break;
-    case 2:
-      DiffusionCoupling2 = DiffusionCoupling1 / 2.0f;
-      WaveCoupling2 = WaveCoupling1 / 1.5f;
+    case kDeviationI:
+      chain.DiffusionCoupling2 = chain.DiffusionCoupling1 / 2.0f;
+      chain.WaveCoupling2 = chain.WaveCoupling1 / 1.5f;
       break;
-    case 3:
-      DiffusionCoupling2 = DiffusionCoupling1 / 3.0f;
-      WaveCoupling2 = WaveCoupling1 / 2.0f;
+    case kDeviationII:
+      chain.DiffusionCoupling2 = chain.DiffusionCoupling1 / 3.0f;
+      chain.WaveCoupling2 = chain.WaveCoupling1 / 2.0f;
       break;
     default: break;
   }
 }
 
-int CurrentCouplingLevel() {
+CouplingLevel CurrentCouplingLevel() {
   using platform::Decimal;
   using platform::Fabs;
   static const platform::Extended kTolerance = Decimal("0.001");
   static const platform::Extended kSmall = Decimal("0.015");
   static const platform::Extended kMedium = Decimal("0.03");
   static const platform::Extended kLarge = Decimal("0.06");
-  const platform::Extended k = WaveCoupling1;
-  if (Fabs(k - kSmall) < kTolerance) return 1;
-  if (Fabs(k - kMedium) < kTolerance) return 2;
-  if (Fabs(k - kLarge) < kTolerance) return 3;
-  return 0;
+  const platform::Extended k = chain.WaveCoupling1;
+  if (Fabs(k - kSmall) < kTolerance) return kCouplingSmall;
+  if (Fabs(k - kMedium) < kTolerance) return kCouplingMedium;
+  if (Fabs(k - kLarge) < kTolerance) return kCouplingLarge;
+  return kCouplingOther;
 }
 
-void SetChainLength(std::int16_t n) { ChainLength = n; }
+void SetChainLength(std::int16_t n) { chain.ChainLength = n; }
 
 std::int16_t BoundedChainLength() {
-  return std::clamp<std::int16_t>(ChainLength, 1, ChainArray::kLast - 1);
+  return std::clamp<std::int16_t>(chain.ChainLength, 1, ChainArray::kLast - 1);
 }
 
 void ClearChainValues() {
   AssertChainAllocated();
-  ChainNew->values.fill(0);
-  *ChainCur = *ChainNew;
-  *ChainPrev = *ChainNew;
-  *ChainPrev2 = *ChainNew;
-  LeftPhase = 0;
-  RightPhase = 0;
-  ElementSpacing = platform::GetMaxX() / BoundedChainLength();
+  chain.ChainNew->values.fill(0);
+  *chain.ChainCur = *chain.ChainNew;
+  *chain.ChainPrev = *chain.ChainNew;
+  *chain.ChainPrev2 = *chain.ChainNew;
+  chain.LeftPhase = 0;
+  chain.RightPhase = 0;
+  chain.ElementSpacing = platform::GetMaxX() / BoundedChainLength();
 }
 
 void RotateTimeLevels() {
-  *ChainPrev2 = *ChainPrev;
-  *ChainPrev = *ChainCur;
-  *ChainCur = *ChainNew;
+  *chain.ChainPrev2 = *chain.ChainPrev;
+  *chain.ChainPrev = *chain.ChainCur;
+  *chain.ChainCur = *chain.ChainNew;
 }
 
 void ResetChainState() {
-  FreeLevel(ChainNew);
-  FreeLevel(ChainCur);
-  FreeLevel(ChainPrev);
-  FreeLevel(ChainPrev2);
-  ChainLength = 32;
-  CalcMode = CalculationMode::kWave;
-  WaveCoupling1 = 0.01f;
-  DiffusionCoupling1 = 0.01f;
-  WaveCoupling2 = 0.01f;
-  DiffusionCoupling2 = 0.01f;
-  MaterialBoundary = 1000;
-  MaterialDeviation = 1;
-  LeftBoundaryKind = BoundaryKind::kFixedZero;
-  RightBoundaryKind = BoundaryKind::kAbsorbing;
-  BoundaryPeriod = 250;
-  LeftPhase = 0;
-  RightPhase = 0;
-  LeftPulseCounter = 0;
-  RightPulseCounter = 0;
-  BellTable = kBellProfile;
-  DisplayStyle = 1;
-  ElementSpacing = 19;
+  FreeLevel(chain.ChainNew);
+  FreeLevel(chain.ChainCur);
+  FreeLevel(chain.ChainPrev);
+  FreeLevel(chain.ChainPrev2);
+  chain = ChainState{};
   StepProc = nullptr;
   FormulaStepProc = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/dos/text.h"
 #include "numbers/invariant.h"
 
 namespace simulation {
@@ -58,40 +59,76 @@ enum class BoundaryKind : std::uint8_t {
   kPeriodicFast = 8,  // 100 steps
 };
 
-// Allocated once at start-up (AllocateChain) and never freed.
-inline ChainArray* ChainNew = nullptr;    // being computed; what the display shows
-inline ChainArray* ChainCur = nullptr;    // current values ("y")
-inline ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
-inline ChainArray* ChainPrev2 = nullptr;  // two steps earlier
+// The coupling levels of the material menu ("klein", "mittel", "groß"); the
+// values are the menu tree's. kCouplingOther: WaveCoupling1 holds none of
+// them (a file may bring any value).
+enum CouplingLevel : std::int16_t {
+  kCouplingOther = 0,
+  kCouplingSmall = 1,
+  kCouplingMedium = 2,
+  kCouplingLarge = 3,
+};
+// How the second material differs from the first; the values are the menu
+// tree's and what a configuration file stores.
+enum MaterialDeviationKind : std::uint8_t {
+  kNoDeviation = 1,
+  kDeviationI = 2,   // from element 40 on, couplings / 2 (heat) and / 1.5 (waves)
+  kDeviationII = 3,  // from element 40 on, couplings / 3 (heat) and / 2 (waves)
+};
 
-inline std::int16_t ChainLength = 32;  // 64, 32 or 16
-inline CalculationMode CalcMode = CalculationMode::kWave;
-inline float WaveCoupling1 = 0.01f;
-inline float DiffusionCoupling1 = 0.01f;
-inline float WaveCoupling2 = 0.01f;
-inline float DiffusionCoupling2 = 0.01f;
-inline std::int16_t MaterialBoundary = 1000;  // last element of material 1
-inline std::uint8_t MaterialDeviation = 1;    // 1 none, 2 deviation I, 3 deviation II
-inline BoundaryKind LeftBoundaryKind = BoundaryKind::kFixedZero;
-inline BoundaryKind RightBoundaryKind = BoundaryKind::kAbsorbing;
-inline std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
 inline constexpr std::int16_t HeatPeriodFactor = 3;
-inline std::int16_t LeftPhase = 0;
-inline std::int16_t RightPhase = 0;
 inline constexpr std::int16_t PulseLength = 150;
-inline std::int16_t LeftPulseCounter = 0;
-inline std::int16_t RightPulseCounter = 0;
 inline constexpr double Damping = 0.9999999;
 inline constexpr std::int32_t DisplayScale = 100000;
 inline constexpr std::int32_t HalfPixelValue = 50000;
 inline constexpr std::int32_t W1 = 10000000;
 inline constexpr std::int32_t TwoW1 = 20000000;
-// Entries 0..10; multiplied by 100 once at start-up (InitSimulation).
-inline std::array<std::int32_t, 11> BellTable = {100000, 92161, 72142, 47965, 27087, 10992,
-                                                 2293,   1832,  538,   134,   28};
-inline std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
-inline std::int32_t ElementSpacing = 19;  // GetMaxX / ChainLength
+// Entries 0..10 of the bell shape, before InitSimulation scales them by 100.
+inline constexpr std::array<std::int32_t, 11> kBellProfile = {
+    100000, 92161, 72142, 47965, 27087, 10992, 2293, 1832, 538, 134, 28};
 
+// Everything the step rules, boundaries, start values and display read and
+// change, with the values a start gives it; a reset assigns a fresh one.
+struct ChainState {
+  // Allocated once at start-up (AllocateChain) and never freed.
+  ChainArray* ChainNew = nullptr;    // being computed; what the display shows
+  ChainArray* ChainCur = nullptr;    // current values ("y")
+  ChainArray* ChainPrev = nullptr;   // one step earlier ("ya")
+  ChainArray* ChainPrev2 = nullptr;  // two steps earlier
+
+  std::int16_t ChainLength = 32;  // 64, 32 or 16
+  CalculationMode CalcMode = CalculationMode::kWave;
+  float WaveCoupling1 = 0.01f;
+  float DiffusionCoupling1 = 0.01f;
+  float WaveCoupling2 = 0.01f;
+  float DiffusionCoupling2 = 0.01f;
+  std::int16_t MaterialBoundary = 1000;  // last element of material 1
+  MaterialDeviationKind MaterialDeviation = kNoDeviation;
+  BoundaryKind LeftBoundaryKind = BoundaryKind::kFixedZero;
+  BoundaryKind RightBoundaryKind = BoundaryKind::kAbsorbing;
+  std::int16_t BoundaryPeriod = 250;  // time steps, shared by both ends
+  std::int16_t LeftPhase = 0;
+  std::int16_t RightPhase = 0;
+  std::int16_t LeftPulseCounter = 0;
+  std::int16_t RightPulseCounter = 0;
+  // Multiplied by 100 once at start-up (InitSimulation).
+  std::array<std::int32_t, 11> BellTable = kBellProfile;
+  std::int16_t DisplayStyle = 1;        // 1 bars, 2 curve
+  std::int32_t ElementSpacing = 19;     // GetMaxX / ChainLength
+  platform::String255 CalcModeCaption;  // the mode box's text (SelectStepRule)
+};
+inline ChainState chain;
+
+// The names the recording reads until its own state change lands: references
+// into chain, not a second home.
+inline ChainArray*& ChainNew = chain.ChainNew;
+inline CalculationMode& CalcMode = chain.CalcMode;
+inline std::int16_t& MaterialBoundary = chain.MaterialBoundary;
+inline BoundaryKind& LeftBoundaryKind = chain.LeftBoundaryKind;
+inline BoundaryKind& RightBoundaryKind = chain.RightBoundaryKind;
+
+// Procedure variables stay free: the run-time choice of rule, set in a few
+// places and called in many.
 using Procedure = void (*)();
 inline Procedure StepProc = nullptr;
 inline Procedure FormulaStepProc = nullptr;
@@ -103,12 +140,13 @@ bool AllocateChain();
 void Beep();
 // The same click without the wait: it ends by itself (collisions).
 void CollisionClick();
-void SetCoupling(int level);          // 1 klein, 2 mittel, 3 groß
-void SetMaterialDeviation(int kind);  // 1 none, 2 I, 3 II
+// Other values (kCouplingOther, a number from a menu value) change nothing.
+void SetCoupling(CouplingLevel level);
+void SetMaterialDeviation(MaterialDeviationKind kind);
 void UpdateMaterial2Couplings();
-// The level SetCoupling gave WaveCoupling1 (1..3), 0 when it holds another
-// value (a file may bring any).
-int CurrentCouplingLevel();
+// The level SetCoupling gave WaveCoupling1, kCouplingOther when it holds
+// another value.
+CouplingLevel CurrentCouplingLevel();
 void SetChainLength(std::int16_t n);
 void ClearChainValues();
 // ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in

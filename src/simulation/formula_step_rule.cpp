@@ -24,12 +24,12 @@ std::int32_t ChainValue(const ChainArray* chain, int i) {
 
 formula::FormulaSeed FormulaSeedOfChain() {
   formula::FormulaSeed seed;
-  seed.y = ChainValue(ChainCur, 3);
-  seed.yn = ChainValue(ChainNew, 3);
-  seed.ya = ChainValue(ChainPrev, 3);
-  seed.k = WaveCoupling1;
-  seed.dl = platform::Sub32(seed.y, ChainValue(ChainCur, 2));
-  seed.dr = platform::Sub32(ChainValue(ChainCur, 4), seed.y);
+  seed.y = ChainValue(chain.ChainCur, 3);
+  seed.yn = ChainValue(chain.ChainNew, 3);
+  seed.ya = ChainValue(chain.ChainPrev, 3);
+  seed.k = chain.WaveCoupling1;
+  seed.dl = platform::Sub32(seed.y, ChainValue(chain.ChainCur, 2));
+  seed.dr = platform::Sub32(ChainValue(chain.ChainCur, 4), seed.y);
   return seed;
 }
 
@@ -39,12 +39,12 @@ formula::FormulaSeed FormulaSeedOfChain() {
 // except that k (dr - dl) is not rounded on its own.
 void FormulaStepRule() {
   AssertChainAllocated();
-  ChainArray& next = *ChainNew;
-  const ChainArray& cur = *ChainCur;
-  const ChainArray& prev = *ChainPrev;
+  ChainArray& next = *chain.ChainNew;
+  const ChainArray& cur = *chain.ChainCur;
+  const ChainArray& prev = *chain.ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
-  const int n = std::min<int>(ChainLength, ChainArray::kLast - 1);
-  const platform::Extended coupling = WaveCoupling1;
+  const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
+  const platform::Extended coupling = chain.WaveCoupling1;
   for (int i = 0; i <= n; ++i) {
     formula::SetVariable(formula::kCellY, cur[i]);
     formula::SetVariable(formula::kCellYa, prev[i]);
@@ -52,7 +52,7 @@ void FormulaStepRule() {
     formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
     std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const platform::Extended v = formula::EvaluateFormula(formula::FormulaText, status);
+    const platform::Extended v = formula::EvaluateFormula(formula::texts.FormulaText, status);
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
     next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }

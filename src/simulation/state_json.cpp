@@ -53,29 +53,29 @@ void AppendChain(std::string& out, std::string_view key, const ChainArray* level
 
 std::string SimulationStateJson() {
   std::string out;
-  AppendInt(out, "ChainLength", ChainLength);
-  AppendInt(out, "CalcMode", static_cast<int>(CalcMode));
-  AppendFloat(out, "WaveCoupling1", WaveCoupling1);
-  AppendFloat(out, "WaveCoupling2", WaveCoupling2);
-  AppendFloat(out, "DiffusionCoupling1", DiffusionCoupling1);
-  AppendFloat(out, "DiffusionCoupling2", DiffusionCoupling2);
-  AppendInt(out, "MaterialBoundary", MaterialBoundary);
-  AppendInt(out, "MaterialDeviation", MaterialDeviation);
-  AppendInt(out, "LeftBoundaryKind", static_cast<int>(LeftBoundaryKind));
-  AppendInt(out, "RightBoundaryKind", static_cast<int>(RightBoundaryKind));
-  AppendInt(out, "BoundaryPeriod", BoundaryPeriod);
-  AppendInt(out, "LeftPhase", LeftPhase);
-  AppendInt(out, "RightPhase", RightPhase);
-  AppendInt(out, "LeftPulseCounter", LeftPulseCounter);
-  AppendInt(out, "RightPulseCounter", RightPulseCounter);
-  AppendInt(out, "DisplayStyle", DisplayStyle);
-  AppendInt(out, "ElementSpacing", ElementSpacing);
-  AppendInt(out, "ClampIndex", ClampIndex);
-  AppendInt(out, "ClampValue", ClampValue);
-  AppendChain(out, "ChainNew", ChainNew);
-  AppendChain(out, "ChainCur", ChainCur);
-  AppendChain(out, "ChainPrev", ChainPrev);
-  AppendChain(out, "ChainPrev2", ChainPrev2);
+  AppendInt(out, "ChainLength", chain.ChainLength);
+  AppendInt(out, "CalcMode", static_cast<int>(chain.CalcMode));
+  AppendFloat(out, "WaveCoupling1", chain.WaveCoupling1);
+  AppendFloat(out, "WaveCoupling2", chain.WaveCoupling2);
+  AppendFloat(out, "DiffusionCoupling1", chain.DiffusionCoupling1);
+  AppendFloat(out, "DiffusionCoupling2", chain.DiffusionCoupling2);
+  AppendInt(out, "MaterialBoundary", chain.MaterialBoundary);
+  AppendInt(out, "MaterialDeviation", chain.MaterialDeviation);
+  AppendInt(out, "LeftBoundaryKind", static_cast<int>(chain.LeftBoundaryKind));
+  AppendInt(out, "RightBoundaryKind", static_cast<int>(chain.RightBoundaryKind));
+  AppendInt(out, "BoundaryPeriod", chain.BoundaryPeriod);
+  AppendInt(out, "LeftPhase", chain.LeftPhase);
+  AppendInt(out, "RightPhase", chain.RightPhase);
+  AppendInt(out, "LeftPulseCounter", chain.LeftPulseCounter);
+  AppendInt(out, "RightPulseCounter", chain.RightPulseCounter);
+  AppendInt(out, "DisplayStyle", chain.DisplayStyle);
+  AppendInt(out, "ElementSpacing", chain.ElementSpacing);
+  AppendInt(out, "ClampIndex", chain_view.ClampIndex);
+  AppendInt(out, "ClampValue", chain_view.ClampValue);
+  AppendChain(out, "ChainNew", chain.ChainNew);
+  AppendChain(out, "ChainCur", chain.ChainCur);
+  AppendChain(out, "ChainPrev", chain.ChainPrev);
+  AppendChain(out, "ChainPrev2", chain.ChainPrev2);
   return out;
 }
 

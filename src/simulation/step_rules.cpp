@@ -52,24 +52,24 @@ struct Split {
 
 Split SplitChain() {
   const int n = BoundedChainLength();
-  const int m = MaterialBoundary;
+  const int m = chain.MaterialBoundary;
   if (m >= n) return {n, false, n + 1, false};
   return {n, true, std::max(m + 1, 0), m >= 0};
 }
 
 // Wave rule for elements first..last with coupling k, from C and P into N.
 void WaveElements(int first, int last, float k) {
-  ChainArray& nw = *ChainNew;
-  const ChainArray& c = *ChainCur;
-  const ChainArray& p = *ChainPrev;
+  ChainArray& nw = *chain.ChainNew;
+  const ChainArray& c = *chain.ChainCur;
+  const ChainArray& p = *chain.ChainPrev;
   for (int i = first; i <= last; ++i) {
     nw[i] = Damped(platform::Saturate32(Inertial(c, p, i) + Coupled(Laplacian(c, i), k)));
   }
 }
 
 void DiffusionElements(int first, int last, float d) {
-  ChainArray& nw = *ChainNew;
-  const ChainArray& c = *ChainCur;
+  ChainArray& nw = *chain.ChainNew;
+  const ChainArray& c = *chain.ChainCur;
   for (int i = first; i <= last; ++i) {
     nw[i] = platform::Saturate32(Wide{c[i]} + Coupled(Laplacian(c, i), d));
   }
@@ -77,9 +77,9 @@ void DiffusionElements(int first, int last, float d) {
 
 // The wave rule solved for the earlier level: P := 2C - N + k lap(C).
 void BackwardWaveElements(int first, int last, float k) {
-  const ChainArray& nw = *ChainNew;
-  const ChainArray& c = *ChainCur;
-  ChainArray& p = *ChainPrev;
+  const ChainArray& nw = *chain.ChainNew;
+  const ChainArray& c = *chain.ChainCur;
+  ChainArray& p = *chain.ChainPrev;
   for (int i = first; i <= last; ++i) {
     p[i] = platform::Saturate32(Inertial(c, nw, i) + Coupled(Laplacian(c, i), k));
   }
@@ -87,8 +87,8 @@ void BackwardWaveElements(int first, int last, float k) {
 
 // The two one-sided coupling terms at the interface, each rounded on its own.
 Wide InterfaceCoupling(const ChainArray& c, int m) {
-  return Wide{Coupled(Sub32(c[m + 1], c[m]), WaveCoupling2)} -
-         Coupled(Sub32(c[m], c[m - 1]), WaveCoupling1);
+  return Wide{Coupled(Sub32(c[m + 1], c[m]), chain.WaveCoupling2)} -
+         Coupled(Sub32(c[m], c[m - 1]), chain.WaveCoupling1);
 }
 
 bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
@@ -99,19 +99,19 @@ void SelectStepRule(CalculationMode mode) {
   switch (mode) {
     case CalculationMode::kWave:
       StepProc = WaveStep;
-      CalcModeCaption = kWaveCaption.view();
+      chain.CalcModeCaption = kWaveCaption.view();
       break;
     case CalculationMode::kHeat:
       StepProc = DiffusionStep;
-      CalcModeCaption = kHeatCaption.view();
+      chain.CalcModeCaption = kHeatCaption.view();
       break;
     case CalculationMode::kFormula:
       StepProc = FormulaStepProc;
-      CalcModeCaption = kFormulaCaption.view();
+      chain.CalcModeCaption = kFormulaCaption.view();
       break;
     case CalculationMode::kWaveBackwards:
       StepProc = BackwardWaveStep;
-      CalcModeCaption = kWaveCaption.view();
+      chain.CalcModeCaption = kWaveCaption.view();
       break;
     default: break;
   }
@@ -122,11 +122,11 @@ void DrawModeBox() {
   screen::MouseHide();
   platform::SetViewPort(200, 20, 410, 35, false);
   platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+  platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
   platform::Bar(1, 1, 209, 18);
   platform::SetColor(screen::CaptionColor);
   platform::Rectangle(0, 0, 210, 19);
-  platform::OutTextXY(1, 7, CalcModeCaption);
+  platform::OutTextXY(1, 7, chain.CalcModeCaption);
 }
 
 // The wave equation u_tt = k u_xx, with time step and element distance 1:
@@ -138,11 +138,11 @@ void WaveStep() {
   const Split s = SplitChain();
   int last_first = s.n;
   if (s.two_materials) {
-    WaveElements(s.second_first, s.n, WaveCoupling2);
-    if (s.interface) WaveInterface(MaterialBoundary);
-    last_first = MaterialBoundary - 1;
+    WaveElements(s.second_first, s.n, chain.WaveCoupling2);
+    if (s.interface) WaveInterface(chain.MaterialBoundary);
+    last_first = chain.MaterialBoundary - 1;
   }
-  WaveElements(0, last_first, WaveCoupling1);
+  WaveElements(0, last_first, chain.WaveCoupling1);
   ApplyRightBoundary();
   ApplyLeftBoundary();
   if (!ResolveCollisions()) ApplyRightBoundary();
@@ -155,9 +155,9 @@ void WaveStep() {
 void WaveInterface(std::int16_t m) {
   AssertChainAllocated();
   if (!InterfaceInBounds(m)) return;
-  const ChainArray& c = *ChainCur;
-  (*ChainNew)[m] =
-      Damped(platform::Saturate32(Inertial(c, *ChainPrev, m) + InterfaceCoupling(c, m)));
+  const ChainArray& c = *chain.ChainCur;
+  (*chain.ChainNew)[m] =
+      Damped(platform::Saturate32(Inertial(c, *chain.ChainPrev, m) + InterfaceCoupling(c, m)));
 }
 
 // The heat equation u_t = D u_xx, explicit Euler in time:
@@ -168,10 +168,10 @@ void DiffusionStep() {
   const Split s = SplitChain();
   int last_first = s.n;
   if (s.two_materials) {
-    DiffusionElements(s.second_first, s.n, DiffusionCoupling2);
-    last_first = MaterialBoundary;
+    DiffusionElements(s.second_first, s.n, chain.DiffusionCoupling2);
+    last_first = chain.MaterialBoundary;
   }
-  DiffusionElements(0, last_first, DiffusionCoupling1);
+  DiffusionElements(0, last_first, chain.DiffusionCoupling1);
   ApplyRightBoundary();
   ApplyLeftBoundary();
   RotateTimeLevels();
@@ -181,21 +181,21 @@ void DiffusionStep() {
 // out of the latest level, and the earlier level is solved from the wave rule.
 void BackwardWaveStep() {
   AssertChainAllocated();
-  *ChainNew = *ChainCur;
-  *ChainCur = *ChainPrev;
-  *ChainPrev = *ChainPrev2;
+  *chain.ChainNew = *chain.ChainCur;
+  *chain.ChainCur = *chain.ChainPrev;
+  *chain.ChainPrev = *chain.ChainPrev2;
   const Split s = SplitChain();
-  ChainArray& nw = *ChainNew;
+  ChainArray& nw = *chain.ChainNew;
   for (int i = -1; i <= s.n + 1; ++i) {
     nw[i] = Round32(platform::Extended(nw[i]) / platform::Extended(Damping));
   }
   int last_first = s.n;
   if (s.two_materials) {
-    BackwardWaveElements(s.second_first, s.n, WaveCoupling2);
-    if (s.interface) BackwardWaveInterface(MaterialBoundary);
-    last_first = MaterialBoundary - 1;
+    BackwardWaveElements(s.second_first, s.n, chain.WaveCoupling2);
+    if (s.interface) BackwardWaveInterface(chain.MaterialBoundary);
+    last_first = chain.MaterialBoundary - 1;
   }
-  BackwardWaveElements(0, last_first, WaveCoupling1);
+  BackwardWaveElements(0, last_first, chain.WaveCoupling1);
   ApplyRightBoundary();
   ApplyLeftBoundary();
 }
@@ -203,8 +203,9 @@ void BackwardWaveStep() {
 void BackwardWaveInterface(std::int16_t m) {
   AssertChainAllocated();
   if (!InterfaceInBounds(m)) return;
-  const ChainArray& c = *ChainCur;
-  (*ChainPrev)[m] = platform::Saturate32(Inertial(c, *ChainNew, m) + InterfaceCoupling(c, m));
+  const ChainArray& c = *chain.ChainCur;
+  (*chain.ChainPrev)[m] =
+      platform::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(c, m));
 }
 
 // Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
@@ -218,9 +219,9 @@ bool ResolveCollisions() {
   const int n = BoundedChainLength();
   const std::int32_t limit =
       Round32(platform::Extended(DisplayScale) *
-              (platform::Extended(ElementSpacing) - platform::Extended(0.5)));
-  ChainArray* const levels[] = {ChainNew, ChainCur, ChainPrev};
-  ChainArray& nw = *ChainNew;
+              (platform::Extended(chain.ElementSpacing) - platform::Extended(0.5)));
+  ChainArray* const levels[] = {chain.ChainNew, chain.ChainCur, chain.ChainPrev};
+  ChainArray& nw = *chain.ChainNew;
   bool result = true;
   bool orderly = false;
   while (!orderly) {
@@ -239,7 +240,5 @@ bool ResolveCollisions() {
   if (!result) CollisionClick();
   return result;
 }
-
-void ResetStepRuleState() { CalcModeCaption = platform::String255{}; }
 
 }  // namespace simulation

@@ -9,8 +9,6 @@
 
 namespace simulation {
 
-inline platform::String255 CalcModeCaption;
-
 // Installs the mode's rule and draws the mode box; a mode without a rule of
 // its own (heat or formula run backwards, a number from a file) keeps the
 // installed one.
@@ -23,7 +21,5 @@ void BackwardWaveStep();
 void BackwardWaveInterface(std::int16_t m);
 // True when no two neighbouring elements had to be separated.
 bool ResolveCollisions();
-
-void ResetStepRuleState();
 
 }  // namespace simulation

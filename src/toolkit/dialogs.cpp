@@ -64,7 +64,7 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
   screen::WaitReleaseAndFlush();
   do {
     screen::MousePoll();
-  } while (screen::MouseButtons == 0 && !platform::KeyPressed());
+  } while (screen::mouse.MouseButtons == 0 && !platform::KeyPressed());
   RestoreUnder(w);
   platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
 }
@@ -84,7 +84,7 @@ void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t
     platform::WakeAt(phase_start + phase_ms);
     do {
       screen::MousePoll();
-      if (platform::KeyPressed() || screen::MouseButtons != 0) {
+      if (platform::KeyPressed() || screen::mouse.MouseButtons != 0) {
         if (shown) DrawUnderline(xl, xr, y);
         platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
         platform::SetColor(color);
@@ -130,9 +130,9 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
       key = 0;
       BlinkCursor(Wrap16(cursor_x - 1), Wrap16(cursor_x + char_w - 1), Wrap16(field_y + char_h - 1),
                   kCursorBlinkPhaseMs);
-      if (screen::MouseButtons != 0) {
-        const int mx = screen::MouseX;
-        const int my = screen::MouseY;
+      if (screen::mouse.MouseButtons != 0) {
+        const int mx = screen::mouse.MouseX;
+        const int my = screen::mouse.MouseY;
         const bool on_line = field_y - 2 < my && my < field_y + 12;
         if (on_line && esc_left < mx && mx < esc_right) return platform::String80(kCancelText);
         key = (on_line && ok_left < mx && mx < ok_right) ? '\r' : kClickElsewhere;

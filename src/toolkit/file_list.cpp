@@ -102,19 +102,19 @@ void PickFile(std::string& mask, MenuRec& list) {
   std::int16_t previous = 1;
   int chosen = 0;
   list.Choice = 0;
-  MenuLoopState = kLoopRunning;
-  MenuKey = ' ';
+  menu_loop.MenuLoopState = kLoopRunning;
+  menu_loop.MenuKey = ' ';
   ToggleItemHighlight(list, current);
   do {
     screen::MousePoll();
     ItemAtPointer(list, current);
     if (platform::KeyPressed()) {
-      MenuKey = platform::ReadKey();
-      if (MenuKey == 0) MenuKeys(list, current);
+      menu_loop.MenuKey = platform::ReadKey();
+      if (menu_loop.MenuKey == 0) MenuKeys(list, current);
     }
-    if (MenuKey == platform::kEscapeKey) {
+    if (menu_loop.MenuKey == platform::kEscapeKey) {
       chosen = 0;
-      MenuLoopState = kLoopEnded;
+      menu_loop.MenuLoopState = kLoopEnded;
     }
     if (IsScrollRow(current)) {
       // Repainting the rows wipes any highlight inside them, and a scroll
@@ -135,13 +135,13 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
-      MenuLoopState = kLoopEnded;
+      menu_loop.MenuLoopState = kLoopEnded;
     }
     previous = current;
-  } while (MenuLoopState != kLoopEnded);
+  } while (menu_loop.MenuLoopState != kLoopEnded);
   list.Choice = Wrap16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
   screen::MouseHide();
   screen::WaitButtonsReleased();

@@ -84,16 +84,16 @@ void MenuLoop(MenuRec& m, bool marked) {
   std::int16_t current = 1;
   std::int16_t previous = 1;
   m.Choice = 0;
-  MenuLoopState = kLoopRunning;
-  MenuKey = ' ';
+  menu_loop.MenuLoopState = kLoopRunning;
+  menu_loop.MenuKey = ' ';
   ShowHelpLine(m, m.HelpText[1]);
   ToggleItemHighlight(m, 1);
   do {
     screen::MousePoll();
     ItemAtPointer(m, current);
-    if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-    if (MenuKey == platform::kExtendedKey) MenuKeys(m, current);
-    if (MenuKey == platform::kEscapeKey) {
+    if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+    if (menu_loop.MenuKey == platform::kExtendedKey) MenuKeys(m, current);
+    if (menu_loop.MenuKey == platform::kEscapeKey) {
       m.Choice = 0;
       RestoreUnder(m);
       return;
@@ -105,13 +105,13 @@ void MenuLoop(MenuRec& m, bool marked) {
     }
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
       m.Choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
-      MenuLoopState = kLoopEnded;
+      menu_loop.MenuLoopState = kLoopEnded;
     }
     previous = current;
-  } while (MenuLoopState != kLoopEnded);
+  } while (menu_loop.MenuLoopState != kLoopEnded);
   RestoreUnder(m);
   screen::WaitReleaseAndFlush();
 }
@@ -135,10 +135,10 @@ void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
                  std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBarRec& bar) {
   InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color, entries,
               bar);
-  bar.TitleStart.fill(5000);
-  bar.TitleEnd.fill(5000);
-  bar.TitleStart[0] = -1;
-  bar.TitleEnd[0] = -1;
+  bar.TitleStart.fill(kAfterLastTitle);
+  bar.TitleEnd.fill(kAfterLastTitle);
+  bar.TitleStart[0] = kBeforeFirstTitle;
+  bar.TitleEnd[0] = kBeforeFirstTitle;
   const int count = bar.ItemCount;
   for (int i = 1; i < count; ++i) {
     bar.TitleStart[i] = Wrap16(bar.TitleEnd[i - 1] + 1);
@@ -187,15 +187,15 @@ void DrawMenuBar(MenuBarRec& bar) {
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
   // MouseX is a screen coordinate while the titles are placed relative to
   // x = 1; the pixel's difference is how the bar has always answered.
-  const int x = screen::MouseX;
+  const int x = screen::mouse.MouseX;
   for (int i = 1; i <= bar.ItemCount; ++i) {
     if (bar.TitleEnd[i - 1] < x && x < bar.TitleStart[i + 1]) current = Wrap16(i);
   }
 }
 
 void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
-  if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-  switch (static_cast<unsigned char>(MenuKey)) {
+  if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+  switch (static_cast<unsigned char>(menu_loop.MenuKey)) {
     case platform::kScanLeft:
       current = Wrap16(std::max(1, current - 1));
       screen::MouseSetPos(SaturateU16(bar.TitleStart[current] + 15), 10);
@@ -206,12 +206,12 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
       break;
     case platform::kScanUp:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY - 2));
+      screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY - 2));
       break;
     case platform::kScanDown:
       screen::MousePoll();
-      screen::MouseSetPos(screen::MouseX, SaturateU16(screen::MouseY + 2));
-      MenuLoopState = kLoopEnded;
+      screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY + 2));
+      menu_loop.MenuLoopState = kLoopEnded;
       break;
     default: break;
   }
@@ -237,16 +237,16 @@ void TrackMenuBar(MenuBarRec& bar) {
   bar.Choice = 0;
   std::int16_t current = 0;
   std::int16_t previous = 0;
-  MenuLoopState = kLoopRunning;
-  MenuKey = ' ';
+  menu_loop.MenuLoopState = kLoopRunning;
+  menu_loop.MenuKey = ' ';
   do {
-    if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-    if (MenuKey == platform::kEscapeKey) {
+    if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+    if (menu_loop.MenuKey == platform::kEscapeKey) {
       bar.Choice = 0;
       ToggleTitleHighlight(bar, current);
       return;
     }
-    if (MenuKey == platform::kExtendedKey) MenuBarKeys(bar, current);
+    if (menu_loop.MenuKey == platform::kExtendedKey) MenuBarKeys(bar, current);
     screen::MousePoll();
     TitleAtPointer(bar, current);
     if (current != previous) {
@@ -254,13 +254,13 @@ void TrackMenuBar(MenuBarRec& bar) {
       ToggleTitleHighlight(bar, current);
       ShowHelpLine(bar, bar.HelpText[current]);
     }
-    if (screen::MouseButtons == 1 || MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
       bar.Choice = current;
-      MenuLoopState = kLoopEnded;
+      menu_loop.MenuLoopState = kLoopEnded;
     }
     previous = current;
-    if (screen::MouseY >= 20) MenuLoopState = kLoopLeftBar;
-  } while (MenuLoopState != kLoopEnded && MenuLoopState != kLoopLeftBar);
+    if (screen::mouse.MouseY >= 20) menu_loop.MenuLoopState = kLoopLeftBar;
+  } while (menu_loop.MenuLoopState != kLoopEnded && menu_loop.MenuLoopState != kLoopLeftBar);
   ToggleTitleHighlight(bar, current);
 }
 
@@ -313,10 +313,10 @@ void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
 }
 
 void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
-  const int x = screen::MouseX;
-  const int y = screen::MouseY;
+  const int x = screen::mouse.MouseX;
+  const int y = screen::mouse.MouseY;
   if (y > m.Y2 + 9 || y < m.Y1 - 8 || x <= m.X1 - 2 || x >= m.X2 + 2) {
-    MenuLoopState = kLoopEnded;
+    menu_loop.MenuLoopState = kLoopEnded;
     return;
   }
   for (int i = 1; i <= m.ItemCount; ++i) {
@@ -325,8 +325,8 @@ void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
 }
 
 void MenuKeys(const MenuRec& m, std::int16_t& current) {
-  if (platform::KeyPressed()) MenuKey = platform::ReadKey();
-  switch (static_cast<unsigned char>(MenuKey)) {
+  if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+  switch (static_cast<unsigned char>(menu_loop.MenuKey)) {
     case platform::kScanUp:
       current = Wrap16(std::max(1, current - 1));
       screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
@@ -347,18 +347,18 @@ void OpenMenuTab(MenuRec& m, std::string_view caption) {
   screen::MouseHide();
   platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   m.Failed = false;
-  TabImage = nullptr;
+  menu_loop.TabImage = nullptr;
   if (m.TabImageSize != 0 && m.TabImageSize < platform::MaxAvail()) {
-    TabImage = platform::GetMem(m.TabImageSize);
+    menu_loop.TabImage = platform::GetMem(m.TabImageSize);
   }
-  if (TabImage == nullptr) {
+  if (menu_loop.TabImage == nullptr) {
     PlayShortageSignal();
     ShowHelpLine(m, kMemoryShortText);
     m.Failed = true;
     screen::MouseShow();
     return;
   }
-  platform::GetImage(0, 0, Wrap16(m.Width), 21, TabImage);
+  platform::GetImage(0, 0, Wrap16(m.Width), 21, menu_loop.TabImage);
   platform::ClearViewPort();
   platform::SetColor(m.FrameColor);
   platform::Rectangle(0, 1, Wrap16(m.X2 - m.X1), 20);
@@ -371,19 +371,15 @@ void CloseMenuTab(MenuRec& m) {
   // The tab and its menu share Failed, and the menu's save sets it anew; a
   // tab that was saved is put back even when its menu then could not open,
   // so the strip never stays behind and its block is never lost.
-  if (TabImage == nullptr) return;
+  if (menu_loop.TabImage == nullptr) return;
   platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   screen::MouseHide();
-  platform::PutImage(0, 0, TabImage, platform::kCopyPut);
-  platform::FreeMem(TabImage, m.TabImageSize);
-  TabImage = nullptr;
+  platform::PutImage(0, 0, menu_loop.TabImage, platform::kCopyPut);
+  platform::FreeMem(menu_loop.TabImage, m.TabImageSize);
+  menu_loop.TabImage = nullptr;
   screen::MouseShow();
 }
 
-void ResetMenuState() {
-  MenuKey = ' ';
-  MenuLoopState = kLoopRunning;
-  TabImage = nullptr;
-}
+void ResetMenuState() { menu_loop = MenuLoopRec{}; }
 
 }  // namespace toolkit

@@ -47,8 +47,9 @@ struct MenuRec : MenuBaseRec {
 // The menu bar: its items are the titles.
 struct MenuBarRec : MenuBaseRec {
   // Left and right x of each title, relative to the bar's viewport. Slot 0
-  // holds -1 and every slot after the last title 5000, so the hit test treats
-  // the first and the last title like the others.
+  // holds kBeforeFirstTitle and every slot after the last title
+  // kAfterLastTitle, so the hit test treats the first and the last title like
+  // the others.
   std::array<std::int16_t, 12> TitleStart{};
   std::array<std::int16_t, 12> TitleEnd{};
 };
@@ -59,19 +60,29 @@ struct MenuEntry {
   std::string_view Help;
 };
 
-// The last key a menu loop read; a blank when a loop starts.
-inline char MenuKey = ' ';
-// 0 while a loop runs; 1 when it ended with a choice or because the pointer
-// left the menu (also the Down key in the bar, Esc in the file list); 111 when
-// the pointer left the menu bar downward. The main loop reuses the word: 0
-// after a menu action tells it to rewrite the status line.
-inline std::int16_t MenuLoopState = 0;
-// The strip saved under the one open title tab.
-inline void* TabImage = nullptr;
+// How a menu loop stands; the values are the numbers the state dump shows.
+enum LoopState : std::int16_t {
+  kLoopRunning = 0,
+  // Ended with a choice or because the pointer left the menu (also the Down
+  // key in the bar, Esc in the file list).
+  kLoopEnded = 1,
+  kLoopLeftBar = 111,  // the pointer left the menu bar downward
+};
 
-inline constexpr std::int16_t kLoopRunning = 0;
-inline constexpr std::int16_t kLoopEnded = 1;
-inline constexpr std::int16_t kLoopLeftBar = 111;
+// What the menu loops keep between two loops, as a start leaves it.
+struct MenuLoopRec {
+  // The last key a menu loop read; a blank when a loop starts.
+  char MenuKey = ' ';
+  LoopState MenuLoopState = kLoopRunning;
+  // The strip saved under the one open title tab.
+  void* TabImage = nullptr;
+};
+inline MenuLoopRec menu_loop;
+
+// The hit test's bounds around the titles (TitleStart, TitleEnd): before the
+// first title, and after the last.
+inline constexpr std::int16_t kBeforeFirstTitle = -1;
+inline constexpr std::int16_t kAfterLastTitle = 5000;
 
 // --- Building -----------------------------------------------------------
 // Up to ten (item, help) pairs; missing pairs count as empty texts. Items are
@@ -119,7 +130,7 @@ void OpenMenu(MenuRec& m);
 // XOR band over item i; a second call removes it.
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i);
 // Sets current to the item under the pointer. A pointer outside the menu
-// (with a tolerance band) ends the loop: MenuLoopState becomes 1.
+// (with a tolerance band) ends the loop: MenuLoopState becomes kLoopEnded.
 void ItemAtPointer(const MenuRec& m, std::int16_t& current);
 // Up and Down arrows, stopping at the first and the last item; the pointer
 // follows. Called when MenuKey is the extended-key prefix.

@@ -33,7 +33,7 @@ class DisplayTest : public ChainTest {
   }
   // Where the bars begin on one row of their band.
   std::vector<int> BarColumns(int row = 200) {
-    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::BackgroundColor; };
+    const auto drawn = [row](int x) { return PixelAt(x, row) != screen::colours.BackgroundColor; };
     std::vector<int> columns;
     for (int x = 0; x < 640; ++x) {
       if (drawn(x) && (x == 0 || !drawn(x - 1))) columns.push_back(x);
@@ -47,11 +47,12 @@ class DisplayTest : public ChainTest {
 std::vector<int> CutBars() {
   std::vector<int> cut;
   for (int i = 1; i <= BoundedChainLength(); ++i) {
-    const auto& point = OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
       if (x < 0 || x > platform::GetMaxX()) continue;
       for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
-        if (platform::FramePixels()[y * platform::FrameWidth() + x] == screen::BackgroundColor) {
+        if (platform::FramePixels()[y * platform::FrameWidth() + x] ==
+            screen::colours.BackgroundColor) {
           cut.push_back(x);
           break;
         }
@@ -65,12 +66,12 @@ std::vector<int> CutBars() {
 // of a new one must not cut it, in any image. A 64-element run with a pulse
 // and a bell, and images of random displacements.
 TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
-  ChainLength = 64;
+  chain.ChainLength = 64;
   ClearChainValues();
   SetupDisplay();
-  SetCoupling(3);
+  SetCoupling(kCouplingLarge);
   AddBell(20);
-  LeftPulseCounter = PulseLength;
+  chain.LeftPulseCounter = PulseLength;
   DrawImage();
   for (int image = 1; image <= 60; ++image) {
     NextImage(10, 0);
@@ -95,7 +96,7 @@ struct BarImages {
 
 BarImages CrossingBarImages(bool disturb) {
   SetChainLength(64);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   ClearChainValues();
   SetupDisplay();
   RedrawPlot();
@@ -103,21 +104,21 @@ BarImages CrossingBarImages(bool disturb) {
   BarImages images;
   for (int image = 0; image < 60; ++image) {
     if (image % 5 != 4) {
-      for (int i = 1; i <= 64; ++i) (*ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
-      if (image % 4 == 0) (*ChainNew)[image / 4 + 1] = 2000000000;
+      for (int i = 1; i <= 64; ++i) (*chain.ChainNew)[i] = (std::rand() % 61 - 30) * DisplayScale;
+      if (image % 4 == 0) (*chain.ChainNew)[image / 4 + 1] = 2000000000;
     }
     if (image % 7 == 3) {
-      platform::SetFillStyle(platform::kSolidFill, screen::BackgroundColor);
+      platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
       const auto x = static_cast<std::int16_t>(image * 10);
       platform::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
     }
     if (image == 29) {
-      screen::InvertColours = true;
+      screen::colours.InvertColours = true;
       screen::SetupColours();
     }
     for (int i = 0; disturb && i < 64; ++i) {
-      const int column = OldChainPoints[static_cast<std::size_t>(i)].x +
-                         OldChainPoints[static_cast<std::size_t>(i)].y;
+      const int column = chain_view.OldChainPoints[static_cast<std::size_t>(i)].x +
+                         chain_view.OldChainPoints[static_cast<std::size_t>(i)].y;
       if (column < 0 || column > 639) continue;
       platform::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
       break;
@@ -182,8 +183,8 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
   EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
   EXPECT_EQ(BarColumns(), RestColumns32());
-  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::Material1Color)) << x;
-  EXPECT_FALSE(screen::MouseVisible);  // drawing leaves the pointer hidden
+  for (int x : RestColumns32()) EXPECT_TRUE(BarAt(x, screen::colours.Material1Color)) << x;
+  EXPECT_FALSE(screen::mouse.MouseVisible);  // drawing leaves the pointer hidden
 }
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
@@ -197,10 +198,10 @@ TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
   expected.erase(expected.begin());
   expected[18] = 388;
   EXPECT_EQ(BarColumns(), expected);
-  EXPECT_TRUE(BarAt(110, screen::Material1Color));
+  EXPECT_TRUE(BarAt(110, screen::colours.Material1Color));
   EXPECT_TRUE(ColumnIs(10, kBarTopRow, kBarBottomRow, 0));  // the old bar is gone
-  EXPECT_TRUE(BarAt(388, screen::Material1Color));
-  EXPECT_TRUE(BarAt(489, screen::Material1Color));
+  EXPECT_TRUE(BarAt(388, screen::colours.Material1Color));
+  EXPECT_TRUE(BarAt(489, screen::colours.Material1Color));
 }
 
 TEST_F(DisplayTest, MaterialsHaveTheirColours) {
@@ -211,14 +212,16 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
   for (const Case& c : {Case{64, 41}, Case{32, 0}, Case{16, 0}}) {
     SCOPED_TRACE(c.n);
     SetChainLength(c.n);
-    SetMaterialDeviation(2);
+    SetMaterialDeviation(kDeviationI);
     ClearChainValues();
     SetupDisplay();
     RedrawPlot();
     for (int i = 1; i <= c.n; ++i) {
-      const int x = PlotXL(i, ChainPlotWin);
+      const int x = PlotXL(i, chain_view.ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
-      ASSERT_TRUE(BarAt(x, second ? screen::Material2Color : screen::Material1Color)) << i;
+      ASSERT_TRUE(
+          BarAt(x, second ? screen::colours.Material2Color : screen::colours.Material1Color))
+          << i;
     }
     EXPECT_EQ(static_cast<int>(BarColumns().size()), c.n);
   }
@@ -231,18 +234,18 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
     std::uint8_t background, material1, material2;
   };
   AddBell(16);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   SetChainLength(64);
   for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
                         Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.invert << c.mono);
-    screen::InvertColours = c.invert;
-    screen::MonoDisplay = c.mono;
+    screen::colours.InvertColours = c.invert;
+    screen::colours.MonoDisplay = c.mono;
     SetupDisplay();
     RedrawPlot();
     EXPECT_EQ(PixelAt(2, 300), c.background);
-    EXPECT_TRUE(BarAt(PlotXL(1, ChainPlotWin), c.material1));
-    EXPECT_TRUE(BarAt(PlotXL(60, ChainPlotWin), c.material2));
+    EXPECT_TRUE(BarAt(PlotXL(1, chain_view.ChainPlotWin), c.material1));
+    EXPECT_TRUE(BarAt(PlotXL(60, chain_view.ChainPlotWin), c.material2));
   }
 }
 
@@ -262,26 +265,26 @@ TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
 
 TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   SetChainLength(64);
-  SetMaterialDeviation(2);
+  SetMaterialDeviation(kDeviationI);
   SetupDisplay();
-  DisplayStyle = 2;
+  chain.DisplayStyle = 2;
   SelectDrawChainProc();
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
-  DisplayStyle = 3;
+  chain.DisplayStyle = 3;
   SelectDrawChainProc();
   EXPECT_EQ(DrawChainProc, DrawChainCurve);
   RedrawPlot();
   // At rest the curve runs along the area's top row.
-  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), screen::Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(50, ChainPlotWin), 40), screen::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(64, ChainPlotWin), 40), screen::Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(1, ChainPlotWin) - 1, 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
   DrawImage();
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 40), 0);
-  EXPECT_EQ(PixelAt(PlotXL(30, ChainPlotWin), 90), screen::Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::colours.Material1Color);
 }
 
 TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
@@ -289,15 +292,15 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   static int* counter = nullptr;
   counter = &calls;
   StepProc = [] { ++*counter; };
-  ClampIndex = 10;
-  ClampValue = 3000000;
+  chain_view.ClampIndex = 10;
+  chain_view.ClampValue = 3000000;
   NextImage(7, 0);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 0);
   NextImage(-3, 1);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
-  EXPECT_TRUE(BarAt(PlotXL(10, ChainPlotWin) + 30, screen::Material1Color));
+  EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::colours.Material1Color));
 }
 
 struct HoldCase {
@@ -338,13 +341,13 @@ TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
 }
 
 TEST_F(DisplayTest, InitDisplayProcs) {
-  DisplayStyle = 2;
+  chain.DisplayStyle = 2;
   DrawChainProc = DrawChainCurve;
   ImageProc = nullptr;
   InitDisplayProcs();
   EXPECT_EQ(ImageProc, NextImage);
   EXPECT_EQ(DrawChainProc, DrawChainBars);
-  EXPECT_EQ(DisplayStyle, 1);
+  EXPECT_EQ(chain.DisplayStyle, 1);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 namespace {
 
-using simulation::ChainPlotWin;
+using simulation::chain_view;
 using simulation::PlotWindow;
 using simulation_test::ChainTest;
 
 // The chain's window on a 640 x 480 screen with 32 elements.
 TEST_F(ChainTest, ChainPlotWindowFigures) {
-  const PlotWindow& w = ChainPlotWin;
+  const PlotWindow& w = chain_view.ChainPlotWin;
   EXPECT_EQ(w.X1, 0);
   EXPECT_EQ(w.Y1, 40);
   EXPECT_EQ(w.X2, 639);
@@ -21,7 +21,6 @@ TEST_F(ChainTest, ChainPlotWindowFigures) {
   EXPECT_EQ(w.ScaleX, platform::Decimal("19.96875"));
   EXPECT_EQ(w.OffsetX, -platform::Decimal("9.984375"));
   EXPECT_EQ(w.FillColor, 0);
-  EXPECT_EQ(w.Extra5, 3);
 
   EXPECT_EQ(simulation::PlotXL(1, w), 10);
   EXPECT_EQ(simulation::PlotXL(16, w), 310);
@@ -37,8 +36,15 @@ TEST_F(ChainTest, ChainPlotWindowFigures) {
 
 TEST(PlotWindow, FarPointsArePulledIntoSixteenBits) {
   PlotWindow w;
-  simulation::PlotInit(0, 40, 639, 454, platform::Decimal("0.5"), platform::Decimal("32.5"),
-                       -23000000, 21500000, 0, 0, 0, 0, {}, {}, 15, 15, 15, 15, 0, 3, {}, w);
+  simulation::PlotInit({.X1 = 0,
+                        .Y1 = 40,
+                        .X2 = 639,
+                        .Y2 = 454,
+                        .XMin = platform::Decimal("0.5"),
+                        .XMax = platform::Decimal("32.5"),
+                        .YMin = -23000000,
+                        .YMax = 21500000},
+                       w);
   EXPECT_EQ(simulation::PlotX(platform::Decimal("1e9"), w), 32766);
   EXPECT_EQ(simulation::PlotX(-platform::Decimal("1e9"), w), -32766);
   EXPECT_EQ(simulation::PlotY(-platform::Decimal("1e12"), w), 32766);
@@ -48,8 +54,7 @@ TEST(PlotWindow, FarPointsArePulledIntoSixteenBits) {
 // One pixel per world unit from 0: the conversions round halves to even.
 TEST(PlotWindow, ConversionsRoundHalvesToEven) {
   PlotWindow w;
-  simulation::PlotInit(10, 20, 110, 120, 0, 100, 0, 100, 0, 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0, {},
-                       w);
+  simulation::PlotInit({.X1 = 10, .Y1 = 20, .X2 = 110, .Y2 = 120, .XMax = 100, .YMax = 100}, w);
   struct Case {
     platform::Extended world;
     std::int16_t column;
@@ -70,7 +75,8 @@ TEST(PlotWindow, ConversionsRoundHalvesToEven) {
 
 TEST_F(ChainTest, PlotClearFillsTheWindowOnly) {
   PlotWindow w;
-  simulation::PlotInit(100, 100, 109, 104, 0, 1, 0, 1, 0, 0, 0, 0, {}, {}, 0, 0, 0, 0, 5, 0, {}, w);
+  simulation::PlotInit(
+      {.X1 = 100, .Y1 = 100, .X2 = 109, .Y2 = 104, .XMax = 1, .YMax = 1, .FillColor = 5}, w);
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetFillStyle(platform::kSolidFill, 3);
   platform::Bar(90, 90, 120, 120);

@@ -50,45 +50,45 @@ TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
   BellPreview(16);
   for (int i = -6; i <= 6; ++i) {
     SCOPED_TRACE(i);
-    const platform::PointType point = BellPoints[static_cast<std::size_t>(i + 6)];
-    EXPECT_EQ(point.x, PlotX(16 + i, ChainPlotWin));
+    const platform::PointType point = chain_view.BellPoints[static_cast<std::size_t>(i + 6)];
+    EXPECT_EQ(point.x, PlotX(16 + i, chain_view.ChainPlotWin));
     const std::int32_t value = kBell[std::abs(i)] + (i == 0 ? 1000000 : 0);
-    EXPECT_EQ(point.y, PlotY(value, ChainPlotWin));
+    EXPECT_EQ(point.y, PlotY(value, chain_view.ChainPlotWin));
   }
-  EXPECT_EQ(BellPoints[6].y, 98);  // 11000000 above the zero row 200
+  EXPECT_EQ(chain_view.BellPoints[6].y, 98);  // 11000000 above the zero row 200
 }
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
-  ChainLength = 64;
-  CalcMode = CalculationMode::kHeat;
-  LeftBoundaryKind = BoundaryKind::kPeriodic;
-  RightBoundaryKind = BoundaryKind::kFree;
+  chain.ChainLength = 64;
+  chain.CalcMode = CalculationMode::kHeat;
+  chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
+  chain.RightBoundaryKind = BoundaryKind::kFree;
   ApplyBoundaryKinds();
-  SetCoupling(3);
-  SetMaterialDeviation(3);
+  SetCoupling(kCouplingLarge);
+  SetMaterialDeviation(kDeviationII);
   UpdateMaterial2Couplings();
   AddBell(30);
-  LeftPulseCounter = PulseLength;
-  RightPulseCounter = 3;
+  chain.LeftPulseCounter = PulseLength;
+  chain.RightPulseCounter = 3;
   ResetSimulation();
-  EXPECT_EQ(ChainLength, 64);
-  EXPECT_EQ(CalcMode, CalculationMode::kHeat);
-  EXPECT_EQ(BoundaryPeriod, 750);
-  EXPECT_EQ(WaveCoupling1, 0.01f);
-  EXPECT_EQ(WaveCoupling2, 0.01f);
-  EXPECT_EQ(DiffusionCoupling2, 0.01f);
-  EXPECT_EQ(MaterialDeviation, 1);
-  EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
-  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
+  EXPECT_EQ(chain.ChainLength, 64);
+  EXPECT_EQ(chain.CalcMode, CalculationMode::kHeat);
+  EXPECT_EQ(chain.BoundaryPeriod, 750);
+  EXPECT_EQ(chain.WaveCoupling1, 0.01f);
+  EXPECT_EQ(chain.WaveCoupling2, 0.01f);
+  EXPECT_EQ(chain.DiffusionCoupling2, 0.01f);
+  EXPECT_EQ(chain.MaterialDeviation, 1);
+  EXPECT_EQ(chain.MaterialBoundary, 1000);
+  EXPECT_EQ(chain.LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(chain.RightBoundaryKind, BoundaryKind::kAbsorbing);
   // The reset applied both ends once: the pulses ran one step on.
-  EXPECT_EQ(LeftPulseCounter, 149);
-  EXPECT_EQ(RightPulseCounter, 2);
+  EXPECT_EQ(chain.LeftPulseCounter, 149);
+  EXPECT_EQ(chain.RightPulseCounter, 2);
   EXPECT_EQ(N()[30], 0);
 }
 
 TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
-  LeftBoundaryKind = BoundaryKind::kFixedW1;
+  chain.LeftBoundaryKind = BoundaryKind::kFixedW1;
   ApplyBoundaryKinds();
   AddBell(16);
   ClearChainValues();
@@ -124,8 +124,8 @@ class BellPlacementTest : public ChainTest {
 
   std::string Dump() const { return "dump " + dump_ + "\n"; }
   static std::string MoveTo(int element, int y = 200) {
-    return "move " + std::to_string(PlotXL(element, ChainPlotWin)) + " " + std::to_string(y) +
-           "\nwait 20\n";
+    return "move " + std::to_string(PlotXL(element, chain_view.ChainPlotWin)) + " " +
+           std::to_string(y) + "\nwait 20\n";
   }
 
   // Runs the placement with the script; index and value come back.
@@ -183,8 +183,8 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
   for (const bool mono : {false, true}) {
     for (const bool inverted : {false, true}) {
       SCOPED_TRACE(std::string(mono ? "mono" : "colour") + (inverted ? ", inverted" : ""));
-      screen::MonoDisplay = mono;
-      screen::InvertColours = inverted;
+      screen::colours.MonoDisplay = mono;
+      screen::colours.InvertColours = inverted;
       screen::SetupColours();
       SetChainLength(32);
       ClearChainValues();
@@ -202,17 +202,17 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   RedrawPlot();
   const std::vector<std::uint8_t> before(platform::FramePixels(),
                                          platform::FramePixels() + 640 * 480);
-  ClampValue = 1234;
+  chain_view.ClampValue = 1234;
   const scripted::RunResult result = Place(MoveTo(12) + Dump() + "key enter\n");
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(preview_pixels.size(), 1u);
   EXPECT_GT(preview_pixels[0], 0);
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
-  EXPECT_EQ(ClampIndex, 12);
-  EXPECT_EQ(screen::LastKey, platform::kEnterKey);
-  EXPECT_EQ(ClampX, PlotXL(12, ChainPlotWin));
-  EXPECT_EQ(ClampY, 200);
+  EXPECT_EQ(chain_view.ClampIndex, 12);
+  EXPECT_EQ(screen::mouse.LastKey, platform::kEnterKey);
+  EXPECT_EQ(chain_view.ClampX, PlotXL(12, chain_view.ChainPlotWin));
+  EXPECT_EQ(chain_view.ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
   const std::vector<std::uint8_t> after(platform::FramePixels(),
                                         platform::FramePixels() + 640 * 480);
@@ -227,7 +227,7 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(screen::LastKey, platform::kEscapeKey);
+  EXPECT_EQ(screen::mouse.LastKey, platform::kEscapeKey);
   EXPECT_EQ(platform::CurrentMousePointer().x, 210);
   EXPECT_EQ(platform::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);
@@ -239,7 +239,7 @@ TEST_F(BellPlacementTest, ArrowKeysMoveThePointerByTwo) {
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(platform::CurrentMousePointer().x, 306);
   EXPECT_EQ(platform::CurrentMousePointer().y, 198);
-  EXPECT_EQ(screen::LastKey, '+');
+  EXPECT_EQ(screen::mouse.LastKey, '+');
   EXPECT_EQ(index_, 16);  // 306 is world x 15.8
 }
 
@@ -252,7 +252,7 @@ TEST_F(BellPlacementTest, EndsOnAButtonOrAboveRow25) {
   result = Place("up left\n" + MoveTo(10) + "move 300 20\nwait 20\n");
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(index_, 10);  // the move into the menu bar does not count
-  EXPECT_EQ(screen::LastKey, ' ');
+  EXPECT_EQ(screen::mouse.LastKey, ' ');
 }
 
 }  // namespace

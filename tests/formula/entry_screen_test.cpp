@@ -15,8 +15,8 @@
 
 namespace {
 
+using formula::entry;
 using formula::EvaluateFormula;
-using formula::FormulaForm;
 
 platform::Extended Value(const char* text) {
   std::int16_t status = -1;
@@ -35,13 +35,13 @@ class EntryScreenTest : public formula_test::FormulaMachineTest {
 };
 
 TEST_F(EntryScreenTest, TheUnitStartSetsTheDefaultFormula) {
-  EXPECT_EQ(formula::DefaultFormula.view(), "2*y - ya + k* (dr-dl)         ");
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(formula::texts.DefaultFormula.view(), "2*y - ya + k* (dr-dl)         ");
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
   EXPECT_EQ(formula::MessageLine, 25);
   // The form's line is FormulaText itself, before and after a reset.
-  EXPECT_EQ(FormulaForm.Line, &formula::FormulaText);
+  EXPECT_EQ(entry.FormulaForm.Line, &formula::texts.FormulaText);
   formula::ResetFormulaState();
-  EXPECT_EQ(FormulaForm.Line, &formula::FormulaText);
+  EXPECT_EQ(entry.FormulaForm.Line, &formula::texts.FormulaText);
 }
 
 TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
@@ -57,34 +57,34 @@ TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
 }
 
 TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
-  EXPECT_EQ(FormulaForm.X1, 90);
-  EXPECT_EQ(FormulaForm.Y1, 50);
-  EXPECT_EQ(FormulaForm.X2, 550);
-  EXPECT_EQ(FormulaForm.Y2, 180);
-  EXPECT_EQ(FormulaForm.DrawTextColor, 1);
-  EXPECT_EQ(FormulaForm.CursorColor, 1);
-  EXPECT_EQ(FormulaForm.DrawBackColor, 7);
-  EXPECT_EQ(FormulaForm.EditBackColor, 7);
-  EXPECT_EQ(FormulaForm.EditTextColor, 4);
+  EXPECT_EQ(entry.FormulaForm.X1, 90);
+  EXPECT_EQ(entry.FormulaForm.Y1, 50);
+  EXPECT_EQ(entry.FormulaForm.X2, 550);
+  EXPECT_EQ(entry.FormulaForm.Y2, 180);
+  EXPECT_EQ(entry.FormulaForm.DrawTextColor, 1);
+  EXPECT_EQ(entry.FormulaForm.CursorColor, 1);
+  EXPECT_EQ(entry.FormulaForm.DrawBackColor, 7);
+  EXPECT_EQ(entry.FormulaForm.EditBackColor, 7);
+  EXPECT_EQ(entry.FormulaForm.EditTextColor, 4);
   // A later colour set reaches the form when it takes the colours again.
-  screen::InvertColours = true;
+  screen::colours.InvertColours = true;
   screen::SetupColours();
-  EXPECT_EQ(screen::FormInkColor, 14);
-  EXPECT_EQ(FormulaForm.DrawTextColor, 1);
+  EXPECT_EQ(screen::colours.FormInkColor, 14);
+  EXPECT_EQ(entry.FormulaForm.DrawTextColor, 1);
   formula::TakeFormColours();
-  EXPECT_EQ(FormulaForm.DrawTextColor, 14);
-  EXPECT_EQ(FormulaForm.CursorColor, 14);
-  EXPECT_EQ(FormulaForm.DrawBackColor, 8);
-  EXPECT_EQ(FormulaForm.EditBackColor, 8);
-  EXPECT_EQ(FormulaForm.EditTextColor, 11);
+  EXPECT_EQ(entry.FormulaForm.DrawTextColor, 14);
+  EXPECT_EQ(entry.FormulaForm.CursorColor, 14);
+  EXPECT_EQ(entry.FormulaForm.DrawBackColor, 8);
+  EXPECT_EQ(entry.FormulaForm.EditBackColor, 8);
+  EXPECT_EQ(entry.FormulaForm.EditTextColor, 11);
   // No ":" among the typeable characters, so no range can be typed.
-  EXPECT_FALSE(FormulaForm.TypeableChars.test(':'));
-  EXPECT_TRUE(FormulaForm.TypeableChars.test(' '));
-  EXPECT_TRUE(FormulaForm.TypeableChars.test('('));
-  EXPECT_TRUE(FormulaForm.TypeableChars.test('9'));
-  EXPECT_TRUE(FormulaForm.TypeableChars.test('z'));
-  EXPECT_FALSE(FormulaForm.TypeableChars.test('{'));
-  EXPECT_EQ(FormulaForm.TypeableChars.count(), 1u + 18u + 58u);
+  EXPECT_FALSE(entry.FormulaForm.TypeableChars.test(':'));
+  EXPECT_TRUE(entry.FormulaForm.TypeableChars.test(' '));
+  EXPECT_TRUE(entry.FormulaForm.TypeableChars.test('('));
+  EXPECT_TRUE(entry.FormulaForm.TypeableChars.test('9'));
+  EXPECT_TRUE(entry.FormulaForm.TypeableChars.test('z'));
+  EXPECT_FALSE(entry.FormulaForm.TypeableChars.test('{'));
+  EXPECT_EQ(entry.FormulaForm.TypeableChars.count(), 1u + 18u + 58u);
 }
 
 TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
@@ -94,15 +94,15 @@ TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
   formula::InitFormulaEngine({.y = 12});
   EXPECT_EQ(Value("y"), 0);
   EXPECT_EQ(Value("a"), 0);
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
 }
 
 TEST(FormulaTextTest, SetFormulaTextPadsAndCuts) {
   formula::ResetFormulaState();
   formula::SetFormulaText("1/0");
-  EXPECT_EQ(formula::FormulaText.view(), "1/0" + std::string(27, ' '));
+  EXPECT_EQ(formula::texts.FormulaText.view(), "1/0" + std::string(27, ' '));
   formula::SetFormulaText(std::string(40, 'y'));
-  EXPECT_EQ(formula::FormulaText.view(), std::string(30, 'y'));
+  EXPECT_EQ(formula::texts.FormulaText.view(), std::string(30, 'y'));
 }
 
 TEST(FormulaTextTest, TheStateDumpGivesTheFormulaAsJsonText) {

@@ -173,10 +173,10 @@ TEST(FormulaTextTest, HasReferenceFollowsTheNames) {
   CreateTestVariables();
   std::int16_t status = -1;
   EvaluateFormula("2*y - ya + k* (dr-dl)", status);
-  EXPECT_TRUE(formula::HasReference);
-  EXPECT_FALSE(formula::SyntaxError);
+  EXPECT_TRUE(formula::scan.HasReference);
+  EXPECT_FALSE(formula::scan.SyntaxError);
   EvaluateFormula("1+1", status);
-  EXPECT_FALSE(formula::HasReference);
+  EXPECT_FALSE(formula::scan.HasReference);
 }
 
 TEST(FormulaTextTest, SeventeenParenthesesFit) {
@@ -261,15 +261,15 @@ TEST(ScannerTest, FunctionNamesArePrefixesTriedInOrder) {
   formula::ResetFormulaState();
   formula::StartScan("sqrt(sqr(sinx");
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::TokenValue.function, formula::kSqrt);
+  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSqrt);
   EXPECT_EQ(formula::NextToken(), formula::kLParen);
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::TokenValue.function, formula::kSqr);
+  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSqr);
   EXPECT_EQ(formula::NextToken(), formula::kLParen);
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::TokenValue.function, formula::kSin);
+  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSin);
   EXPECT_EQ(formula::NextToken(), formula::kReference);
-  EXPECT_EQ(formula::TokenValue.column, 24);
+  EXPECT_EQ(formula::scan.TokenValue.column, 24);
   EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
   EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
 }

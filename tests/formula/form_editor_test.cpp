@@ -15,8 +15,8 @@
 
 namespace {
 
-using formula::FormulaForm;
-using formula::FormulaText;
+using formula::entry;
+using formula::texts;
 
 // Key commands one after the other, as a user types them (the keyboard
 // buffer holds 15 keys).
@@ -49,8 +49,8 @@ class FormEditorTest : public formula_test::FormulaMachineTest {
   std::uint8_t DrawAndEdit(const std::string& script) {
     std::uint8_t exit_key = kUntouched;
     formula_test::RunWithKeys(script, [&] {
-      formula::DrawForm(FormulaForm);
-      formula::EditForm(FormulaForm, exit_key);
+      formula::DrawForm(entry.FormulaForm);
+      formula::EditForm(entry.FormulaForm, exit_key);
     });
     return exit_key;
   }
@@ -99,7 +99,7 @@ TEST_P(EditCaseTest, EditsTheLine) {
   const EditCase& c = GetParam();
   if (c.start != nullptr) formula::SetFormulaText(c.start);
   const std::uint8_t exit_key = DrawAndEdit(c.script);
-  EXPECT_EQ(FormulaText.view(), Padded(c.line));
+  EXPECT_EQ(texts.FormulaText.view(), Padded(c.line));
   EXPECT_EQ(exit_key, c.exit_key);
   EXPECT_EQ(scripted::SoundLog().size(), c.beeps);
 }
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormEditorTest, TheFormShowsTheSubstitutionsAndTheIndices) {
-  formula_test::RunWithKeys("", [] { formula::DrawForm(FormulaForm); });
+  formula_test::RunWithKeys("", [] { formula::DrawForm(entry.FormulaForm); });
   const int y = CellY(1);
   // "2*y - ya + k* (dr-dl)": the bullet for "*", "a" of "ya" lowered, "r"
   // and "l" after a delta not lowered.
@@ -192,7 +192,7 @@ TEST_F(FormEditorTest, TypedCharactersAreRedAndAPointShowsAsComma) {
 
 TEST_F(FormEditorTest, EscLeavesTheEditedTextOnTheScreen) {
   DrawAndEdit(Type("7") + Keys({"esc"}));
-  EXPECT_EQ(FormulaText.view(), Padded("2*y - ya + k* (dr-dl)"));
+  EXPECT_EQ(texts.FormulaText.view(), Padded("2*y - ya + k* (dr-dl)"));
   EXPECT_EQ(Mask(CellX(1), CellY(1), kEditInk), Reference('7', 0, kEditInk));
   EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{440, 880}));
 }
@@ -200,8 +200,8 @@ TEST_F(FormEditorTest, EscLeavesTheEditedTextOnTheScreen) {
 TEST_F(FormEditorTest, TheCursorBarStandsUnderItsCellAndGoesAtTheEnd) {
   std::uint8_t exit_key = kUntouched;
   formula_test::RunWithKeys(Keys({"right"}) + Keys({"enter"}), [&] {
-    formula::DrawForm(FormulaForm);
-    formula::EditForm(FormulaForm, exit_key);
+    formula::DrawForm(entry.FormulaForm);
+    formula::EditForm(entry.FormulaForm, exit_key);
   });
   // After the end no cursor pixel is left anywhere on the line's row.
   for (int x = CellX(1); x < CellX(31); ++x) {
@@ -215,8 +215,8 @@ TEST_F(FormEditorTest, OpenFormMatchesGolden) {
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/formula_form_open.png";
   std::uint8_t exit_key = kUntouched;
   formula_test::RunWithKeys("shot " + shot + "\nkey enter\n", [&] {
-    formula::DrawForm(FormulaForm);
-    formula::EditForm(FormulaForm, exit_key);
+    formula::DrawForm(entry.FormulaForm);
+    formula::EditForm(entry.FormulaForm, exit_key);
   });
   const std::optional<golden::Image> image = golden::ReadPng(shot);
   ASSERT_TRUE(image.has_value());
@@ -227,7 +227,7 @@ TEST_F(FormEditorTest, OpenFormMatchesGolden) {
 // one.
 TEST_F(FormEditorTest, TheFormEditsTheLineItIsGiven) {
   platform::String30 own;
-  formula::FormRecord form = FormulaForm;
+  formula::FormRecord form = entry.FormulaForm;
   form.Line = &own;
   formula::InitForm(form, "y");
   EXPECT_EQ(own.view(), Padded("y"));
@@ -238,7 +238,7 @@ TEST_F(FormEditorTest, TheFormEditsTheLineItIsGiven) {
     formula::EditForm(form, exit_key);
   });
   EXPECT_EQ(own.view(), Padded("5y"));
-  EXPECT_EQ(FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(texts.FormulaText.view(), formula::texts.DefaultFormula.view());
   form.Line = nullptr;
   EXPECT_THROW(formula::DrawForm(form), platform::InvariantBroken);
   EXPECT_THROW(formula::InitForm(form, "y"), platform::InvariantBroken);

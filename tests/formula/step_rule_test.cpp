@@ -32,7 +32,6 @@ class FormulaStepTest : public ::testing::Test {
     formula_test::StartFormulaMachine();
     simulation::ResetChainState();
     simulation::ResetBoundaryState();
-    simulation::ResetStepRuleState();
     simulation::InitSimulation();
     ASSERT_TRUE(simulation::AllocateChain());
     simulation::ResetSimulation();
@@ -47,10 +46,10 @@ class FormulaStepTest : public ::testing::Test {
     formula::ResetFormulaState();
   }
 
-  static ChainArray& N() { return *simulation::ChainNew; }
-  static ChainArray& C() { return *simulation::ChainCur; }
-  static ChainArray& P() { return *simulation::ChainPrev; }
-  static int Length() { return simulation::ChainLength; }
+  static ChainArray& N() { return *simulation::chain.ChainNew; }
+  static ChainArray& C() { return *simulation::chain.ChainCur; }
+  static ChainArray& P() { return *simulation::chain.ChainPrev; }
+  static int Length() { return simulation::chain.ChainLength; }
   static void ClearAll() {
     N() = {};
     C() = {};
@@ -63,7 +62,7 @@ class FormulaStepTest : public ::testing::Test {
     const int middle = Length() / 2;
     const auto bell = [](int d) {
       const auto k = static_cast<std::size_t>(std::abs(d));
-      return k < simulation::BellTable.size() ? simulation::BellTable[k] / 50 : 0;
+      return k < simulation::chain.BellTable.size() ? simulation::chain.BellTable[k] / 50 : 0;
     };
     for (int i = -1; i <= Length() + 1; ++i) {
       N()[i] = C()[i] = bell(i - middle);
@@ -79,11 +78,11 @@ void NoEnd() {}
 std::vector<char> end_calls;
 void RightEnd() {
   end_calls.push_back('R');
-  (*simulation::ChainNew)[simulation::ChainLength + 1] = 4242;
+  (*simulation::chain.ChainNew)[simulation::chain.ChainLength + 1] = 4242;
 }
 void LeftEnd() {
   end_calls.push_back('L');
-  (*simulation::ChainNew)[-1] = -4242;
+  (*simulation::chain.ChainNew)[-1] = -4242;
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
@@ -97,14 +96,14 @@ TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
   C()[4] = 20;
   N()[3] = 13;
   P()[3] = 11;
-  simulation::WaveCoupling1 = 0.25f;
+  simulation::chain.WaveCoupling1 = 0.25f;
   EXPECT_EQ(simulation::FormulaSeedOfChain(),
             (formula::FormulaSeed{.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8}));
 }
 
 TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
   simulation::ResetChainState();
-  simulation::WaveCoupling1 = 0.5f;
+  simulation::chain.WaveCoupling1 = 0.5f;
   EXPECT_EQ(simulation::FormulaSeedOfChain(), (formula::FormulaSeed{.k = 0.5f}));
   simulation::ResetChainState();
 }
@@ -191,11 +190,12 @@ TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
 }
 
 TEST_F(FormulaStepTest, APulseWaitsForTheWaveRule) {
-  simulation::LeftPulseCounter = simulation::PulseLength;
+  simulation::chain.LeftPulseCounter = simulation::PulseLength;
   for (int k = 0; k < 5; ++k) simulation::FormulaStepRule();
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
+  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength);
   simulation::WaveStep();
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 2);  // the left end acts twice
+  EXPECT_EQ(simulation::chain.LeftPulseCounter,
+            simulation::PulseLength - 2);  // the left end acts twice
 }
 
 TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {

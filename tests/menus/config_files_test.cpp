@@ -23,6 +23,7 @@
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
 #include "chain_view/start_values.h"
+#include "config/known_state.h"
 #include "golden.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
@@ -38,360 +39,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::int32_t KnownElement(int level, int i) {
-  if (level == 0 && i == -1) return std::numeric_limits<std::int32_t>::max();
-  if (level == 3 && i == 131) return std::numeric_limits<std::int32_t>::min();
-  const std::int32_t v = (level + 1) * 1000003 * (i + 2);
-  return (i % 2 != 0) ? -v : v;
-}
-
-// The state that tests/menus/data/known_state.cfg holds (written by
-// make_known_state.py from the layout alone).
-menus::ConfigRecord KnownState() {
-  menus::ConfigRecord r;
-  r.StepsPerImage = 15;
-  r.ChainLength = 64;
-  r.DiffusionCoupling1 = 0.02f;
-  r.WaveCoupling1 = 0.06f;
-  r.DiffusionCoupling2 = 0.02f / 3.0f;
-  r.WaveCoupling2 = 0.03f;
-  r.MaterialDeviation = 3;
-  r.MaterialBoundary = 40;
-  r.CalcMode = 2;
-  r.RightBoundaryKind = 7;
-  r.LeftBoundaryKind = 2;
-  r.BoundaryPeriod = 750;
-  r.LeftPhase = -3;
-  r.RightPhase = 123;
-  r.DisplayStyle = 2;
-  r.AltImageMode = true;
-  r.MonoDisplay = false;
-  r.LeftPulseCounter = 150;
-  r.RightPulseCounter = -7;
-  r.StartInExperimentMode = true;
-  r.StartInNonstopMode = false;
-  for (int level = 0; level < 4; ++level) {
-    for (int i = -1; i <= 131; ++i)
-      r.Levels[static_cast<std::size_t>(level)][i] = KnownElement(level, i);
-  }
-  r.FormulaText = "2*y - ya + k* (dr-dl)";
-  return r;
-}
-
-Bytes ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes KnownFile() { return ReadWholeFile(KAVENT_SOURCE_DIR "/tests/menus/data/known_state.cfg"); }
-
-void ExpectSameRecord(const menus::ConfigRecord& a, const menus::ConfigRecord& b) {
-  EXPECT_EQ(a.StepsPerImage, b.StepsPerImage);
-  EXPECT_EQ(a.ChainLength, b.ChainLength);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling1),
-            std::bit_cast<std::uint32_t>(b.DiffusionCoupling1));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling1),
-            std::bit_cast<std::uint32_t>(b.WaveCoupling1));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.DiffusionCoupling2),
-            std::bit_cast<std::uint32_t>(b.DiffusionCoupling2));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.WaveCoupling2),
-            std::bit_cast<std::uint32_t>(b.WaveCoupling2));
-  EXPECT_EQ(a.MaterialDeviation, b.MaterialDeviation);
-  EXPECT_EQ(a.MaterialBoundary, b.MaterialBoundary);
-  EXPECT_EQ(a.CalcMode, b.CalcMode);
-  EXPECT_EQ(a.RightBoundaryKind, b.RightBoundaryKind);
-  EXPECT_EQ(a.LeftBoundaryKind, b.LeftBoundaryKind);
-  EXPECT_EQ(a.BoundaryPeriod, b.BoundaryPeriod);
-  EXPECT_EQ(a.LeftPhase, b.LeftPhase);
-  EXPECT_EQ(a.RightPhase, b.RightPhase);
-  EXPECT_EQ(a.DisplayStyle, b.DisplayStyle);
-  EXPECT_EQ(a.AltImageMode, b.AltImageMode);
-  EXPECT_EQ(a.MonoDisplay, b.MonoDisplay);
-  EXPECT_EQ(a.LeftPulseCounter, b.LeftPulseCounter);
-  EXPECT_EQ(a.RightPulseCounter, b.RightPulseCounter);
-  EXPECT_EQ(a.StartInExperimentMode, b.StartInExperimentMode);
-  EXPECT_EQ(a.StartInNonstopMode, b.StartInNonstopMode);
-  for (std::size_t level = 0; level < 4; ++level) {
-    EXPECT_EQ(a.Levels[level].values, b.Levels[level].values) << "level " << level;
-  }
-  EXPECT_EQ(a.FormulaText.view(), b.FormulaText.view());
-}
-
-std::uint32_t Le(const std::array<std::uint8_t, menus::kConfigFileSize>& b, std::size_t offset,
-                 std::size_t size) {
-  std::uint32_t v = 0;
-  for (std::size_t i = size; i-- > 0;) v = (v << 8) | b[offset + i];
-  return v;
-}
-
-// --- The layout -----------------------------------------------------------
-
-TEST(ConfigLayout, EncoderMatchesTheGoldenFileByteForByte) {
-  const Bytes golden = KnownFile();
-  ASSERT_EQ(golden.size(), menus::kConfigFileSize);
-  const auto encoded = menus::EncodeConfig(KnownState());
-  for (std::size_t i = 0; i < golden.size(); ++i) {
-    ASSERT_EQ(encoded[i], golden[i]) << "first difference at offset " << i;
-  }
-}
-
-TEST(ConfigLayout, EveryFieldSitsAtItsOffset) {
-  // One distinct value per field, so a field written to a neighbour's place
-  // shows up at that offset.
-  menus::ConfigRecord r;
-  r.StepsPerImage = 0x0102;
-  r.ChainLength = 0x0304;
-  r.DiffusionCoupling1 = std::bit_cast<float>(0x05060708u);
-  r.WaveCoupling1 = std::bit_cast<float>(0x090A0B0Cu);
-  r.DiffusionCoupling2 = std::bit_cast<float>(0x0D0E0F10u);
-  r.WaveCoupling2 = std::bit_cast<float>(0x11121314u);
-  r.MaterialDeviation = 0x15;
-  r.MaterialBoundary = 0x1617;
-  r.CalcMode = 0x1819;
-  r.RightBoundaryKind = 0x1A;
-  r.LeftBoundaryKind = 0x1B;
-  r.BoundaryPeriod = 0x1C1D;
-  r.LeftPhase = 0x1E1F;
-  r.RightPhase = 0x2021;
-  r.DisplayStyle = 0x2223;
-  r.AltImageMode = true;
-  r.MonoDisplay = false;
-  r.LeftPulseCounter = 0x2425;
-  r.RightPulseCounter = 0x2627;
-  r.StartInExperimentMode = true;
-  r.StartInNonstopMode = true;
-  r.Levels[0][-1] = 0x31323334;
-  r.Levels[0][131] = 0x35363738;
-  r.Levels[1][0] = 0x41424344;
-  r.Levels[2][1] = 0x51525354;
-  r.Levels[3][64] = 0x61626364;
-  r.FormulaText = "abc";
-  const auto b = menus::EncodeConfig(r);
-
-  struct Field {
-    const char* name;
-    std::size_t offset, size;
-    std::uint32_t value;
-  };
-  const Field fields[] = {
-      {"magic", 0, 3, 0x0B0B0B},
-      {"reserved", 3, 2, 0},
-      {"StepsPerImage", 5, 2, 0x0102},
-      {"ChainLength", 7, 2, 0x0304},
-      {"DiffusionCoupling1", 9, 4, 0x05060708},
-      {"WaveCoupling1", 13, 4, 0x090A0B0C},
-      {"DiffusionCoupling2", 17, 4, 0x0D0E0F10},
-      {"WaveCoupling2", 21, 4, 0x11121314},
-      {"MaterialDeviation", 25, 1, 0x15},
-      {"MaterialBoundary", 26, 2, 0x1617},
-      {"CalcMode", 28, 2, 0x1819},
-      {"RightBoundaryKind", 30, 1, 0x1A},
-      {"LeftBoundaryKind", 31, 1, 0x1B},
-      {"BoundaryPeriod", 32, 2, 0x1C1D},
-      {"reserved", 34, 1, 0},
-      {"LeftPhase", 35, 2, 0x1E1F},
-      {"RightPhase", 37, 2, 0x2021},
-      {"DisplayStyle", 39, 2, 0x2223},
-      {"AltImageMode", 41, 1, 1},
-      {"MonoDisplay", 42, 1, 0},
-      {"LeftPulseCounter", 43, 2, 0x2425},
-      {"RightPulseCounter", 45, 2, 0x2627},
-      {"StartInExperimentMode", 47, 1, 1},
-      {"StartInExperimentMode again", 48, 1, 1},
-      {"StartInNonstopMode", 49, 1, 1},
-      {"ChainPrev2[-1]", 59, 4, 0x31323334},
-      {"ChainPrev2[131]", 59 + 4 * 132, 4, 0x35363738},
-      {"ChainPrev[0]", 739 + 4, 4, 0x41424344},
-      {"ChainCur[1]", 1419 + 8, 4, 0x51525354},
-      {"ChainNew[64]", 2099 + 4 * 65, 4, 0x61626364},
-      {"formula length", 2779, 1, 3},
-      {"formula", 2780, 3, 0x636261},
-  };
-  for (const Field& f : fields) EXPECT_EQ(Le(b, f.offset, f.size), f.value) << f.name;
-
-  // Reserved bytes, the unused tail of each block and the characters after
-  // the formula's length are zero.
-  for (std::size_t i = 50; i < 59; ++i) EXPECT_EQ(b[i], 0) << "offset " << i;
-  for (std::size_t block = 0; block < 4; ++block) {
-    const std::size_t tail = menus::kConfigFirstBlock + block * menus::kConfigBlockSize + 532;
-    for (std::size_t i = tail; i < tail + 148; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;
-  }
-  for (std::size_t i = 2783; i < menus::kConfigFileSize; ++i) EXPECT_EQ(b[i], 0) << "offset " << i;
-}
-
-// --- Decoding ---------------------------------------------------------------
-
-TEST(ConfigDecode, GoldenFileDecodesToTheKnownState) {
-  menus::ConfigRecord r;
-  ASSERT_EQ(menus::DecodeConfig(KnownFile(), r), menus::ConfigCheck::kOk);
-  ExpectSameRecord(r, KnownState());
-}
-
-TEST(ConfigDecode, AcceptsWhatTheFormatAllows) {
-  struct Case {
-    const char* name;
-    void (*change)(Bytes&);
-  };
-  const Case cases[] = {
-      {"second magic byte ignored", [](Bytes& b) { b[1] = 0x42; }},
-      {"longer file, excess ignored", [](Bytes& b) { b.resize(b.size() + 1000, 0xEE); }},
-      {"chain of 16", [](Bytes& b) { b[7] = 16; }},
-      {"chain of 32", [](Bytes& b) { b[7] = 32; }},
-      {"material boundary 1",
-       [](Bytes& b) {
-         b[26] = 1;
-         b[27] = 0;
-       }},
-      {"coupling 0", [](Bytes& b) { std::fill_n(b.begin() + 13, 4, 0); }},
-      {"boundary kind 0 and 200",
-       [](Bytes& b) {
-         b[30] = 0;
-         b[31] = 200;
-       }},
-      {"calc mode 11", [](Bytes& b) { b[28] = 11; }},
-      {"display style -5",
-       [](Bytes& b) {
-         b[39] = 0xFB;
-         b[40] = 0xFF;
-       }},
-      {"1 step per image",
-       [](Bytes& b) {
-         b[5] = 1;
-         b[6] = 0;
-       }},
-      {"100 steps per image",
-       [](Bytes& b) {
-         b[5] = 100;
-         b[6] = 0;
-       }},
-  };
-  for (const Case& c : cases) {
-    Bytes b = KnownFile();
-    c.change(b);
-    menus::ConfigRecord r;
-    EXPECT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk) << c.name;
-  }
-}
-
-TEST(ConfigDecode, RefusesEveryImpossibleFileAndLeavesTheRecordAlone) {
-  const auto nan =
-      std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::quiet_NaN());
-  const auto inf =
-      std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity());
-  const auto neg = std::bit_cast<std::array<std::uint8_t, 4>>(-0.01f);
-  struct Case {
-    const char* name;
-    std::function<void(Bytes&)> change;
-    menus::ConfigCheck expected;
-  };
-  const Case cases[] = {
-      {"empty", [](Bytes& b) { b.clear(); }, menus::ConfigCheck::kTooShort},
-      {"two bytes", [](Bytes& b) { b.resize(2); }, menus::ConfigCheck::kTooShort},
-      {"one byte short", [](Bytes& b) { b.pop_back(); }, menus::ConfigCheck::kTooShort},
-      {"first magic byte", [](Bytes& b) { b[0] = 10; }, menus::ConfigCheck::kBadMagic},
-      {"third magic byte", [](Bytes& b) { b[2] = 12; }, menus::ConfigCheck::kBadMagic},
-      {"chain of 0",
-       [](Bytes& b) {
-         b[7] = 0;
-         b[8] = 0;
-       },
-       menus::ConfigCheck::kBadChainLength},
-      {"chain of 65", [](Bytes& b) { b[7] = 65; }, menus::ConfigCheck::kBadChainLength},
-      {"chain of 64 + 256", [](Bytes& b) { b[8] = 1; }, menus::ConfigCheck::kBadChainLength},
-      {"material boundary 0",
-       [](Bytes& b) {
-         b[26] = 0;
-         b[27] = 0;
-       },
-       menus::ConfigCheck::kBadMaterialBoundary},
-      {"material boundary -1",
-       [](Bytes& b) {
-         b[26] = 0xFF;
-         b[27] = 0xFF;
-       },
-       menus::ConfigCheck::kBadMaterialBoundary},
-      {"NaN coupling", [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 9); },
-       menus::ConfigCheck::kBadCoupling},
-      {"infinite coupling", [&](Bytes& b) { std::copy(inf.begin(), inf.end(), b.begin() + 13); },
-       menus::ConfigCheck::kBadCoupling},
-      {"negative coupling", [&](Bytes& b) { std::copy(neg.begin(), neg.end(), b.begin() + 17); },
-       menus::ConfigCheck::kBadCoupling},
-      {"NaN in the last coupling",
-       [&](Bytes& b) { std::copy(nan.begin(), nan.end(), b.begin() + 21); },
-       menus::ConfigCheck::kBadCoupling},
-      {"0 steps per image",
-       [](Bytes& b) {
-         b[5] = 0;
-         b[6] = 0;
-       },
-       menus::ConfigCheck::kBadStepsPerImage},
-      {"101 steps per image",
-       [](Bytes& b) {
-         b[5] = 101;
-         b[6] = 0;
-       },
-       menus::ConfigCheck::kBadStepsPerImage},
-      {"-1 steps per image",
-       [](Bytes& b) {
-         b[5] = 0xFF;
-         b[6] = 0xFF;
-       },
-       menus::ConfigCheck::kBadStepsPerImage},
-      {"32767 steps per image",
-       [](Bytes& b) {
-         b[5] = 0xFF;
-         b[6] = 0x7F;
-       },
-       menus::ConfigCheck::kBadStepsPerImage},
-  };
-  for (const Case& c : cases) {
-    Bytes b = KnownFile();
-    c.change(b);
-    menus::ConfigRecord r;
-    r.ChainLength = 77;  // a marker the decoder must not overwrite
-    EXPECT_EQ(menus::DecodeConfig(b, r), c.expected) << c.name;
-    EXPECT_EQ(r.ChainLength, 77) << c.name;
-  }
-}
-
-TEST(ConfigDecode, FormulaLengthAboveThirtyIsCut) {
-  Bytes b = KnownFile();
-  b[2779] = 255;
-  for (std::size_t i = 2780; i < 2810; ++i) b[i] = static_cast<std::uint8_t>('a' + (i - 2780) % 26);
-  menus::ConfigRecord r;
-  ASSERT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk);
-  EXPECT_EQ(r.FormulaText.view(), "abcdefghijklmnopqrstuvwxyzabcd");
-}
-
-TEST(ConfigDecode, TheSecondExperimentFlagIsTheOneThatCounts) {
-  const struct {
-    std::uint8_t at47, at48;
-    bool expected;
-  } cases[] = {{0, 1, true}, {1, 0, false}, {0, 0, false}, {1, 1, true}};
-  for (const auto& c : cases) {
-    Bytes b = KnownFile();
-    b[47] = c.at47;
-    b[48] = c.at48;
-    menus::ConfigRecord r;
-    ASSERT_EQ(menus::DecodeConfig(b, r), menus::ConfigCheck::kOk);
-    EXPECT_EQ(r.StartInExperimentMode, c.expected) << int{c.at47} << "," << int{c.at48};
-  }
-}
-
-TEST(ConfigDecode, EncodeThenDecodeGivesTheSameRecord) {
-  menus::ConfigRecord r = KnownState();
-  r.ChainLength = 16;
-  r.StartInExperimentMode = false;
-  r.StartInNonstopMode = true;
-  r.MonoDisplay = true;
-  r.FormulaText = "";
-  menus::ConfigRecord back;
-  const auto bytes = menus::EncodeConfig(r);
-  ASSERT_EQ(menus::DecodeConfig(bytes, back), menus::ConfigCheck::kOk);
-  ExpectSameRecord(back, r);
-}
+using config_test::Bytes;
+using config_test::ExpectSameRecord;
+using config_test::KnownFile;
+using config_test::KnownState;
+using config_test::ReadWholeFile;
 
 // --- Saving and loading on the machine ---------------------------------------
 
@@ -439,6 +91,10 @@ class ConfigFileTest : public ::testing::Test {
     return result;
   }
 
+  // The save dialog with the stored globals as they stand (StoredFormulaText
+  // as the formula, the start flags as set).
+  static void SaveAsItStands() { menus::SaveRecord(config::CaptureConfig()); }
+
   // Loads under a script that closes a message box, if one comes.
   static bool Load(const std::string& name) {
     bool loaded = false;
@@ -450,7 +106,7 @@ class ConfigFileTest : public ::testing::Test {
   // The dispatch's order after a load from the file list: the rule set-up
   // resets phases that the second load restores.
   static void InstallLoadedState() {
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
   }
 
@@ -477,36 +133,36 @@ class ConfigFileTest : public ::testing::Test {
 
   // What a load must leave alone when it refuses a file.
   struct Snapshot {
-    std::array<std::uint8_t, menus::kConfigFileSize> stored;
+    std::array<std::uint8_t, config::kConfigFileSize> stored;
     void (*draw)();
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
   static Snapshot TakeSnapshot() {
-    return {menus::EncodeConfig(menus::CaptureConfig()), simulation::DrawChainProc};
+    return {config::EncodeConfig(config::CaptureConfig()), simulation::DrawChainProc};
   }
 
   // A state in which every stored field differs from its start value.
   static void MakeBusyState() {
     simulation::SetChainLength(64);
-    simulation::SetCoupling(3);
-    simulation::SetMaterialDeviation(2);
+    simulation::SetCoupling(simulation::kCouplingLarge);
+    simulation::SetMaterialDeviation(simulation::kDeviationI);
     simulation::UpdateMaterial2Couplings();
-    simulation::LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
-    simulation::RightBoundaryKind = simulation::BoundaryKind::kFree;
-    simulation::DisplayStyle = 2;
+    simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
+    simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;
+    simulation::chain.DisplayStyle = 2;
     simulation::SelectDrawChainProc();
     simulation::SetupDisplay();
-    simulation::SelectStepRule(simulation::CalcMode);
+    simulation::SelectStepRule(simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds();
     simulation::AddBell(20);
-    simulation::RightPulseCounter = simulation::PulseLength;
-    screen::StepsPerImage = 15;
-    screen::AltImageMode = true;
-    screen::MonoDisplay = true;
-    screen::StartInExperimentMode = false;
-    screen::StartInNonstopMode = true;
-    menus::StoredFormulaText = "y + k*(dr-dl)";
-    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::StepsPerImage, 0);
+    simulation::chain.RightPulseCounter = simulation::PulseLength;
+    screen::settings.StepsPerImage = 15;
+    screen::settings.AltImageMode = true;
+    screen::colours.MonoDisplay = true;
+    screen::settings.StartInExperimentMode = false;
+    screen::settings.StartInNonstopMode = true;
+    config::StoredFormulaText = "y + k*(dr-dl)";
+    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::settings.StepsPerImage, 0);
   }
 
   std::filesystem::path dir_;
@@ -517,7 +173,7 @@ constexpr std::uint16_t kNotAConfigBoxRight = 100 + 8 * 27 + 40;
 
 TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   platform::SetViewPort(10, 10, 50, 50, true);
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
 
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Test.cfg"});
   const Bytes bytes = ReadWholeFile(Path("Test.cfg").string());
@@ -525,7 +181,7 @@ TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   EXPECT_EQ(bytes[0], 11);
   EXPECT_EQ(bytes[1], 11);
   EXPECT_EQ(bytes[2], 11);
-  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig());
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
   // The dialog was asked for on the whole screen, which stays selected.
   platform::ViewPortType view;
@@ -549,7 +205,7 @@ TEST_F(ConfigFileTest, TheNameBoxIsPaperWhiteOnColourAndBlackOnTwoColours) {
     platform::SetFillStyle(platform::kSolidFill, platform::GetMaxColor() == 1 ? 1 : 4);
     platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
     const std::string shot = Path("box.png").string();
-    RunScript("wait 10\nshot " + shot + "\nkey Esc", menus::SaveConfig);
+    RunScript("wait 10\nshot " + shot + "\nkey Esc", SaveAsItStands);
     const auto image = golden::ReadPng(shot);
     ASSERT_TRUE(image.has_value());
     // Inside the double frame, above the prompt of the box at (100, 120).
@@ -570,7 +226,7 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
   };
   for (const auto& c : cases) {
     for (const std::string& name : DirectoryNames()) std::filesystem::remove_all(Path(name));
-    RunScript(c.script, menus::SaveConfig);
+    RunScript(c.script, SaveAsItStands);
     platform::FlushKeyBuffer();
     const std::vector<std::string> expected =
         c.file ? std::vector<std::string>{c.file} : std::vector<std::string>{};
@@ -580,11 +236,11 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
 
 TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   MakeBusyState();
-  RunScript("key Enter", menus::SaveConfig);
-  const auto saved = menus::CaptureConfig();
+  RunScript("key Enter", SaveAsItStands);
+  const auto saved = config::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(screen::StepsPerImage, 0);
-  const auto next = menus::EncodeConfig(menus::CaptureConfig());
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  const auto next = config::EncodeConfig(config::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
   simulation_test::ResetSimulationModules();
@@ -595,12 +251,12 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   ASSERT_TRUE(Load("Test.cfg"));
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));
-  ExpectSameRecord(menus::CaptureConfig(), saved);
+  ExpectSameRecord(config::CaptureConfig(), saved);
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 
   simulation::SetupChainPlot();
-  simulation::NextImage(screen::StepsPerImage, 0);
-  const auto continued = menus::EncodeConfig(menus::CaptureConfig());
+  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  const auto continued = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(continued, next);
 }
 
@@ -608,8 +264,8 @@ TEST_F(ConfigFileTest, LoadingTheGoldenFileSetsTheGlobals) {
   WriteFile("KNOWN.CFG", KnownFile());
   simulation::DrawChainProc = nullptr;
   ASSERT_TRUE(Load("KNOWN.CFG"));
-  ExpectSameRecord(menus::CaptureConfig(), KnownState());
-  EXPECT_EQ(menus::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
+  ExpectSameRecord(config::CaptureConfig(), KnownState());
+  EXPECT_EQ(config::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
   EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
 }
 
@@ -627,7 +283,7 @@ TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
     WriteFile("style.cfg", b);
     simulation::DrawChainProc = nullptr;
     ASSERT_TRUE(Load("style.cfg"));
-    EXPECT_EQ(simulation::DisplayStyle, c.style);
+    EXPECT_EQ(simulation::chain.DisplayStyle, c.style);
     EXPECT_EQ(simulation::DrawChainProc, c.expected) << int{c.style};
   }
 }
@@ -693,7 +349,7 @@ TEST_F(ConfigFileTest, AHugeFileLoadsAsItsFirstBytesWithoutBeingReadWhole) {
   WriteFile("huge.cfg", KnownFile());
   std::filesystem::resize_file(Path("huge.cfg"), std::uintmax_t{4} << 30);
   ASSERT_TRUE(Load("huge.cfg"));
-  ExpectSameRecord(menus::CaptureConfig(), KnownState());
+  ExpectSameRecord(config::CaptureConfig(), KnownState());
 }
 
 TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
@@ -702,7 +358,7 @@ TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
   const fs::perms read_only =
       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   fs::permissions(Path("Test.cfg"), read_only);
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()), KnownFile());
   EXPECT_EQ(fs::status(Path("Test.cfg")).permissions() & fs::perms::all, read_only);
@@ -714,10 +370,10 @@ TEST_F(ConfigFileTest, SavingOntoALinkReplacesTheLinkedFile) {
   fs::create_directory(Path("lessons"));
   WriteFile("lessons/wave.cfg", Bytes(100, 0xAA));
   fs::create_symlink("lessons/wave.cfg", Path("Test.cfg"));
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
   EXPECT_TRUE(fs::is_symlink(Path("Test.cfg")));
-  const auto expected = menus::EncodeConfig(menus::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(ReadWholeFile(Path("lessons/wave.cfg").string()),
             Bytes(expected.begin(), expected.end()));
 }
@@ -726,7 +382,7 @@ TEST_F(ConfigFileTest, AFailedRenameKeepsWhatWasThere) {
   // Test.cfg is a directory with a file in it: no file can replace it.
   std::filesystem::create_directory(Path("Test.cfg"));
   WriteFile("Test.cfg/keep", Bytes{1, 2, 3});
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, kStorageErrorBoxRight);
   EXPECT_TRUE(std::filesystem::is_directory(Path("Test.cfg")));
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg/keep").string()), (Bytes{1, 2, 3}));
@@ -745,7 +401,7 @@ TEST_F(ConfigFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   rlimit small = old_limit;
   small.rlim_cur = 1000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  RunScript("key Enter\nwait 50\nkey Enter", menus::SaveConfig);
+  RunScript("key Enter\nwait 50\nkey Enter", SaveAsItStands);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::sigaction(SIGXFSZ, &old_action, nullptr);
 
@@ -756,7 +412,7 @@ TEST_F(ConfigFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
 
 TEST_F(ConfigFileTest, AnExistingFileIsReplaced) {
   WriteFile("Test.cfg", Bytes(5000, 0xAA));
-  RunScript("key Enter", menus::SaveConfig);
+  RunScript("key Enter", SaveAsItStands);
   EXPECT_EQ(ReadWholeFile(Path("Test.cfg").string()).size(), 2810u);
   EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
 }

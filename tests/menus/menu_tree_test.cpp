@@ -37,9 +37,9 @@ void StartTree(platform::GraphicsHardware hardware = platform::GraphicsHardware:
 }
 
 std::vector<toolkit::MenuRec*> AllMenus() {
-  return {&menus::FileMenu,     &menus::FileList,         &menus::ImageMenu,
-          &menus::MaterialMenu, &menus::BorderMenu,       &menus::CalcMenu,
-          &menus::StepsMenu,    &menus::BoundaryKindMenu, &menus::StartMenu};
+  return {&menus::tree.FileMenu,     &menus::tree.FileList,         &menus::tree.ImageMenu,
+          &menus::tree.MaterialMenu, &menus::tree.BorderMenu,       &menus::tree.CalcMenu,
+          &menus::tree.StepsMenu,    &menus::tree.BoundaryKindMenu, &menus::tree.StartMenu};
 }
 
 // Titles and menus keep their places on every screen; only the blank eighth
@@ -49,7 +49,7 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
                                        std::pair{platform::GraphicsHardware::kEga, 630},
                                        std::pair{platform::GraphicsHardware::kHercules, 710}}) {
     StartTree(hardware);
-    const auto& bar = menus::MenuBar;
+    const auto& bar = menus::tree.MenuBar;
     ASSERT_EQ(bar.ItemCount, 8);
     const std::vector<std::pair<int, int>> titles = {{0, 56},    {57, 121},       {122, 210},
                                                      {211, 315}, {316, 388},      {389, 501},
@@ -64,11 +64,15 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
     EXPECT_EQ(RectOf(bar), (Rect{1, 1, platform::GetMaxX() - 1, 16}));
 
     const std::vector<std::pair<const toolkit::MenuRec*, Rect>> menus = {
-        {&menus::FileMenu, {2, 18, 233, 168}},      {&menus::ImageMenu, {47, 18, 230, 120}},
-        {&menus::MaterialMenu, {97, 18, 312, 168}}, {&menus::StartMenu, {221, 47, 356, 101}},
-        {&menus::BorderMenu, {306, 18, 441, 88}},   {&menus::BoundaryKindMenu, {389, 47, 564, 181}},
-        {&menus::StepsMenu, {399, 47, 590, 213}},   {&menus::CalcMenu, {392, 18, 631, 184}},
-        {&menus::FileList, {100, 70, 251, 236}},
+        {&menus::tree.FileMenu, {2, 18, 233, 168}},
+        {&menus::tree.ImageMenu, {47, 18, 230, 120}},
+        {&menus::tree.MaterialMenu, {97, 18, 312, 168}},
+        {&menus::tree.StartMenu, {221, 47, 356, 101}},
+        {&menus::tree.BorderMenu, {306, 18, 441, 88}},
+        {&menus::tree.BoundaryKindMenu, {389, 47, 564, 181}},
+        {&menus::tree.StepsMenu, {399, 47, 590, 213}},
+        {&menus::tree.CalcMenu, {392, 18, 631, 184}},
+        {&menus::tree.FileList, {100, 70, 251, 236}},
     };
     for (const auto& [m, rect] : menus) {
       EXPECT_EQ(RectOf(*m), rect) << "menu at " << rect.x1 << ", " << rect.y1;
@@ -81,18 +85,20 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
 TEST(MenuTreeTest, ItemCountsAndTexts) {
   StartTree();
   const std::vector<std::pair<const toolkit::MenuBaseRec*, int>> counts = {
-      {&menus::MenuBar, 8},    {&menus::FileMenu, 9},         {&menus::FileList, 10},
-      {&menus::ImageMenu, 6},  {&menus::MaterialMenu, 9},     {&menus::StartMenu, 3},
-      {&menus::BorderMenu, 4}, {&menus::BoundaryKindMenu, 8}, {&menus::CalcMenu, 10},
-      {&menus::StepsMenu, 10}};
+      {&menus::tree.MenuBar, 8},    {&menus::tree.FileMenu, 9},         {&menus::tree.FileList, 10},
+      {&menus::tree.ImageMenu, 6},  {&menus::tree.MaterialMenu, 9},     {&menus::tree.StartMenu, 3},
+      {&menus::tree.BorderMenu, 4}, {&menus::tree.BoundaryKindMenu, 8}, {&menus::tree.CalcMenu, 10},
+      {&menus::tree.StepsMenu, 10}};
   for (const auto& [m, count] : counts) EXPECT_EQ(m->ItemCount, count);
   // Code page 437 on screen: "  Ränder " and "   Kopplung   groß ".
-  EXPECT_EQ(menus::MenuBar.ItemText[5].view(), std::string_view("  R\x84nder "));
-  EXPECT_EQ(menus::MaterialMenu.ItemText[4].view(), std::string_view("   Kopplung   gro\xe1 "));
-  EXPECT_TRUE(menus::MenuBar.HelpText[8].empty());
-  EXPECT_EQ(menus::FileMenu.HelpText[6].size(), 80u);  // the longest help line, whole
-  EXPECT_EQ(menus::FileList.ItemText[2].view(), std::string_view("              "));
-  EXPECT_EQ(menus::CalcMenu.ItemText[1].view(), std::string_view("ein Bild weiter (\"+\"-Taste)"));
+  EXPECT_EQ(menus::tree.MenuBar.ItemText[5].view(), std::string_view("  R\x84nder "));
+  EXPECT_EQ(menus::tree.MaterialMenu.ItemText[4].view(),
+            std::string_view("   Kopplung   gro\xe1 "));
+  EXPECT_TRUE(menus::tree.MenuBar.HelpText[8].empty());
+  EXPECT_EQ(menus::tree.FileMenu.HelpText[6].size(), 80u);  // the longest help line, whole
+  EXPECT_EQ(menus::tree.FileList.ItemText[2].view(), std::string_view("              "));
+  EXPECT_EQ(menus::tree.CalcMenu.ItemText[1].view(),
+            std::string_view("ein Bild weiter (\"+\"-Taste)"));
 }
 
 using menus::MenuAction;
@@ -107,11 +113,11 @@ TEST(MenuTreeTest, EveryItemCarriesItsOwnAction) {
     bool second_level;
   };
   const std::vector<Built> built = {
-      {&menus::MenuBar, 0, false},         {&menus::FileMenu, 1, false},
-      {&menus::ImageMenu, 2, false},       {&menus::MaterialMenu, 3, false},
-      {&menus::StartMenu, 4, false},       {&menus::BorderMenu, 5, false},
-      {&menus::BoundaryKindMenu, 5, true}, {&menus::CalcMenu, 7, false},
-      {&menus::StepsMenu, 7, true}};
+      {&menus::tree.MenuBar, 0, false},         {&menus::tree.FileMenu, 1, false},
+      {&menus::tree.ImageMenu, 2, false},       {&menus::tree.MaterialMenu, 3, false},
+      {&menus::tree.StartMenu, 4, false},       {&menus::tree.BorderMenu, 5, false},
+      {&menus::tree.BoundaryKindMenu, 5, true}, {&menus::tree.CalcMenu, 7, false},
+      {&menus::tree.StepsMenu, 7, true}};
   std::set<std::pair<MenuAction, std::int16_t>> seen;
   for (const Built& b : built) {
     for (std::int16_t item = 1; item <= b.record->ItemCount; ++item) {
@@ -131,9 +137,9 @@ TEST(MenuTreeTest, EveryItemCarriesItsOwnAction) {
       EXPECT_EQ(place.second_level, b.second_level);
     }
   }
-  EXPECT_EQ(menus::ActionOf(menus::CalcMenu, 0), MenuAction::kNone);
-  EXPECT_EQ(menus::ActionOf(menus::CalcMenu, 11), MenuAction::kNone);
-  EXPECT_EQ(menus::ActionOf(menus::FileList, 2), MenuAction::kNone);
+  EXPECT_EQ(menus::ActionOf(menus::tree.CalcMenu, 0), MenuAction::kNone);
+  EXPECT_EQ(menus::ActionOf(menus::tree.CalcMenu, 11), MenuAction::kNone);
+  EXPECT_EQ(menus::ActionOf(menus::tree.FileList, 2), MenuAction::kNone);
 }
 
 TEST(MenuTreeTest, ActionsAndValuesWhereTheUsersFindThem) {
@@ -161,15 +167,15 @@ TEST(MenuTreeTest, ActionsAndValuesWhereTheUsersFindThem) {
 
 TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
   toolkit_test::StartScreen();
-  screen::MenuHighlightColor = 11;
-  screen::MenuItemColor = 12;
-  screen::StatusTextColor = 13;
-  screen::MenuFrameColor = 9;
-  screen::MenuFillColor = 10;
+  screen::colours.MenuHighlightColor = 11;
+  screen::colours.MenuItemColor = 12;
+  screen::colours.StatusTextColor = 13;
+  screen::colours.MenuFrameColor = 9;
+  screen::colours.MenuFillColor = 10;
   menus::BuildMenuTree();
   const std::vector<toolkit::MenuRec*> menus = AllMenus();
   std::vector<const toolkit::MenuBaseRec*> records(menus.begin(), menus.end());
-  records.push_back(&menus::MenuBar);
+  records.push_back(&menus::tree.MenuBar);
   for (const toolkit::MenuBaseRec* m : records) {
     EXPECT_EQ(m->HighlightColor, 11);
     EXPECT_EQ(m->ItemTextColor, 12);
@@ -188,20 +194,20 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
       m->Marks = {0, 3, 2, 1};
       m->Choice = 4;
     }
-    menus::MenuBar.Choice = 5;
-    screen::StepsPerImage = static_cast<std::int16_t>(steps);
+    menus::tree.MenuBar.Choice = 5;
+    screen::settings.StepsPerImage = static_cast<std::int16_t>(steps);
     menus::BuildMenuTree();
     for (toolkit::MenuRec* m : AllMenus()) {
-      if (m == &menus::StepsMenu) continue;
+      if (m == &menus::tree.StepsMenu) continue;
       EXPECT_EQ(m->Marks, (std::array<std::uint8_t, 4>{}));
       EXPECT_EQ(m->Choice, 0);
     }
     EXPECT_EQ(menus::MenuChoice, 0);
-    EXPECT_EQ(menus::StepsMenu.Marks,
+    EXPECT_EQ(menus::tree.StepsMenu.Marks,
               (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
         << steps << " steps";
-    EXPECT_EQ(menus::StepsMenu.Choice, mark) << steps << " steps";
-    EXPECT_EQ(menus::ValueOf(menus::StepsMenu, static_cast<std::int16_t>(mark)) == steps,
+    EXPECT_EQ(menus::tree.StepsMenu.Choice, mark) << steps << " steps";
+    EXPECT_EQ(menus::ValueOf(menus::tree.StepsMenu, static_cast<std::int16_t>(mark)) == steps,
               mark != 0);
   }
 }
@@ -214,7 +220,7 @@ class MenuScreenTest : public ::testing::Test {
     StartTree();
     screen::InitScreenAreas();
     screen::DrawAreaFrames();
-    toolkit::DrawMenuBar(menus::MenuBar);
+    toolkit::DrawMenuBar(menus::tree.MenuBar);
   }
 
   // Runs fn with a script that takes a shot while it waits, then Esc.
@@ -229,7 +235,8 @@ class MenuScreenTest : public ::testing::Test {
 TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyHelpLine) {
   screen::MouseSetPos(625, 8);
   screen::ShowStatusLine("something");
-  const auto image = ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::MenuBar); });
+  const auto image =
+      ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::tree.MenuBar); });
   ASSERT_TRUE(image.has_value());
   const auto at = [&](int x, int y) {
     return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
@@ -243,7 +250,7 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
 
 TEST_F(MenuScreenTest, MenuBarGolden) {
   screen::MouseSetPos(80, 8);
-  const auto image = ShotDuring("menu_bar", [] { toolkit::TrackMenuBar(menus::MenuBar); });
+  const auto image = ShotDuring("menu_bar", [] { toolkit::TrackMenuBar(menus::tree.MenuBar); });
   ASSERT_TRUE(image.has_value());
   ExpectMatchesGolden(image->rgb, image->width, image->height, "menu_bar");
 }
@@ -266,11 +273,11 @@ TEST_P(PullDownGoldenTest, OpensUnderItsTitleAndClosesWithoutATrace) {
   const std::vector<std::uint8_t> before = Frame();
   s.menu->Marks = s.marks;
   const auto image = ShotDuring(std::string("menu_") + s.name, [&] {
-    toolkit::ToggleTitleHighlight(menus::MenuBar, s.title);
+    toolkit::ToggleTitleHighlight(menus::tree.MenuBar, s.title);
     if (!s.caption.empty()) toolkit::OpenMenuTab(*s.menu, s.caption);
     s.marked ? toolkit::RunMarkedMenu(*s.menu) : toolkit::RunMenu(*s.menu);
     if (!s.caption.empty()) toolkit::CloseMenuTab(*s.menu);
-    toolkit::ToggleTitleHighlight(menus::MenuBar, s.title);
+    toolkit::ToggleTitleHighlight(menus::tree.MenuBar, s.title);
   });
   ASSERT_TRUE(image.has_value());
   ExpectMatchesGolden(image->rgb, image->width, image->height, std::string("menu_") + s.name);
@@ -283,19 +290,19 @@ TEST_P(PullDownGoldenTest, OpensUnderItsTitleAndClosesWithoutATrace) {
 INSTANTIATE_TEST_SUITE_P(
     Menus, PullDownGoldenTest,
     ::testing::Values(
-        MenuShot{"file", 1, &menus::FileMenu, false, {}, {}},
-        MenuShot{"image", 2, &menus::ImageMenu, true, {0, 1, 0, 0}, {}},
-        MenuShot{"material", 3, &menus::MaterialMenu, true, {0, 3, 9, 0}, {}},
-        MenuShot{"start", 4, &menus::StartMenu, false, {}, menus::kStartChooseCaption},
-        MenuShot{"border", 5, &menus::BorderMenu, false, {}, {}},
+        MenuShot{"file", 1, &menus::tree.FileMenu, false, {}, {}},
+        MenuShot{"image", 2, &menus::tree.ImageMenu, true, {0, 1, 0, 0}, {}},
+        MenuShot{"material", 3, &menus::tree.MaterialMenu, true, {0, 3, 9, 0}, {}},
+        MenuShot{"start", 4, &menus::tree.StartMenu, false, {}, menus::kStartChooseCaption},
+        MenuShot{"border", 5, &menus::tree.BorderMenu, false, {}, {}},
         MenuShot{"boundary_kind",
                  5,
-                 &menus::BoundaryKindMenu,
+                 &menus::tree.BoundaryKindMenu,
                  true,
                  {0, 2, 0, 0},
                  menus::kLeftBoundaryCaption},
-        MenuShot{"calc", 7, &menus::CalcMenu, false, {}, {}},
-        MenuShot{"steps", 7, &menus::StepsMenu, true, {0, 3, 0, 0}, menus::kStepsCaption}),
+        MenuShot{"calc", 7, &menus::tree.CalcMenu, false, {}, {}},
+        MenuShot{"steps", 7, &menus::tree.StepsMenu, true, {0, 3, 0, 0}, menus::kStepsCaption}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuScreenTest, FileListGolden) {
@@ -308,7 +315,7 @@ TEST_F(MenuScreenTest, FileListGolden) {
   std::filesystem::current_path(dir);
   std::string name = "*.cfg";
   const auto image = ShotDuring(
-      "file_list", [&] { toolkit::PickFile(name, menus::FileList); }, "key down\nwait 50\n");
+      "file_list", [&] { toolkit::PickFile(name, menus::tree.FileList); }, "key down\nwait 50\n");
   std::filesystem::current_path(here);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(name, "");

@@ -46,10 +46,10 @@ std::string FirstColouredPixel() {
 
 // The menus, the form and the chain take their colours from the slots.
 void ExpectEverythingInTheSlotsColours() {
-  EXPECT_EQ(menus::MenuBar.FillColor, screen::MenuFillColor);
-  EXPECT_EQ(menus::FileMenu.FillColor, screen::MenuFillColor);
-  EXPECT_EQ(menus::ImageMenu.ItemTextColor, screen::MenuItemColor);
-  EXPECT_EQ(formula::FormulaForm.DrawBackColor, screen::FormPaperColor);
+  EXPECT_EQ(menus::tree.MenuBar.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, screen::colours.MenuFillColor);
+  EXPECT_EQ(menus::tree.ImageMenu.ItemTextColor, screen::colours.MenuItemColor);
+  EXPECT_EQ(formula::entry.FormulaForm.DrawBackColor, screen::colours.FormPaperColor);
 }
 
 struct ListColourCase {
@@ -68,7 +68,7 @@ class ListLoadColours : public ConfigurationMenu,
 // the session's and stays.
 TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   const ListColourCase& c = GetParam();
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.MonoDisplay = c.file_mono;
   record.MaterialBoundary = 20;  // both materials on the screen
   SetAtRest(record, 10, simulation::W1 / 4);
@@ -79,13 +79,13 @@ TEST_P(ListLoadColours, TheScreenIsDrawnInTheFilesColours) {
   const std::string load = kLoadFirstFile + kPointerOffTheBar;
 
   RunProgram(start + (c.file_mono ? toggle : "") + load, options_);
-  ASSERT_EQ(screen::MonoDisplay, c.file_mono);
+  ASSERT_EQ(screen::colours.MonoDisplay, c.file_mono);
   const std::vector<std::uint8_t> same_colours = Frame();
 
   RunProgram(start + (c.file_mono ? "" : toggle) + load, options_);
-  EXPECT_EQ(screen::MonoDisplay, c.file_mono);
-  EXPECT_EQ(screen::InvertColours, c.inverted);
-  EXPECT_EQ(screen::Material1Color, c.inverted ? 0 : c.file_mono ? 15 : 14);
+  EXPECT_EQ(screen::colours.MonoDisplay, c.file_mono);
+  EXPECT_EQ(screen::colours.InvertColours, c.inverted);
+  EXPECT_EQ(screen::colours.Material1Color, c.inverted ? 0 : c.file_mono ? 15 : 14);
   ExpectEverythingInTheSlotsColours();
   const std::vector<std::uint8_t> other_colours = Frame();
   ASSERT_EQ(other_colours.size(), same_colours.size());
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A monochrome file leaves nothing in colour, the menus opened afterwards
 // included, whichever way it was loaded.
 TEST_F(ConfigurationMenu, AMonochromeFileLeavesNoColourOnTheScreen) {
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.MonoDisplay = true;
   WriteConfig(dir_ / "Test.cfg", record);
   const std::string open_file_menu = Choose(A::kFileMenu) + "wait 100\n";
@@ -143,7 +143,7 @@ TEST_P(RefusedFile, KeepsTheFormulaInUse) {
   }
   RunProgram(kLeaveExperiment + c.before + kLoadFirstFile + Repeat("key x\nwait 200\n", 3),
              options_);
-  EXPECT_EQ(formula::FormulaText.view().substr(0, c.formula.size() + 1), c.formula + " ");
+  EXPECT_EQ(formula::texts.FormulaText.view().substr(0, c.formula.size() + 1), c.formula + " ");
 }
 
 const std::string kEnterOne = Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n";

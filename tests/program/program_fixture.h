@@ -83,23 +83,23 @@ class ConfigurationMenu : public testing::Test {
 };
 
 // The start-up settings as a file records them, without the experiment start.
-inline menus::ConfigRecord StartUpRecord() {
+inline config::ConfigRecord StartUpRecord() {
   shell::ResetProgramState();
-  menus::ConfigRecord record = menus::CaptureConfig();
+  config::ConfigRecord record = config::CaptureConfig();
   record.StartInExperimentMode = false;
   record.StartInNonstopMode = false;
   return record;
 }
 
-inline void WriteConfig(const std::filesystem::path& path, const menus::ConfigRecord& record) {
-  const auto bytes = menus::EncodeConfig(record);
+inline void WriteConfig(const std::filesystem::path& path, const config::ConfigRecord& record) {
+  const auto bytes = config::EncodeConfig(record);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Element i at value in every level: a displacement at rest.
-inline void SetAtRest(menus::ConfigRecord& record, int i, std::int32_t value) {
+inline void SetAtRest(config::ConfigRecord& record, int i, std::int32_t value) {
   for (simulation::ChainArray& level : record.Levels) level[i] = value;
 }
 

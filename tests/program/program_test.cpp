@@ -36,24 +36,25 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
 
   // Bars of 32 elements at rest, two pixels wide, rows 160..280.
   for (int i = 1; i <= 32; ++i) {
-    const int x = simulation::PlotXL(i, simulation::ChainPlotWin);
+    const int x = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin);
     for (int y : {160, 220, 280}) {
-      EXPECT_EQ(PixelAt(x, y), screen::Material1Color) << "element " << i << " row " << y;
-      EXPECT_EQ(PixelAt(x + 1, y), screen::Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x, y), screen::colours.Material1Color) << "element " << i << " row " << y;
+      EXPECT_EQ(PixelAt(x + 1, y), screen::colours.Material1Color)
+          << "element " << i << " row " << y;
     }
-    EXPECT_EQ(PixelAt(x, 159), screen::BackgroundColor);
-    EXPECT_EQ(PixelAt(x, 281), screen::BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 159), screen::colours.BackgroundColor);
+    EXPECT_EQ(PixelAt(x, 281), screen::colours.BackgroundColor);
   }
-  EXPECT_EQ(simulation::PlotXL(1, simulation::ChainPlotWin), 10);
-  EXPECT_EQ(simulation::PlotXL(32, simulation::ChainPlotWin), 629);
+  EXPECT_EQ(simulation::PlotXL(1, simulation::chain_view.ChainPlotWin), 10);
+  EXPECT_EQ(simulation::PlotXL(32, simulation::chain_view.ChainPlotWin), 629);
 
   // The clamp marker around column 10, rows 230..330.
   for (int x : {6, 7, 8, 12, 13, 14}) {
     EXPECT_EQ(PixelAt(x, 230), screen::MarkerColor) << x;
     EXPECT_EQ(PixelAt(x, 330), screen::MarkerColor) << x;
   }
-  EXPECT_EQ(screen::CurrentStatusText(), screen::MouseHelpText.view());
-  EXPECT_TRUE(screen::StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.MouseHelpText.view());
+  EXPECT_TRUE(screen::settings.StartInExperimentMode);
 }
 
 TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
@@ -88,7 +89,7 @@ TEST(MainLoopKeys, EscPutsThePointerOnTheMenuBarAndTheProgramGoesOn) {
   EXPECT_EQ(pointer.x, 10);
   EXPECT_EQ(pointer.y, 10);
   // The bar is being tracked: its first title is under the pointer.
-  EXPECT_EQ(toolkit::MenuLoopState, 0);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, 0);
 }
 
 TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
@@ -107,7 +108,7 @@ TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
   RunProgram(kLeaveExperiment + Choose(A::kImageMenu) +
              "key Esc\nwait 100\nmove 300 300\nwait 100\n");
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 // Both ends fixed at 0 and a bell in the middle of a chain of 16, whose
@@ -121,18 +122,18 @@ std::string BellBetweenFixedEnds() {
 
 TEST(MainLoopKeys, PlusThenMinusBringsTheWaveBack) {
   RunProgram(BellBetweenFixedEnds());
-  ASSERT_EQ(simulation::LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
-  ASSERT_EQ(simulation::RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
-  ASSERT_GT(*std::max_element((*simulation::ChainCur).values.begin(),
-                              (*simulation::ChainCur).values.end()),
+  ASSERT_EQ(simulation::chain.LeftBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_EQ(simulation::chain.RightBoundaryKind, simulation::BoundaryKind::kFixedZero);
+  ASSERT_GT(*std::max_element((*simulation::chain.ChainCur).values.begin(),
+                              (*simulation::chain.ChainCur).values.end()),
             5000000);
-  const simulation::ChainArray cur = *simulation::ChainCur;
-  const simulation::ChainArray prev = *simulation::ChainPrev;
+  const simulation::ChainArray cur = *simulation::chain.ChainCur;
+  const simulation::ChainArray prev = *simulation::chain.ChainPrev;
 
   RunProgram(BellBetweenFixedEnds() + "key +\nwait 100\nkey -\nwait 100\n");
   for (int i = 0; i <= 17; ++i) {
-    EXPECT_NEAR((*simulation::ChainCur)[i], cur[i], 4) << i;
-    EXPECT_NEAR((*simulation::ChainPrev)[i], prev[i], 4) << i;
+    EXPECT_NEAR((*simulation::chain.ChainCur)[i], cur[i], 4) << i;
+    EXPECT_NEAR((*simulation::chain.ChainPrev)[i], prev[i], 4) << i;
   }
 }
 
@@ -140,85 +141,88 @@ TEST(MainLoopKeys, MinusInHeatModeAdvancesLikePlus) {
   const std::string heat =
       BellBetweenFixedEnds() + Choose(A::kHeatMode) + "move 300 300\nwait 50\n";
   RunProgram(heat + "key +\nwait 100\nkey +\nwait 100\n");
-  ASSERT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
-  const simulation::ChainArray twice_forward = *simulation::ChainCur;
+  ASSERT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kHeat);
+  const simulation::ChainArray twice_forward = *simulation::chain.ChainCur;
   RunProgram(heat + "key +\nwait 100\nkey -\nwait 100\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kHeat);
-  EXPECT_EQ(simulation::ChainCur->values, twice_forward.values);
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kHeat);
+  EXPECT_EQ(simulation::chain.ChainCur->values, twice_forward.values);
 }
 
 TEST(Menus, ImageMenuChainLengthAndItsMark) {
   RunProgram(kLeaveExperiment + Choose(A::kChainLength, 16) + Choose(A::kImageMenu) + "wait 100\n");
-  EXPECT_EQ(simulation::ChainLength, 16);
-  EXPECT_EQ(simulation::ElementSpacing, 639 / 16);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
+  EXPECT_EQ(simulation::chain.ChainLength, 16);
+  EXPECT_EQ(simulation::chain.ElementSpacing, 639 / 16);
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1],
+            menus::ItemOf(menus::tree.ImageMenu, A::kChainLength, 16));
 }
 
 TEST(Menus, InvertingTwiceRestoresTheColourSet) {
   RunProgram(kLeaveExperiment + Choose(A::kInvertColours));
-  EXPECT_TRUE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 15);
-  EXPECT_EQ(screen::StatusTextColor, 14);
-  EXPECT_EQ(menus::FileMenu.FillColor, 8);
+  EXPECT_TRUE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 15);
+  EXPECT_EQ(screen::colours.StatusTextColor, 14);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, 8);
   RunProgram(kLeaveExperiment + Choose(A::kInvertColours) + Choose(A::kInvertColours));
-  EXPECT_FALSE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 0);
-  EXPECT_EQ(menus::FileMenu.FillColor, 7);
+  EXPECT_FALSE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 0);
+  EXPECT_EQ(menus::tree.FileMenu.FillColor, 7);
 }
 
 TEST(Menus, MaterialCouplingAndDeviation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 3) + Choose(A::kMaterialDeviation, 3) +
              Choose(A::kMaterialMenu) + "wait 100\n");
-  EXPECT_EQ(simulation::WaveCoupling1, 0.06f);
-  EXPECT_EQ(simulation::MaterialDeviation, 3);
-  EXPECT_EQ(simulation::MaterialBoundary, 40);
-  EXPECT_EQ(simulation::WaveCoupling2, 0.06f / 2.0f);
-  EXPECT_EQ(menus::MaterialMenu.Marks[1], menus::ItemOf(menus::MaterialMenu, A::kCoupling, 3));
-  EXPECT_EQ(menus::MaterialMenu.Marks[2],
-            menus::ItemOf(menus::MaterialMenu, A::kMaterialDeviation, 3));
+  EXPECT_EQ(simulation::chain.WaveCoupling1, 0.06f);
+  EXPECT_EQ(simulation::chain.MaterialDeviation, 3);
+  EXPECT_EQ(simulation::chain.MaterialBoundary, 40);
+  EXPECT_EQ(simulation::chain.WaveCoupling2, 0.06f / 2.0f);
+  EXPECT_EQ(menus::tree.MaterialMenu.Marks[1],
+            menus::ItemOf(menus::tree.MaterialMenu, A::kCoupling, 3));
+  EXPECT_EQ(menus::tree.MaterialMenu.Marks[2],
+            menus::ItemOf(menus::tree.MaterialMenu, A::kMaterialDeviation, 3));
 }
 
 TEST(Menus, StepsPerImageFromTheSecondLevelMenu) {
   RunProgram(kLeaveExperiment + Choose(A::kChooseStepsPerImage) + Choose(A::kStepsPerImage, 15) +
              Choose(A::kChooseStepsPerImage) + "wait 100\n");
-  EXPECT_EQ(screen::StepsPerImage, 15);
-  EXPECT_EQ(menus::StepsMenu.Marks[1], menus::ItemOf(menus::StepsMenu, A::kStepsPerImage, 15));
+  EXPECT_EQ(screen::settings.StepsPerImage, 15);
+  EXPECT_EQ(menus::tree.StepsMenu.Marks[1],
+            menus::ItemOf(menus::tree.StepsMenu, A::kStepsPerImage, 15));
 }
 
 TEST(Menus, PulseFromTheLeftRunsInWaveMode) {
   RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\n");
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength);
+  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength);
   RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
              "move 300 300\nwait 50\nkey +\nwait 100\n");
   // Five steps, the left end acting twice in each.
-  EXPECT_EQ(simulation::LeftPulseCounter, simulation::PulseLength - 10);
-  EXPECT_GT((*simulation::ChainNew)[1], 0);
+  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength - 10);
+  EXPECT_GT((*simulation::chain.ChainNew)[1], 0);
 }
 
 TEST(Menus, NewResetsTheSimulation) {
   RunProgram(kLeaveExperiment + Choose(A::kCoupling, 1) + Choose(A::kNewStart));
-  EXPECT_EQ(simulation::WaveCoupling1, 0.01f);
-  EXPECT_EQ(screen::StepsPerImage, 10);
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(simulation::chain.WaveCoupling1, 0.01f);
+  EXPECT_EQ(screen::settings.StepsPerImage, 10);
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
 }
 
 TEST(Menus, OwnFormulaSwitchesToModeThreeHoweverTheFormEnds) {
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Esc\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
-  EXPECT_EQ(screen::StepsPerImage, 1);
-  EXPECT_EQ(formula::FormulaText.view(), formula::DefaultFormula.view());
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
+  EXPECT_EQ(screen::settings.StepsPerImage, 1);
+  EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());
 
   RunProgram(kLeaveExperiment + Choose(A::kEnterFormula) + "type 1\nkey Enter\nwait 200\n");
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
-  EXPECT_EQ(formula::FormulaText.view().substr(0, 5), "12*y ");
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
+  EXPECT_EQ(formula::texts.FormulaText.view().substr(0, 5), "12*y ");
 }
 
 TEST(Menus, NonstopRunEndsOnAKeyThatIsNotPassedOn) {
   const auto result =
       RunProgram(kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\nkey +\nwait 200\n");
   EXPECT_FALSE(result.halted);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-  EXPECT_FALSE(screen::StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
+  EXPECT_FALSE(screen::settings.StartInNonstopMode);
 }
 
 TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
@@ -234,21 +238,22 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   RunProgram(save, options_);
   ASSERT_TRUE(std::filesystem::exists(dir_ / "Test.cfg"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "Test.cfg"), 2810u);
-  EXPECT_FALSE(screen::StartInExperimentMode);
+  EXPECT_FALSE(screen::settings.StartInExperimentMode);
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
   // experiment mode starts.
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
              options_);
-  EXPECT_EQ(simulation::ChainLength, 16);
-  EXPECT_TRUE(screen::StartInExperimentMode);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-  EXPECT_EQ(menus::ImageMenu.Marks[1], 0);
+  EXPECT_EQ(simulation::chain.ChainLength, 16);
+  EXPECT_TRUE(screen::settings.StartInExperimentMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1], 0);
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
                  "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +
                  "wait 100\n",
              options_);
-  EXPECT_EQ(menus::ImageMenu.Marks[1], menus::ItemOf(menus::ImageMenu, A::kChainLength, 16));
+  EXPECT_EQ(menus::tree.ImageMenu.Marks[1],
+            menus::ItemOf(menus::tree.ImageMenu, A::kChainLength, 16));
 }
 
 TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) {
@@ -266,7 +271,7 @@ TEST_F(ConfigurationMenu, AFileThatIsNoConfigurationShowsItsMessageForEachLoad) 
   EXPECT_TRUE(box_shown()) << "third message still up";
   RunProgram(load + "key x\nwait 200\nkey x\nwait 200\nkey x\nwait 300\n", options_);
   EXPECT_FALSE(box_shown());
-  EXPECT_EQ(simulation::ChainLength, 32);
+  EXPECT_EQ(simulation::chain.ChainLength, 32);
 }
 
 // --- Faults a lesson hits ------------------------------------------------------
@@ -287,7 +292,7 @@ class LoadedChainLength : public ConfigurationMenu,
 // the first image (one step, no coupling) separates exactly the inside pair.
 TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWith) {
   const SpacingCase& c = GetParam();
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.ChainLength = c.chain_length;
   record.StepsPerImage = 1;
   record.WaveCoupling1 = 0;
@@ -301,14 +306,14 @@ TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWi
   options_.args = {"lesson.cfg"};
 
   RunProgram("wait 200\nkey +\nwait 200\ndump " + (dir_ / "state.json").string() + "\n", options_);
-  EXPECT_EQ(simulation::ChainLength, c.chain_length);
-  EXPECT_EQ(simulation::ElementSpacing, c.spacing);
+  EXPECT_EQ(simulation::chain.ChainLength, c.chain_length);
+  EXPECT_EQ(simulation::chain.ElementSpacing, c.spacing);
   std::ifstream dump(dir_ / "state.json");
   const std::string json((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
   EXPECT_NE(json.find("\"ElementSpacing\":" + std::to_string(c.spacing) + ","), std::string::npos)
       << json;
 
-  const simulation::ChainArray& n = *simulation::ChainNew;
+  const simulation::ChainArray& n = *simulation::chain.ChainNew;
   const std::int32_t damped_inside =
       platform::Round32(platform::Extended(limit + 1000) * platform::Extended(simulation::Damping));
   const std::int32_t mean = platform::Round32(platform::Extended(damped_inside) / 2);
@@ -348,9 +353,9 @@ class EveryColourSet : public testing::TestWithParam<ColourSetCase> {
 // Pixels of the form's rectangle that are not its paper.
 int FormInkPixels() {
   int ink = 0;
-  for (int y = formula::FormulaForm.Y1 + 2; y <= formula::FormulaForm.Y2 - 2; ++y) {
-    for (int x = formula::FormulaForm.X1 + 2; x <= formula::FormulaForm.X2 - 2; ++x) {
-      ink += PixelAt(x, y) != screen::FormPaperColor;
+  for (int y = formula::entry.FormulaForm.Y1 + 2; y <= formula::entry.FormulaForm.Y2 - 2; ++y) {
+    for (int x = formula::entry.FormulaForm.X1 + 2; x <= formula::entry.FormulaForm.X2 - 2; ++x) {
+      ink += PixelAt(x, y) != screen::colours.FormPaperColor;
     }
   }
   return ink;
@@ -371,11 +376,11 @@ TEST_P(EveryColourSet, TheFormulaFormIsReadable) {
 // bar's fill.
 TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
   RunProgram(kLeaveExperiment + GetParam().toggles + "key Esc\nwait 100\n", Options());
-  ASSERT_LT(screen::MouseY, 18);
-  for (int x = menus::MenuBar.TitleStart[1] + 2; x < menus::MenuBar.TitleEnd[1]; ++x) {
-    ASSERT_NE(PixelAt(x, 2), menus::MenuBar.FillColor) << x;
+  ASSERT_LT(screen::mouse.MouseY, 18);
+  for (int x = menus::tree.MenuBar.TitleStart[1] + 2; x < menus::tree.MenuBar.TitleEnd[1]; ++x) {
+    ASSERT_NE(PixelAt(x, 2), menus::tree.MenuBar.FillColor) << x;
   }
-  EXPECT_EQ(PixelAt(menus::MenuBar.TitleEnd[1] + 8, 2), menus::MenuBar.FillColor);
+  EXPECT_EQ(PixelAt(menus::tree.MenuBar.TitleEnd[1] + 8, 2), menus::tree.MenuBar.FillColor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
 // highlight band on it.
 bool MenuBarAtRest() {
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
-    if (PixelAt(x, 2) != menus::MenuBar.FillColor) return false;
+    if (PixelAt(x, 2) != menus::tree.MenuBar.FillColor) return false;
   }
   return true;
 }
@@ -416,7 +421,7 @@ TEST_P(ColourToggle, LeavesTheMenuBarAtRest) {
   RunProgram(toggle + Choose(A::kMaterialMenu) + "key Esc\nwait 100\n" + kPointerOffTheBar);
   EXPECT_TRUE(MenuBarAtRest());
   RunProgram(toggle + Choose(A::kNonstopRun) + "wait 300\nkey x\nwait 200\n" + kPointerOffTheBar);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
   EXPECT_TRUE(MenuBarAtRest());
 }
 
@@ -434,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ColourToggle, testing::Values(A::kInvertColours,
 TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
   for (const bool load_starts_it : {true, false}) {
     SCOPED_TRACE(load_starts_it ? "started by the load" : "started by the title");
-    menus::ConfigRecord record = StartUpRecord();
+    config::ConfigRecord record = StartUpRecord();
     record.StartInExperimentMode = load_starts_it;
     SetAtRest(record, 16, simulation::W1);
     WriteConfig(dir_ / "Test.cfg", record);
@@ -442,11 +447,11 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
                    (load_starts_it ? std::string() : Choose(A::kExperiment)) +
                    "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
                options_);
-    EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
-    EXPECT_GE(simulation::ClampY, 110);
+    EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
+    EXPECT_GE(simulation::chain_view.ClampY, 110);
     std::int32_t largest = 0;
     for (int i = 1; i <= 32; ++i) {
-      largest = std::max(largest, std::abs((*simulation::ChainNew)[i]));
+      largest = std::max(largest, std::abs((*simulation::chain.ChainNew)[i]));
     }
     EXPECT_GT(largest, simulation::W1 / 10) << "the loaded chain was put at rest";
   }
@@ -456,7 +461,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
 // a formula that overflows the parse stack shows its message once per
 // image and waits for one key. The values stay those of a syntax error.
 TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
-  menus::ConfigRecord record = StartUpRecord();
+  config::ConfigRecord record = StartUpRecord();
   record.CalcMode = 3;
   record.StepsPerImage = 1;
   record.FormulaText = "1^1^1^1^1^1^1^1^1^1^1";
@@ -466,8 +471,8 @@ TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
       kLeaveExperiment + kLoadFirstFile + "key +\nwait 1000\nkey x\nwait 1000\n", options_);
   EXPECT_FALSE(result.halted);
   EXPECT_EQ(std::count(scripted::SoundLog().begin(), scripted::SoundLog().end(), 1000), 1);
-  EXPECT_EQ(simulation::CalcMode, simulation::CalculationMode::kFormula);
-  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::ChainNew)[i], 0) << i;
+  EXPECT_EQ(simulation::chain.CalcMode, simulation::CalculationMode::kFormula);
+  for (int i = 0; i <= 32; ++i) EXPECT_EQ((*simulation::chain.ChainNew)[i], 0) << i;
 }
 
 // "     fest auf 0  " after "     fest auf W1  " on the left end: element 1
@@ -475,17 +480,17 @@ TEST_F(ConfigurationMenu, AStackOverflowIsShownOncePerImage) {
 TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   const std::string left_kind = Choose(A::kLeftBoundary);
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + kPointerOffTheBar);
-  ASSERT_EQ(PixelAt(110, 220), screen::Material1Color);
+  ASSERT_EQ(PixelAt(110, 220), screen::colours.Material1Color);
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
              ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
-  EXPECT_EQ((*simulation::ChainNew)[1], 0);
-  EXPECT_EQ(simulation::OldChainPoints[0].y, 0);
-  EXPECT_EQ(PixelAt(10, 220), screen::Material1Color);
+  EXPECT_EQ((*simulation::chain.ChainNew)[1], 0);
+  EXPECT_EQ(simulation::chain_view.OldChainPoints[0].y, 0);
+  EXPECT_EQ(PixelAt(10, 220), screen::colours.Material1Color);
   // A driven right end moves element 32 with the choice.
   RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
              kPointerOffTheBar);
-  const auto& point = simulation::OldChainPoints[31];
-  EXPECT_EQ(point.y, (*simulation::ChainNew)[32] / simulation::DisplayScale);
+  const auto& point = simulation::chain_view.OldChainPoints[31];
+  EXPECT_EQ(point.y, (*simulation::chain.ChainNew)[32] / simulation::DisplayScale);
   EXPECT_NE(point.y, 0);
 }
 
@@ -495,8 +500,8 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
 TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
   const std::string run = kLeaveExperiment + Choose(A::kNonstopRun) + "wait 300\n";
   RunProgram(run);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::StopText.view());
-  const auto& bar = menus::MenuBar;
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.StopText.view());
+  const auto& bar = menus::tree.MenuBar;
   const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
   for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
     const bool in_title =
@@ -504,7 +509,7 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
     ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;
   }
   RunProgram(run + "key x\nwait 200\n" + kPointerOffTheBar);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
   EXPECT_TRUE(MenuBarAtRest());
 }
 

@@ -224,7 +224,7 @@ TEST_F(RecordingTest, SpaceTimeDiagramOfAShortPulse) {
   script += program_test::Repeat("key +\nwait 50\n", 12);
   const auto result = RunProgram(script);
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
-  ASSERT_EQ(simulation::ChainLength, 16);
+  ASSERT_EQ(simulation::chain.ChainLength, 16);
   ASSERT_EQ(simulation::RecordedImageCount(), 12u);
   const simulation::SpaceTimeDiagram diagram = simulation::DrawSpaceTimeDiagram();
   ExpectMatchesGolden(diagram.rgb, diagram.width, diagram.height, "space_time_pulse16");
@@ -238,15 +238,15 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   shell::StartMachineAndChain();
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::LeftPulseCounter = 150;
+  simulation::chain.LeftPulseCounter = 150;
   simulation::StartImageRecording();
   std::vector<std::uint64_t> screens;  // a hash of the screen after each image
   const std::size_t total = simulation::kMaxRecordedImages + 150;
   for (std::size_t k = 0; k < total; ++k) {
     simulation::NextImage(5, 0);
     // Far outside the screen on both sides, once: the diagram clips it.
-    if (k == 10) (*simulation::ChainNew)[3] = -2000000000;
-    if (k == 11) (*simulation::ChainNew)[3] = 2000000000;
+    if (k == 10) (*simulation::chain.ChainNew)[3] = -2000000000;
+    if (k == 11) (*simulation::chain.ChainNew)[3] = 2000000000;
     screens.push_back(ScreenHash(platform::FramePixels(), 640 * 480));
     platform::Delay(20);  // the program's clock moves on: a picture every other image
   }

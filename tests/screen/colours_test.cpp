@@ -23,9 +23,10 @@ struct Slots {
 
 Slots Current() {
   using namespace screen;
-  return {StatusTextColor, AreaFrameColor, MenuHighlightColor, MenuItemColor,
-          MenuFillColor,   MenuFrameColor, ShadeColor,         TitleAuthorColor,
-          BackgroundColor, Material1Color, Material2Color,     ColorMap};
+  return {colours.StatusTextColor, colours.AreaFrameColor,   colours.MenuHighlightColor,
+          colours.MenuItemColor,   colours.MenuFillColor,    colours.MenuFrameColor,
+          colours.ShadeColor,      colours.TitleAuthorColor, colours.BackgroundColor,
+          colours.Material1Color,  colours.Material2Color,   colours.ColorMap};
 }
 
 void ExpectSlots(const Slots& expected) {
@@ -110,26 +111,26 @@ TEST(Colours, EverySet) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     StartGraphicsOn(c.hardware);
-    screen::MonoDisplay = c.mono;
-    screen::InvertColours = c.invert;
+    screen::colours.MonoDisplay = c.mono;
+    screen::colours.InvertColours = c.invert;
     screen::SetupColours();
     ExpectSlots(c.slots);
-    EXPECT_NE(screen::FormInkColor, screen::FormPaperColor);
-    EXPECT_NE(screen::FormEditInkColor, screen::FormPaperColor);
-    EXPECT_NE(screen::MenuHighlightColor, 0);
-    EXPECT_LE(screen::MenuHighlightColor, platform::GetMaxColor());
+    EXPECT_NE(screen::colours.FormInkColor, screen::colours.FormPaperColor);
+    EXPECT_NE(screen::colours.FormEditInkColor, screen::colours.FormPaperColor);
+    EXPECT_NE(screen::colours.MenuHighlightColor, 0);
+    EXPECT_LE(screen::colours.MenuHighlightColor, platform::GetMaxColor());
   }
 }
 
 TEST(Colours, InvertingTwiceRestoresTheSet) {
   for (const bool mono : {false, true}) {
     StartGraphicsOn(GraphicsHardware::kVga);
-    screen::MonoDisplay = mono;
+    screen::colours.MonoDisplay = mono;
     screen::SetupColours();
     const Slots before = Current();
-    screen::InvertColours = !screen::InvertColours;
+    screen::colours.InvertColours = !screen::colours.InvertColours;
     screen::SetupColours();
-    screen::InvertColours = !screen::InvertColours;
+    screen::colours.InvertColours = !screen::colours.InvertColours;
     screen::SetupColours();
     ExpectSlots(before);
   }
@@ -137,26 +138,26 @@ TEST(Colours, InvertingTwiceRestoresTheSet) {
 
 TEST(Colours, NamedEntriesFollowTheMap) {
   StartGraphicsOn(GraphicsHardware::kVga);
-  screen::InvertColours = true;
+  screen::colours.InvertColours = true;
   screen::SetupColours();
   EXPECT_EQ(screen::CaptionColor, 13);
   EXPECT_EQ(screen::MarkerColor, 2);
   EXPECT_EQ(screen::AccentColor, 1);
   EXPECT_EQ(screen::BrightColor, 0);
-  EXPECT_EQ(screen::FormInkColor, 14);
-  EXPECT_EQ(screen::FormEditInkColor, 11);
-  EXPECT_EQ(screen::FormPaperColor, 8);
+  EXPECT_EQ(screen::colours.FormInkColor, 14);
+  EXPECT_EQ(screen::colours.FormEditInkColor, 11);
+  EXPECT_EQ(screen::colours.FormPaperColor, 8);
   // The monochrome form: dark ink on light paper, light on dark inverted.
-  screen::MonoDisplay = true;
-  screen::InvertColours = false;
+  screen::colours.MonoDisplay = true;
+  screen::colours.InvertColours = false;
   screen::SetupColours();
-  EXPECT_EQ(screen::FormInkColor, 0);
-  EXPECT_EQ(screen::FormEditInkColor, 0);
-  EXPECT_EQ(screen::FormPaperColor, 15);
-  screen::InvertColours = true;
+  EXPECT_EQ(screen::colours.FormInkColor, 0);
+  EXPECT_EQ(screen::colours.FormEditInkColor, 0);
+  EXPECT_EQ(screen::colours.FormPaperColor, 15);
+  screen::colours.InvertColours = true;
   screen::SetupColours();
-  EXPECT_EQ(screen::FormInkColor, 15);
-  EXPECT_EQ(screen::FormPaperColor, 0);
+  EXPECT_EQ(screen::colours.FormInkColor, 15);
+  EXPECT_EQ(screen::colours.FormPaperColor, 0);
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
     screen::RegisterDrivers();
     screen::RegisterFonts();
     screen::StartGraphics();
-    EXPECT_EQ(screen::DisplayMaxX, c.max_x);
-    EXPECT_EQ(screen::DisplayMaxY, c.max_y);
-    EXPECT_EQ(screen::GraphDriver, c.driver);
+    EXPECT_EQ(screen::startup.DisplayMaxX, c.max_x);
+    EXPECT_EQ(screen::startup.DisplayMaxY, c.max_y);
+    EXPECT_EQ(screen::startup.GraphDriver, c.driver);
     EXPECT_TRUE(platform::InGraphicsMode());
   }
 }

@@ -18,7 +18,7 @@ class PointerLayer : public testing::Test {
 };
 
 TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {
-  ASSERT_TRUE(screen::MouseInstalled);
+  ASSERT_TRUE(screen::mouse.MouseInstalled);
   EXPECT_TRUE(platform::CurrentMousePointer().visible);
   screen::MouseShow();
   screen::MouseShow();
@@ -42,8 +42,8 @@ TEST_F(PointerLayer, PositionsBeyondTheRangeStandAtItsEdge) {
                        Case{634, 449, 634, 449}}) {
     screen::MouseSetPos(c.x, c.y);
     screen::MousePoll();
-    EXPECT_EQ(screen::MouseX, c.want_x) << c.x << "," << c.y;
-    EXPECT_EQ(screen::MouseY, c.want_y) << c.x << "," << c.y;
+    EXPECT_EQ(screen::mouse.MouseX, c.want_x) << c.x << "," << c.y;
+    EXPECT_EQ(screen::mouse.MouseY, c.want_y) << c.x << "," << c.y;
   }
 }
 
@@ -51,11 +51,11 @@ TEST_F(PointerLayer, KeyboardMovesStopAtZeroBeforeTheRangeApplies) {
   screen::MouseSetPos(4, 100);
   screen::MovePointerBy(-10, 0);
   screen::MousePoll();
-  EXPECT_EQ(screen::MouseX, 1);
+  EXPECT_EQ(screen::mouse.MouseX, 1);
   screen::MovePointerBy(10, 15);
   screen::MousePoll();
-  EXPECT_EQ(screen::MouseX, 11);
-  EXPECT_EQ(screen::MouseY, 115);
+  EXPECT_EQ(screen::mouse.MouseX, 11);
+  EXPECT_EQ(screen::mouse.MouseY, 115);
 }
 
 TEST_F(PointerLayer, AHeldButtonIsWaitedOutAndWaitingKeysAreDiscarded) {
@@ -77,8 +77,8 @@ TEST(PointerWithoutMouse, InitReportsTheMissingDriver) {
   scripted::InstallMachine(options);
   screen::ResetPointerState();
   screen::MouseInit();
-  EXPECT_FALSE(screen::MouseInstalled);
-  EXPECT_FALSE(screen::MouseVisible);
+  EXPECT_FALSE(screen::mouse.MouseInstalled);
+  EXPECT_FALSE(screen::mouse.MouseVisible);
 }
 
 }  // namespace

@@ -65,16 +65,16 @@ TEST(ScreenAreas, FollowTheScreenSize) {
   for (const Case& c : cases) {
     StartScreen(c.hardware);
     screen::InitScreenAreas();
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(screen::ScreenAreas[k] == c.areas[k]) << k;
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(screen::areas.ScreenAreas[k] == c.areas[k]) << k;
   }
 }
 
 TEST(ScreenAreas, StatusTextsAsTheProgramShowsThem) {
   StartScreen();
   screen::InitStatusTexts();
-  const std::string_view continue_text = screen::ContinueText;
-  const std::string_view help = screen::MouseHelpText;
-  const std::string_view stop = screen::StopText;
+  const std::string_view continue_text = screen::areas.ContinueText;
+  const std::string_view help = screen::areas.MouseHelpText;
+  const std::string_view stop = screen::areas.StopText;
   EXPECT_EQ(continue_text.size(), 65u);
   EXPECT_EQ(help.size(), 78u);
   EXPECT_EQ(stop.size(), 56u);
@@ -94,15 +94,15 @@ TEST(ScreenAreas, InitStatusTextsFramesTheBarsAndShowsTheHelp) {
   screen::InitStatusTexts();
   // Frames one pixel outside the menu-bar and status areas.
   for (int x : {0, 320, 639}) {
-    EXPECT_EQ(PixelAt(x, 0), screen::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 17), screen::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 462), screen::AreaFrameColor) << x;
-    EXPECT_EQ(PixelAt(x, 479), screen::AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 0), screen::colours.AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 17), screen::colours.AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 462), screen::colours.AreaFrameColor) << x;
+    EXPECT_EQ(PixelAt(x, 479), screen::colours.AreaFrameColor) << x;
   }
   EXPECT_EQ(PixelAt(0, 300), 0);  // the plot area has no frame
   // The help text in its colour, inside the status line's text rows.
-  EXPECT_GT(CountColour(2, 467, 637, 474, screen::StatusTextColor), 200);
-  EXPECT_EQ(CountColour(1, 463, 638, 466, screen::StatusTextColor), 0);
+  EXPECT_GT(CountColour(2, 467, 637, 474, screen::colours.StatusTextColor), 200);
+  EXPECT_EQ(CountColour(1, 463, 638, 466, screen::colours.StatusTextColor), 0);
   platform::ViewPortType view;
   platform::GetViewSettings(view);
   EXPECT_EQ(view.x1, 1);
@@ -115,15 +115,15 @@ TEST(ScreenAreas, InitStatusTextsFramesTheBarsAndShowsTheHelp) {
 TEST(ScreenAreas, ShowStatusLineReplacesTheLine) {
   StartScreen();
   screen::InitStatusTexts();
-  screen::ShowStatusLine(screen::StopText);
-  const int stop_pixels = CountColour(1, 463, 638, 478, screen::StatusTextColor);
-  screen::ShowStatusLine(screen::MouseHelpText);
-  screen::ShowStatusLine(screen::StopText);
-  EXPECT_EQ(CountColour(1, 463, 638, 478, screen::StatusTextColor), stop_pixels);
-  EXPECT_EQ(screen::CurrentStatusText(), std::string_view(screen::StopText));
+  screen::ShowStatusLine(screen::areas.StopText);
+  const int stop_pixels = CountColour(1, 463, 638, 478, screen::colours.StatusTextColor);
+  screen::ShowStatusLine(screen::areas.MouseHelpText);
+  screen::ShowStatusLine(screen::areas.StopText);
+  EXPECT_EQ(CountColour(1, 463, 638, 478, screen::colours.StatusTextColor), stop_pixels);
+  EXPECT_EQ(screen::CurrentStatusText(), std::string_view(screen::areas.StopText));
   // Nothing of the line before it is left at its right end.
-  EXPECT_EQ(CountColour(460, 463, 638, 478, screen::StatusTextColor), 0);
-  EXPECT_EQ(PixelAt(320, 462), screen::AreaFrameColor);
+  EXPECT_EQ(CountColour(460, 463, 638, 478, screen::colours.StatusTextColor), 0);
+  EXPECT_EQ(PixelAt(320, 462), screen::colours.AreaFrameColor);
 }
 
 TEST(ScreenAreas, ClearAreaClearsThePlotAndRedrawsTheFrames) {
@@ -134,8 +134,8 @@ TEST(ScreenAreas, ClearAreaClearsThePlotAndRedrawsTheFrames) {
   platform::Bar(0, 0, 639, 479);
   screen::ClearArea(screen::PlotArea);
   EXPECT_EQ(CountColour(0, 18, 639, 461, 0), 640 * 444);
-  EXPECT_EQ(PixelAt(5, 17), screen::AreaFrameColor);
-  EXPECT_EQ(PixelAt(5, 462), screen::AreaFrameColor);
+  EXPECT_EQ(PixelAt(5, 17), screen::colours.AreaFrameColor);
+  EXPECT_EQ(PixelAt(5, 462), screen::colours.AreaFrameColor);
   EXPECT_EQ(PixelAt(5, 5), 5);  // inside the menu bar nothing is cleared
 }
 

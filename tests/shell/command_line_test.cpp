@@ -56,9 +56,9 @@ const std::filesystem::path& WorkDir() {
 // DEMO1.cfg: the start-up settings with 7 steps per image.
 void WriteDemoConfig() {
   std::filesystem::create_directories(WorkDir());
-  menus::ConfigRecord record = menus::CaptureConfig();
+  config::ConfigRecord record = config::CaptureConfig();
   record.StepsPerImage = 7;
-  const auto bytes = menus::EncodeConfig(record);
+  const auto bytes = config::EncodeConfig(record);
   for (const char* name : {"DEMO1.cfg",
                            "Gr\xC3\xBC\xC3\x9F"
                            "e.cfg"}) {  // Grüße.cfg on disk
@@ -131,24 +131,24 @@ TEST_F(CommandLineTest, InvertSwitchAloneShowsTheTitleInNormalColours) {
   for (const char* invert : {"/i", "/I"}) {
     SCOPED_TRACE(invert);
     ASSERT_TRUE(Run({invert}).returned);
-    EXPECT_GT(shell::TitleCycles, 0);
+    EXPECT_GT(shell::run.TitleCycles, 0);
     ASSERT_FALSE(first_wait_pixels.empty());
     // Inside the author box, filled in colour 1 of the normal set.
     const shell::TitleLayout t = shell::ComputeTitleLayout(639, 479);
     EXPECT_EQ(PixelAt(first_wait_pixels, t.author.left + 10, t.author.bottom - 10), 1);
-    EXPECT_TRUE(screen::InvertColours);
-    EXPECT_EQ(screen::BackgroundColor, 15) << "the display was not set up inverted";
-    EXPECT_FALSE(shell::GrabPending);
+    EXPECT_TRUE(screen::colours.InvertColours);
+    EXPECT_EQ(screen::colours.BackgroundColor, 15) << "the display was not set up inverted";
+    EXPECT_FALSE(shell::experiment.GrabPending);
     ExpectEndState();
   }
 }
 
 TEST_F(CommandLineTest, NoTitleSwitchWithInvert) {
   ASSERT_TRUE(Run({"/0", "/i"}).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_FALSE(shell::TitleScreenEnabled);
-  EXPECT_TRUE(screen::InvertColours);
-  EXPECT_EQ(screen::BackgroundColor, 15);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
+  EXPECT_FALSE(shell::run.TitleScreenEnabled);
+  EXPECT_TRUE(screen::colours.InvertColours);
+  EXPECT_EQ(screen::colours.BackgroundColor, 15);
   ExpectEndState();
 }
 
@@ -168,15 +168,16 @@ class CommandLineWordsTest : public CommandLineTest,
 TEST_P(CommandLineWordsTest, ShowTheOpeningText) {
   const WordsCase& c = GetParam();
   ASSERT_TRUE(Run(c.args).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, c.steps);
-  EXPECT_EQ(shell::GrabPending, c.steps == 7);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
+  EXPECT_EQ(screen::settings.StepsPerImage, c.steps);
+  EXPECT_EQ(shell::experiment.GrabPending, c.steps == 7);
   ASSERT_FALSE(first_wait_pixels.empty());
   EXPECT_EQ(PixelAt(first_wait_pixels, 320, 50), screen::BrightColor) << "no opening page";
   const int line_tops[] = {100, 180, 260, 320};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, screen::MenuItemColor),
-              k < c.lines)
+    EXPECT_EQ(
+        RowsHold(first_wait_pixels, line_tops[k], line_tops[k] + 40, screen::colours.MenuItemColor),
+        k < c.lines)
         << "line " << k + 1;
   }
   ExpectEndState();
@@ -193,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandLineTest, ConfigAloneLoadsWithoutTitleOrText) {
   ASSERT_TRUE(Run({"DEMO1.cfg"}).returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, 7);
-  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
+  EXPECT_EQ(screen::settings.StepsPerImage, 7);
+  EXPECT_TRUE(shell::experiment.GrabPending);
   EXPECT_TRUE(first_wait_pixels.empty() ||
               PixelAt(first_wait_pixels, 320, 50) != screen::BrightColor)
       << "an opening text without words";
@@ -207,8 +208,8 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
   ASSERT_TRUE(Run({"Gr\xC3\xBC\xC3\x9F"
                    "e.cfg"})
                   .returned);
-  EXPECT_EQ(screen::StepsPerImage, 7);
-  EXPECT_TRUE(shell::GrabPending);
+  EXPECT_EQ(screen::settings.StepsPerImage, 7);
+  EXPECT_TRUE(shell::experiment.GrabPending);
   EXPECT_EQ(menus::MessageWin.X2, 0) << "a message box came";
   EXPECT_EQ(platform::ParamStr(1), std::string(platform::Cp437("Grüße.cfg")));
 }
@@ -216,9 +217,9 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
 TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
   // One key closes the message, the next one goes on.
   ASSERT_TRUE(Run({"MISSING.cfg"}, "wait 50\nkey x\nwait 50\nkey y\n").returned);
-  EXPECT_EQ(shell::TitleCycles, 0);
-  EXPECT_EQ(screen::StepsPerImage, 5);
-  EXPECT_FALSE(shell::GrabPending);
+  EXPECT_EQ(shell::run.TitleCycles, 0);
+  EXPECT_EQ(screen::settings.StepsPerImage, 5);
+  EXPECT_FALSE(shell::experiment.GrabPending);
 }
 
 // Nine words: the first eight, paired on four lines; the ninth is left out.
@@ -261,9 +262,9 @@ TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
   scripted::QueueScript("wait 10000\n");
   const auto result = scripted::Run(shell::ProgramMain);
   ASSERT_TRUE(result.script_ended);
-  EXPECT_EQ(shell::TitleCycles, c.title_cycles);
-  EXPECT_EQ(shell::MarkerX, 10);
-  EXPECT_EQ(shell::HeldElement, 1);
+  EXPECT_EQ(shell::run.TitleCycles, c.title_cycles);
+  EXPECT_EQ(shell::experiment.MarkerX, 10);
+  EXPECT_EQ(shell::experiment.HeldElement, 1);
   const int width = platform::FrameWidth();
   const std::uint8_t* pixels = platform::FramePixels();
   for (const int x : {6, 7, 8, 12, 13, 14}) {

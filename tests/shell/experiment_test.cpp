@@ -58,13 +58,13 @@ std::vector<std::uint8_t> Pixels() {
 
 std::string TakeProbe() {
   Probe p;
-  p.levels = {*simulation::ChainNew, *simulation::ChainCur, *simulation::ChainPrev,
-              *simulation::ChainPrev2};
+  p.levels = {*simulation::chain.ChainNew, *simulation::chain.ChainCur,
+              *simulation::chain.ChainPrev, *simulation::chain.ChainPrev2};
   p.pixels = Pixels();
   p.pointer = platform::CurrentMousePointer();
   p.status = std::string(screen::CurrentStatusText());
-  p.clamp_index = simulation::ClampIndex;
-  p.clamp_value = simulation::ClampValue;
+  p.clamp_index = simulation::chain_view.ClampIndex;
+  p.clamp_value = simulation::chain_view.ClampValue;
   probes.push_back(p);
   return "{}";
 }
@@ -126,7 +126,7 @@ class ExperimentTest : public ::testing::Test {
     return scripted::Run(mode);
   }
 
-  static const ChainArray& N() { return *simulation::ChainNew; }
+  static const ChainArray& N() { return *simulation::chain.ChainNew; }
 };
 
 // A left click that ends the mode after the passes before it.
@@ -142,7 +142,7 @@ TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
   EXPECT_NE(PixelAt(drawn, 98, 229), screen::MarkerColor);
   EXPECT_NE(PixelAt(drawn, 98, 331), screen::MarkerColor);
 
-  shell::DrawClampMarker(100, 280, screen::BackgroundColor);
+  shell::DrawClampMarker(100, 280, screen::colours.BackgroundColor);
   EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
 
   // Clipped at the top of the chain area.
@@ -153,11 +153,11 @@ TEST_F(ExperimentTest, MarkerSpansHundredRowsAroundTheColumnAndErasesItself) {
 }
 
 TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
-  const auto result = Run(kEndWithLeftClick, shell::RunExperiment);
+  const auto result = Run(kEndWithLeftClick, [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_FALSE(first_image_screen.empty());
-  EXPECT_EQ(shell::HeldElement, 1);
-  EXPECT_EQ(shell::MarkerX, 10);
+  EXPECT_EQ(shell::experiment.HeldElement, 1);
+  EXPECT_EQ(shell::experiment.MarkerX, 10);
   ExpectMatchesGolden(first_image_screen, platform::FrameWidth(), platform::FrameHeight(),
                       "experiment_first_image");
 }
@@ -165,7 +165,7 @@ TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
 // A click whose press and release arrive together ends the mode like a held
 // one.
 TEST_F(ExperimentTest, AClickOfOneInstantEndsTheMode) {
-  const auto result = Run("wait 100\ndown left\nup left\n", shell::RunExperiment);
+  const auto result = Run("wait 100\ndown left\nup left\n", [] { shell::RunExperiment(); });
   EXPECT_TRUE(result.returned);
 }
 
@@ -184,20 +184,20 @@ class ExperimentDragTest : public ExperimentTest, public ::testing::WithParamInt
 // and within three places of an end everything up to the end takes the value.
 TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const DragCase& c = GetParam();
-  simulation::ClampX = c.start_x;
+  simulation::chain_view.ClampX = c.start_x;
   const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
   const auto result = Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick,
-                          shell::RunExperiment);
+                          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
 
   const std::int32_t value = c.dx * simulation::DisplayScale;
   const int i = c.element;
-  const int n = simulation::ChainLength;
-  EXPECT_EQ(simulation::ClampIndex, i);
-  EXPECT_EQ(simulation::ClampValue, value);
-  EXPECT_EQ(shell::MarkerX, x);
+  const int n = simulation::chain.ChainLength;
+  EXPECT_EQ(simulation::chain_view.ClampIndex, i);
+  EXPECT_EQ(simulation::chain_view.ClampValue, value);
+  EXPECT_EQ(shell::experiment.MarkerX, x);
   for (const ChainArray* level :
-       {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev}) {
+       {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev}) {
     EXPECT_EQ((*level)[i], value);
   }
   const auto ramp = [&](int far, int k) {
@@ -215,9 +215,9 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
     for (int k = i; k <= n + 1; ++k) EXPECT_EQ(N()[k], value) << "element " << k;
   }
   // The left button ends the mode with the chain as it was.
-  EXPECT_FALSE(
-      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_FALSE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
+                       *simulation::chain.ChainPrev2}));
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, ExperimentDragTest,
@@ -239,17 +239,17 @@ class ExperimentKeyTest : public ExperimentTest, public ::testing::WithParamInte
 // move slides the marker along the element without displacing it.
 TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   const KeyCase& c = GetParam();
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run(std::string("wait 50\nkey ") + c.key + "\nwait 50\ndump /dev/null\n" + kEndWithLeftClick,
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].pointer.x, c.x);
   EXPECT_EQ(probes[0].pointer.y, c.y);
-  EXPECT_EQ(simulation::ClampIndex, 16);
-  EXPECT_EQ(simulation::ClampValue, c.value);
-  EXPECT_EQ(simulation::ClampY, c.y);
+  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain_view.ClampValue, c.value);
+  EXPECT_EQ(simulation::chain_view.ClampY, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, ExperimentKeyTest,
@@ -264,25 +264,38 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
     SCOPED_TRACE(grab ? "grab pending" : "no grab");
     StartProgramScreen();
     simulation::ImageProc = LoggedImage;
-    simulation::ClampX = 315;  // 5 pixels right of element 16
-    shell::GrabPending = grab;
-    ASSERT_TRUE(Run(kEndWithLeftClick, shell::RunExperiment).returned);
-    EXPECT_EQ(simulation::ClampIndex, grab ? 16 : 0);
-    EXPECT_EQ(simulation::ClampValue, grab ? 500000 : 0);
-    EXPECT_FALSE(shell::GrabPending);
+    simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
+    shell::experiment.GrabPending = grab;
+    ASSERT_TRUE(Run(kEndWithLeftClick, [] { shell::RunExperiment(); }).returned);
+    EXPECT_EQ(simulation::chain_view.ClampIndex, grab ? 16 : 0);
+    EXPECT_EQ(simulation::chain_view.ClampValue, grab ? 500000 : 0);
+    EXPECT_FALSE(shell::experiment.GrabPending);
   }
+}
+
+// The menu's entry grips at once whatever GrabPending held.
+TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
+  StartProgramScreen();
+  simulation::ImageProc = LoggedImage;
+  simulation::chain_view.ClampX = 315;
+  shell::experiment.GrabPending = false;
+  ASSERT_TRUE(
+      Run(kEndWithLeftClick, [] { shell::RunExperiment(shell::FirstGrip::kAtOnce); }).returned);
+  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain_view.ClampValue, 500000);
+  EXPECT_FALSE(shell::experiment.GrabPending);
 }
 
 // Leaving the band rests the chain and chooses the element under the
 // pointer; coming back snaps onto it and grips it at value 0.
 TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
           "move 415 400\nwait 50\ndump /dev/null\n"
           "move 415 280\nwait 50\ndump /dev/null\n" +
               std::string(kEndWithLeftClick),
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 3u);
   EXPECT_EQ(probes[0].clamp_value, 1000000);
@@ -299,18 +312,18 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
   EXPECT_EQ(probes[2].clamp_index, 21);
   EXPECT_EQ(probes[2].clamp_value, 0);
   EXPECT_TRUE(AtRest(probes[2].levels));
-  EXPECT_EQ(shell::HeldElement, 21);
+  EXPECT_EQ(shell::experiment.HeldElement, 21);
 }
 
 // With the right button held the chain runs free and the marker is gone;
 // releasing it grips the same element at the pointer's offset then.
 TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
-  simulation::ClampX = 310;
+  simulation::chain_view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
           "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
               std::string(kEndWithLeftClick),
-          shell::RunExperiment);
+          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 2u);
 
@@ -327,12 +340,12 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
 // No pixel of a bar of the image of `shown` is background: no erase has cut
 // it. The marker, where drawn, may cover a bar.
 bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
-  for (int i = 1; i <= simulation::ChainLength; ++i) {
-    const int column =
-        simulation::PlotXL(i, simulation::ChainPlotWin) + shown[i] / simulation::DisplayScale;
+  for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
+    const int column = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin) +
+                       shown[i] / simulation::DisplayScale;
     for (const int x : {column, column + 1}) {
       for (int y = 160; y <= 280; ++y) {
-        if (PixelAt(pixels, x, y) == screen::BackgroundColor) return false;
+        if (PixelAt(pixels, x, y) == screen::colours.BackgroundColor) return false;
       }
     }
   }
@@ -343,16 +356,16 @@ bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown)
 // around element 1; with the right button held the marker is erased in every
 // pass, and at the end once more: neither erase may leave the bar cut.
 TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
-  simulation::WaveCoupling1 = 0;  // the bar stays where it is
-  simulation::ClampIndex = 20;    // held until the first grip, far from element 2
-  for (ChainArray* level : {simulation::ChainNew, simulation::ChainCur, simulation::ChainPrev,
-                            simulation::ChainPrev2}) {
+  simulation::chain.WaveCoupling1 = 0;     // the bar stays where it is
+  simulation::chain_view.ClampIndex = 20;  // held until the first grip, far from element 2
+  for (ChainArray* level : {simulation::chain.ChainNew, simulation::chain.ChainCur,
+                            simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;
   }
   simulation::DrawImage();
   const auto result = Run(
       "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
-      shell::RunExperiment);
+      [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].levels[0][2], -17 * simulation::DisplayScale);
@@ -373,19 +386,19 @@ class ExperimentEndTest : public ExperimentTest, public ::testing::WithParamInte
 // band: the chain rests, and no piece of the marker stays behind.
 TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const EndCase& c = GetParam();
-  simulation::ClampX = 310;
-  const auto result =
-      Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script, shell::RunExperiment);
+  simulation::chain_view.ClampX = 310;
+  const auto result = Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script,
+                          [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
-  EXPECT_TRUE(
-      AtRest({N(), *simulation::ChainCur, *simulation::ChainPrev, *simulation::ChainPrev2}));
+  EXPECT_TRUE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
+                      *simulation::chain.ChainPrev2}));
   EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
   const platform::MousePointerState pointer = platform::CurrentMousePointer();
   EXPECT_EQ(pointer.x, c.x);
   EXPECT_EQ(pointer.y, c.y);
   EXPECT_TRUE(pointer.visible);
   EXPECT_FALSE(platform::KeyPressed());
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ExperimentEndTest,
@@ -404,7 +417,7 @@ void PrintTo(const NonstopCase& c, std::ostream* os) { *os << c.name; }
 class NonstopTest : public ExperimentTest, public ::testing::WithParamInterface<NonstopCase> {};
 
 TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
-  screen::StartInNonstopMode = true;
+  screen::settings.StartInNonstopMode = true;
   const auto result =
       Run(std::string("wait 100\ndump /dev/null\n") + GetParam().script, shell::RunNonstop);
   ASSERT_TRUE(result.returned);
@@ -412,13 +425,13 @@ TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
   EXPECT_EQ(probes[0].pointer.x, 600);
   EXPECT_EQ(probes[0].pointer.y, 140);
   EXPECT_FALSE(probes[0].pointer.visible);
-  EXPECT_EQ(probes[0].status, screen::StopText.view());
+  EXPECT_EQ(probes[0].status, screen::areas.StopText.view());
 
   EXPECT_GT(image_holds.size(), 2u);
   EXPECT_TRUE(std::all_of(image_holds.begin(), image_holds.end(), [](auto h) { return h == 0; }));
   EXPECT_FALSE(platform::KeyPressed()) << "the key that stopped the run was passed on";
-  EXPECT_FALSE(screen::StartInNonstopMode);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::ContinueText.view());
+  EXPECT_FALSE(screen::settings.StartInNonstopMode);
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(

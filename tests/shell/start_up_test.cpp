@@ -28,16 +28,16 @@ TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
   shell::StartMachineAndChain();
   EXPECT_EQ(simulation::FormulaStepProc, &simulation::FormulaStepRule);
 
-  (*simulation::ChainCur)[2] = 5;
-  (*simulation::ChainCur)[3] = 12;
-  (*simulation::ChainCur)[4] = 20;
-  (*simulation::ChainPrev)[3] = 11;
+  (*simulation::chain.ChainCur)[2] = 5;
+  (*simulation::chain.ChainCur)[3] = 12;
+  (*simulation::chain.ChainCur)[4] = 20;
+  (*simulation::chain.ChainPrev)[3] = 11;
   shell::StartScreen();
   EXPECT_EQ(Value("y"), 12);
   EXPECT_EQ(Value("ya"), 11);
   EXPECT_EQ(Value("dl"), 7);
   EXPECT_EQ(Value("dr"), 8);
-  EXPECT_EQ(Value("k"), platform::Extended(simulation::WaveCoupling1));
+  EXPECT_EQ(Value("k"), platform::Extended(simulation::chain.WaveCoupling1));
   shell::ResetProgramState();
 }
 

@@ -20,6 +20,7 @@
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
 #include "screen_fixture.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
   options.hardware = hardware;
   options.seed = seed;
   options.grace_ms = 0;
-  shell::ResetTitleScreenState();
+  shell::ResetRunState();
   screen_test::StartScreenMachine(options);
   screen::MouseHide();
 }
@@ -126,7 +127,7 @@ TEST_P(TitleAnimationEndTest, EndsAfterTheCurrentCycle) {
   StartScreen(GraphicsHardware::kVga);
   const auto result = Run(std::string(e.script) + "\nwait 20000\n", shell::ShowTitleScreen);
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(shell::TitleCycles, e.cycles);
+  EXPECT_EQ(shell::run.TitleCycles, e.cycles);
   EXPECT_EQ(platform::KeyPressed(), e.key_left);
   EXPECT_EQ(CountColour(0),
             static_cast<std::size_t>(platform::FrameWidth() * platform::FrameHeight()));

@@ -13,8 +13,8 @@ using Kind = simulation::BoundaryKind;
 class BoundaryTest : public ChainTest {
  protected:
   static void ChooseKinds(BoundaryKind left, BoundaryKind right) {
-    LeftBoundaryKind = left;
-    RightBoundaryKind = right;
+    chain.LeftBoundaryKind = left;
+    chain.RightBoundaryKind = right;
     ApplyBoundaryKinds();
   }
   static void ExpectDrive(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -53,44 +53,44 @@ TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
 
 TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
   ChooseKinds(Kind::kPeriodicFast, Kind::kAbsorbing);
-  EXPECT_EQ(BoundaryPeriod, 100);
-  EXPECT_EQ(LeftPhase, 1);
+  EXPECT_EQ(chain.BoundaryPeriod, 100);
+  EXPECT_EQ(chain.LeftPhase, 1);
   ExpectDrive(0, -1, 627905, 0, -627905);
   // The left end acts twice in every wave step.
   Steps(3);
-  EXPECT_EQ(LeftPhase, 7);
+  EXPECT_EQ(chain.LeftPhase, 7);
   Steps(47);
-  EXPECT_EQ(LeftPhase, 1);  // 101 applications wrap to 1
+  EXPECT_EQ(chain.LeftPhase, 1);  // 101 applications wrap to 1
 }
 
 TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
-  ChainLength = 16;
+  chain.ChainLength = 16;
   ClearChainValues();
   ChooseKinds(Kind::kFixedZero, Kind::kPeriodicFast);
-  EXPECT_EQ(RightPhase, 1);
+  EXPECT_EQ(chain.RightPhase, 1);
   ExpectDrive(16, 17, 627905, 0, -627905);
   Steps(3);
-  EXPECT_EQ(RightPhase, 4);
+  EXPECT_EQ(chain.RightPhase, 4);
 }
 
 TEST_F(BoundaryTest, TheRightEndSetsTheSharedPeriod) {
   ChooseKinds(Kind::kPeriodicSlow, Kind::kAbsorbing);
-  EXPECT_EQ(BoundaryPeriod, 400);
+  EXPECT_EQ(chain.BoundaryPeriod, 400);
   ChooseKinds(Kind::kPeriodicSlow, Kind::kPeriodicFast);
-  EXPECT_EQ(BoundaryPeriod, 100);
-  EXPECT_EQ(LeftPhase, 1);
-  EXPECT_EQ(RightPhase, 1);
+  EXPECT_EQ(chain.BoundaryPeriod, 100);
+  EXPECT_EQ(chain.LeftPhase, 1);
+  EXPECT_EQ(chain.RightPhase, 1);
   // Both ends run with T = 100: 100 applications bring each back to phase 1.
   for (int k = 0; k < 99; ++k) {
     ApplyLeftBoundary();
     ApplyRightBoundary();
   }
-  EXPECT_EQ(LeftPhase, 100);
-  EXPECT_EQ(RightPhase, 100);
+  EXPECT_EQ(chain.LeftPhase, 100);
+  EXPECT_EQ(chain.RightPhase, 100);
   ApplyLeftBoundary();
   ApplyRightBoundary();
-  EXPECT_EQ(LeftPhase, 1);
-  EXPECT_EQ(RightPhase, 1);
+  EXPECT_EQ(chain.LeftPhase, 1);
+  EXPECT_EQ(chain.RightPhase, 1);
 }
 
 TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
@@ -102,29 +102,29 @@ TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
   for (const Case& c : {Case{Kind::kPeriodicSlow, 1200, 400}, Case{Kind::kPeriodic, 750, 250},
                         Case{Kind::kPeriodicFast, 300, 100}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    CalcMode = CalculationMode::kHeat;
+    chain.CalcMode = CalculationMode::kHeat;
     ChooseKinds(c.kind, Kind::kAbsorbing);
-    EXPECT_EQ(BoundaryPeriod, c.heat_period);
-    CalcMode = CalculationMode::kWave;
+    EXPECT_EQ(chain.BoundaryPeriod, c.heat_period);
+    chain.CalcMode = CalculationMode::kWave;
     ApplyBoundaryKinds();
-    EXPECT_EQ(BoundaryPeriod, c.wave_period);
+    EXPECT_EQ(chain.BoundaryPeriod, c.wave_period);
   }
 }
 
 TEST_F(BoundaryTest, PeriodicEndRunsBackwards) {
   ChooseKinds(Kind::kPeriodicFast, Kind::kAbsorbing);
-  CalcMode = CalculationMode::kWaveBackwards;
+  chain.CalcMode = CalculationMode::kWaveBackwards;
   ApplyLeftBoundary();
-  EXPECT_EQ(LeftPhase, 100);  // below 1 wraps to T
+  EXPECT_EQ(chain.LeftPhase, 100);  // below 1 wraps to T
   ExpectDrive(0, -1, 0, -627905, -1253332);
   ApplyLeftBoundary();
-  EXPECT_EQ(LeftPhase, 99);
+  EXPECT_EQ(chain.LeftPhase, 99);
 }
 
 TEST_F(BoundaryTest, PulseFromTheLeft) {
-  LeftPulseCounter = PulseLength;
+  chain.LeftPulseCounter = PulseLength;
   ApplyLeftBoundary();
-  EXPECT_EQ(LeftPulseCounter, 149);
+  EXPECT_EQ(chain.LeftPulseCounter, 149);
   ExpectDrive(0, -1, 209424, 0, -209424);
   // While the pulse runs, the end's own rule does not act.
   N()[1] = C()[1] = P()[1] = 5;
@@ -133,37 +133,37 @@ TEST_F(BoundaryTest, PulseFromTheLeft) {
 }
 
 TEST_F(BoundaryTest, PulseRunsBackwardsAndEndsAtItsStart) {
-  LeftPulseCounter = 148;
-  CalcMode = CalculationMode::kWaveBackwards;
+  chain.LeftPulseCounter = 148;
+  chain.CalcMode = CalculationMode::kWaveBackwards;
   EXPECT_TRUE(LeftPulse());
-  EXPECT_EQ(LeftPulseCounter, 149);
+  EXPECT_EQ(chain.LeftPulseCounter, 149);
   ExpectDrive(0, -1, 209424, 0, -209424);
   EXPECT_TRUE(LeftPulse());
-  EXPECT_EQ(LeftPulseCounter, 150);
+  EXPECT_EQ(chain.LeftPulseCounter, 150);
   EXPECT_FALSE(LeftPulse());
-  EXPECT_EQ(LeftPulseCounter, 0);
+  EXPECT_EQ(chain.LeftPulseCounter, 0);
   EXPECT_FALSE(LeftPulse());
 }
 
 // On 16 elements at coupling level 3 nothing collides, so the right end acts
 // once per wave step and the left one twice.
 TEST_F(BoundaryTest, PulsesLastSeventyFiveAndOneHundredFiftyWaveSteps) {
-  ChainLength = 16;
+  chain.ChainLength = 16;
   ResetSimulation();
-  SetCoupling(3);
+  SetCoupling(kCouplingLarge);
   UpdateMaterial2Couplings();
-  LeftPulseCounter = PulseLength;
-  RightPulseCounter = PulseLength;
+  chain.LeftPulseCounter = PulseLength;
+  chain.RightPulseCounter = PulseLength;
   const auto clicks_before = scripted::SoundLog().size();
   Steps(74);
-  EXPECT_EQ(LeftPulseCounter, 2);
+  EXPECT_EQ(chain.LeftPulseCounter, 2);
   Steps(1);
-  EXPECT_EQ(LeftPulseCounter, 0);
-  EXPECT_EQ(RightPulseCounter, 75);
+  EXPECT_EQ(chain.LeftPulseCounter, 0);
+  EXPECT_EQ(chain.RightPulseCounter, 75);
   Steps(74);
-  EXPECT_EQ(RightPulseCounter, 1);
+  EXPECT_EQ(chain.RightPulseCounter, 1);
   Steps(1);
-  EXPECT_EQ(RightPulseCounter, 0);
+  EXPECT_EQ(chain.RightPulseCounter, 0);
   EXPECT_EQ(scripted::SoundLog().size(), clicks_before);
 }
 
@@ -177,24 +177,24 @@ TEST_F(BoundaryTest, FreeEndsKeepAUniformDisplacement) {
 // sqrt(0.25) = 0.5 makes the absorbing rule easy to follow by hand:
 // N = (2 C - P) + round(s (P - C) + k (C[n] - C)).
 TEST_F(BoundaryTest, AbsorbingRightEndUsesMaterialTwoOnlyWhereItReachesTheEnd) {
-  WaveCoupling2 = 0.25f;
+  chain.WaveCoupling2 = 0.25f;
   const auto set_end = [] {
     C()[33] = 0;
     P()[33] = 1000;
     C()[32] = 4000;
   };
   set_end();
-  MaterialBoundary = 20;
+  chain.MaterialBoundary = 20;
   ApplyRightBoundary();
   EXPECT_EQ(N()[33], -1000 + 500 + 1000);
   set_end();
-  MaterialBoundary = 1000;
+  chain.MaterialBoundary = 1000;
   ApplyRightBoundary();
   EXPECT_EQ(N()[33], -1000 + 140);  // sqrt(0.01f) * 1000 + 0.01f * 4000 = 139.99...
 }
 
 TEST_F(BoundaryTest, AbsorbingLeftEnd) {
-  WaveCoupling1 = 0.25f;
+  chain.WaveCoupling1 = 0.25f;
   ChooseKinds(Kind::kAbsorbing, Kind::kAbsorbing);
   C()[0] = 100;
   P()[0] = 0;

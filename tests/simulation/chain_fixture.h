@@ -25,9 +25,7 @@ namespace simulation_test {
 inline void ResetSimulationModules() {
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
-  simulation::ResetStepRuleState();
   simulation::ResetDisplayState();
-  simulation::ResetStartValueState();
 }
 
 // Graphics and pointer as the shell's start-up leaves them (on `hardware`).
@@ -44,7 +42,7 @@ inline void StartChain() {
   ASSERT_TRUE(simulation::AllocateChain());
   simulation::ResetSimulation();
   simulation::SetupDisplay();
-  simulation::SelectStepRule(simulation::CalcMode);
+  simulation::SelectStepRule(simulation::chain.CalcMode);
 }
 
 class ChainTest : public ::testing::Test {
@@ -55,10 +53,10 @@ class ChainTest : public ::testing::Test {
   }
   void TearDown() override { ResetSimulationModules(); }
 
-  static simulation::ChainArray& N() { return *simulation::ChainNew; }
-  static simulation::ChainArray& C() { return *simulation::ChainCur; }
-  static simulation::ChainArray& P() { return *simulation::ChainPrev; }
-  static simulation::ChainArray& P2() { return *simulation::ChainPrev2; }
+  static simulation::ChainArray& N() { return *simulation::chain.ChainNew; }
+  static simulation::ChainArray& C() { return *simulation::chain.ChainCur; }
+  static simulation::ChainArray& P() { return *simulation::chain.ChainPrev; }
+  static simulation::ChainArray& P2() { return *simulation::chain.ChainPrev2; }
 
   // Sets an element in the three levels a disturbance at rest occupies.
   static void SetAtRest(int i, std::int32_t value) {

@@ -16,15 +16,15 @@ using namespace simulation;
 using simulation_test::ChainTest;
 
 TEST_F(ChainTest, StartUpState) {
-  EXPECT_EQ(ChainLength, 32);
-  EXPECT_EQ(WaveCoupling1, 0.01f);
-  EXPECT_EQ(WaveCoupling2, 0.01f);
-  EXPECT_EQ(DiffusionCoupling1, 0.01f);
-  EXPECT_EQ(DiffusionCoupling2, 0.01f);
-  EXPECT_EQ(MaterialBoundary, 1000);
-  EXPECT_EQ(LeftBoundaryKind, BoundaryKind::kFixedZero);
-  EXPECT_EQ(RightBoundaryKind, BoundaryKind::kAbsorbing);
-  EXPECT_EQ(ElementSpacing, 19);
+  EXPECT_EQ(chain.ChainLength, 32);
+  EXPECT_EQ(chain.WaveCoupling1, 0.01f);
+  EXPECT_EQ(chain.WaveCoupling2, 0.01f);
+  EXPECT_EQ(chain.DiffusionCoupling1, 0.01f);
+  EXPECT_EQ(chain.DiffusionCoupling2, 0.01f);
+  EXPECT_EQ(chain.MaterialBoundary, 1000);
+  EXPECT_EQ(chain.LeftBoundaryKind, BoundaryKind::kFixedZero);
+  EXPECT_EQ(chain.RightBoundaryKind, BoundaryKind::kAbsorbing);
+  EXPECT_EQ(chain.ElementSpacing, 19);
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i], 0);
     ASSERT_EQ(C()[i], 0);
@@ -32,12 +32,12 @@ TEST_F(ChainTest, StartUpState) {
     ASSERT_EQ(P2()[i], 0);
   }
   // Four separate blocks.
-  EXPECT_NE(ChainNew, ChainCur);
-  EXPECT_NE(ChainPrev, ChainPrev2);
+  EXPECT_NE(chain.ChainNew, chain.ChainCur);
+  EXPECT_NE(chain.ChainPrev, chain.ChainPrev2);
   const std::array<std::int32_t, 7> bell = {10000000, 9216100, 7214200, 4796500,
                                             2708700,  1099200, 229300};
-  for (std::size_t i = 0; i < bell.size(); ++i) EXPECT_EQ(BellTable[i], bell[i]) << i;
-  EXPECT_EQ(BellTable[10], 2800);
+  for (std::size_t i = 0; i < bell.size(); ++i) EXPECT_EQ(chain.BellTable[i], bell[i]) << i;
+  EXPECT_EQ(chain.BellTable[10], 2800);
 }
 
 TEST_F(ChainTest, InitSimulationClicks) {
@@ -87,16 +87,16 @@ TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
   };
   for (const MaterialCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.coupling << " deviation " << c.deviation);
-    SetMaterialDeviation(c.deviation);
+    SetMaterialDeviation(static_cast<MaterialDeviationKind>(c.deviation));
     UpdateMaterial2Couplings();
-    SetCoupling(c.coupling);
+    SetCoupling(static_cast<CouplingLevel>(c.coupling));
     UpdateMaterial2Couplings();
-    EXPECT_EQ(WaveCoupling2, c.wave2);
-    EXPECT_EQ(DiffusionCoupling2, c.diffusion2);
-    EXPECT_EQ(MaterialBoundary, c.boundary);
+    EXPECT_EQ(chain.WaveCoupling2, c.wave2);
+    EXPECT_EQ(chain.DiffusionCoupling2, c.diffusion2);
+    EXPECT_EQ(chain.MaterialBoundary, c.boundary);
   }
-  EXPECT_EQ(WaveCoupling1, 0.03f);
-  EXPECT_EQ(DiffusionCoupling1, 0.01f);
+  EXPECT_EQ(chain.WaveCoupling1, 0.03f);
+  EXPECT_EQ(chain.DiffusionCoupling1, 0.01f);
 }
 
 TEST_F(ChainTest, CouplingLevelOfTheFirstMaterial) {
@@ -108,7 +108,7 @@ TEST_F(ChainTest, CouplingLevelOfTheFirstMaterial) {
                         {0.06f, 3}, {0.0591f, 3}, {0.0589f, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wave1);
-    WaveCoupling1 = c.wave1;
+    chain.WaveCoupling1 = c.wave1;
     EXPECT_EQ(CurrentCouplingLevel(), c.level);
   }
 }
@@ -128,28 +128,28 @@ TEST_F(ChainTest, ClearChainValuesClearsLevelsAndPhases) {
   SetAtRest(-1, 5);
   SetAtRest(131, 7);
   P2()[3] = 9;
-  LeftPhase = 17;
-  RightPhase = 4;
-  ChainLength = 64;
+  chain.LeftPhase = 17;
+  chain.RightPhase = 4;
+  chain.ChainLength = 64;
   ClearChainValues();
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i] | C()[i] | P()[i] | P2()[i], 0) << i;
   }
-  EXPECT_EQ(LeftPhase, 0);
-  EXPECT_EQ(RightPhase, 0);
-  EXPECT_EQ(ElementSpacing, 9);
+  EXPECT_EQ(chain.LeftPhase, 0);
+  EXPECT_EQ(chain.RightPhase, 0);
+  EXPECT_EQ(chain.ElementSpacing, 9);
 }
 
 // A length no menu offers (only a file can bring one) stays inside the arrays.
 TEST_F(ChainTest, OddChainLengthsStayInsideTheArrays) {
   for (std::int16_t n : {0, -5, 131, 200, 32767}) {
     SCOPED_TRACE(n);
-    ChainLength = n;
+    chain.ChainLength = n;
     ClearChainValues();
-    EXPECT_GT(ElementSpacing, 0);
-    RightBoundaryKind = BoundaryKind::kFree;
+    EXPECT_GT(chain.ElementSpacing, 0);
+    chain.RightBoundaryKind = BoundaryKind::kFree;
     ApplyBoundaryKinds();
-    RightPulseCounter = 3;
+    chain.RightPulseCounter = 3;
     SelectStepRule(CalculationMode::kWave);
     Steps(3);
     SelectStepRule(CalculationMode::kHeat);
@@ -173,14 +173,14 @@ std::string Member(const std::string& json, const std::string& key) {
 }
 
 TEST_F(ChainTest, StateJson) {
-  WaveCoupling1 = 0.015f;
-  DiffusionCoupling2 = 0.02f / 3.0f;
+  chain.WaveCoupling1 = 0.015f;
+  chain.DiffusionCoupling2 = 0.02f / 3.0f;
   N()[-1] = -7;
   N()[131] = 2147483647;
   C()[0] = 12;
-  ClampIndex = 17;
-  ClampValue = -1000000;
-  LeftPulseCounter = 149;
+  chain_view.ClampIndex = 17;
+  chain_view.ClampValue = -1000000;
+  chain.LeftPulseCounter = 149;
   const std::string json = SimulationStateJson();
   EXPECT_NE(json.front(), '{');
   EXPECT_EQ(Member(json, "ChainLength"), "32");

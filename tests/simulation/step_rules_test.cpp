@@ -18,22 +18,22 @@ using simulation_test::ChainTest;
 class StepRuleTest : public ChainTest {
  protected:
   static void FixBothEnds() {
-    LeftBoundaryKind = BoundaryKind::kFixedZero;
-    RightBoundaryKind = BoundaryKind::kFixedZero;
+    chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
+    chain.RightBoundaryKind = BoundaryKind::kFixedZero;
     ApplyBoundaryKinds();
   }
   static void Select(CalculationMode mode) {
-    CalcMode = mode;
+    chain.CalcMode = mode;
     SelectStepRule(mode);
   }
   // One image forwards, then one with the reverse rule, as "+" and "-" do.
   static void ImageForwards(std::int16_t steps) { NextImage(steps, 0); }
   static void ImageBackwards(std::int16_t steps) {
-    CalcMode = Backwards(CalcMode);
-    SelectStepRule(CalcMode);
+    chain.CalcMode = Backwards(chain.CalcMode);
+    SelectStepRule(chain.CalcMode);
     NextImage(steps, 0);
-    CalcMode = Forwards(CalcMode);
-    SelectStepRule(CalcMode);
+    chain.CalcMode = Forwards(chain.CalcMode);
+    SelectStepRule(chain.CalcMode);
   }
 };
 
@@ -51,8 +51,8 @@ TEST_F(StepRuleTest, ZeroChainStaysZero) {
 }
 
 TEST_F(StepRuleTest, UniformStateOnlyFeelsTheDamping) {
-  LeftBoundaryKind = BoundaryKind::kFree;
-  RightBoundaryKind = BoundaryKind::kFree;
+  chain.LeftBoundaryKind = BoundaryKind::kFree;
+  chain.RightBoundaryKind = BoundaryKind::kFree;
   struct Case {
     std::int32_t value;
     std::int32_t after_one_step;
@@ -84,7 +84,7 @@ TEST_F(StepRuleTest, HeatSpikeSpreadsToItsNeighbours) {
 // neighbour, up and down.
 TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
   Select(CalculationMode::kHeat);
-  DiffusionCoupling1 = 0.25f;
+  chain.DiffusionCoupling1 = 0.25f;
   struct Case {
     std::int32_t spike;
     std::int32_t centre;     // spike + round(-spike / 2)
@@ -104,8 +104,8 @@ TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
 
 TEST_F(StepRuleTest, HeatModeUsesEachMaterialsCoupling) {
   Select(CalculationMode::kHeat);
-  MaterialBoundary = 10;
-  DiffusionCoupling2 = 0.005f;
+  chain.MaterialBoundary = 10;
+  chain.DiffusionCoupling2 = 0.005f;
   struct Case {
     int spike_at;
     std::int32_t left, centre, right;
@@ -126,9 +126,9 @@ TEST_F(StepRuleTest, HeatModeUsesEachMaterialsCoupling) {
 // With both couplings 1/4, the two one-sided terms 0.5 and -0.5 round to 0
 // each; rounded together they would give 1.
 TEST_F(StepRuleTest, InterfaceRoundsItsTwoCouplingTermsSeparately) {
-  MaterialBoundary = 10;
-  WaveCoupling1 = 0.25f;
-  WaveCoupling2 = 0.25f;
+  chain.MaterialBoundary = 10;
+  chain.WaveCoupling1 = 0.25f;
+  chain.WaveCoupling2 = 0.25f;
   C()[9] = 1002;
   C()[10] = 1000;
   P()[10] = 1000;
@@ -141,9 +141,9 @@ TEST_F(StepRuleTest, InterfaceRoundsItsTwoCouplingTermsSeparately) {
 }
 
 TEST_F(StepRuleTest, WaveModeUsesEachMaterialsCoupling) {
-  MaterialBoundary = 10;
-  WaveCoupling1 = 0.25f;
-  WaveCoupling2 = 0.5f;
+  chain.MaterialBoundary = 10;
+  chain.WaveCoupling1 = 0.25f;
+  chain.WaveCoupling2 = 0.5f;
   C()[5] = 1000;
   C()[20] = 1000;
   Steps(1);
@@ -156,14 +156,14 @@ TEST_F(StepRuleTest, WaveModeUsesEachMaterialsCoupling) {
 
 TEST_F(StepRuleTest, CollidingElementsMoveOnTogether) {
   FixBothEnds();
-  ASSERT_EQ(ElementSpacing, 19);  // limit 1850000
+  ASSERT_EQ(chain.ElementSpacing, 19);  // limit 1850000
   const auto clicks_before = scripted::SoundLog().size();
-  for (ChainArray* level : {ChainNew, ChainCur, ChainPrev}) {
+  for (ChainArray* level : {chain.ChainNew, chain.ChainCur, chain.ChainPrev}) {
     (*level)[5] = 1850001;
     (*level)[6] = 0;
   }
   EXPECT_FALSE(ResolveCollisions());
-  for (ChainArray* level : {ChainNew, ChainCur, ChainPrev}) {
+  for (ChainArray* level : {chain.ChainNew, chain.ChainCur, chain.ChainPrev}) {
     EXPECT_EQ((*level)[6], 925000);  // 925000.5 to the even neighbour
     EXPECT_EQ((*level)[5], 875000);
   }
@@ -207,13 +207,13 @@ TEST_F(StepRuleTest, SelectStepRuleTable) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     SelectStepRule(c.mode);
     EXPECT_EQ(StepProc, c.rule);
-    EXPECT_EQ(CalcModeCaption.view(), c.caption);
+    EXPECT_EQ(chain.CalcModeCaption.view(), c.caption);
     // Other numbers (heat or formula backwards, or from a file) leave rule and
     // caption as they were.
     for (std::int16_t other : {0, 4, 12, 13, -1}) {
       SelectStepRule(static_cast<CalculationMode>(other));
       EXPECT_EQ(StepProc, c.rule);
-      EXPECT_EQ(CalcModeCaption.view(), c.caption);
+      EXPECT_EQ(chain.CalcModeCaption.view(), c.caption);
     }
   }
   EXPECT_EQ(kHeat.view()[2], '\x8e');  // Ä in code page 437
@@ -252,7 +252,7 @@ TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
 // (On 16 elements the bell's flanks do not collide; a collision would not
 // be undone.)
 TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
-  ChainLength = 16;
+  chain.ChainLength = 16;
   ClearChainValues();
   FixBothEnds();
   AddBell(8);
@@ -263,7 +263,7 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
     const ChainArray prev = P();
     ImageForwards(steps);
     ImageBackwards(steps);
-    EXPECT_EQ(CalcMode, CalculationMode::kWave);
+    EXPECT_EQ(chain.CalcMode, CalculationMode::kWave);
     EXPECT_EQ(StepProc, WaveStep);
     for (int i = 0; i <= 17; ++i) {
       ASSERT_NEAR(C()[i], cur[i], 3) << i;
@@ -274,21 +274,22 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
 
 TEST_F(StepRuleTest, ImageBackInHeatModeStepsForwardsWhileDrivesTurnBack) {
   Select(CalculationMode::kHeat);
-  LeftBoundaryKind = BoundaryKind::kPeriodic;
+  chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
   ApplyBoundaryKinds();
-  ASSERT_EQ(BoundaryPeriod, 750);
+  ASSERT_EQ(chain.BoundaryPeriod, 750);
   Steps(10);
-  ASSERT_EQ(LeftPhase, 11);
+  ASSERT_EQ(chain.LeftPhase, 11);
   C()[20] = 1000000;
   ImageBackwards(5);
   EXPECT_EQ(StepProc, DiffusionStep);
-  EXPECT_EQ(LeftPhase, 6);
+  EXPECT_EQ(chain.LeftPhase, 6);
   EXPECT_LT(C()[20], 1000000);  // still spreading
 }
 
 std::uint64_t LevelsHash() {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const ChainArray* level : {ChainNew, ChainCur, ChainPrev, ChainPrev2}) {
+  for (const ChainArray* level :
+       {chain.ChainNew, chain.ChainCur, chain.ChainPrev, chain.ChainPrev2}) {
     for (std::int32_t v : level->values) {
       for (int byte = 0; byte < 4; ++byte) {
         hash ^= (static_cast<std::uint32_t>(v) >> (8 * byte)) & 0xFF;
@@ -302,18 +303,18 @@ std::uint64_t LevelsHash() {
 // A fixed run in each mode gives the same integers in every build type.
 TEST_F(StepRuleTest, DeterminismHashes) {
   const auto set_up = [](CalculationMode mode) {
-    ChainLength = 64;
+    chain.ChainLength = 64;
     ResetSimulation();
-    SetCoupling(2);
-    SetMaterialDeviation(2);
+    SetCoupling(kCouplingMedium);
+    SetMaterialDeviation(kDeviationI);
     UpdateMaterial2Couplings();
     Select(mode);
-    LeftBoundaryKind = BoundaryKind::kAbsorbing;
-    RightBoundaryKind = BoundaryKind::kPeriodicFast;
+    chain.LeftBoundaryKind = BoundaryKind::kAbsorbing;
+    chain.RightBoundaryKind = BoundaryKind::kPeriodicFast;
     ApplyBoundaryKinds();
     AddBell(20);
     AddBell(50);
-    LeftPulseCounter = PulseLength;
+    chain.LeftPulseCounter = PulseLength;
   };
   set_up(CalculationMode::kWave);
   Steps(400);
@@ -335,11 +336,11 @@ TEST_F(StepRuleTest, DeterminismHashes) {
 // program's clock (less than one refresh); the values are those the waiting
 // clicks gave.
 TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) {
-  ChainLength = 64;
+  chain.ChainLength = 64;
   ClearChainValues();
   SetupDisplay();
-  ASSERT_EQ(ElementSpacing, 9);
-  LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
+  ASSERT_EQ(chain.ElementSpacing, 9);
+  chain.LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
   ApplyBoundaryKinds();
   const auto clicks_before = scripted::SoundLog().size();
   const std::uint64_t start_us = scripted::VirtualTimeUs();

@@ -74,7 +74,7 @@ TEST_P(EditFieldTest, EditsAndPutsTheScreenAndSettingsBack) {
   EXPECT_EQ(text.font, platform::kSmallFont);
   EXPECT_EQ(text.direction, platform::kVertDir);
   EXPECT_EQ(text.char_size, 4);
-  EXPECT_TRUE(screen::MouseVisible);
+  EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DialogTest, InputBoxPutsThePointerOnOk) {
   AskName("Test", "key esc");
-  EXPECT_EQ(screen::MouseX, 307);
-  EXPECT_EQ(screen::MouseY, 158);
+  EXPECT_EQ(screen::mouse.MouseX, 307);
+  EXPECT_EQ(screen::mouse.MouseY, 158);
 }
 
 TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
@@ -126,7 +126,7 @@ TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
   EXPECT_TRUE(ChangedInside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
   EXPECT_FALSE(ChangedOutside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
   EXPECT_EQ(platform::GetColor(), 9);
-  EXPECT_TRUE(screen::MouseVisible);
+  EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
 TEST_F(DialogTest, InputBoxGoldenScreen) {

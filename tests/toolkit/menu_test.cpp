@@ -119,7 +119,7 @@ TEST_F(MenuTest, TitleUnderThePointer) {
   const std::vector<std::pair<int, int>> cases = {{0, 1},  {16, 1},  {17, 2}, {41, 2},
                                                   {42, 3}, {629, 3}, {639, 3}};
   for (const auto& [x, title] : cases) {
-    screen::MouseX = static_cast<std::uint16_t>(x);
+    screen::mouse.MouseX = static_cast<std::uint16_t>(x);
     std::int16_t current = 0;
     toolkit::TitleAtPointer(bar, current);
     EXPECT_EQ(current, title) << "x = " << x;
@@ -145,13 +145,13 @@ TEST_F(MenuTest, ItemUnderThePointerAndTheToleranceAroundTheMenu) {
       {156, 60, 1, false},      {157, 60, kKept, true},
   };
   for (const Case& c : cases) {
-    screen::MouseX = static_cast<std::uint16_t>(c.x);
-    screen::MouseY = static_cast<std::uint16_t>(c.y);
-    toolkit::MenuLoopState = 0;
+    screen::mouse.MouseX = static_cast<std::uint16_t>(c.x);
+    screen::mouse.MouseY = static_cast<std::uint16_t>(c.y);
+    toolkit::menu_loop.MenuLoopState = toolkit::kLoopRunning;
     std::int16_t current = kKept;
     toolkit::ItemAtPointer(m, current);
     EXPECT_EQ(current, c.current) << c.x << ", " << c.y;
-    EXPECT_EQ(toolkit::MenuLoopState, c.left ? 1 : 0) << c.x << ", " << c.y;
+    EXPECT_EQ(toolkit::menu_loop.MenuLoopState, c.left ? 1 : 0) << c.x << ", " << c.y;
   }
 }
 
@@ -181,7 +181,7 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
     toolkit::ToggleItemHighlight(m, static_cast<std::int16_t>(item));
     EXPECT_EQ(Frame(), before);
   }
-  EXPECT_EQ(screen::MouseVisible, true);
+  EXPECT_EQ(screen::mouse.MouseVisible, true);
   EXPECT_EQ(platform::CurrentMousePointer().visible, true);  // the driver's pairs balance
   toolkit::RestoreUnder(m);
 }
@@ -249,7 +249,7 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   // The help line keeps the last item's help; everything else is as before.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
   EXPECT_EQ(platform::MaxAvail(), heap);
-  EXPECT_TRUE(screen::MouseVisible);
+  EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
 std::string At(int item) { return std::to_string(120) + " " + std::to_string(50 + 16 * item - 6); }
@@ -279,7 +279,7 @@ TEST_F(MenuTest, LeavingTheMenuEndsTheLoop) {
   BuildFiveItems(m);
   RunScript("wait 20\nmove 300 300", [&] { toolkit::RunMenu(m); });
   EXPECT_EQ(m.Choice, 0);
-  EXPECT_EQ(toolkit::MenuLoopState, 1);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, 1);
 }
 
 TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
@@ -298,8 +298,8 @@ TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
     EXPECT_EQ(m.Marks[1], c.mark_after_esc);
     EXPECT_EQ(m.Marks[2], 4);
     // The pointer was put on item 1.
-    EXPECT_EQ(screen::MouseX, c.pointer_x);
-    EXPECT_EQ(screen::MouseY, c.pointer_y);
+    EXPECT_EQ(screen::mouse.MouseX, c.pointer_x);
+    EXPECT_EQ(screen::mouse.MouseY, c.pointer_y);
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(MenuTabTest, TabShowsItsCaptionAboveTheMenuAndClosesExactly) {
   toolkit::CloseMenuTab(m);
   EXPECT_EQ(Frame(), before);
   EXPECT_EQ(platform::MaxAvail(), heap);
-  EXPECT_EQ(toolkit::TabImage, nullptr);
+  EXPECT_EQ(toolkit::menu_loop.TabImage, nullptr);
 }
 
 TEST_F(MenuTabTest, TabWithoutMemoryReportsInTheHelpLineAndClosesHarmlessly) {
@@ -407,9 +407,9 @@ TEST_P(TrackMenuBarTest, FollowsPointerAndKeys) {
       RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(bar.Choice, c.choice);
-  EXPECT_EQ(toolkit::MenuLoopState, c.loop_state);
+  EXPECT_EQ(toolkit::menu_loop.MenuLoopState, c.loop_state);
   if (c.end_y != 0) {
-    EXPECT_EQ(screen::MouseY, c.end_y);
+    EXPECT_EQ(screen::mouse.MouseY, c.end_y);
   }
   // No highlight is left behind; only the help line may have changed.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));

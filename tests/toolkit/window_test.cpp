@@ -71,7 +71,7 @@ TEST_F(WindowTest, NestedWindowsRestoreTheScreenExactlyInReverseOrder) {
   EXPECT_EQ(Frame(), before);
   EXPECT_EQ(platform::MaxAvail(), heap);
   EXPECT_EQ(first.SavedImage, nullptr);
-  EXPECT_TRUE(screen::MouseVisible);
+  EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
 struct ShortageCase {
