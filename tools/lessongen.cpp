@@ -1,7 +1,7 @@
 // Writes the prepared lessons: each description lessons/NAME.txt becomes the
 // configuration file NAME.cfg, built by the program's own start-up, menu
-// operations and configuration writer, so a lesson is exactly what a teacher
-// who made the same choices and saved would have.
+// operations and configuration writer (the file menu's save variants), so a lesson is exactly what
+// a teacher who made the same choices and saved would have.
 //
 //   lessongen OUTDIR DESCRIPTION.txt...
 //
@@ -46,9 +46,9 @@
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/start_values.h"
+#include "config/config_codec.h"
 #include "formula/formula_text.h"
 #include "machine/dos/text.h"
-#include "menus/config_files.h"
 #include "screen/run_settings.h"
 #include "shell/program.h"
 #include "simulation/boundaries.h"
@@ -59,8 +59,7 @@ namespace {
 using simulation::ChainArray;
 
 struct Lesson {
-  bool experiment = false;
-  bool nonstop = false;
+  config::SaveVariant variant = config::SaveVariant::kPlain;
   std::string formula;  // empty: the default formula
 };
 
@@ -83,16 +82,16 @@ double Real(std::istringstream& in, const std::string& where) {
 }
 
 void ApplyToLevels(int i, std::int32_t new_cur, std::int32_t prev, std::int32_t prev2) {
-  (*simulation::ChainNew)[i] = new_cur;
-  (*simulation::ChainCur)[i] = new_cur;
-  (*simulation::ChainPrev)[i] = prev;
-  (*simulation::ChainPrev2)[i] = prev2;
+  (*simulation::chain.ChainNew)[i] = new_cur;
+  (*simulation::chain.ChainCur)[i] = new_cur;
+  (*simulation::chain.ChainPrev)[i] = prev;
+  (*simulation::chain.ChainPrev2)[i] = prev2;
 }
 
 // y(x, t) = A sin^2(pi (x - x0 -/+ c t) / w) on its hump, zero elsewhere; the
 // three levels at t = 0, -1, -2 give it its motion.
 void AddTravellingPulse(int from, int width, double pixels, bool rightwards) {
-  const double c = std::sqrt(static_cast<double>(simulation::WaveCoupling1));
+  const double c = std::sqrt(static_cast<double>(simulation::chain.WaveCoupling1));
   const double amplitude = pixels * simulation::DisplayScale;
   const auto at = [&](int i, int t) {
     const double s = static_cast<double>(i - from) - (rightwards ? c : -c) * t;
@@ -100,33 +99,33 @@ void AddTravellingPulse(int from, int width, double pixels, bool rightwards) {
     const double hump = std::sin(std::numbers::pi * s / width);
     return amplitude * hump * hump;
   };
-  for (int i = 1; i <= simulation::ChainLength; ++i) {
+  for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
     const auto add = [](std::int32_t a, double b) {
       return static_cast<std::int32_t>(a + std::lround(b));
     };
-    ApplyToLevels(i, add((*simulation::ChainCur)[i], at(i, 0)),
-                  add((*simulation::ChainPrev)[i], at(i, -1)),
-                  add((*simulation::ChainPrev2)[i], at(i, -2)));
+    ApplyToLevels(i, add((*simulation::chain.ChainCur)[i], at(i, 0)),
+                  add((*simulation::chain.ChainPrev)[i], at(i, -1)),
+                  add((*simulation::chain.ChainPrev2)[i], at(i, -2)));
   }
 }
 
 void AddStandingWave(const std::string& where) {
   using simulation::BoundaryKind;
-  if (simulation::LeftBoundaryKind != BoundaryKind::kFixedZero ||
-      simulation::RightBoundaryKind < BoundaryKind::kPeriodicSlow) {
+  if (simulation::chain.LeftBoundaryKind != BoundaryKind::kFixedZero ||
+      simulation::chain.RightBoundaryKind < BoundaryKind::kPeriodicSlow) {
     Fail(where, "a standing wave needs the left end fixed at 0 and a driven right end");
   }
-  const double period = simulation::BoundaryPeriod;
-  const double k = simulation::WaveCoupling1;
+  const double period = simulation::chain.BoundaryPeriod;
+  const double k = simulation::chain.WaveCoupling1;
   const double half = std::sin(std::numbers::pi / period) / std::sqrt(k);
   if (half >= 1) Fail(where, "the drive is faster than the chain can follow");
   const double kappa = 2 * std::asin(half);
   const double omega = 2 * std::numbers::pi / period;
-  const int n = simulation::ChainLength;
+  const int n = simulation::chain.ChainLength;
   const double scale = simulation::W1 / std::sin(kappa * (n - 1));
   // The drive has just written phase RightPhase into element n's newest
   // level; the rest of the chain is at the level the next step starts from.
-  const int phase = simulation::RightPhase;
+  const int phase = simulation::chain.RightPhase;
   for (int i = 0; i < n; ++i) {
     const double profile = scale * std::sin(kappa * (i - 1));
     const auto at = [&](int t) {
@@ -145,30 +144,32 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
     if (n != 16 && n != 32 && n != 64) Fail(where, "the chain has 16, 32 or 64 elements");
     simulation::SetChainLength(static_cast<std::int16_t>(n));
   } else if (word == "CalcMode") {
-    simulation::CalcMode = static_cast<simulation::CalculationMode>(Integer(in, where, 1, 3));
+    simulation::chain.CalcMode = static_cast<simulation::CalculationMode>(Integer(in, where, 1, 3));
   } else if (word == "Coupling") {
-    simulation::SetCoupling(static_cast<int>(Integer(in, where, 1, 3)));
+    simulation::SetCoupling(static_cast<simulation::CouplingLevel>(Integer(in, where, 1, 3)));
     simulation::UpdateMaterial2Couplings();
   } else if (word == "WaveCoupling1") {
-    simulation::WaveCoupling1 = static_cast<float>(Real(in, where));
+    simulation::chain.WaveCoupling1 = static_cast<float>(Real(in, where));
     simulation::UpdateMaterial2Couplings();
   } else if (word == "DiffusionCoupling1") {
-    simulation::DiffusionCoupling1 = static_cast<float>(Real(in, where));
+    simulation::chain.DiffusionCoupling1 = static_cast<float>(Real(in, where));
     simulation::UpdateMaterial2Couplings();
   } else if (word == "MaterialDeviation") {
-    simulation::SetMaterialDeviation(static_cast<int>(Integer(in, where, 1, 3)));
+    simulation::SetMaterialDeviation(
+        static_cast<simulation::MaterialDeviationKind>(Integer(in, where, 1, 3)));
     simulation::UpdateMaterial2Couplings();
   } else if (word == "MaterialBoundary") {
-    simulation::MaterialBoundary = static_cast<std::int16_t>(Integer(in, where, 1, 1000));
+    simulation::chain.MaterialBoundary = static_cast<std::int16_t>(Integer(in, where, 1, 1000));
   } else if (word == "LeftBoundaryKind" || word == "RightBoundaryKind") {
     const auto kind = static_cast<simulation::BoundaryKind>(Integer(in, where, 1, 8));
-    (word[0] == 'L' ? simulation::LeftBoundaryKind : simulation::RightBoundaryKind) = kind;
+    (word[0] == 'L' ? simulation::chain.LeftBoundaryKind : simulation::chain.RightBoundaryKind) =
+        kind;
     simulation::ApplyBoundaryKinds();
   } else if (word == "StepsPerImage") {
-    screen::StepsPerImage = static_cast<std::int16_t>(
-        Integer(in, where, menus::kMinStepsPerImage, menus::kMaxStepsPerImage));
+    screen::settings.StepsPerImage = static_cast<std::int16_t>(
+        Integer(in, where, config::kMinStepsPerImage, config::kMaxStepsPerImage));
   } else if (word == "DisplayStyle") {
-    simulation::DisplayStyle = static_cast<std::int16_t>(Integer(in, where, 1, 2));
+    simulation::chain.DisplayStyle = static_cast<std::int16_t>(Integer(in, where, 1, 2));
   } else if (word == "Formula") {
     std::string text;
     std::getline(in >> std::ws, text);
@@ -179,16 +180,17 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
     if (word != "plain" && word != "experiment" && word != "nonstop") {
       Fail(where, "Start is plain, experiment or nonstop");
     }
-    lesson.experiment = word == "experiment";
-    lesson.nonstop = word == "nonstop";
+    lesson.variant = word == "experiment" ? config::SaveVariant::kForExperiment
+                     : word == "nonstop"  ? config::SaveVariant::kForNonstop
+                                          : config::SaveVariant::kPlain;
   } else if (word == "Bell") {
     // The whole bell, p - 6 .. p + 6, on the chain's cells.
     simulation::AddBell(
-        static_cast<std::int16_t>(Integer(in, where, 5, simulation::ChainLength + 1)));
+        static_cast<std::int16_t>(Integer(in, where, 5, simulation::chain.ChainLength + 1)));
   } else if (word == "PulseLeft") {
-    simulation::LeftPulseCounter = simulation::PulseLength;
+    simulation::chain.LeftPulseCounter = simulation::PulseLength;
   } else if (word == "PulseRight") {
-    simulation::RightPulseCounter = simulation::PulseLength;
+    simulation::chain.RightPulseCounter = simulation::PulseLength;
   } else if (word == "Pulse") {
     const int from = static_cast<int>(Integer(in, where, 0, 64));
     const int width = static_cast<int>(Integer(in, where, 2, 64));
@@ -207,13 +209,13 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
 
 // The lesson's state after the program's own start-up and the description's
 // choices, as the configuration writer stores it.
-std::array<std::uint8_t, menus::kConfigFileSize> BuildLesson(const std::filesystem::path& path) {
+std::array<std::uint8_t, config::kConfigFileSize> BuildLesson(const std::filesystem::path& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error(path.string() + ": cannot be read");
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
 
-  std::array<std::uint8_t, menus::kConfigFileSize> bytes{};
+  std::array<std::uint8_t, config::kConfigFileSize> bytes{};
   std::string error;
   scripted::InstallMachine();
   scripted::Run([&] {
@@ -227,15 +229,13 @@ std::array<std::uint8_t, menus::kConfigFileSize> BuildLesson(const std::filesyst
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Command(line, path.string() + ":" + std::to_string(k + 1), lesson);
       }
-      screen::StartInExperimentMode = lesson.experiment;
-      screen::StartInNonstopMode = lesson.nonstop;
-      if (lesson.formula.empty()) {
-        menus::StoredFormulaText = formula::DefaultFormula.view();
-      } else {
+      // Saved as the file menu saves, in the description's variant.
+      platform::String30 formula = formula::texts.DefaultFormula;
+      if (!lesson.formula.empty()) {
         formula::SetFormulaText(platform::Cp437FromUtf8(lesson.formula));
-        menus::StoredFormulaText = formula::FormulaText.view();
+        formula = formula::texts.FormulaText;
       }
-      bytes = menus::EncodeConfig(menus::CaptureConfig());
+      bytes = config::EncodeConfig(config::CaptureForSaving(lesson.variant, formula));
     } catch (const std::exception& e) {
       error = e.what();
     }
