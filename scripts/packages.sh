@@ -38,11 +38,19 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi
+# The release files (scripts/release.sh): both builds, the icon's PNGs drawn
+# from its SVG, the package's dependencies read from the programs.
+RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librsvg2-bin)
+# Checking the package: lintian, the desktop entry, the file type as the
+# desktop sees it (xdg-mime asks File::MimeInfo outside GNOME and KDE).
+PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils shared-mime-info
+                       xdg-utils libfile-mimeinfo-perl)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, and the web page's and
 # the WebAssembly numbers' checks.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
-               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}")
+               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}"
+               "${PACKAGE_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
 # modules, and keeps its cache beside itself; where that is not writable (not

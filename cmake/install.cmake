@@ -1,0 +1,100 @@
+# What `cmake --install` puts where, for a system-wide installation (the
+# Debian package is a staged install of exactly this, see scripts/release.sh).
+#
+#   bin/                          kavent, kavent-headless
+#   libexec/kavent/               kavent-start: the desktop's launcher
+#   share/kavent/                 kavent.html and the program's other data
+#   share/doc/kavent/             README.md, docs/, copyright, changelog.gz
+#   share/applications/           kavent.desktop
+#   share/icons/hicolor/          the icon, scalable and as PNGs
+#   share/man/man1/               kavent.1.gz, kavent-headless.1.gz
+#   share/mime/packages/          kavent.xml: the type of a saved configuration
+#
+# More files under share/kavent/ (lessons, a teacher's guide): add them to
+# the list below, or install(DIRECTORY ...) into ${KAVENT_DATA_DIR}; the
+# package takes whatever this installs.
+include(GNUInstallDirs)
+
+set(KAVENT_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kavent)
+set(KAVENT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kavent)
+set(KAVENT_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(KAVENT_GENERATED_DIR ${CMAKE_BINARY_DIR}/packaging)
+set(KAVENT_WEB_PAGE ${CMAKE_SOURCE_DIR}/build/web/kavent.html
+    CACHE FILEPATH "The web page to install (built by the web preset)")
+
+install(TARGETS kavent-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kavent)
+  install(TARGETS kavent RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# --- share/kavent: the program's data ------------------------------------------
+# The page comes from another build (Emscripten); an install without it says so.
+install(FILES ${KAVENT_WEB_PAGE} DESTINATION ${KAVENT_DATA_DIR} OPTIONAL)
+install(CODE "if(NOT EXISTS \"${KAVENT_WEB_PAGE}\")
+  message(WARNING \"${KAVENT_WEB_PAGE} is missing: build the web preset first \"
+                  \"(scripts/web.sh), or set KAVENT_WEB_PAGE\")
+endif()")
+set(KAVENT_DATA_FILES)  # further files for share/kavent/ go here
+if(KAVENT_DATA_FILES)
+  install(FILES ${KAVENT_DATA_FILES} DESTINATION ${KAVENT_DATA_DIR})
+endif()
+
+# --- share/doc/kavent -------------------------------------------------------------
+# README.md links docs/...: the layout stays as in the source.
+install(FILES README.md ${KAVENT_PACKAGING_DIR}/copyright DESTINATION ${KAVENT_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${KAVENT_DOC_DIR}/docs FILES_MATCHING PATTERN "*.md")
+
+# --- Desktop integration ------------------------------------------------------
+# The launcher and the entry name each other by their installed paths.
+set(KAVENT_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/kavent)
+set(KAVENT_INSTALLED_LAUNCHER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kavent/kavent-start)
+configure_file(${KAVENT_PACKAGING_DIR}/kavent-start.in ${KAVENT_GENERATED_DIR}/kavent-start @ONLY)
+configure_file(${KAVENT_PACKAGING_DIR}/kavent.desktop.in ${KAVENT_GENERATED_DIR}/kavent.desktop
+               @ONLY)
+install(PROGRAMS ${KAVENT_GENERATED_DIR}/kavent-start
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kavent)
+install(FILES ${KAVENT_GENERATED_DIR}/kavent.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KAVENT_PACKAGING_DIR}/kavent.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${KAVENT_PACKAGING_DIR}/kavent.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Gzipped without name or time (-n), so that the bytes depend on the text
+# alone; the PNG icons are rendered from the SVG where librsvg's tool is there.
+find_program(KAVENT_GZIP gzip)
+find_program(KAVENT_RSVG_CONVERT rsvg-convert)
+set(KAVENT_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(kavent_generated)
+if(KAVENT_GZIP)
+  foreach(page kavent.1 kavent-headless.1 changelog)
+    add_custom_command(
+      OUTPUT ${KAVENT_GENERATED_DIR}/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_PACKAGING_DIR}/${page} ${KAVENT_GENERATED_DIR}/${page}
+      COMMAND ${KAVENT_GZIP} -9nf ${KAVENT_GENERATED_DIR}/${page}
+      DEPENDS ${KAVENT_PACKAGING_DIR}/${page}
+      VERBATIM)
+    list(APPEND kavent_generated ${KAVENT_GENERATED_DIR}/${page}.gz)
+  endforeach()
+  install(FILES ${KAVENT_GENERATED_DIR}/kavent.1.gz ${KAVENT_GENERATED_DIR}/kavent-headless.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${KAVENT_GENERATED_DIR}/changelog.gz DESTINATION ${KAVENT_DOC_DIR})
+else()
+  message(STATUS "gzip not found: the manual pages are not installed")
+endif()
+if(KAVENT_RSVG_CONVERT)
+  foreach(size ${KAVENT_ICON_SIZES})
+    set(png ${KAVENT_GENERATED_DIR}/icons/${size}/kavent.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVENT_GENERATED_DIR}/icons/${size}
+      COMMAND ${KAVENT_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+              ${KAVENT_PACKAGING_DIR}/kavent.svg
+      DEPENDS ${KAVENT_PACKAGING_DIR}/kavent.svg
+      VERBATIM)
+    list(APPEND kavent_generated ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(STATUS "rsvg-convert not found (librsvg2-bin): only the scalable icon is installed")
+endif()
+add_custom_target(kavent-install-files ALL DEPENDS ${kavent_generated})
