@@ -1,5 +1,6 @@
 // kavent-headless: the program on the scripted machine. Reads a script, runs
 // the real start-up and main loop, writes the shots and dumps it asks for.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -58,7 +59,13 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string script_path;
-  std::vector<std::string> overrides;  // script lines from the options
+  // The settings the options make, as the script would write them, each
+  // with the option that made it.
+  struct Override {
+    std::string option;
+    std::string setting;
+  };
+  std::vector<Override> overrides;
   std::vector<std::string> program_args;
   bool have_program_args = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -76,11 +83,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (a == "--nomouse") {
-      overrides.push_back("nomouse");
+      overrides.push_back({a, "nomouse"});
     } else if (a == "--mode" || a == "--memory" || a == "--seed" || a == "--dir") {
       const std::string* v = value();
       if (v == nullptr) return UsageError(a + " needs a value");
-      overrides.push_back(a.substr(2) + " " + *v);
+      overrides.push_back({a + " " + *v, a.substr(2) + " " + *v});
     } else if (a.size() > 1 && a[0] == '-') {
       return UsageError("unknown option " + a);
     } else if (script_path.empty()) {
@@ -97,25 +104,34 @@ int main(int argc, char** argv) {
   }
 
   std::ifstream in(script_path, std::ios::binary);
-  if (!in) return UsageError("cannot read " + script_path);
+  if (!in) return UsageError("cannot read " + script_path + ": " + std::strerror(errno));
   std::stringstream text;
   text << in.rdbuf();
 
   scripted::Options options;
   try {
     options = scripted::LoadScript(text.str(), options);
-    std::string option_lines;
-    for (const std::string& line : overrides) option_lines += line + "\n";
-    options = scripted::LoadScript(option_lines, options);
   } catch (const std::exception& e) {
     std::cerr << "kavent-headless: " << script_path << ": " << e.what() << "\n";
     return kExitUsage;
+  }
+  // An option's error names the option, not a line of the script.
+  std::string dir_from = script_path + ": dir";
+  for (const Override& o : overrides) {
+    try {
+      options = scripted::ApplySetting(o.setting, options);
+    } catch (const std::exception& e) {
+      return UsageError(o.option + ": " + e.what());
+    }
+    if (o.setting.starts_with("dir ")) dir_from = "--dir";
   }
   if (have_program_args) options.args = program_args;
   // Relative to where kavent-headless was started, which is the current
   // directory until the machine enters it.
   if (!options.dir.empty() && !std::filesystem::is_directory(options.dir, ec)) {
-    return UsageError("no such directory: " + options.dir);
+    const bool exists = std::filesystem::exists(options.dir, ec);
+    return UsageError(dir_from + " " + options.dir + ": " +
+                      (exists ? "not a directory" : "no such directory"));
   }
   options.grace_ms = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -66,29 +67,27 @@ T FromBits(std::uint32_t bits) {
 }
 
 // --- Rows ----------------------------------------------------------------------
-// A setting's row joins a member of the record to the global it is stored
-// from, which Global (a lambda without captures) names; the file holds the
-// member's type, the global may be the enum of the same width.
+// A setting's row joins a member of the record to the member of the state
+// struct it is stored from (Object->*Field); the file holds the record
+// member's type, the state may hold the enum of the same width.
 
 template <class T>
 struct MemberOf;
-template <class T>
-struct MemberOf<T ConfigRecord::*> {
+template <class T, class C>
+struct MemberOf<T C::*> {
   using type = T;
 };
 
-template <auto Member, class Global>
-constexpr ConfigField Setting(std::string_view name, std::size_t offset, Global) {
+template <auto Member, auto* Object, auto Field>
+constexpr ConfigField Setting(std::string_view name, std::size_t offset) {
   using T = typename MemberOf<decltype(Member)>::type;
+  using Global = typename MemberOf<decltype(Field)>::type;
   return {name,
           offset,
           sizeof(T),
           KindOf<T>(),
-          [](ConfigRecord& r) { r.*Member = static_cast<T>(Global{}()); },
-          [](const ConfigRecord& r) {
-            auto& global = Global{}();
-            global = static_cast<std::remove_cvref_t<decltype(global)>>(r.*Member);
-          },
+          [](ConfigRecord& r) { r.*Member = static_cast<T>(Object->*Field); },
+          [](const ConfigRecord& r) { Object->*Field = static_cast<Global>(r.*Member); },
           [](const ConfigRecord& r, std::span<std::uint8_t> at) { PutLe(at, BitsOf(r.*Member)); },
           [](std::span<const std::uint8_t> at, ConfigRecord& r) {
             r.*Member = FromBits<T>(GetLe(at));
@@ -123,19 +122,22 @@ constexpr ConfigField Reserved(std::size_t offset, std::size_t width) {
   return {"reserved", offset, width, FieldKind::kReserved, nullptr, nullptr, nullptr, nullptr};
 }
 
-// Level is the block's place in ConfigRecord::Levels; Global gives the chain
-// array, null before it is allocated (it then counts as all zero).
-template <std::size_t Level, class Global>
-constexpr ConfigField ChainLevel(std::string_view name, std::size_t offset, Global) {
+// Level is the block's place in ConfigRecord::Levels; Field the chain's
+// pointer to the array, null before it is allocated (it then counts as all
+// zero).
+template <std::size_t Level, auto Field>
+constexpr ConfigField ChainLevel(std::string_view name, std::size_t offset) {
   return {name,
           offset,
           kConfigBlockSize,
           FieldKind::kChainLevel,
           [](ConfigRecord& r) {
-            if (const simulation::ChainArray* level = Global{}()) r.Levels[Level] = *level;
+            if (const simulation::ChainArray* level = simulation::chain.*Field) {
+              r.Levels[Level] = *level;
+            }
           },
           [](const ConfigRecord& r) {
-            if (simulation::ChainArray* level = Global{}()) *level = r.Levels[Level];
+            if (simulation::ChainArray* level = simulation::chain.*Field) *level = r.Levels[Level];
           },
           [](const ConfigRecord& r, std::span<std::uint8_t> at) {
             for (std::size_t i = 0; i < r.Levels[Level].values.size(); ++i) {
@@ -167,69 +169,51 @@ constexpr ConfigField Formula(std::size_t offset) {
           }};
 }
 
-namespace sim = simulation;
+using R = ConfigRecord;
+using Chain = simulation::ChainState;
+using Run = screen::RunSettings;
+using Colours = screen::ColourSlots;
+constexpr auto* kChain = &simulation::chain;
+constexpr auto* kRun = &screen::settings;
+constexpr auto* kColours = &screen::colours;
 
 constexpr ConfigField kConfigFields[] = {
     Magic(0, 3),
     Reserved(3, 2),
-    Setting<&ConfigRecord::StepsPerImage>(
-        "StepsPerImage", 5, []() -> auto& { return screen::settings.StepsPerImage; }),
-    Setting<&ConfigRecord::ChainLength>(
-        "ChainLength", 7, []() -> auto& { return sim::chain.ChainLength; }),
-    Setting<&ConfigRecord::DiffusionCoupling1>(
-        "DiffusionCoupling1", 9, []() -> auto& { return sim::chain.DiffusionCoupling1; }),
-    Setting<&ConfigRecord::WaveCoupling1>(
-        "WaveCoupling1", 13, []() -> auto& { return sim::chain.WaveCoupling1; }),
-    Setting<&ConfigRecord::DiffusionCoupling2>(
-        "DiffusionCoupling2", 17, []() -> auto& { return sim::chain.DiffusionCoupling2; }),
-    Setting<&ConfigRecord::WaveCoupling2>(
-        "WaveCoupling2", 21, []() -> auto& { return sim::chain.WaveCoupling2; }),
-    Setting<&ConfigRecord::MaterialDeviation>(
-        "MaterialDeviation", 25, []() -> auto& { return sim::chain.MaterialDeviation; }),
-    Setting<&ConfigRecord::MaterialBoundary>(
-        "MaterialBoundary", 26, []() -> auto& { return sim::chain.MaterialBoundary; }),
+    Setting<&R::StepsPerImage, kRun, &Run::StepsPerImage>("StepsPerImage", 5),
+    Setting<&R::ChainLength, kChain, &Chain::ChainLength>("ChainLength", 7),
+    Setting<&R::DiffusionCoupling1, kChain, &Chain::DiffusionCoupling1>("DiffusionCoupling1", 9),
+    Setting<&R::WaveCoupling1, kChain, &Chain::WaveCoupling1>("WaveCoupling1", 13),
+    Setting<&R::DiffusionCoupling2, kChain, &Chain::DiffusionCoupling2>("DiffusionCoupling2", 17),
+    Setting<&R::WaveCoupling2, kChain, &Chain::WaveCoupling2>("WaveCoupling2", 21),
+    Setting<&R::MaterialDeviation, kChain, &Chain::MaterialDeviation>("MaterialDeviation", 25),
+    Setting<&R::MaterialBoundary, kChain, &Chain::MaterialBoundary>("MaterialBoundary", 26),
     // A file may hold any number; the ones without a name keep the rules installed.
-    Setting<&ConfigRecord::CalcMode>(
-        "CalcMode", 28, []() -> auto& { return sim::chain.CalcMode; }),
-    Setting<&ConfigRecord::RightBoundaryKind>(
-        "RightBoundaryKind", 30, []() -> auto& { return sim::chain.RightBoundaryKind; }),
-    Setting<&ConfigRecord::LeftBoundaryKind>(
-        "LeftBoundaryKind", 31, []() -> auto& { return sim::chain.LeftBoundaryKind; }),
-    Setting<&ConfigRecord::BoundaryPeriod>(
-        "BoundaryPeriod", 32, []() -> auto& { return sim::chain.BoundaryPeriod; }),
+    Setting<&R::CalcMode, kChain, &Chain::CalcMode>("CalcMode", 28),
+    Setting<&R::RightBoundaryKind, kChain, &Chain::RightBoundaryKind>("RightBoundaryKind", 30),
+    Setting<&R::LeftBoundaryKind, kChain, &Chain::LeftBoundaryKind>("LeftBoundaryKind", 31),
+    Setting<&R::BoundaryPeriod, kChain, &Chain::BoundaryPeriod>("BoundaryPeriod", 32),
     Reserved(34, 1),
-    Setting<&ConfigRecord::LeftPhase>(
-        "LeftPhase", 35, []() -> auto& { return sim::chain.LeftPhase; }),
-    Setting<&ConfigRecord::RightPhase>(
-        "RightPhase", 37, []() -> auto& { return sim::chain.RightPhase; }),
-    Setting<&ConfigRecord::DisplayStyle>(
-        "DisplayStyle", 39, []() -> auto& { return sim::chain.DisplayStyle; }),
-    Setting<&ConfigRecord::AltImageMode>(
-        "AltImageMode", 41, []() -> auto& { return screen::settings.AltImageMode; }),
-    Setting<&ConfigRecord::MonoDisplay>(
-        "MonoDisplay", 42, []() -> auto& { return screen::colours.MonoDisplay; }),
-    Setting<&ConfigRecord::LeftPulseCounter>(
-        "LeftPulseCounter", 43, []() -> auto& { return sim::chain.LeftPulseCounter; }),
-    Setting<&ConfigRecord::RightPulseCounter>(
-        "RightPulseCounter", 45, []() -> auto& { return sim::chain.RightPulseCounter; }),
-    WrittenOnly(Setting<&ConfigRecord::StartInExperimentMode>(
-                    "StartInExperimentMode", 48,
-                    []() -> auto& { return screen::settings.StartInExperimentMode; }),
+    Setting<&R::LeftPhase, kChain, &Chain::LeftPhase>("LeftPhase", 35),
+    Setting<&R::RightPhase, kChain, &Chain::RightPhase>("RightPhase", 37),
+    Setting<&R::DisplayStyle, kChain, &Chain::DisplayStyle>("DisplayStyle", 39),
+    Setting<&R::AltImageMode, kRun, &Run::AltImageMode>("AltImageMode", 41),
+    Setting<&R::MonoDisplay, kColours, &Colours::MonoDisplay>("MonoDisplay", 42),
+    Setting<&R::LeftPulseCounter, kChain, &Chain::LeftPulseCounter>("LeftPulseCounter", 43),
+    Setting<&R::RightPulseCounter, kChain, &Chain::RightPulseCounter>("RightPulseCounter", 45),
+    // Written twice; the second copy is the one read.
+    WrittenOnly(Setting<&R::StartInExperimentMode, kRun, &Run::StartInExperimentMode>(
+                    "StartInExperimentMode", 48),
                 47),
-    Setting<&ConfigRecord::StartInExperimentMode>(
-        "StartInExperimentMode", 48,
-        []() -> auto& { return screen::settings.StartInExperimentMode; }),
-    Setting<&ConfigRecord::StartInNonstopMode>(
-        "StartInNonstopMode", 49, []() -> auto& { return screen::settings.StartInNonstopMode; }),
+    Setting<&R::StartInExperimentMode, kRun, &Run::StartInExperimentMode>("StartInExperimentMode",
+                                                                          48),
+    Setting<&R::StartInNonstopMode, kRun, &Run::StartInNonstopMode>("StartInNonstopMode", 49),
     Reserved(50, 9),
-    ChainLevel<0>("ChainPrev2", kConfigFirstBlock, [] { return sim::chain.ChainPrev2; }),
-    ChainLevel<1>("ChainPrev", kConfigFirstBlock + kConfigBlockSize,
-                  [] { return sim::chain.ChainPrev; }),
-    ChainLevel<2>("ChainCur", kConfigFirstBlock + 2 * kConfigBlockSize,
-                  [] { return sim::chain.ChainCur; }),
-    ChainLevel<3>("ChainNew", kConfigFirstBlock + 3 * kConfigBlockSize,
-                  [] { return sim::chain.ChainNew; }),
-    Formula(kConfigFormulaOffset),
+    ChainLevel<0, &Chain::ChainPrev2>("ChainPrev2", 59),
+    ChainLevel<1, &Chain::ChainPrev>("ChainPrev", 739),
+    ChainLevel<2, &Chain::ChainCur>("ChainCur", 1419),
+    ChainLevel<3, &Chain::ChainNew>("ChainNew", 2099),
+    Formula(2779),
 };
 
 constexpr std::size_t WidthOfKind(FieldKind kind) {
@@ -261,6 +245,8 @@ constexpr bool RowsCoverTheFile() {
   return end == kConfigFileSize;
 }
 static_assert(RowsCoverTheFile());
+static_assert(kConfigFields[std::size(kConfigFields) - 5].offset == kConfigFirstBlock);
+static_assert(kConfigFields[std::size(kConfigFields) - 1].offset == kConfigFormulaOffset);
 static_assert(sizeof(simulation::ChainArray) <= kConfigBlockSize);
 
 bool IsCoupling(float k) { return std::isfinite(k) && k >= 0.0f; }

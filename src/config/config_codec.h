@@ -41,25 +41,18 @@ inline constexpr std::int16_t kMaxStepsPerImage = 100;
 struct ConfigRecord {
   std::int16_t StepsPerImage = 0;
   std::int16_t ChainLength = 0;
-  float DiffusionCoupling1 = 0;
-  float WaveCoupling1 = 0;
-  float DiffusionCoupling2 = 0;
-  float WaveCoupling2 = 0;
+  float DiffusionCoupling1 = 0, WaveCoupling1 = 0;  // material 1
+  float DiffusionCoupling2 = 0, WaveCoupling2 = 0;  // material 2
   std::uint8_t MaterialDeviation = 0;
   std::int16_t MaterialBoundary = 0;
   std::int16_t CalcMode = 0;
-  std::uint8_t RightBoundaryKind = 0;
-  std::uint8_t LeftBoundaryKind = 0;
+  std::uint8_t RightBoundaryKind = 0, LeftBoundaryKind = 0;
   std::int16_t BoundaryPeriod = 0;
-  std::int16_t LeftPhase = 0;
-  std::int16_t RightPhase = 0;
+  std::int16_t LeftPhase = 0, RightPhase = 0;
   std::int16_t DisplayStyle = 0;
-  bool AltImageMode = false;
-  bool MonoDisplay = false;
-  std::int16_t LeftPulseCounter = 0;
-  std::int16_t RightPulseCounter = 0;
-  bool StartInExperimentMode = false;
-  bool StartInNonstopMode = false;
+  bool AltImageMode = false, MonoDisplay = false;
+  std::int16_t LeftPulseCounter = 0, RightPulseCounter = 0;
+  bool StartInExperimentMode = false, StartInNonstopMode = false;
   // In file order: ChainPrev2, ChainPrev, ChainCur, ChainNew.
   std::array<simulation::ChainArray, 4> Levels{};
   platform::String30 FormulaText;  // StoredFormulaText

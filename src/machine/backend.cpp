@@ -59,6 +59,7 @@ struct PresentState {
   bool shown_graphics_mode = false;
   MousePointerState shown_pointer;
   int idle_sync_points = 0;
+  bool frame_computed = false;
   bool wake_pending = false;
   std::uint64_t wake_at_us = 0;
   bool clock_read = false;
@@ -204,11 +205,13 @@ void SyncPoint(bool may_wait) {
   PresentState& s = present_state;
   const MousePointerState pointer = CurrentMousePointer();
   const bool graphics_mode = InGraphicsMode();
-  const bool changed = FrameChanged() || !s.have_shown || graphics_mode != s.shown_graphics_mode ||
+  const bool changed = FrameChanged() || s.frame_computed || !s.have_shown ||
+                       graphics_mode != s.shown_graphics_mode ||
                        !SamePointer(pointer, s.shown_pointer);
   if (changed) {
     s.backend.present(CurrentFrame());
     ClearFrameChanged();
+    s.frame_computed = false;
     s.have_shown = true;
     s.shown_graphics_mode = graphics_mode;
     s.shown_pointer = pointer;
@@ -227,6 +230,8 @@ void WakeAt(std::uint64_t clock_ms) {
   if (!s.wake_pending || at_us < s.wake_at_us) s.wake_at_us = at_us;
   s.wake_pending = true;
 }
+
+void FrameComputed() { present_state.frame_computed = true; }
 
 void NoteClockRead() { present_state.clock_read = true; }
 

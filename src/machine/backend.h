@@ -10,7 +10,9 @@
 // waits out the refresh). A loop that only polls shows nothing; once nothing
 // has changed for a while, its polls let the backend sleep until input
 // arrives or until the next moment the program said its state may change by
-// itself (WakeAt in keyboard.h).
+// itself (WakeAt in keyboard.h). A loop that computes says so with each image
+// (FrameComputed): drawing alone does not tell, since an image of a chain at
+// rest draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,12 @@ const Backend& CurrentBackend();
 // changed, then collects input. The keyboard, mouse and Delay call it; Delay
 // waits by itself and passes may_wait false.
 void SyncPoint(bool may_wait = true);
+// Called by a loop that computes (the nonstop run, the experiment mode) after
+// each image: the image is a frame to show, also when it changed no pixel.
+// The next sync point hands it to the backend, so the loop stays paced to one
+// image per refresh, and the idle count starts afresh with every image: the
+// loop's polls never wait for input.
+void FrameComputed();
 // Called by ClockMs: a loop that reads the clock without WakeAt still gets
 // its polls woken now and then.
 void NoteClockRead();

@@ -5,6 +5,7 @@
 
 #include "chain_view/display.h"
 #include "chain_view/plot_window.h"
+#include "machine/backend.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
@@ -178,6 +179,7 @@ void RunExperiment(FirstGrip first) {
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
       simulation::ImageProc(screen::settings.StepsPerImage, 0);
+      platform::FrameComputed();
       screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
       experiment.GrabPending = true;
       screen::MouseShow();
@@ -185,6 +187,7 @@ void RunExperiment(FirstGrip first) {
       ExperimentDrag(simulation::chain_view.ClampIndex, simulation::chain_view.ClampValue);
       experiment.GrabPending = false;
       simulation::ImageProc(screen::settings.StepsPerImage, 1);
+      platform::FrameComputed();
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
       screen::MouseShow();
@@ -213,8 +216,11 @@ void RunNonstop() {
   platform::SetWriteMode(platform::kCopyPut);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(600, 140);
+  // An image of a chain at rest draws nothing; the run computes on, one image
+  // per refresh, all the same.
   do {
     simulation::ImageProc(screen::settings.StepsPerImage, 0);
+    platform::FrameComputed();
     screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
   } while (experiment.PointerY >= LeaveRow && !screen::MouseButtonDown() &&
            !platform::KeyPressed());

@@ -102,12 +102,43 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
         Case{"unwritable.txt", 1, "cannot write"}, Case{"bad.txt", 2, "line 2"},
         Case{"missing.txt", 2, "cannot read"}, Case{"--bogus bad.txt", 2, "unknown option"},
         Case{"lessons", 2, "lessons is a directory"},
-        Case{"--dir /nonexistent fine.txt", 2, "no such directory: /nonexistent"},
-        Case{"nowhere.txt", 2, "no such directory: no/such/dir"}, Case{"fine.txt", 0, ""},
-        Case{"--help", 0, "usage"}}) {
+        Case{"--dir /nonexistent fine.txt", 2, "--dir /nonexistent: no such directory"},
+        Case{"nowhere.txt", 2, "nowhere.txt: dir no/such/dir: no such directory"},
+        Case{"fine.txt", 0, ""}, Case{"--help", 0, "usage"}}) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos)
+        << c.arguments << ": " << outcome.output;
+  }
+}
+
+// A usage error names what is wrong: the option as given, or the script's
+// line; never a line of the script for an option, never a missing directory
+// for a file.
+TEST_F(HeadlessTest, UsageErrorsNameWhatIsWrong) {
+  Script("fine.txt", "wait 10\n");
+  Script("file_as_dir.txt", "dir fine.txt\nwait 10\n");
+  Script("bad_mode.txt", "wait 10\nmode cga\n");
+  struct Case {
+    std::string arguments;
+    std::string says;
+  };
+  for (const Case& c : {
+           Case{"--mode cga fine.txt", "--mode cga: unknown mode 'cga' (vga, ega or herc)"},
+           Case{"--dir fine.txt fine.txt", "--dir fine.txt: not a directory"},
+           Case{"file_as_dir.txt", "file_as_dir.txt: dir fine.txt: not a directory"},
+           Case{"--memory lots fine.txt", "--memory lots: not a number"},
+           Case{"--seed -1 fine.txt", "--seed -1: not a number"},
+           Case{"bad_mode.txt", "bad_mode.txt: line 2: unknown mode 'cga'"},
+           Case{"missing.txt", "cannot read missing.txt: No such file or directory"},
+       }) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find("kavent-headless: " + c.says), std::string::npos)
+        << c.arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.output.find("line 1"), std::string::npos)
+        << c.arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.output.find("no such directory"), std::string::npos)
         << c.arguments << ": " << outcome.output;
   }
 }

@@ -447,4 +447,32 @@ TEST_F(ExperimentTest, NonstopDoesNotEndWithThePointerAtRow35) {
   EXPECT_TRUE(result.script_ended) << "the run ended by itself";
 }
 
+// What the polls of a run ask the backend for; the scripted machine's own
+// pump still does the work.
+void (*scripted_pump)(int) = nullptr;
+std::vector<int> pump_waits;
+void RecordingPump(int wait_ms) {
+  pump_waits.push_back(wait_ms);
+  scripted_pump(wait_ms);
+}
+
+// Every image of a chain at rest draws nothing, yet the run computes on: one
+// image per refresh (the scripted machine's 1/60 s), and no poll of it asks
+// the backend to wait for input.
+TEST_F(ExperimentTest, NonstopRunOfAChainAtRestComputesAnImageEveryRefresh) {
+  platform::Backend backend = platform::CurrentBackend();
+  scripted_pump = backend.pump;
+  backend.pump = RecordingPump;
+  platform::InstallBackend(backend);
+  pump_waits.clear();
+  const auto result = Run("wait 1000\nkey x\n", shell::RunNonstop);
+  ASSERT_TRUE(result.returned);
+  EXPECT_TRUE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
+                      *simulation::chain.ChainPrev2}));
+  EXPECT_EQ(std::count_if(pump_waits.begin(), pump_waits.end(), [](int w) { return w != 0; }), 0)
+      << "polls that asked to wait, of " << pump_waits.size();
+  EXPECT_GE(image_holds.size(), 55u);
+  EXPECT_LE(image_holds.size(), 61u);
+}
+
 }  // namespace

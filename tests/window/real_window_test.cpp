@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -148,6 +151,75 @@ std::string Tail(const std::filesystem::path& path) {
   return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
 }
 
+// A configuration file in the program's fixed layout (2810 bytes, least
+// significant byte first): 32 elements in the wave mode, 100 steps per image,
+// the program's default couplings and ends, all time levels at rest but for
+// the given elements; loaded, it starts the nonstop run.
+void WriteNonstopConfig(const std::filesystem::path& path,
+                        const std::vector<std::pair<int, std::int32_t>>& values) {
+  std::string bytes;
+  const auto put = [&](auto value) {
+    char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.append(raw, sizeof value);
+  };
+  bytes += "\x0B\x0B\x0B";
+  put(std::int16_t{0});                    // reserved
+  put(std::int16_t{100});                  // StepsPerImage
+  put(std::int16_t{32});                   // ChainLength
+  for (int i = 0; i < 4; ++i) put(0.01f);  // the couplings
+  put(std::uint8_t{1});                    // MaterialDeviation
+  put(std::int16_t{1000});                 // MaterialBoundary
+  put(std::int16_t{1});                    // CalcMode: waves
+  put(std::uint8_t{1});                    // RightBoundaryKind
+  put(std::uint8_t{3});                    // LeftBoundaryKind
+  put(std::int16_t{250});                  // BoundaryPeriod
+  put(std::uint8_t{0});
+  put(std::int16_t{0});  // LeftPhase
+  put(std::int16_t{0});  // RightPhase
+  put(std::int16_t{1});  // DisplayStyle: bars
+  put(std::uint8_t{0});  // AltImageMode
+  put(std::uint8_t{0});  // MonoDisplay
+  put(std::int16_t{0});  // LeftPulseCounter
+  put(std::int16_t{0});  // RightPulseCounter
+  put(std::uint8_t{0});  // StartInExperimentMode, twice
+  put(std::uint8_t{0});
+  put(std::uint8_t{1});  // StartInNonstopMode
+  bytes.append(9, '\0');
+  for (int level = 0; level < 4; ++level) {
+    std::array<std::int32_t, 133> chain{};
+    for (const auto& [element, value] : values)
+      chain[static_cast<std::size_t>(element + 1)] = value;
+    for (const std::int32_t value : chain) put(value);
+    bytes.append(148, '\0');
+  }
+  const std::string formula = "2*y - ya + k* (dr-dl)";
+  bytes += static_cast<char>(formula.size());
+  bytes += formula;
+  bytes.append(30 - formula.size(), ' ');
+  ASSERT_EQ(bytes.size(), 2810u);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The images of a recording's table: number and program time in seconds.
+struct RecordedRow {
+  long number = 0;
+  double seconds = 0;
+};
+std::vector<RecordedRow> ReadRecordedRows(const std::filesystem::path& csv) {
+  std::ifstream in(csv);
+  std::vector<RecordedRow> rows;
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    RecordedRow row;
+    std::istringstream fields(line);
+    char comma = 0;
+    if (fields >> row.number >> comma >> row.seconds) rows.push_back(row);
+  }
+  return rows;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,7 +248,10 @@ class RealWindow : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  void Start(int screen_width = 1600, int screen_height = 1200) {
+  // kavent with the program's arguments; env entries ("NAME=value") are
+  // added after the test's own and override them.
+  void Start(int screen_width = 1600, int screen_height = 1200,
+             const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
     server_ = std::make_unique<XServer>(dir_, screen_width, screen_height);
     ASSERT_TRUE(server_->ready()) << server_->error();
     // The X pointer starts in the middle of the screen, where the window
@@ -191,11 +266,17 @@ class RealWindow : public ::testing::Test {
     const std::string asan_options = std::string("ASAN_OPTIONS=") +
                                      (asan != nullptr ? std::string(asan) + ":" : "") +
                                      "detect_leaks=0:verify_asan_link_order=0";
-    program_ = Child({KAVENT_PROGRAM},
-                     {server_->DisplayEnv(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                      asan_options, std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
-                      "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()},
-                     dir_, dir_ / "kavent.log");
+    std::vector<std::string> argv = {KAVENT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment = {server_->DisplayEnv(),
+                                            "SDL_VIDEODRIVER=x11",
+                                            "SDL_AUDIODRIVER=dummy",
+                                            asan_options,
+                                            std::string("LD_PRELOAD=") + KAVENT_PRESENT_SHIM,
+                                            "KAVENT_SHIM_FILE=" + (dir_ / "counters").string()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    program_ =
+        Child(argv, environment, program_dir_.empty() ? dir_ : program_dir_, dir_ / "kavent.log");
     ASSERT_TRUE(program_.started());
     // A program that has ended shows no window; no need to wait for one.
     std::optional<std::string> id;
@@ -320,7 +401,35 @@ class RealWindow : public ::testing::Test {
     EXPECT_EQ(differing, 0) << "pixels of the saved picture that the window does not show";
   }
 
+  struct RecordingFiles {
+    std::filesystem::path csv;
+    std::filesystem::path diagram;
+    std::filesystem::path gif;
+  };
+  // The table, the diagram and the animation a recording wrote into the
+  // program's directory, waiting for them a few seconds; empty paths for
+  // those that did not come.
+  RecordingFiles WaitForRecordingFiles() {
+    RecordingFiles files;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while ((files.csv.empty() || files.diagram.empty() || files.gif.empty()) &&
+           std::chrono::steady_clock::now() < until) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("kavent-")) continue;
+        if (name.ends_with("-xt.png")) files.diagram = entry.path();
+        if (name.ends_with(".csv")) files.csv = entry.path();
+        if (name.ends_with(".gif")) files.gif = entry.path();
+      }
+      if (files.csv.empty() || files.diagram.empty() || files.gif.empty()) {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    return files;
+  }
+
   std::filesystem::path dir_;
+  std::filesystem::path program_dir_;  // the program's current directory; empty: dir_
   std::vector<SpritePixel> sprite_;
   std::unique_ptr<XServer> server_;
   Child program_;
@@ -576,21 +685,7 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
   ASSERT_NO_FATAL_FAILURE(Key("F12"));
   ASSERT_TRUE(server_->FindWindow("KAVENT 1 L", 5s).has_value());
 
-  std::filesystem::path csv;
-  std::filesystem::path diagram;
-  std::filesystem::path gif;
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while ((csv.empty() || diagram.empty() || gif.empty()) &&
-         std::chrono::steady_clock::now() < until) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (!name.starts_with("kavent-")) continue;
-      if (name.ends_with("-xt.png")) diagram = entry.path();
-      if (name.ends_with(".csv")) csv = entry.path();
-      if (name.ends_with(".gif")) gif = entry.path();
-    }
-    if (csv.empty() || diagram.empty() || gif.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const auto [csv, diagram, gif] = WaitForRecordingFiles();
   ASSERT_FALSE(csv.empty()) << "no kavent-*.csv";
   ASSERT_FALSE(diagram.empty()) << "no kavent-*-xt.png";
   ASSERT_FALSE(gif.empty()) << "no kavent-*.gif";
@@ -618,6 +713,137 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({20, 5}, "Esc after the recording"));
 }
 
+// Two neighbours inside the collision distance: the nonstop run's first
+// steps separate them with a click, and the chain comes to rest, so that its
+// images change no pixel. The run computes on, about one image per refresh,
+// as a recording of 5 s shows.
+TEST_F(RealWindow, ANonstopRunAfterACollisionKeepsComputing) {
+  ASSERT_NO_FATAL_FAILURE(
+      WriteNonstopConfig(dir_ / "kollision.cfg", {{9, 1'000'000}, {10, -1'000'000}}));
+  ASSERT_NO_FATAL_FAILURE(Start(1600, 1200, {"kollision.cfg"}));
+  std::this_thread::sleep_for(1500ms);  // the click, then images of a chain at rest
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
+  std::this_thread::sleep_for(5500ms);
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  const RecordingFiles files = WaitForRecordingFiles();
+  ASSERT_FALSE(files.csv.empty()) << "no kavent-*.csv";
+  const std::vector<RecordedRow> rows = ReadRecordedRows(files.csv);
+  ASSERT_GT(rows.size(), 1u) << "the run computed no images";
+  ASSERT_GE(rows.back().seconds - rows.front().seconds, 5.0);
+  // Images in each whole second of the recording.
+  for (int second = 0; second < 5; ++second) {
+    const double from = rows.front().seconds + second;
+    const auto images = std::count_if(rows.begin(), rows.end(), [&](const RecordedRow& row) {
+      return row.seconds >= from && row.seconds < from + 1;
+    });
+    EXPECT_GT(images, 50) << "images in second " << second + 1 << " of the recording";
+  }
+}
+
+// However the program is ended while it records, the recording is written
+// as the second F12 writes it, and the terminal names the files.
+enum class QuitBy { kQuitRequest, kCloseButton, kEndItem };
+struct QuitCase {
+  const char* name;
+  QuitBy way;
+};
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class RealWindowQuit : public RealWindow, public ::testing::WithParamInterface<QuitCase> {
+ protected:
+  void Quit(QuitBy way) {
+    switch (way) {
+      case QuitBy::kQuitRequest: ASSERT_EQ(kill(program_.pid(), SIGTERM), 0); break;
+      case QuitBy::kCloseButton: ASSERT_TRUE(server_->RequestClose(window_)); break;
+      case QuitBy::kEndItem:
+        // Out of the experiment mode onto the menu bar, " Datei ", down to
+        // "      E  N  D  E  ".
+        for (const char* key : {"Escape", "Return", "Down", "Down", "Down", "Down", "Down", "Down",
+                                "Down", "Down", "Return"}) {
+          ASSERT_NO_FATAL_FAILURE(Key(key));
+          std::this_thread::sleep_for(150ms);
+        }
+        break;
+    }
+  }
+};
+
+TEST_P(RealWindowQuit, QuittingWhileRecordingWritesTheRecording) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(Quit(GetParam().way));
+  const std::optional<int> status = program_.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "kavent did not end";
+  EXPECT_EQ(*status, 0);
+
+  const RecordingFiles files = WaitForRecordingFiles();
+  ASSERT_FALSE(files.csv.empty()) << "no kavent-*.csv";
+  ASSERT_FALSE(files.diagram.empty()) << "no kavent-*-xt.png";
+  ASSERT_FALSE(files.gif.empty()) << "no kavent-*.gif";
+  EXPECT_GT(ReadRecordedRows(files.csv).size(), 10u);
+  const std::string said = Tail(dir_ / "kavent.log");
+  for (const auto& file : {files.csv, files.diagram, files.gif}) {
+    EXPECT_NE(said.find(file.filename().string()), std::string::npos)
+        << file.filename() << " is not named on the terminal:\n"
+        << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RealWindowQuit,
+                         ::testing::Values(QuitCase{"QuitRequest", QuitBy::kQuitRequest},
+                                           QuitCase{"CloseButton", QuitBy::kCloseButton},
+                                           QuitCase{"EndItem", QuitBy::kEndItem}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A recording that cannot be written is said on the terminal; the program
+// still ends as asked. (Its directory is gone: root too cannot write there.)
+TEST_F(RealWindow, ARecordingThatCannotBeWrittenAtTheEndIsSaidSo) {
+  std::filesystem::create_directory(dir_ / "lesson");
+  program_dir_ = dir_ / "lesson";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
+  std::this_thread::sleep_for(500ms);
+  std::filesystem::remove_all(dir_ / "lesson");
+  ASSERT_EQ(kill(program_.pid(), SIGTERM), 0);
+  const std::optional<int> status = program_.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "kavent did not end";
+  EXPECT_EQ(*status, 0);
+  const std::string said = Tail(dir_ / "kavent.log");
+  EXPECT_NE(said.find("cannot write the recording"), std::string::npos) << said;
+}
+
+// The window leaves the screen at once on a quit, however long the sound
+// device takes to close: SDL's disk driver, told to sleep 1.5 s per buffer,
+// closes only once its thread wakes. The audio is parked (6 s of silence),
+// so its close takes the whole 1.5 s.
+TEST_F(RealWindow, TheWindowDisappearsAtOnceOnQuit) {
+  ASSERT_NO_FATAL_FAILURE(Start(1600, 1200, {},
+                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=1500",
+                                 "SDL_DISKAUDIOFILE=" + (dir_ / "audio.raw").string()}));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  std::this_thread::sleep_for(6s);
+  ASSERT_EQ(server_->WindowShown(window_), std::optional<bool>(true));
+  const auto quit = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(program_.pid(), SIGTERM), 0);
+  std::optional<bool> shown = true;
+  while (shown == std::optional<bool>(true) && std::chrono::steady_clock::now() - quit < 5s) {
+    std::this_thread::sleep_for(5ms);
+    shown = server_->WindowShown(window_);
+  }
+  const auto gone_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - quit);
+  EXPECT_EQ(shown, std::optional<bool>(false));
+  EXPECT_LT(gone_after.count(), 400) << "ms from the quit request until the window left the screen";
+  const std::optional<int> status = program_.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "kavent did not end";
+  EXPECT_EQ(*status, 0);
+}
 }  // namespace
 // SDL's audio thread wakes once per buffer while its device is paused.
 // After some seconds of silence the program parks it, and the bell's beep

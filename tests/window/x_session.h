@@ -87,6 +87,12 @@ class XServer {
   bool Xdotool(const std::vector<std::string>& args) const;
   // The whole screen.
   std::optional<Image> Screenshot() const;
+  // What a window manager sends when the window's close button is clicked
+  // (WM_DELETE_WINDOW); false when it could not be sent.
+  bool RequestClose(const std::string& window) const;
+  // Whether the window is on the screen: mapped and viewable. False once it
+  // is unmapped or gone; nullopt when the server cannot be reached.
+  std::optional<bool> WindowShown(const std::string& window) const;
 
  private:
   std::filesystem::path work_dir_;

@@ -103,7 +103,10 @@ std::filesystem::path FromStartDir(const std::string& path) {
   return *start_dir / p;
 }
 
-std::string LinePrefix(int line) { return "line " + std::to_string(line) + ": "; }
+// Line 0: a setting from the command line, which has no line to name.
+std::string LinePrefix(int line) {
+  return line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+}
 
 // --- Running commands ------------------------------------------------------
 
@@ -548,6 +551,15 @@ Options LoadScript(std::string_view text, Options base) {
   Parse(text, options, commands);
   options.ApplyTo(base);
   machine.commands.insert(machine.commands.end(), commands.begin(), commands.end());
+  return base;
+}
+
+Options ApplySetting(std::string_view setting, Options base) {
+  ScriptOptions options;
+  std::vector<Command> commands;
+  ParseLine(0, setting, options, commands);
+  if (!commands.empty()) throw std::runtime_error("not a setting");
+  options.ApplyTo(base);
   return base;
 }
 

@@ -11,8 +11,9 @@
 // Commands run as the program polls for input. Keys, pointer moves, buttons,
 // shots and dumps take no time; "wait" holds the rest of the script back until
 // that much virtual time has passed. Virtual time advances with Delay, by a
-// small fixed amount with every input poll, and by 1/60 s whenever a changed
-// screen is shown.
+// small fixed amount with every input poll, and by 1/60 s whenever a screen
+// is shown (a changed one, or an image of the nonstop run or the experiment
+// mode).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,10 @@ void QueueScript(std::string_view lines);
 // Parses a whole script file's text into options and commands (for
 // kavent-headless): the options come back, the commands are queued.
 Options LoadScript(std::string_view text, Options base);
+// One before-start setting given elsewhere than in a script ("mode ega", from
+// kavent-headless's --mode ega) applied to base; throws std::runtime_error
+// with the reason alone, naming no line.
+Options ApplySetting(std::string_view setting, Options base);
 
 struct RunResult {
   bool returned = false;              // the function came back by itself

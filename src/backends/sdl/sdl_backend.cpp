@@ -203,16 +203,21 @@ void Redraw() {
 
 // One pass per refresh. With vsync the present has waited for the refresh;
 // where it did not (no vsync, a driver that queues frames, or nothing new to
-// present), wait out the rest of the period here.
+// present), wait out the rest of the period here. The periods follow one
+// another from the refresh that was due, not from the moment the sleep
+// ended: a wake-up that comes late on a busy machine is made up by the next,
+// shorter one, so the loop keeps its images per second.
 void PaceToRefresh() {
   std::uint64_t now = ClockUs();
+  const std::uint64_t due = state.last_present_us + state.refresh_us;
   if (state.presented && now - state.last_present_us < state.refresh_us * 3 / 4) {
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(state.last_present_us + state.refresh_us - now));
+    std::this_thread::sleep_for(std::chrono::microseconds(due - now));
     now = ClockUs();
   }
+  // Never ahead of the clock; a pass a whole period late starts afresh.
+  const bool on_time = state.presented && now >= due && now - due < state.refresh_us;
   state.presented = true;
-  state.last_present_us = now;
+  state.last_present_us = on_time ? due : now;
 }
 
 void Present(const Frame& frame) {
@@ -382,15 +387,13 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
-// F12 starts a recording; pressed again, it stops it and writes the three
-// files into the current directory. A file that cannot be written is
-// reported on the terminal; the program goes on as it was.
-void ToggleRecording() {
-  if (!RecordingActive()) {
-    StartRecording();
-    if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
-    return;
-  }
+// Stops a running recording and writes its three files into the current
+// directory under one free time-stamped name; false when none was running.
+// The terminal names each file written, and says which could not be, and
+// why; the program goes on as it was. F12 and the program's end both come
+// here, so that no recording is lost on quitting.
+bool FinishRecording() {
+  if (!RecordingActive()) return false;
   StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
   const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif"});
@@ -400,11 +403,21 @@ void ToggleRecording() {
       {RecordingFile::kGif, base + ".gif"}};
   for (const auto& [file, name] : files) {
     std::string error;
-    if (!WriteRecording(file, name, error)) {
+    if (WriteRecording(file, name, error)) {
+      std::fprintf(stderr, "kavent: recording written to %s\n", name.c_str());
+    } else {
       std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
                    error.c_str());
     }
   }
+  return true;
+}
+
+// F12 starts a recording; pressed again, it stops it and writes the files.
+void ToggleRecording() {
+  if (FinishRecording()) return;
+  StartRecording();
+  if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
 }
 
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
@@ -700,12 +713,11 @@ Backend WindowBackend() {
 }
 
 void CloseWindow() {
-  // Closing waits for the audio thread, which must not sleep on the lock.
-  if (state.audio_parked) SDL_UnlockAudioDevice(state.audio);
-  state.audio_parked = false;
-  if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
-  state.audio = 0;
-  state.tone.reset();
+  // The user asked to quit: the window leaves the screen first. What follows
+  // may take a while: a recording's files, and closing the sound device,
+  // which waits for the sound server to play out (up to 1.5 s, PulseAudio).
+  if (state.window != nullptr) SDL_HideWindow(state.window);
+  FinishRecording();
   if (state.prescaled != nullptr) SDL_DestroyTexture(state.prescaled);
   if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
   state.prescaled = nullptr;
@@ -714,6 +726,12 @@ void CloseWindow() {
   state.texture = nullptr;
   state.renderer = nullptr;
   state.window = nullptr;
+  // Closing waits for the audio thread, which must not sleep on the lock.
+  if (state.audio_parked) SDL_UnlockAudioDevice(state.audio);
+  state.audio_parked = false;
+  if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
+  state.audio = 0;
+  state.tone.reset();
   if (state.sdl_started) SDL_Quit();
   state.sdl_started = false;
 }

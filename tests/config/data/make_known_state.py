@@ -3,7 +3,7 @@
 
 Built here from the file layout alone, without the program's encoder, so the
 test compares the encoder against an independent reading of the layout. The
-state is the one KnownState() in tests/config/known_state.h builds.
+state is the one KnownState() in config_files_test.cpp builds.
 Run: python3 make_known_state.py (in this directory).
 """
 import struct
