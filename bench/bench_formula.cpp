@@ -1,7 +1,10 @@
 // The user's formula: one scan, parse and evaluation of the default formula
 // (the step rule does this for every element in every step), side by side
 // with muparser parsing and evaluating the same expression once per call;
-// and one formula-mode image, 100 steps on 64 elements with the drawing.
+// and one formula-mode image, 100 steps on 64 elements with the drawing,
+// with the default formula and with one that adds 2^cos(y) * 0 (a cosine,
+// a logarithm and an exponential per element, the chain moving as with the
+// default formula).
 // Targets: the evaluation at least 50 times faster than muparser's SetExpr
 // and Eval in the same run; the image under 2 ms.
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include "chain_view/start_values.h"
 #include "formula/entry_screen.h"
 #include "formula/evaluator.h"
+#include "formula/formula_text.h"
 #include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
@@ -89,6 +93,21 @@ void BM_FormulaImage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormulaImage)->Unit(benchmark::kMicrosecond);
+
+void BM_FormulaImageWithFunctions(benchmark::State& state) {
+  if (!SetUpFormulaImage()) {
+    state.SkipWithError("no chain or no formula rule");
+    return;
+  }
+  formula::SetFormulaText("2*y-ya+k*(dr-dl)+2^cos(y)*0");
+  for (auto _ : state) {
+    simulation::ImageProc(100, 0);
+    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::ClobberMemory();
+  }
+  formula::SetFormulaText(kDefaultFormula);
+}
+BENCHMARK(BM_FormulaImageWithFunctions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -38,6 +38,9 @@ WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi
+# The ARM64 check: Debian's cross compiler and qemu-user (the target's
+# libraries are unpacked into the build, not installed).
+ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
 # The release files (scripts/release.sh): both builds, the icon's PNGs drawn
 # from its SVG, the package's dependencies read from the programs.
 RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librsvg2-bin)
@@ -50,7 +53,7 @@ PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils share
 # the WebAssembly numbers' checks.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
                libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}"
-               "${PACKAGE_TEST_PACKAGES[@]}")
+               "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
 # modules, and keeps its cache beside itself; where that is not writable (not

@@ -363,6 +363,49 @@ const Series& Coefficients() {
   return series;
 }
 
+// e^r for |r| <= ln 2 / 128: the first 12 Taylor terms (the next is below
+// 2^-118); and 2^(j / 64) for j = 0..63 from the whole series (28 terms are
+// enough up to ln 2).
+struct ExpTable {
+  DoubleDouble exponential[12];
+  DoubleDouble power_of_two[64];
+  ExpTable() {
+    for (int i = 0; i < 12; ++i) exponential[i] = Coefficients().exponential[i];
+    for (int j = 0; j < 64; ++j) {
+      power_of_two[j] = Polynomial(Coefficients().exponential, kLn2Dd * (j / 64.0));
+    }
+  }
+};
+const ExpTable& ExpTables() {
+  static const ExpTable table;
+  return table;
+}
+
+// ln(j / 64) for the j of [sqrt(1/2), sqrt(2)] in 64ths, as 2 atanh((c - 1)
+// / (c + 1)) with 24 terms, and the 7 odd terms 1 / (2i + 1) the reduced
+// argument needs.
+struct LogTable {
+  static constexpr int kFirst = 45;  // 64 sqrt(1/2) = 45.25
+  static constexpr int kLast = 91;   // 64 sqrt(2) = 90.51
+  DoubleDouble of_64ths[kLast - kFirst + 1];
+  DoubleDouble odd[7];
+  LogTable() {
+    DoubleDouble all[24];
+    for (int i = 0; i < 24; ++i) all[i] = Reciprocal(2 * i + 1);
+    for (int i = 0; i < 7; ++i) odd[i] = all[i];
+    const DoubleDouble one{1, 0};
+    for (int j = kFirst; j <= kLast; ++j) {
+      const DoubleDouble c{j / 64.0, 0};
+      const DoubleDouble t = (c - one) / (c + one);
+      of_64ths[j - kFirst] = Polynomial(all, t * t) * t * 2.0;
+    }
+  }
+};
+const LogTable& LogTables() {
+  static const LogTable table;
+  return table;
+}
+
 DoubleDouble SinSeries(DoubleDouble r) { return Polynomial(Coefficients().sine, r * r) * r; }
 DoubleDouble CosSeries(DoubleDouble r) { return Polynomial(Coefficients().cosine, r * r); }
 
@@ -1013,13 +1056,16 @@ SoftExtended Exp(const SoftExtended& a) {
   if (x.exponent + 63 >= 15) return x.negative ? Zero(false) : Infinity(false);
   if (x.exponent + 63 < -80) return SoftExtended(1) + a;
   const DoubleDouble v = ToDoubleDouble(x);
-  // e^v = 2^k e^r with r = v - k ln 2, |r| <= ln 2 / 2.
-  const double k = __builtin_nearbyint(v.hi / kLn2Dd.hi);
-  if (k > 16400) return Infinity(false);
-  if (k < -16500) return Zero(false);
-  const DoubleDouble r = v - kLn2Dd * k;
-  const DoubleDouble e = Polynomial(Coefficients().exponential, r);
-  return FromDoubleDouble(e, static_cast<int>(k));
+  // e^v = 2^(n / 64) e^r with r = v - n ln 2 / 64, |r| <= ln 2 / 128: the
+  // series needs 12 terms there instead of 28 for |r| <= ln 2 / 2.
+  const double n = __builtin_nearbyint(v.hi * (64 / kLn2Dd.hi));
+  if (n > 16400 * 64) return Infinity(false);
+  if (n < -16500 * 64) return Zero(false);
+  const DoubleDouble r = v - kLn2Dd * (n / 64);
+  const auto whole = static_cast<int>(n);
+  const DoubleDouble e =
+      ExpTables().power_of_two[whole & 63] * Polynomial(ExpTables().exponential, r);
+  return FromDoubleDouble(e, whole >> 6);  // whole = 64 (whole >> 6) + (whole & 63)
 }
 
 SoftExtended Log(const SoftExtended& a) {
@@ -1034,17 +1080,15 @@ SoftExtended Log(const SoftExtended& a) {
     m = {m.hi / 2, m.lo / 2};
     ++scale;
   }
-  // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172.
-  const DoubleDouble one{1, 0};
-  const DoubleDouble s = (m - one) / (m + one);
-  static const auto odd = [] {
-    struct Terms {
-      DoubleDouble c[24];
-    } t;
-    for (int i = 0; i < 24; ++i) t.c[i] = Reciprocal(2 * i + 1);
-    return t;
-  }();
-  const DoubleDouble ln_m = Polynomial(odd.c, s * s) * s * 2.0;
+  // ln m = ln c + 2 atanh s with c = j / 64 nearest m and
+  // s = (m - c) / (m + c), |s| <= 1/181: 7 terms (the next is below
+  // 2^-108 of the sum) instead of 24 for ln m = 2 atanh((m - 1) / (m + 1)).
+  // Near 1, c is 1 and ln c 0: no cancellation.
+  const int j = static_cast<int>(__builtin_nearbyint(m.hi * 64));
+  const DoubleDouble c{j / 64.0, 0};
+  const DoubleDouble s = (m - c) / (m + c);
+  const DoubleDouble ln_m =
+      LogTables().of_64ths[j - LogTable::kFirst] + Polynomial(LogTables().odd, s * s) * s * 2.0;
   const DoubleDouble result = kLn2Dd * static_cast<double>(scale) + ln_m;
   if (result.hi == 0) return Zero(false);
   return FromDoubleDouble(result, 0);

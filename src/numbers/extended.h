@@ -9,9 +9,10 @@
 // Exact on both paths, bit for bit: + - * /, Sqrt, comparisons, negation,
 // Fabs, Trunc, NearestInteger, the conversions from the integer types, float
 // and double and to float and double, and ParseDecimal. Sin, Cos, Atan, Exp
-// and Log are correctly rounded in software (but for rare near-halfway
-// cases) and may differ from the C library's results in the last bit; the
-// drives' sines, rounded to element values, never do (checked in the tests).
+// and Log are the software's on both paths, correctly rounded but for
+// results within about 2^-100 of a halfway point (docs/architecture.md);
+// the C library's are not, and a result on a rounding tie of an element
+// value made a different chain on x86.
 #pragma once
 
 #include <cfloat>
@@ -264,11 +265,20 @@ inline HardExtended Trunc(HardExtended x) {
 }
 // The program never leaves the default rounding (to nearest, ties to even).
 inline std::int64_t NearestInteger(HardExtended x) { return std::llrint(x.Native()); }
-inline HardExtended Sin(HardExtended x) { return HardExtended::FromNative(std::sin(x.Native())); }
-inline HardExtended Cos(HardExtended x) { return HardExtended::FromNative(std::cos(x.Native())); }
-inline HardExtended Atan(HardExtended x) { return HardExtended::FromNative(std::atan(x.Native())); }
-inline HardExtended Exp(HardExtended x) { return HardExtended::FromNative(std::exp(x.Native())); }
-inline HardExtended Log(HardExtended x) { return HardExtended::FromNative(std::log(x.Native())); }
+// The software's functions, correctly rounded, not the C library's, which
+// are not: every machine gives the same bits. The encodings pass unchanged
+// (the hardware makes only canonical ones).
+inline SoftExtended ToSoft(HardExtended x) {
+  return SoftExtended::FromBits(x.SignExponent(), x.Significand());
+}
+inline HardExtended ToHard(const SoftExtended& x) {
+  return HardExtended::FromBits(x.SignExponent(), x.Significand());
+}
+inline HardExtended Sin(HardExtended x) { return ToHard(Sin(ToSoft(x))); }
+inline HardExtended Cos(HardExtended x) { return ToHard(Cos(ToSoft(x))); }
+inline HardExtended Atan(HardExtended x) { return ToHard(Atan(ToSoft(x))); }
+inline HardExtended Exp(HardExtended x) { return ToHard(Exp(ToSoft(x))); }
+inline HardExtended Log(HardExtended x) { return ToHard(Log(ToSoft(x))); }
 // The software conversion's result: the C library's is the same number
 // (the tests compare them) but depends on the locale.
 bool ParseDecimal(const char* text, int length, HardExtended& value);

@@ -37,8 +37,9 @@ class HeadlessTest : public ::testing::Test {
     return path;
   }
   Outcome Run(const std::string& arguments) const {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" + binary_.string() + "' " + arguments + " 2>&1";
+    // Through the build's emulator, if any (qemu-user for ARM64).
+    const std::string command = "cd '" + dir_.string() + "' && " KAVENT_EMULATOR " '" +
+                                binary_.string() + "' " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;

@@ -1,5 +1,6 @@
 // The software 80-bit format against the x87 hardware: every operation on
-// random and edge-case operands must give the same bits. KAVENT_EXTENDED_COUNT
+// random and edge-case operands must give the same bits (the functions of
+// the formula are the software's on both paths). KAVENT_EXTENDED_COUNT
 // sets the number of random operands per operation (the check script runs
 // ten million).
 #include "numbers/extended.h"
@@ -34,9 +35,6 @@ long Count() {
 
 HardExtended Hard(const SoftExtended& x) {
   return HardExtended::FromBits(x.SignExponent(), x.Significand());
-}
-SoftExtended Soft(const HardExtended& x) {
-  return SoftExtended::FromBits(x.SignExponent(), x.Significand());
 }
 
 bool SameBits(const SoftExtended& s, const HardExtended& h) {
@@ -346,36 +344,18 @@ TEST(ExtendedDifferentialTest, MalformedDecimalTextIsRefused) {
 // The arguments of the chain's drives: step * k with step = 2 pi / T for
 // every period T a file may give up to 1200 steps (the menus' 100, 250, 400
 // and three times those in heat mode among them) and the pulse's pi / 150,
-// k from -1 to T. The drive's values W1 sin(step k), rounded, must be the
-// same. The sines themselves: glibc's sinl (a polynomial in long double, not
-// the x87 instruction) is not correctly rounded on about 2% of them, where
-// the software's correctly rounded sine is one unit in the last place away.
-TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheHardwaresDriveValue) {
+// k from -1 to T. The hardware's product and the software's sine must give
+// the same bits as the software alone, and so the same drive values.
+TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheSoftwaresBits) {
   long count = 0;
-  long differing_values = 0;
-  long differing_sines = 0;
-  long beyond_last_bit = 0;
+  long differing = 0;
   const auto check = [&](SoftExtended step, int k) {
     ++count;
     const SoftExtended s = platform::Sin(step * k);
     const HardExtended h = platform::Sin(Hard(step) * k);
-    if (SameBits(s, h)) return;
-    ++differing_sines;
-    const SoftExtended up =
-        s + SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
-                                   1ull << 63);
-    const SoftExtended down =
-        s - SoftExtended::FromBits(static_cast<std::uint16_t>((s.SignExponent() & 0x7FFF) - 63),
-                                   1ull << 63);
-    if (!(Soft(h) == up || Soft(h) == down) && ++beyond_last_bit <= 5) {
+    if (!SameBits(s, h) && ++differing <= 5) {
       ADD_FAILURE() << "sin of " << ::testing::PrintToString(step * k) << ": software "
                     << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
-    }
-    const std::int32_t soft_value = platform::RoundTo<std::int32_t>(SoftExtended(10000000) * s);
-    const std::int32_t hard_value = platform::RoundTo<std::int32_t>(HardExtended(10000000) * h);
-    if (soft_value != hard_value && ++differing_values <= 5) {
-      ADD_FAILURE() << "drive value at " << ::testing::PrintToString(step * k) << ": " << soft_value
-                    << " against " << hard_value;
     }
   };
   const SoftExtended pi = SoftExtended::FromBits(0x4000, 0xC90FDAA22168C235ull);
@@ -384,84 +364,53 @@ TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheHardwaresDriveValue) {
     for (int k = -1; k <= period; ++k) check(omega, k);
   }
   for (int k = -1; k <= 150; ++k) check(pi / 150, k);
-  EXPECT_EQ(differing_values, 0) << "of " << count;
-  EXPECT_EQ(beyond_last_bit, 0) << "of " << count;
-  std::printf(
-      "drive sines: %ld of %ld differ from glibc's in the last bit, no drive value differs\n",
-      differing_sines, count);
+  EXPECT_EQ(differing, 0) << "of " << count;
 }
 
-// The formula's functions: within one unit in the last place of the
-// hardware's, over the arguments a formula meets.
-TEST(ExtendedDifferentialTest, FormulaFunctionsAreWithinTheLastBit) {
+// The formula's functions over the arguments a formula meets, NaNs and
+// infinities included: the same bits on both paths.
+TEST(ExtendedDifferentialTest, FormulaFunctionsGiveTheSoftwaresBits) {
   Operands operands(12);
-  struct Worst {
+  struct Tally {
     const char* name;
     long differing = 0;
-    long beyond = 0;
   };
-  const auto ulps = [](const SoftExtended& s, const HardExtended& h) -> long {
-    if (IsNan(s) && IsNan(h)) return 0;
-    if (SameBits(s, h)) return 0;
-    if ((s.SignExponent() & 0x8000) != (h.SignExponent() & 0x8000)) return s == Soft(h) ? 0 : 1000;
-    const auto key = [](std::uint16_t se, std::uint64_t sig) {
-      // Consecutive magnitudes have consecutive keys (the integer bit aside).
-      return (platform::Uint128{static_cast<std::uint16_t>(se & 0x7FFF)} << 63) |
-             (sig & ~0x8000000000000000ull);
-    };
-    const platform::Uint128 a = key(s.SignExponent(), s.Significand());
-    const platform::Uint128 b = key(h.SignExponent(), h.Significand());
-    const platform::Uint128 d = a > b ? a - b : b - a;
-    return d > 1000 ? 1000 : static_cast<long>(d);
+  Tally sin{"sin"}, cos{"cos"}, atan{"atan"}, exp{"exp"}, log{"ln"};
+  const auto tally = [](Tally& t, const SoftExtended& x, const SoftExtended& s,
+                        const HardExtended& h) {
+    if (!SameBits(s, h) && ++t.differing <= 3) {
+      ADD_FAILURE() << t.name << " of " << ::testing::PrintToString(x) << ": software "
+                    << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
+    }
   };
-  Worst sin{"sin"}, cos{"cos"}, atan{"atan"}, exp{"exp"}, log{"ln"};
   const long n = Count();
   for (long i = 0; i < n; ++i) {
     // Mostly arguments of ordinary size, as a formula of element values
-    // meets them; every eighth of any size (sines of 2^16000 included).
-    const bool wide = operands.Below(8) == 0;
-    const int field = wide ? 1 + static_cast<int>(operands.Below(32766))
-                           : 16383 + static_cast<int>(operands.Below(60)) - 30;
-    const SoftExtended x = SoftExtended::FromBits(
-        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | field),
-        operands.Bits() | 0x8000000000000000ull);
-    const auto tally = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
-      const long u = ulps(s, h);
-      if (u != 0) ++w.differing;
-      if (u > 1) {
-        ++w.beyond;
-        if (w.beyond <= 3) {
-          ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(x) << ": software "
-                        << ::testing::PrintToString(s) << ", hardware "
-                        << ::testing::PrintToString(h);
-        }
-      }
-    };
-    tally(sin, platform::Sin(x), platform::Sin(Hard(x)));
-    tally(cos, platform::Cos(x), platform::Cos(Hard(x)));
-    tally(atan, platform::Atan(x), platform::Atan(Hard(x)));
+    // meets them; every eighth of any size (sines of 2^16000 included), and
+    // the edge cases of the operands.
+    const unsigned kind = operands.Below(16);
+    const int field = kind < 2 ? 1 + static_cast<int>(operands.Below(32766))
+                               : 16383 + static_cast<int>(operands.Below(60)) - 30;
+    const SoftExtended x =
+        kind == 2 ? operands.Next()
+                  : SoftExtended::FromBits(
+                        static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | field),
+                        operands.Bits() | 0x8000000000000000ull);
+    tally(sin, x, platform::Sin(x), platform::Sin(Hard(x)));
+    tally(cos, x, platform::Cos(x), platform::Cos(Hard(x)));
+    tally(atan, x, platform::Atan(x), platform::Atan(Hard(x)));
     // Exponents up to the ends of the range, where e^x overflows or is
     // subnormal (-11355 .. -11400).
     const SoftExtended e = x / SoftExtended(1 << (operands.Below(16)));
     const SoftExtended big =
-        wide ? SoftExtended(-11400) + SoftExtended(static_cast<int>(operands.Below(22800))) + e / x
-             : (operands.Below(16) == 0 ? e * SoftExtended(1000) : e);
-    const auto tally_e = [&](Worst& w, const SoftExtended& s, const HardExtended& h) {
-      const long u = ulps(s, h);
-      if (u != 0) ++w.differing;
-      if (u > 1 && ++w.beyond <= 3) {
-        ADD_FAILURE() << w.name << " of " << ::testing::PrintToString(big) << ": software "
-                      << ::testing::PrintToString(s) << ", hardware "
-                      << ::testing::PrintToString(h);
-      }
-    };
-    tally_e(exp, platform::Exp(big), platform::Exp(Hard(big)));
-    tally_e(log, platform::Log(Fabs(x)), platform::Log(Hard(Fabs(x))));
+        kind < 2
+            ? SoftExtended(-11400) + SoftExtended(static_cast<int>(operands.Below(22800))) + e / x
+            : (operands.Below(16) == 0 ? e * SoftExtended(1000) : e);
+    tally(exp, big, platform::Exp(big), platform::Exp(Hard(big)));
+    tally(log, x, platform::Log(x), platform::Log(Hard(x)));
+    tally(log, Fabs(x), platform::Log(Fabs(x)), platform::Log(Hard(Fabs(x))));
   }
-  for (const Worst* w : {&sin, &cos, &atan, &exp, &log}) {
-    EXPECT_EQ(w->beyond, 0) << w->name;
-    std::printf("%s: %ld of %ld differ in the last bit\n", w->name, w->differing, n);
-  }
+  for (const Tally* t : {&sin, &cos, &atan, &exp, &log}) EXPECT_EQ(t->differing, 0) << t->name;
 }
 
 // The step rules' products in integers against the rounded product of both
@@ -587,6 +536,63 @@ TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
   EXPECT_EQ((SoftExtended(1) - SoftExtended(1)).SignExponent(), 0);
   EXPECT_EQ(platform::Round32(platform::Extended(1e12)), 2147483647);
   EXPECT_EQ(platform::Round32(platform::Extended(0) / platform::Extended(0)), 0);
+}
+
+// Where glibc's long double functions are one unit in the last place off:
+// the correctly rounded results, worked out with 400-bit arithmetic from
+// the rounded arguments. The Exp rows take the Log rows' results (halved
+// for a square root, as 42.25^.5 is formed): 3 comes back exactly, 6.5 one
+// unit above its tie, 88.5 three below, 10.5 and 7 one below.
+TEST(ExtendedTest, FunctionsAreCorrectlyRounded) {
+  using platform::Extended;
+  using Function = Extended (*)(Extended);
+  struct Case {
+    Function function;
+    const char* name;
+    Extended argument;
+    std::uint16_t sign_exponent;
+    std::uint64_t significand;
+  };
+  const Function sin = [](Extended x) { return platform::Sin(x); };
+  const Function cos = [](Extended x) { return platform::Cos(x); };
+  const Function atan = [](Extended x) { return platform::Atan(x); };
+  const Function exp = [](Extended x) { return platform::Exp(x); };
+  const Function log = [](Extended x) { return platform::Log(x); };
+  const auto bits = [](std::uint16_t se, std::uint64_t sig) { return Extended::FromBits(se, sig); };
+  const Case cases[] = {
+      {cos, "cos 11", 11, 0x3FF7, 0x9105720F717EFAFEull},
+      {cos, "cos 1.5", platform::Decimal("1.5"), 0x3FFB, 0x90DEAA7E2FCD3A20ull},
+      {sin, "sin 113", 113, 0xBFFB, 0xC7074E9C98215CC5ull},
+      {sin, "sin 3.1", platform::Decimal("3.1"), 0x3FFA, 0xAA507C14C081D598ull},
+      {atan, "atan 12", 12, 0x3FFF, 0xBE6B7B6E2CEDA2D4ull},
+      {atan, "atan 9.3", platform::Decimal("9.3"), 0x3FFF, 0xBB59E62CC806D9CBull},
+      {log, "ln 3", 3, 0x3FFF, 0x8C9F53D5681854BBull},
+      {exp, "e^(ln 3)", bits(0x3FFF, 0x8C9F53D5681854BBull), 0x4000, 0xC000000000000000ull},
+      {log, "ln 42.25", platform::Decimal("42.25"), 0x4000, 0xEF9736B72FDD5313ull},
+      {exp, "e^(ln 42.25 / 2)", bits(0x3FFF, 0xEF9736B72FDD5313ull), 0x4001, 0xD000000000000001ull},
+      {log, "ln 7832.25", platform::Decimal("7832.25"), 0x4002, 0x8F74C1C49917EBAEull},
+      {exp, "e^(ln 7832.25 / 2)", bits(0x4001, 0x8F74C1C49917EBAEull), 0x4005,
+       0xB0FFFFFFFFFFFFFDull},
+      {log, "ln 10.5", platform::Decimal("10.5"), 0x4000, 0x967CEEA58901A944ull},
+      {exp, "e^(ln 10.5)", bits(0x4000, 0x967CEEA58901A944ull), 0x4002, 0xA7FFFFFFFFFFFFFFull},
+      {log, "ln 7", 7, 0x3FFF, 0xF913957192D2BAA3ull},
+      {exp, "e^(ln 7)", bits(0x3FFF, 0xF913957192D2BAA3ull), 0x4001, 0xDFFFFFFFFFFFFFFFull},
+      // The ends of the reductions and of the range.
+      {log, "ln 1e4000", platform::Decimal("1e4000"), 0x400C, 0x8FE95C8A78A8B80Eull},
+      {log, "ln 1.4142135623730951", platform::Decimal("1.4142135623730951"), 0x3FFD,
+       0xB17217F7D1CF7EE5ull},
+      {log, "ln 0.70710678", platform::Decimal("0.70710678"), 0xBFFD, 0xB17218063BD749B6ull},
+      {log, "ln(1 + 2^-40)", Extended(1) + bits(16383 - 40, 0x8000000000000000ull), 0x3FD6,
+       0xFFFFFFFFFF800000ull},
+      {exp, "e^-11000", -11000, 0x0201, 0xA3A8BC537A427C0Full},
+      {exp, "e^11000", 11000, 0x7DFC, 0xC838961A26B2ADDAull},
+      {exp, "e^0.0054", platform::Decimal("0.0054"), 0x3FFF, 0x80B16D02720D4563ull},
+  };
+  for (const Case& c : cases) {
+    const Extended r = c.function(c.argument);
+    EXPECT_EQ(r.SignExponent(), c.sign_exponent) << c.name;
+    EXPECT_EQ(r.Significand(), c.significand) << c.name;
+  }
 }
 
 TEST(ExtendedTest, DecimalConstantsAreCorrectlyRounded) {

@@ -6,9 +6,13 @@
 # with the same permissions.
 #
 #   compare_headless.sh NATIVE-KAVENT-HEADLESS KAVENT-HEADLESS.JS WORK-DIR
+# A second machine that is no .js file runs as it is (scripts/checks/17-arm64.sh
+# passes ARM64's under qemu-user).
 set -euo pipefail
 native="$(realpath "$1")"
 wasm="$(realpath "$2")"
+other=(node "$wasm")
+[[ "$wasm" == *.js ]] || other=("$wasm")
 work="$3"
 scripts="$(realpath "$(dirname "${BASH_SOURCE[0]}")/scripts")"
 rm -rf "$work"
@@ -19,7 +23,7 @@ for script in "$scripts"/*.txt; do
   name="$(basename "$script" .txt)"
   (cd "$work/native" && "$native" "$script" >"../$name.native.out" 2>&1) || {
     echo "native run of $name failed:"; cat "$work/$name.native.out"; status=1; }
-  (cd "$work/node" && node "$wasm" "$script" >"../$name.node.out" 2>&1) || {
+  (cd "$work/node" && "${other[@]}" "$script" >"../$name.node.out" 2>&1) || {
     echo "node run of $name failed:"; cat "$work/$name.node.out"; status=1; }
 done
 
