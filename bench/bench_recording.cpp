@@ -2,7 +2,9 @@
 // image, as RunNonstop does it (image, pointer poll, button and key checks:
 // the scripted machine shows a frame at each poll), with recording off and on
 // in one run; the target is at most 5 % more time per image. And writing the
-// three files of 1000 recorded images of 64 elements; the target is < 1 s.
+// files of 1000 recorded images of 64 elements (table, diagram, animation,
+// probe, energy); the target is < 1 s. The recording keeps ten minutes at 60
+// images a second (36,000 images): recording_mib is what they hold.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -59,16 +61,17 @@ void BM_NonstopImage(benchmark::State& state) {
     return;
   }
   const bool recording = state.range(0) != 0;
-  if (recording) simulation::StartImageRecording();
+  if (recording) recording::StartImageRecording();
   // Past the image limit, so that dropping the oldest is part of the cost.
-  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages + 100; ++k) NonstopImage();
   for (auto _ : state) {
     NonstopImage();
     benchmark::ClobberMemory();
   }
-  state.counters["images_kept"] = static_cast<double>(simulation::RecordedImageCount());
-  state.counters["picture_kib"] = static_cast<double>(simulation::RecordedPictureBytes()) / 1024.0;
-  simulation::ResetRecordingState();
+  state.counters["images_kept"] = static_cast<double>(recording::RecordedImageCount());
+  state.counters["picture_kib"] = static_cast<double>(recording::RecordedPictureBytes()) / 1024.0;
+  state.counters["recording_mib"] = static_cast<double>(recording::RecordedBytes()) / (1 << 20);
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_NonstopImage)->ArgName("recording")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -81,14 +84,14 @@ void BM_NonstopRecordingOverhead(benchmark::State& state) {
     state.SkipWithError("no chain");
     return;
   }
-  simulation::StartImageRecording();
-  for (std::size_t k = 0; k < simulation::kMaxRecordedImages + 100; ++k) NonstopImage();
+  recording::StartImageRecording();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages + 100; ++k) NonstopImage();
   constexpr int kBlock = 50;
   double off_s = 0;
   double on_s = 0;
   std::int64_t blocks = 0;
   const auto block = [](bool recording) {
-    simulation::RecordingRunning = recording;
+    recording::Recording.RecordingRunning = recording;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kBlock; ++k) NonstopImage();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,7 +105,7 @@ void BM_NonstopRecordingOverhead(benchmark::State& state) {
   state.counters["off_us"] = off_s / images * 1e6;
   state.counters["on_us"] = on_s / images * 1e6;
   state.counters["extra_pct"] = (on_s / off_s - 1.0) * 100.0;
-  simulation::ResetRecordingState();
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_NonstopRecordingOverhead)->Unit(benchmark::kMicrosecond);
@@ -112,17 +115,22 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
     state.SkipWithError("no chain");
     return;
   }
-  simulation::StartImageRecording();
+  recording::StartImageRecording();
   for (int k = 0; k < 1000; ++k) NonstopImage();
-  simulation::StopImageRecording();
+  recording::StopImageRecording();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kavent-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string error;
   for (auto _ : state) {
-    const bool ok = simulation::WriteRecordingCsv((dir / "run.csv").string(), error) &&
-                    simulation::WriteSpaceTimeDiagram((dir / "run-xt.png").string(), error) &&
-                    simulation::WriteRecordingGif((dir / "run.gif").string(), error);
+    const bool ok =
+        recording::WriteRecordingCsv((dir / "run.csv").string(), false, error) &&
+        recording::WritePlot(recording::DrawSpaceTimeDiagram(), (dir / "run-xt.png").string(),
+                             error) &&
+        recording::WriteRecordingGif((dir / "run.gif").string(), error) &&
+        recording::WritePlot(recording::DrawProbePlot({8, 32, 56}),
+                             (dir / "run-probe.png").string(), error) &&
+        recording::WritePlot(recording::DrawEnergyPlot(), (dir / "run-energy.png").string(), error);
     if (!ok) {
       state.SkipWithError(error.c_str());
       break;
@@ -131,7 +139,7 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
   state.counters["gif_kib"] =
       static_cast<double>(std::filesystem::file_size(dir / "run.gif")) / 1024.0;
   std::filesystem::remove_all(dir);
-  simulation::ResetRecordingState();
+  recording::ResetRecordingState();
   simulation::ResetChainState();
 }
 BENCHMARK(BM_WriteRecordingFiles)->Unit(benchmark::kMillisecond);

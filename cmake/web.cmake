@@ -11,7 +11,7 @@ target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONM
                     -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
-kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine)
+kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js)
 add_executable(kavent src/app/web_main.cpp)

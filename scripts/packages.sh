@@ -30,7 +30,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fo
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
-              nodejs python3 python3-markdown)
+              nodejs python3 dpkg-dev python3-markdown)
 # Its tests: the scripted machine under node, the page in chromium, driven by
 # puppeteer-core from npm. Debian's npm only where the installed node does
 # not bring one (a node from elsewhere conflicts with it).
@@ -49,11 +49,12 @@ RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librs
 PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils shared-mime-info
                        xdg-utils libfile-mimeinfo-perl)
 # And what the tests need as well: the sanitizer and fuzz builds, the
-# benchmarks, the real-window check, the format check, and the web page's and
-# the WebAssembly numbers' checks.
+# benchmarks, the real-window check, the format check, the web page's and
+# the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
+# German table.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
-               libclang-rt-14-dev xvfb xdotool imagemagick xauth "${WEB_TEST_PACKAGES[@]}"
-               "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
+               libclang-rt-14-dev xvfb xdotool imagemagick xauth libreoffice-calc-nogui
+               "${WEB_TEST_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
 # modules, and keeps its cache beside itself; where that is not writable (not
@@ -65,10 +66,42 @@ prepare_emscripten() {
   fi
 }
 
+# giflib's source from Debian's source package, for the WebAssembly build's
+# GIF writer (the same library the native build links), into
+# build/giflib-source. apt-get source needs deb-src lines: where the machine
+# has none, a list of its own is added beside its others.
+fetch_giflib_source() {
+  if compgen -G "build/giflib-source/giflib-*/egif_lib.c" >/dev/null; then
+    return 0
+  fi
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # The machine's own archives, for sources as well.
+    {
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null || true
+    } | "${sudo[@]}" tee /etc/apt/sources.list.d/kavent-deb-src.list >/dev/null
+    local list
+    for list in /etc/apt/sources.list.d/*.sources; do
+      [ -e "$list" ] || continue
+      grep -q '^Types: deb$' "$list" || continue
+      sed 's/^Types: deb$/Types: deb-src/' "$list" |
+        "${sudo[@]}" tee "/etc/apt/sources.list.d/kavent-src-$(basename "$list")" >/dev/null
+    done
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  fi
+  rm -rf build/giflib-source
+  mkdir -p build/giflib-source
+  (cd build/giflib-source && apt-get source giflib)
+}
+
 # build_web [BUILD-ARGUMENTS...]: configures and builds the web preset,
 # installing what it needs first. KAVENT_JOBS limits the parallel jobs.
 build_web() {
   ensure_packages "${WEB_PACKAGES[@]}"
+  fetch_giflib_source
   prepare_emscripten
   cmake --preset web >/dev/null
   cmake --build --preset web -j "${KAVENT_JOBS:-$(nproc)}" "$@"

@@ -83,7 +83,6 @@ PresentState present_state;
 ShownPicture shown_picture;
 QuitHandler quit_handler = nullptr;
 StateDumper state_dumper = nullptr;
-RecordingHooks recording_hooks;
 
 bool SamePointer(const MousePointerState& a, const MousePointerState& b) {
   if (a.visible != b.visible) return false;
@@ -332,25 +331,5 @@ void RequestQuit() {
 void SetStateDumper(StateDumper dumper) { state_dumper = dumper; }
 
 std::string DumpState() { return state_dumper != nullptr ? state_dumper() : "{}"; }
-
-void SetRecordingHooks(const RecordingHooks& hooks) { recording_hooks = hooks; }
-
-void StartRecording() {
-  if (recording_hooks.start != nullptr) recording_hooks.start();
-}
-
-void StopRecording() {
-  if (recording_hooks.stop != nullptr) recording_hooks.stop();
-}
-
-bool RecordingActive() { return recording_hooks.active != nullptr && recording_hooks.active(); }
-
-bool WriteRecording(RecordingFile file, const std::string& path, std::string& error) {
-  if (recording_hooks.write == nullptr) {
-    error = "nothing recorded";
-    return false;
-  }
-  return recording_hooks.write(file, path, error);
-}
 
 }  // namespace platform

@@ -108,24 +108,4 @@ using StateDumper = std::string (*)();
 void SetStateDumper(StateDumper dumper);
 std::string DumpState();
 
-// A recording of the images the program draws, for worksheets: a table of
-// the elements (CSV), a space-time diagram (PNG) and an animation (GIF). The
-// shell installs the hooks; backends start, stop and write through the
-// functions below (script commands, a window key). Without hooks nothing is
-// recorded and every write fails.
-enum class RecordingFile { kCsv, kSpaceTime, kGif };
-struct RecordingHooks {
-  // Starts a new recording (an old one is dropped).
-  void (*start)() = nullptr;
-  void (*stop)() = nullptr;
-  bool (*active)() = nullptr;
-  // Writes what was recorded so far; false with the reason in error.
-  bool (*write)(RecordingFile file, const std::string& path, std::string& error) = nullptr;
-};
-void SetRecordingHooks(const RecordingHooks& hooks);
-void StartRecording();
-void StopRecording();
-bool RecordingActive();
-bool WriteRecording(RecordingFile file, const std::string& path, std::string& error);
-
 }  // namespace platform

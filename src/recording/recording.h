@@ -1,20 +1,28 @@
 // The recording of a run for worksheets: from its start on, every image that
 // NextImage draws ("+", "-", the nonstop run, the experiment mode) is kept with
-// its number, the program's clock and the displacement of every drawn
-// element, and at most 25 times a second of the program's clock also the
-// screen picture. Recording only reads: what the program computes and shows
-// is the same with it on or off.
+// its number, the program's clock, the time steps computed so far, the
+// settings the files name and the displacement of every drawn element, and
+// at most 25 times a second of the program's clock also the screen picture.
+// Recording only reads: what the program computes and shows is the same with
+// it on or off.
 //
-// Memory is bounded: the last kMaxRecordedImages images are kept, and the
-// distinct screen rows of their pictures take at most kMaxPictureBytes;
-// past either limit the oldest images are dropped (they are counted, and the
-// image numbers of those kept go on counting).
+// An image that changed nothing (the same chain as the image before, a chain
+// at rest) and came less than kFoldWithinUs after it is folded into the one
+// before: it counts, but takes no room, so that a loop drawing a resting
+// chain faster than a display shows it cannot push the start out. Images at
+// 60 a second are never folded.
 //
-// Three files come from it: a table of the elements (CSV), a space-time
-// diagram (PNG) and an animation of the pictures (GIF); see docs/headless.md.
+// Memory is bounded: the last kMaxRecordedImages images are kept (ten
+// minutes at 60 images a second), and the distinct screen rows of their
+// pictures take at most kMaxPictureBytes; past either limit the oldest images
+// are dropped (they are counted, and the image numbers of those kept go on
+// counting).
+//
+// The files made from it are in recording_files.cpp (table, animation) and
+// recording_plots.cpp (space-time diagram, probe, energy); see
+// docs/headless.md. The backends drive it through recorder.h.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,39 +30,46 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/backend.h"
+#include "recording/recorder.h"
 #include "simulation/chain_state.h"
 
-namespace simulation {
+namespace recording {
 
-inline constexpr std::size_t kMaxRecordedImages = 2000;
+using simulation::BoundaryKind;
+using simulation::CalculationMode;
+
+inline constexpr std::size_t kMaxRecordedImages = 36000;
 inline constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 // A picture is kept for the first image in each 40 ms of the program's
 // clock: the animation shows 25 pictures a second at most.
 inline constexpr std::uint64_t kPictureIntervalUs = 40000;
-
-// Set while a recording runs; NextImage then calls RecordImage.
-inline bool RecordingRunning = false;
-
-// The menu's captions of a mode and of a kind of end (CP437, as the items
-// show them), which the diagram's title line repeats; the shell installs the
-// menu tree's at start-up. Without them the title shows "?".
-inline std::string_view (*CalcModeCaptionOf)(CalculationMode) = nullptr;
-inline std::string_view (*BoundaryKindCaptionOf)(BoundaryKind) = nullptr;
+inline constexpr std::uint64_t kFoldWithinUs = 10000;
 
 struct RecordedImage {
-  std::uint32_t number = 0;   // 1 for the first image of the recording
-  std::uint64_t time_us = 0;  // program clock since the recording started
+  std::uint32_t number = 0;        // 1 for the first image of the recording
+  std::uint32_t repeats = 0;       // later images that changed nothing, folded in
+  std::uint64_t time_us = 0;       // program clock since the recording started
+  std::uint64_t last_time_us = 0;  // of the last image folded in (else time_us)
+  std::uint64_t step = 0;          // time steps computed since the start, this image's included
+  std::uint64_t last_step = 0;     // of the last image folded in (else step)
+  std::int16_t steps_per_image = 0;
   std::int16_t chain_length = 0;
   CalculationMode calc_mode = CalculationMode::kWave;
   std::int16_t material_boundary = 0;
   BoundaryKind left_kind = BoundaryKind::kAbsorbing;
   BoundaryKind right_kind = BoundaryKind::kAbsorbing;
+  float coupling1 = 0;  // the mode's couplings of material 1 and 2
+  float coupling2 = 0;
+  // The wave energy of this image, in value units squared (see
+  // docs/headless.md): kinetic from the change over the last step,
+  // potential from the neighbour differences.
+  double kinetic = 0;
+  double potential = 0;
   // Element i (1..chain_length) at [i - 1]: ChainNew, in value units, and
   // the screen column of its bar's left pixel (rest position + displacement
   // in whole pixels, as drawn).
-  std::array<std::int32_t, 130> values{};
-  std::array<std::int16_t, 130> columns{};
+  std::vector<std::int32_t> values;
+  std::vector<std::int16_t> columns;
   // The screen picture, when this image has one, in the recording's row
   // store: the oldest picture names the store row of every screen row, each
   // later one only the rows in which it differs from the picture before.
@@ -66,7 +81,64 @@ struct RecordedImage {
     std::uint32_t row;
   };
   std::vector<RowChange> picture_changes;
+
+  std::uint32_t LastNumber() const { return number + repeats; }
+  double Energy() const { return kinetic + potential; }
 };
+
+// Screen rows, each stored once and shared by every picture that shows it:
+// an image changes only the bars, and the bars repeat down their rows, so a
+// picture costs a few new rows, not a screen.
+struct RowStore {
+  int width = 0;
+  std::vector<std::uint8_t> bytes;  // row r at r * width
+  std::vector<std::uint32_t> refs;
+  std::vector<std::uint32_t> free_rows;
+  std::size_t live = 0;
+
+  const std::uint8_t* Row(std::uint32_t r) const;
+  std::uint32_t Add(const std::uint8_t* pixels);
+  void Share(std::uint32_t r) { ++refs[r]; }
+  void Release(std::uint32_t r);
+};
+
+// The images of one recording, oldest first from head, wrapping round; the
+// ring grows up to max_images and is then reused in place.
+struct RecordedImages {
+  std::vector<RecordedImage> ring;
+  std::size_t head = 0;
+  std::size_t count = 0;
+  std::uint32_t next_number = 1;
+  std::uint32_t dropped = 0;  // images dropped, folded ones included
+  std::uint64_t start_us = 0;
+  std::uint64_t steps = 0;  // time steps computed since the start
+  RowStore rows;
+  int picture_width = 0;
+  int picture_height = 0;
+  bool have_picture = false;
+  std::uint64_t last_picture_slot = 0;
+  std::vector<std::uint32_t> last_picture;  // rows of the newest picture
+  std::uint32_t picture_mark = 0;           // taken when it was captured
+};
+
+// The recording's state, one instance; ResetRecordingState assigns a fresh
+// one.
+struct RecordingState {
+  // Set while a recording runs; NextImage then calls RecordImage.
+  bool RecordingRunning = false;
+  // The menu's captions of a mode and of a kind of end (CP437, as the items
+  // show them), which the plots' titles repeat; the shell installs the menu
+  // tree's at start-up. Without them the titles show "?".
+  std::string_view (*CalcModeCaptionOf)(CalculationMode) = nullptr;
+  std::string_view (*BoundaryKindCaptionOf)(BoundaryKind) = nullptr;
+  // The bounds, lowered only by tests.
+  std::size_t max_images = kMaxRecordedImages;
+  std::size_t max_picture_bytes = kMaxPictureBytes;
+  RecordedImages images;
+};
+// One program, one recording: the backends' controls and NextImage's hook
+// reach it without a handle.
+inline RecordingState Recording;
 
 void StartImageRecording();
 void StopImageRecording();
@@ -89,29 +161,44 @@ int PictureWidth();
 int PictureHeight();
 // Bytes the distinct picture rows take now.
 std::size_t RecordedPictureBytes();
+// Bytes the recording holds in all: the images, their elements and pictures.
+std::size_t RecordedBytes();
 
-// --- The files (recording_files.cpp) ----------------------------------------
+// --- The files (recording_files.cpp, recording_plots.cpp) ---------------------
 // One row per image: image number, seconds, ChainNew of each element in value
 // units, then the same in whole pixels of the bar display (value div
-// DisplayScale). Dot decimals, comma separated.
-std::string RecordingCsv();
+// DisplayScale). Dot decimals, comma separated; german: semicolon separated,
+// the seconds with a decimal comma and in quotes. Images folded into one give its row and one for
+// the last of them.
+std::string RecordingCsv(bool german = false);
 
-// The space-time diagram: position along the chain across, time downwards,
-// one row of bars per image (evenly thinned when there are many).
-struct SpaceTimeDiagram {
+// A picture of the worksheet plots, 0xRRGGBB.
+struct Plot {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::vector<std::uint32_t> rgb;
 };
-SpaceTimeDiagram DrawSpaceTimeDiagram();
+// The space-time diagram: position along the chain across, time in steps
+// downwards, one row of bars per image (evenly thinned when there are many).
+// scale multiplies the displacements; 0 chooses a factor that keeps
+// neighbouring world lines apart.
+Plot DrawSpaceTimeDiagram(double scale = 0);
+// The displacement of the elements over time, one line each.
+Plot DrawProbePlot(const std::vector<int>& elements);
+// The wave energy over time, relative to the first image's.
+Plot DrawEnergyPlot();
+// The factor DrawSpaceTimeDiagram(0) uses.
+double DefaultDiagramScale();
 
 // Each writer fails with the reason in error (nothing recorded, a file that
 // cannot be written); the recording stays as it was.
-bool WriteRecordingCsv(const std::string& path, std::string& error);
-bool WriteSpaceTimeDiagram(const std::string& path, std::string& error);
+bool WriteRecordingCsv(const std::string& path, bool german, std::string& error);
 bool WriteRecordingGif(const std::string& path, std::string& error);
-bool WriteRecordingFile(platform::RecordingFile file, const std::string& path, std::string& error);
+bool WritePlot(const Plot& plot, const std::string& path, std::string& error);
+// The host file path (UTF-8) replaced by bytes, or not touched at all.
+bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   std::string& error);
 
 void ResetRecordingState();
 
-}  // namespace simulation
+}  // namespace recording

@@ -1,22 +1,25 @@
-// The three files of a recording: the element table, the space-time diagram
-// and the animation.
+// The recording's files: the element table, the animation, and the one way
+// every file of it reaches the disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 #include <string_view>
 
-#include "machine/dos/dos.h"
-#include "machine/dos/text.h"
 #include "machine/encode/gif.h"
 #include "machine/encode/png.h"
-#include "machine/graphics/font_tables.h"
 #include "machine/graphics/graphics.h"
 #include "recording/recording.h"
 #include "simulation/chain_state.h"
 
-namespace simulation {
+namespace recording {
+
+using simulation::DisplayScale;
 
 namespace {
 
@@ -28,11 +31,11 @@ void AppendNumber(std::string& out, long long value) {
   out.append(text, result.ptr);
 }
 
-// Seconds with six decimals, from microseconds: exact, and a dot whatever the
-// locale.
-void AppendSeconds(std::string& out, std::uint64_t us) {
+// Seconds with six decimals, from microseconds: exact, and the given decimal
+// sign whatever the locale.
+void AppendSeconds(std::string& out, std::uint64_t us, char decimal_sign = '.') {
   AppendNumber(out, static_cast<long long>(us / 1000000));
-  out += '.';
+  out += decimal_sign;
   char digits[7];
   std::uint64_t fraction = us % 1000000;
   for (int i = 5; i >= 0; --i) {
@@ -40,134 +43,6 @@ void AppendSeconds(std::string& out, std::uint64_t us) {
     fraction /= 10;
   }
   out.append(digits, 6);
-}
-
-// --- The space-time diagram ---------------------------------------------------
-
-// The colours of the program's inverted scheme, its set for a hard copy:
-// dark bars on white paper, which print in black and white as well.
-constexpr std::uint32_t kPaper = 0xFFFFFF;         // colour 15
-constexpr std::uint32_t kInk = 0x000000;           // colour 0: text, axes, material 1
-constexpr std::uint32_t kMaterial2Ink = 0x00AA00;  // colour 2
-constexpr std::uint32_t kTickInk = 0x555555;       // colour 8
-
-constexpr int kGlyph = 8;
-constexpr int kMarginLeft = 72;  // time labels of up to seven digits
-constexpr int kMarginRight = 16;
-constexpr int kPlotTop = 56;
-constexpr int kMarginBottom = 44;  // element numbers and "Ort"
-constexpr int kMaxPlotHeight = 720;
-constexpr int kMaxRowPitch = 6;
-constexpr int kMinRowPitch = 2;
-constexpr int kMinLabelSpacing = 24;
-constexpr int kMaxElements = 130;
-
-struct Canvas {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> rgb;
-  int clip_x1 = 0;  // columns drawn into
-  int clip_x2 = 0;
-
-  void Fill(int x1, int y1, int x2, int y2, std::uint32_t colour) {
-    x1 = std::max(x1, clip_x1);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, clip_x2);
-    y2 = std::min(y2, height - 1);
-    if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) {
-      std::uint32_t* row =
-          rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      std::fill(row + x1, row + x2 + 1, colour);
-    }
-  }
-  // Bresenham, both ends included.
-  void Line(int x1, int y1, int x2, int y2, std::uint32_t colour) {
-    const int dx = std::abs(x2 - x1);
-    const int dy = -std::abs(y2 - y1);
-    const int sx = x1 < x2 ? 1 : -1;
-    const int sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-      Fill(x1, y1, x1, y1, colour);
-      if (x1 == x2 && y1 == y2) return;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x1 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y1 += sy;
-      }
-    }
-  }
-  // CP437 text in the platform's 8 x 8 font, top left at (x, y).
-  void Text(int x, int y, std::string_view cp437, std::uint32_t colour) {
-    for (const char c : cp437) {
-      const auto& glyph = platform::font_tables::kDefaultGlyphs[static_cast<unsigned char>(c)];
-      for (int row = 0; row < kGlyph; ++row) {
-        for (int col = 0; col < kGlyph; ++col) {
-          if ((glyph[row] & (0x80 >> col)) != 0) Fill(x + col, y + row, x + col, y + row, colour);
-        }
-      }
-      x += kGlyph;
-    }
-  }
-};
-
-std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The menu's own names for the mode and the ends, without their blanks.
-std::string Caption(std::string_view caption) {
-  const std::string_view trimmed = Trimmed(caption);
-  return trimmed.empty() ? std::string("?") : std::string(trimmed);
-}
-std::string ModeName(CalculationMode mode) {
-  return Caption(CalcModeCaptionOf != nullptr ? CalcModeCaptionOf(mode) : std::string_view());
-}
-std::string KindName(BoundaryKind kind) {
-  return Caption(BoundaryKindCaptionOf != nullptr ? BoundaryKindCaptionOf(kind)
-                                                  : std::string_view());
-}
-
-std::string TitleLine(const RecordedImage& first) {
-  static constexpr auto kDot = platform::Cp437("  ·  ");
-  std::string title = ModeName(first.calc_mode);
-  title += kDot.view();
-  title += std::to_string(first.chain_length) + " Kettenglieder";
-  title += kDot.view();
-  title += "links: " + KindName(first.left_kind);
-  title += kDot.view();
-  title += "rechts: " + KindName(first.right_kind);
-  return title;
-}
-
-// A step of 1, 2 or 5 times a power of ten, at least `least`.
-int NiceStep(double least) {
-  int step = 1;
-  for (;;) {
-    for (const int factor : {1, 2, 5}) {
-      if (step * factor >= least) return step * factor;
-    }
-    step *= 10;
-  }
-}
-
-// The rows the diagram shows: every image, or evenly chosen ones.
-std::vector<std::size_t> ShownImages(std::size_t count) {
-  const std::size_t most = static_cast<std::size_t>(kMaxPlotHeight / kMinRowPitch);
-  std::vector<std::size_t> shown;
-  if (count <= most) {
-    for (std::size_t k = 0; k < count; ++k) shown.push_back(k);
-    return shown;
-  }
-  for (std::size_t j = 0; j < most; ++j) shown.push_back(j * (count - 1) / (most - 1));
-  return shown;
 }
 
 // --- The animation ----------------------------------------------------------
@@ -217,170 +92,107 @@ constexpr int kMaxDelayCs = 65535;
 
 }  // namespace
 
-std::string RecordingCsv() {
+std::string RecordingCsv(bool german) {
+  const char cell = german ? ';' : ',';
+  const char decimal_sign = german ? ',' : '.';
   const std::size_t count = RecordedImageCount();
   int columns = 0;
   for (std::size_t k = 0; k < count; ++k) {
     columns = std::max<int>(columns, RecordedImageAt(k).chain_length);
   }
-  std::string out = "Bild,Zeit_s";
+  std::string out = "Bild";
+  out += cell;
+  out += "Zeit_s";
   for (int i = 1; i <= columns; ++i) {
-    out += ',';
+    out += cell;
     AppendNumber(out, i);
   }
   for (int i = 1; i <= columns; ++i) {
-    out += ",px";
+    out += cell;
+    out += "px";
     AppendNumber(out, i);
   }
   out += '\n';
-  for (std::size_t k = 0; k < count; ++k) {
-    const RecordedImage& image = RecordedImageAt(k);
-    AppendNumber(out, image.number);
-    out += ',';
-    AppendSeconds(out, image.time_us);
+  const auto row = [&](const RecordedImage& image, std::uint32_t number, std::uint64_t time_us) {
+    AppendNumber(out, number);
+    out += cell;
+    // In quotes: a spreadsheet that also splits at commas (LibreOffice's
+    // import does by default) keeps the number whole.
+    if (german) out += '"';
+    AppendSeconds(out, time_us, decimal_sign);
+    if (german) out += '"';
     const auto n = static_cast<std::size_t>(image.chain_length);
     // A shorter chain (the length was changed during the recording) leaves
     // its last cells empty.
     for (std::size_t i = 0; i < static_cast<std::size_t>(columns); ++i) {
-      out += ',';
+      out += cell;
       if (i < n) AppendNumber(out, image.values[i]);
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(columns); ++i) {
-      out += ',';
+      out += cell;
       if (i < n) AppendNumber(out, image.values[i] / DisplayScale);
     }
     out += '\n';
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const RecordedImage& image = RecordedImageAt(k);
+    row(image, image.number, image.time_us);
+    if (image.repeats > 0) row(image, image.LastNumber(), image.last_time_us);
   }
   return out;
 }
 
-SpaceTimeDiagram DrawSpaceTimeDiagram() {
-  SpaceTimeDiagram result;
-  const std::size_t count = RecordedImageCount();
-  if (count == 0) return result;
-  const std::vector<std::size_t> shown = ShownImages(count);
-  const int rows = static_cast<int>(shown.size());
-  const int pitch = std::clamp(kMaxPlotHeight / rows, kMinRowPitch, kMaxRowPitch);
-  const int plot_width = std::max(platform::FrameWidth(), 640);
-  const int plot_height = rows * pitch;
-
-  Canvas canvas;
-  canvas.width = kMarginLeft + plot_width + kMarginRight;
-  canvas.height = kPlotTop + plot_height + kMarginBottom;
-  canvas.rgb.assign(
-      static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height), kPaper);
-  canvas.clip_x2 = canvas.width - 1;
-
-  const RecordedImage& first = RecordedImageAt(0);
-  const RecordedImage& last = RecordedImageAt(count - 1);
-  canvas.Text(8, 8, TitleLine(first), kInk);
-  std::string span = "Bild " + std::to_string(first.number) + " bis " + std::to_string(last.number);
-  std::string seconds;
-  AppendSeconds(seconds, last.time_us - first.time_us);
-  span += ", " + seconds.substr(0, seconds.size() - 4) + " s";
-  if (rows < static_cast<int>(count)) span += ", " + std::to_string(rows) + " davon gezeigt";
-  canvas.Text(8, 20, platform::Cp437FromUtf8(span), kInk);
-  static constexpr auto kTime = platform::Cp437("Zeit ↓");
-  canvas.Text(8, kPlotTop - 14, kTime.view(), kInk);
-
-  // Each element's world line through its bar in every row, two pixels wide
-  // as on the screen: a travelling pulse is a slanted band, its slope the
-  // speed of the wave.
-  canvas.clip_x1 = kMarginLeft;
-  canvas.clip_x2 = kMarginLeft + plot_width - 1;
-  for (int i = 1; i <= kMaxElements; ++i) {
-    int last_x = 0;
-    int last_y = 0;
-    bool have_last = false;
-    for (int j = 0; j < rows; ++j) {
-      const RecordedImage& image = RecordedImageAt(shown[static_cast<std::size_t>(j)]);
-      if (i > image.chain_length) {
-        have_last = false;
-        continue;
-      }
-      const int x = kMarginLeft + image.columns[static_cast<std::size_t>(i - 1)];
-      const int y = kPlotTop + j * pitch;
-      const std::uint32_t colour =
-          i <= std::min<int>(image.material_boundary, image.chain_length) ? kInk : kMaterial2Ink;
-      if (have_last) {
-        canvas.Line(last_x, last_y, x, y, colour);
-        canvas.Line(last_x + 1, last_y, x + 1, y, colour);
-      }
-      canvas.Fill(x, y, x + 1, y + pitch - 1, colour);
-      last_x = x;
-      last_y = y + pitch - 1;
-      have_last = true;
+bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+  // Written beside the target and renamed over it: a failed write leaves
+  // what was there.
+  std::string temp = path + ".tmpXXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size()) {
+    const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = errno != 0 ? errno : EIO;
+      break;
     }
+    done += static_cast<std::size_t>(n);
   }
-  canvas.clip_x1 = 0;
-  canvas.clip_x2 = canvas.width - 1;
-
-  // Time axis: a line left of the plot, image numbers at even steps.
-  const int axis_x = kMarginLeft - 4;
-  canvas.Fill(axis_x, kPlotTop, axis_x, kPlotTop + plot_height - 1, kInk);
-  const int label_every = NiceStep(static_cast<double>(kMinLabelSpacing) / pitch);
-  for (int j = 0; j < rows; ++j) {
-    const RecordedImage& image = RecordedImageAt(shown[static_cast<std::size_t>(j)]);
-    const bool labelled = rows < static_cast<int>(count)
-                              ? j % label_every == 0
-                              : j == 0 || image.number % label_every == 0;
-    if (!labelled) continue;
-    const int centre = kPlotTop + j * pitch + pitch / 2;
-    canvas.Fill(axis_x - 3, centre, axis_x - 1, centre, kInk);
-    const std::string number = std::to_string(image.number);
-    canvas.Text(axis_x - 5 - kGlyph * static_cast<int>(number.size()), centre - kGlyph / 2, number,
-                kInk);
-  }
-
-  // Place axis: a line under the plot, element numbers at their rest
-  // positions (the bar's column less its displacement in pixels).
-  const int axis_y = kPlotTop + plot_height + 2;
-  canvas.Fill(kMarginLeft, axis_y, kMarginLeft + plot_width - 1, axis_y, kInk);
-  const int n = first.chain_length;
-  const int element_step = n >= 64 ? 8 : n >= 32 ? 8 : 4;
-  for (int i = 1; i <= n; ++i) {
-    if (i != 1 && i % element_step != 0) continue;
-    const auto k = static_cast<std::size_t>(i - 1);
-    const int rest = first.columns[k] - first.values[k] / DisplayScale;
-    const int x = kMarginLeft + rest;
-    canvas.Fill(x, axis_y + 1, x + 1, axis_y + 3, kTickInk);
-    const std::string number = std::to_string(i);
-    canvas.Text(x + 1 - kGlyph * static_cast<int>(number.size()) / 2, axis_y + 6, number, kInk);
-  }
-  static constexpr auto kPlace = platform::Cp437("Ort →");
-  canvas.Text(kMarginLeft + plot_width / 2 - kGlyph * 5 / 2, axis_y + 22, kPlace.view(), kInk);
-
-  result.width = canvas.width;
-  result.height = canvas.height;
-  result.rgb = std::move(canvas.rgb);
-  return result;
-}
-
-bool WriteRecordingCsv(const std::string& path, std::string& error) {
-  if (RecordedImageCount() == 0) {
-    error = kNothingRecorded;
-    return false;
-  }
-  const std::string text = RecordingCsv();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!platform::WriteFileReplacing(path, std::span<const std::uint8_t>(bytes, text.size()))) {
-    error = "cannot write " + path;
+  // mkstemp makes the file private; a recording is for sharing, like the
+  // other files a program writes (the umask decides).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (failure == 0 && ::fchmod(fd, 0666 & ~mask) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + path + ": " + std::strerror(failure);
     return false;
   }
   return true;
 }
 
-bool WriteSpaceTimeDiagram(const std::string& path, std::string& error) {
+bool WriteRecordingCsv(const std::string& path, bool german, std::string& error) {
   if (RecordedImageCount() == 0) {
     error = kNothingRecorded;
     return false;
   }
-  const SpaceTimeDiagram diagram = DrawSpaceTimeDiagram();
-  if (!platform::WritePng(path, diagram.rgb, diagram.width, diagram.height)) {
-    error = "cannot write " + path;
+  const std::string text = RecordingCsv(german);
+  return WriteHostFile(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
+}
+
+bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
+  if (plot.width == 0) {
+    error = kNothingRecorded;
     return false;
   }
-  return true;
+  return WriteHostFile(path, platform::EncodePng(plot.rgb, plot.width, plot.height), error);
 }
 
 // Each picture is the first of its 40 ms; it stays until the next one, so
@@ -443,13 +255,44 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   return true;
 }
 
-bool WriteRecordingFile(platform::RecordingFile file, const std::string& path, std::string& error) {
+bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
+                    std::string& error) {
+  if (RecordedImageCount() == 0) {
+    error = kNothingRecorded;
+    return false;
+  }
   switch (file) {
-    case platform::RecordingFile::kCsv: return WriteRecordingCsv(path, error);
-    case platform::RecordingFile::kSpaceTime: return WriteSpaceTimeDiagram(path, error);
-    case platform::RecordingFile::kGif: return WriteRecordingGif(path, error);
+    case RecordingFile::kCsv: return WriteRecordingCsv(path, options.german, error);
+    case RecordingFile::kSpaceTime:
+      return WritePlot(DrawSpaceTimeDiagram(options.scale), path, error);
+    case RecordingFile::kGif: return WriteRecordingGif(path, error);
+    case RecordingFile::kProbe: {
+      for (const int element : options.elements) {
+        bool drawn = false;
+        for (std::size_t k = 0; k < RecordedImageCount() && !drawn; ++k) {
+          drawn = element >= 1 && element <= RecordedImageAt(k).chain_length;
+        }
+        if (!drawn) {
+          error = "element " + std::to_string(element) + " was not drawn in the recording";
+          return false;
+        }
+      }
+      return WritePlot(DrawProbePlot(options.elements), path, error);
+    }
+    case RecordingFile::kEnergy: {
+      bool wave = false;
+      for (std::size_t k = 0; k < RecordedImageCount() && !wave; ++k) {
+        const CalculationMode mode = RecordedImageAt(k).calc_mode;
+        wave = mode == CalculationMode::kWave || mode == CalculationMode::kWaveBackwards;
+      }
+      if (!wave) {
+        error = "the energy is shown for the wave mode only";
+        return false;
+      }
+      return WritePlot(DrawEnergyPlot(), path, error);
+    }
   }
   return false;
 }
 
-}  // namespace simulation
+}  // namespace recording

@@ -62,7 +62,7 @@ void RunUnitStartups() {
   // subsystem's start-up needs the other.
   simulation::FormulaStepProc = simulation::FormulaStepRule;
   // The recording's diagram names the mode and the ends as the menus do.
-  simulation::CalcModeCaptionOf = [](simulation::CalculationMode mode) {
+  recording::Recording.CalcModeCaptionOf = [](simulation::CalculationMode mode) {
     using simulation::CalculationMode;
     const menus::MenuAction item = mode == CalculationMode::kHeat ? menus::MenuAction::kHeatMode
                                    : mode == CalculationMode::kFormula
@@ -70,7 +70,7 @@ void RunUnitStartups() {
                                        : menus::MenuAction::kWaveMode;
     return menus::CaptionOf(item);
   };
-  simulation::BoundaryKindCaptionOf = [](simulation::BoundaryKind kind) {
+  recording::Recording.BoundaryKindCaptionOf = [](simulation::BoundaryKind kind) {
     return menus::CaptionOf(menus::MenuAction::kBoundaryKind, static_cast<std::int16_t>(kind));
   };
 }
@@ -253,7 +253,7 @@ void ResetProgramState() {
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
   simulation::ResetDisplayState();
-  simulation::ResetRecordingState();
+  recording::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();
   menus::ResetMenuTreeState();
@@ -264,12 +264,6 @@ void ProgramMain() {
   ResetProgramState();
   platform::SetStateDumper([] { return ProgramStateJson(); });
   platform::SetQuitHandler([] { EndProgram(); });
-  platform::RecordingHooks recording;
-  recording.start = simulation::StartImageRecording;
-  recording.stop = simulation::StopImageRecording;
-  recording.active = [] { return simulation::RecordingRunning; };
-  recording.write = simulation::WriteRecordingFile;
-  platform::SetRecordingHooks(recording);
   StartUp();
   for (;;) MainLoopPass();
 }

@@ -314,14 +314,35 @@ try {
   check((await page.$eval('#record', (b) => b.textContent)).includes('beenden') &&
         (await page.title()).includes('Aufnahme'),
         'the recording control and the title show that it records');
+  // A pulse from the left (Startwerte, its second item), so that each image
+  // changes the chain.
+  await press(page, [...openTitle(4), ...chooseItem(2)], 150);
+  await mouseTo(page, 300, 300);
+  await sleep(200);
   await press(page, ['+', '+', '+'], 200);
   await page.click('#record');
-  await page.waitForFunction(() => KaventPage.offered.length >= 2, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(() => KaventPage.offered.length >= 4, { timeout: 5000 }).catch(() => {});
   const offered = await page.evaluate(() => KaventPage.offered.map(
     (f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11)), f.bytes.length]));
-  check(offered.length === 2 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
-        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG'),
-        'stopping it offers the table and the space-time diagram: ' + JSON.stringify(offered.map((f) => f[0])));
+  check(offered.length === 4 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
+        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG') &&
+        offered[2][0].endsWith('.gif') && offered[2][1].startsWith('GIF89a') &&
+        offered[3][0].endsWith('-energie.png') && offered[3][1].startsWith('\x89PNG'),
+        'stopping it offers the table, the space-time diagram, the animation and the energy: ' +
+        JSON.stringify(offered.map((f) => f[0])));
+  // The animation as the browser decodes it: one frame per image drawn (the
+  // three images stood 200 ms apart, longer than a picture's 40 ms).
+  const gif = await page.evaluate(async () => {
+    const file = KaventPage.offered.find((f) => f.name.endsWith('.gif'));
+    if (!file || typeof ImageDecoder === 'undefined') return null;
+    const decoder = new ImageDecoder({ data: file.bytes, type: 'image/gif' });
+    await decoder.tracks.ready;
+    const frames = decoder.tracks.selectedTrack.frameCount;
+    const first = await decoder.decode({ frameIndex: 0 });
+    return { frames, width: first.image.displayWidth, height: first.image.displayHeight };
+  });
+  check(gif !== null && gif.frames === 3 && gif.width === 640 && gif.height === 480,
+        'the page\'s animation decodes to its three images at 640 x 480: ' + JSON.stringify(gif));
 
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');

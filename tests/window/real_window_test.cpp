@@ -405,23 +405,26 @@ class RealWindow : public ::testing::Test {
     std::filesystem::path csv;
     std::filesystem::path diagram;
     std::filesystem::path gif;
+    std::filesystem::path energy;
   };
-  // The table, the diagram and the animation a recording wrote into the
-  // program's directory, waiting for them a few seconds; empty paths for
-  // those that did not come.
+  // The table, the diagram, the animation and the energy plot a recording
+  // wrote into the program's directory, waiting for them a few seconds;
+  // empty paths for those that did not come.
   RecordingFiles WaitForRecordingFiles() {
     RecordingFiles files;
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while ((files.csv.empty() || files.diagram.empty() || files.gif.empty()) &&
-           std::chrono::steady_clock::now() < until) {
+    while (
+        (files.csv.empty() || files.diagram.empty() || files.gif.empty() || files.energy.empty()) &&
+        std::chrono::steady_clock::now() < until) {
       for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with("kavent-")) continue;
         if (name.ends_with("-xt.png")) files.diagram = entry.path();
         if (name.ends_with(".csv")) files.csv = entry.path();
         if (name.ends_with(".gif")) files.gif = entry.path();
+        if (name.ends_with("-energie.png")) files.energy = entry.path();
       }
-      if (files.csv.empty() || files.diagram.empty() || files.gif.empty()) {
+      if (files.csv.empty() || files.diagram.empty() || files.gif.empty() || files.energy.empty()) {
         std::this_thread::sleep_for(50ms);
       }
     }
@@ -673,8 +676,9 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
 }
 
 // F12 starts a recording (the title says so), F12 again stops it and writes
-// the table, the diagram and the animation into the program's directory.
-TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
+// the table, the diagram, the animation and the energy into the program's
+// directory.
+TEST_F(RealWindow, F12RecordsTheImagesAndWritesItsFiles) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
   // The experiment mode draws an image every refresh.
@@ -685,14 +689,16 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesThreeFiles) {
   ASSERT_NO_FATAL_FAILURE(Key("F12"));
   ASSERT_TRUE(server_->FindWindow("KAVENT 1 L", 5s).has_value());
 
-  const auto [csv, diagram, gif] = WaitForRecordingFiles();
+  const auto [csv, diagram, gif, energy] = WaitForRecordingFiles();
   ASSERT_FALSE(csv.empty()) << "no kavent-*.csv";
   ASSERT_FALSE(diagram.empty()) << "no kavent-*-xt.png";
   ASSERT_FALSE(gif.empty()) << "no kavent-*.gif";
-  // The three share one time-stamped name.
+  ASSERT_FALSE(energy.empty()) << "no kavent-*-energie.png";
+  // The four share one time-stamped name.
   const std::string stem = csv.stem().string();
   EXPECT_EQ(diagram.filename().string(), stem + "-xt.png");
   EXPECT_EQ(gif.filename().string(), stem + ".gif");
+  EXPECT_EQ(energy.filename().string(), stem + "-energie.png");
 
   std::ifstream in(csv);
   std::string header;

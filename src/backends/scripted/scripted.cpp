@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "machine/dos/mouse_driver.h"
 #include "machine/dos/text.h"
 #include "machine/encode/png.h"
+#include "recording/recorder.h"
 
 namespace scripted {
 
@@ -39,8 +42,8 @@ enum class Op {
   kExpectExit
 };
 
-// What a "record" line does.
-enum class RecordOp { kStart, kStop, kCsv, kSpaceTime, kGif };
+// What a "record" line does: start, stop, or write one of the files.
+enum class RecordOp { kStart, kStop, kWrite };
 
 struct Command {
   Op op = Op::kWait;
@@ -48,6 +51,8 @@ struct Command {
   int a = 0;
   int b = 0;
   std::string text;
+  recording::RecordingFile file = recording::RecordingFile::kCsv;
+  recording::FileOptions file_options{};
 };
 
 // Before-start settings a script makes; each overrides its option when given.
@@ -135,20 +140,19 @@ void TakeDump(const Command& c) {
 }
 
 void Record(const Command& c) {
-  const auto op = static_cast<RecordOp>(c.a);
-  platform::RecordingFile file = platform::RecordingFile::kCsv;
-  switch (op) {
-    case RecordOp::kStart: platform::StartRecording(); return;
-    case RecordOp::kStop: platform::StopRecording(); return;
-    case RecordOp::kCsv: file = platform::RecordingFile::kCsv; break;
-    case RecordOp::kSpaceTime: file = platform::RecordingFile::kSpaceTime; break;
-    case RecordOp::kGif: file = platform::RecordingFile::kGif; break;
+  switch (static_cast<RecordOp>(c.a)) {
+    case RecordOp::kStart: recording::StartRecording(); return;
+    case RecordOp::kStop: recording::StopRecording(); return;
+    case RecordOp::kWrite: break;
   }
   const std::string path = FromStartDir(c.text).string();
   std::string error;
-  if (!platform::WriteRecording(file, path, error)) {
+  if (!recording::WriteRecording(c.file, path, c.file_options, error)) {
     machine.failures.push_back(LinePrefix(c.line) + path + ": " + error);
+    return;
   }
+  const std::string note = recording::DroppedImagesNote();
+  if (!note.empty()) std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
 }
 
 void Execute(const Command& c) {
@@ -346,6 +350,109 @@ std::string_view WithoutComment(std::string_view rest) {
   return rest;
 }
 
+// A decimal number with a dot or a comma (digits, at most one decimal
+// sign); false when the word is none.
+bool DecimalWord(const std::string& word, double& value) {
+  value = 0;
+  double unit = 0;  // the place of the next digit after the sign
+  bool digits = false;
+  for (const char ch : word) {
+    if (ch >= '0' && ch <= '9') {
+      digits = true;
+      if (unit == 0) {
+        value = value * 10 + (ch - '0');
+      } else {
+        value += (ch - '0') * unit;
+        unit /= 10;
+      }
+    } else if ((ch == '.' || ch == ',') && unit == 0) {
+      unit = 0.1;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// record start|stop, record csv FILE [de], record xt FILE [SCALE],
+// record gif FILE, record probe FILE ELEMENT..., record energy FILE. The
+// file name is the rest of the line, blanks included, less the trailing
+// words that are the command's own.
+void ParseRecord(int line, std::string_view rest, const std::vector<std::string>& args,
+                 Command& c) {
+  static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe or energy";
+  if (args.empty()) Fail(line, std::string("record needs ") + kKinds);
+  const std::string what = Lower(args[0]);
+  c.op = Op::kRecord;
+  if (what == "start" || what == "stop") {
+    if (args.size() != 1) Fail(line, "record " + what + " takes no argument");
+    c.a = static_cast<int>(what == "start" ? RecordOp::kStart : RecordOp::kStop);
+    return;
+  }
+  using recording::RecordingFile;
+  struct Kind {
+    const char* word;
+    RecordingFile file;
+  };
+  static constexpr Kind kFiles[] = {{"csv", RecordingFile::kCsv},
+                                    {"xt", RecordingFile::kSpaceTime},
+                                    {"gif", RecordingFile::kGif},
+                                    {"probe", RecordingFile::kProbe},
+                                    {"energy", RecordingFile::kEnergy}};
+  const Kind* kind = nullptr;
+  for (const Kind& k : kFiles) {
+    if (what == k.word) kind = &k;
+  }
+  if (kind == nullptr) {
+    Fail(line, "unknown record command '" + args[0] + "' (" + kKinds + ")");
+  }
+  c.a = static_cast<int>(RecordOp::kWrite);
+  c.file = kind->file;
+  // The words after the name, from the end.
+  std::size_t name_words = args.size() - 1;
+  const auto trailing = [&] { return name_words > 1 ? args[name_words] : std::string(); };
+  if (c.file == RecordingFile::kCsv && Lower(trailing()) == "de") {
+    c.file_options.german = true;
+    --name_words;
+  } else if (c.file == RecordingFile::kSpaceTime) {
+    double scale = 0;
+    const std::string last = trailing();
+    if (!last.empty() && (last[0] == '-' || last[0] == '+') && DecimalWord(last.substr(1), scale)) {
+      Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + last + "'");
+    }
+    if (!last.empty() && DecimalWord(last, scale)) {
+      if (!(scale > 0) || scale > 1000) {
+        Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + trailing() + "'");
+      }
+      c.file_options.scale = scale;
+      --name_words;
+    }
+  } else if (c.file == RecordingFile::kProbe) {
+    while (name_words > 1) {
+      int element = 0;
+      const std::string& word = args[name_words];
+      const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), element);
+      if (ec != std::errc() || end != word.data() + word.size()) break;
+      if (element < 1 || element > 130) {
+        Fail(line, "record probe: no element " + word + " (1 to the chain's length)");
+      }
+      c.file_options.elements.insert(c.file_options.elements.begin(), element);
+      --name_words;
+    }
+    if (c.file_options.elements.empty()) {
+      Fail(line, "record probe needs a file name and one element number or more");
+    }
+    if (c.file_options.elements.size() > 8) Fail(line, "record probe shows 8 elements at most");
+  }
+  if (name_words == 0) Fail(line, "record " + what + " needs a file name");
+  // The name: the rest of the line from its first word to its last.
+  std::string_view name = Trim(rest.substr(rest.find_first_of(" \t")));
+  for (std::size_t dropped = args.size() - 1 - name_words; dropped > 0; --dropped) {
+    name = Trim(name.substr(0, name.find_last_of(" \t")));
+  }
+  c.text = std::string(name);
+}
+
 void ParseLine(int line, std::string_view raw, ScriptOptions& options,
                std::vector<Command>& commands) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -440,25 +547,7 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
     c.text = std::string(rest);
     commands.push_back(c);
   } else if (verb == "record") {
-    if (args.empty()) Fail(line, "record needs start, stop, csv, xt or gif");
-    const std::string what = Lower(args[0]);
-    c.op = Op::kRecord;
-    if (what == "start" || what == "stop") {
-      expect_args(1);
-      c.a = static_cast<int>(what == "start" ? RecordOp::kStart : RecordOp::kStop);
-    } else if (what == "csv" || what == "xt" || what == "gif") {
-      // The file name is the rest of the line, blanks included.
-      const auto blank = rest.find_first_of(" \t");
-      const std::string_view name =
-          blank == std::string_view::npos ? std::string_view{} : Trim(rest.substr(blank));
-      if (name.empty()) Fail(line, "record " + what + " needs a file name");
-      c.a = static_cast<int>(what == "csv"  ? RecordOp::kCsv
-                             : what == "xt" ? RecordOp::kSpaceTime
-                                            : RecordOp::kGif);
-      c.text = std::string(name);
-    } else {
-      Fail(line, "unknown record command '" + args[0] + "' (start, stop, csv, xt or gif)");
-    }
+    ParseRecord(line, rest, args, c);
     commands.push_back(c);
   } else if (verb == "expect-exit") {
     expect_args(1);

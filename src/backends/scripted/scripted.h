@@ -6,7 +6,7 @@
 // docs/headless.md): mode vga|ega|herc, nomouse, memory BYTES, args WORD...,
 // dir PATH, seed N (before the program starts); key K, type TEXT, move X Y,
 // down/up left|right|middle, click X Y, wait MS, shot FILE.png, dump
-// FILE.json, record start|stop, record csv|xt|gif FILE, expect-exit CODE.
+// FILE.json, record start|stop, record csv|xt|gif|probe|energy FILE [...], expect-exit CODE.
 //
 // Commands run as the program polls for input. Keys, pointer moves, buttons,
 // shots and dumps take no time; "wait" holds the rest of the script back until

@@ -21,6 +21,7 @@
 #include "machine/dos/mouse_driver.h"
 #include "machine/encode/png.h"
 #include "machine/graphics/graphics.h"
+#include "recording/recorder.h"
 
 namespace platform::sdl {
 
@@ -387,37 +388,36 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
-// Stops a running recording and writes its three files into the current
-// directory under one free time-stamped name; false when none was running.
-// The terminal names each file written, and says which could not be, and
-// why; the program goes on as it was. F12 and the program's end both come
-// here, so that no recording is lost on quitting.
+// Stops a running recording and writes its files (recording::kOfferedFiles)
+// into the current directory under one free time-stamped name; false when
+// none was running. The terminal names each file written, and says which
+// could not be, and why; the program goes on as it was. F12 and the
+// program's end both come here, so that no recording is lost on quitting.
 bool FinishRecording() {
-  if (!RecordingActive()) return false;
-  StopRecording();
+  if (!recording::RecordingActive()) return false;
+  recording::StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
-  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif"});
-  const std::pair<RecordingFile, std::string> files[] = {
-      {RecordingFile::kCsv, base + ".csv"},
-      {RecordingFile::kSpaceTime, base + "-xt.png"},
-      {RecordingFile::kGif, base + ".gif"}};
-  for (const auto& [file, name] : files) {
+  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif", "-energie.png"});
+  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+    const std::string name = base + offered.suffix;
     std::string error;
-    if (WriteRecording(file, name, error)) {
+    if (recording::WriteRecording(offered.file, name, {}, error)) {
       std::fprintf(stderr, "kavent: recording written to %s\n", name.c_str());
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
                    error.c_str());
     }
   }
+  const std::string note = recording::DroppedImagesNote();
+  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
   return true;
 }
 
 // F12 starts a recording; pressed again, it stops it and writes the files.
 void ToggleRecording() {
   if (FinishRecording()) return;
-  StartRecording();
-  if (RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
+  recording::StartRecording();
+  if (recording::RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
 }
 
 void HandleKeyDown(const SDL_KeyboardEvent& key) {

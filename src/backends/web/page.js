@@ -339,7 +339,8 @@ var KaventPage = (function () {
     FS.unlink(path);
     const name = 'kavent-' + stamp() + suffix;
     page.offered.push({ name: name, bytes: bytes });
-    download(name, bytes, suffix.endsWith('.png') ? 'image/png' : 'text/csv');
+    const types = { '.png': 'image/png', '.gif': 'image/gif', '.csv': 'text/csv' };
+    download(name, bytes, types[suffix.slice(suffix.lastIndexOf('.'))]);
   };
 
   page.ended = function (exitCode) {

@@ -14,6 +14,7 @@
 #include "machine/dos/mouse_driver.h"
 #include "machine/dos/text.h"
 #include "machine/encode/png.h"
+#include "recording/recorder.h"
 
 // The bodies are JavaScript: clang-format would split its operators.
 // clang-format off
@@ -89,27 +90,26 @@ void SendScreenshot() {
   web_screenshot_ready(png.data(), static_cast<int>(png.size()));
 }
 
-// As F12 in the window: the table and the space-time diagram; this build
-// has no GIF writer.
+// As F12 in the window: the recording's files, each offered as a download.
 void ToggleRecording() {
-  if (!RecordingActive()) {
-    StartRecording();
-    web_recording(RecordingActive() ? 1 : 0);
+  if (!recording::RecordingActive()) {
+    recording::StartRecording();
+    web_recording(recording::RecordingActive() ? 1 : 0);
     return;
   }
-  StopRecording();
+  recording::StopRecording();
   web_recording(0);
-  const std::pair<RecordingFile, const char*> files[] = {{RecordingFile::kCsv, ".csv"},
-                                                         {RecordingFile::kSpaceTime, "-xt.png"}};
-  for (const auto& [file, suffix] : files) {
-    const std::string path = std::string("/tmp/kavent-recording") + suffix;
+  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+    const std::string path = std::string("/tmp/kavent-recording") + offered.suffix;
     std::string error;
-    if (WriteRecording(file, path, error)) {
-      web_offer_file(path.c_str(), suffix);
+    if (recording::WriteRecording(offered.file, path, {}, error)) {
+      web_offer_file(path.c_str(), offered.suffix);
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
     }
   }
+  const std::string note = recording::DroppedImagesNote();
+  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
 }
 
 void Handle(const int (&e)[3]) {

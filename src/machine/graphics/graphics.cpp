@@ -487,6 +487,28 @@ bool AnyRowWrittenSince(std::uint32_t mark, int y1, int y2) {
   return false;
 }
 
+std::vector<std::uint32_t> DrawPicture(int width, int height, const std::function<void()>& draw) {
+  // The screen's state waits aside, and comes back also when draw throws.
+  struct Aside {
+    gfx::GraphicsState screen = std::move(g);
+    ~Aside() { g = std::move(screen); }
+    Aside() = default;
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+  } aside;
+  g = gfx::GraphicsState{};
+  g.initialised = true;
+  g.graphics_mode = true;
+  g.mode = gfx::FindMode(kVgaDriver, kVgaHiMode);
+  gfx::AllocateFrame(width, height);
+  gfx::ResetDefaults();
+  draw();
+  std::vector<std::uint32_t> rgb(g.frame.size());
+  std::transform(g.frame.begin(), g.frame.end(), rgb.begin(),
+                 [](std::uint8_t index) { return PaletteRgb(index); });
+  return rgb;
+}
+
 void ResetGraphicsState() {
   // Marks taken before stay valid: the fresh frame counts as drawn after them.
   const std::uint32_t generation = g.write_generation;

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -182,5 +184,14 @@ bool RowsWrittenSince(std::uint32_t mark, int& first, int& last);
 bool AnyRowWrittenSince(std::uint32_t mark, int y1, int y2);
 // Back to the state before the first InitGraph (for tests).
 void ResetGraphicsState();
+
+// --- Pictures beside the screen ------------------------------------------------
+// Runs draw with every drawing call going into a picture of its own, width x
+// height pixels of colour 0, with the settings of a fresh 16-colour mode (the
+// viewport the whole picture, the default font); then gives that picture as
+// RGB (0xRRGGBB) in the EGA/VGA palette. The screen, its settings and its row
+// marks stay as they were. For files drawn as the screen is (the recording's
+// plots), so that there is one rasteriser.
+std::vector<std::uint32_t> DrawPicture(int width, int height, const std::function<void()>& draw);
 
 }  // namespace platform
