@@ -465,7 +465,7 @@ try {
         JSON.stringify(walk) === JSON.stringify([...controls].reverse().concat([controls[1]])),
         'Shift+Tab walks back from the picture through the page controls, Tab forwards: ' +
         JSON.stringify(walk));
-  await page.focus('#record');
+  await page.focus('#' + controls[controls.length - 1]);
   check((await focusAfter('Tab')) === 'screen' &&
         await page.evaluate(() => document.getElementById('picture').classList.contains('focused')),
         'Tab from the last control reaches the picture, which shows the focus');
