@@ -102,7 +102,7 @@ void BM_FormulaImageWithFunctions(benchmark::State& state) {
   formula::SetFormulaText("2*y-ya+k*(dr-dl)+2^cos(y)*0");
   for (auto _ : state) {
     simulation::ImageProc(100, 0);
-    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
+    benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
   formula::SetFormulaText(kDefaultFormula);

@@ -27,10 +27,6 @@ struct ViewState {
 };
 inline ViewState chain_view;
 
-// The name the recording reads until its own state change lands: a
-// reference into chain_view, not a second home.
-inline std::array<platform::PointType, 130>& ChainPoints = chain_view.ChainPoints;
-
 // Procedure variables stay free: the drawing and image routines chosen at
 // run time, and the recording's hook.
 inline void (*DrawChainProc)() = nullptr;

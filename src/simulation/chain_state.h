@@ -119,14 +119,6 @@ struct ChainState {
 };
 inline ChainState chain;
 
-// The names the recording reads until its own state change lands: references
-// into chain, not a second home.
-inline ChainArray*& ChainNew = chain.ChainNew;
-inline CalculationMode& CalcMode = chain.CalcMode;
-inline std::int16_t& MaterialBoundary = chain.MaterialBoundary;
-inline BoundaryKind& LeftBoundaryKind = chain.LeftBoundaryKind;
-inline BoundaryKind& RightBoundaryKind = chain.RightBoundaryKind;
-
 // Procedure variables stay free: the run-time choice of rule, set in a few
 // places and called in many.
 using Procedure = void (*)();
