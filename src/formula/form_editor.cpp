@@ -6,6 +6,7 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/invariant.h"
 #include "numbers/numbers.h"
+#include "screen/tones.h"
 
 namespace formula {
 
@@ -178,14 +179,7 @@ void BackspaceKey() {
   }
 }
 
-void ErrorBeep() {
-  platform::NoSound();
-  platform::Sound(440);
-  platform::Delay(50);
-  platform::Sound(880);
-  platform::Delay(100);
-  platform::NoSound();
-}
+void ErrorBeep() { screen::PlayTones({{440, 50}, {880, 100}}); }
 
 void HandleExtendedKey() {
   const auto code = static_cast<std::uint8_t>(platform::ReadKey());
