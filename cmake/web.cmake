@@ -14,16 +14,19 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
 kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js)
+set(KAVENT_WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
 add_executable(kavent src/app/web_main.cpp)
 set_target_properties(kavent PROPERTIES SUFFIX ".html")
 target_link_libraries(kavent PRIVATE kavent_web kavent_shell)
 # Asyncify lets the program's polling loops sleep in the browser's event loop.
 target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
                     -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-                    -lidbfs.js --shell-file ${KAVENT_WEB_SHELL} --pre-js ${KAVENT_WEB_JS}
+                    --shell-file ${KAVENT_WEB_SHELL} "SHELL:--pre-js ${KAVENT_WEB_STORAGE_JS}"
+                    "SHELL:--pre-js ${KAVENT_WEB_JS}"
                     -sEXPORTED_FUNCTIONS=_main
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS)
-set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS})
+set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS}
+                                                    ${KAVENT_WEB_STORAGE_JS})
 
 # The image benchmark as a page, built like the program's page (Asyncify
 # changes the code's speed) for the browser-against-native figures.

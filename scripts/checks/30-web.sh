@@ -2,7 +2,8 @@
 # The web build: kavent.html (at most 2 MB) and the scripted machine for
 # node. The node machine must give the native one's shots, dumps and saved
 # files byte for byte over tests/web/scripts/; the page must pass the
-# real-browser test in chromium (tests/web/browser_test.mjs).
+# real-browser tests in chromium (tests/web/browser_test.mjs, and
+# tests/web/storage_test.mjs for its saved files).
 #
 #   KAVENT_JOBS  parallel build jobs
 set -euo pipefail
@@ -28,3 +29,7 @@ echo "--- the page in chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headless \
   build/web/browser
+
+echo "--- the page's saved files in chromium"
+node tests/web/storage_test.mjs build/web/kavent.html build/release/kavent-headless \
+  build/web/storage

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/scripted/scripted.h"
@@ -193,6 +195,57 @@ TEST_F(FileTest, SavingOntoALinkReplacesItsFileAndKeepsTheLink) {
   fs::create_symlink("loop.cfg", "loop.cfg");
   EXPECT_FALSE(platform::WriteFileReplacing("loop.cfg", std::vector<std::uint8_t>{1}));
   EXPECT_TRUE(fs::is_symlink("loop.cfg"));
+}
+
+// The browser's storage as a keeper: asked before each replacing write of
+// a file in the directory, its refusal fails the save and leaves nothing.
+struct FakeKeeper {
+  static inline std::vector<std::pair<std::string, std::string>> kept;
+  static inline bool accept = true;
+  static inline int refreshes = 0;
+  static void Refresh() {
+    ++refreshes;
+    std::ofstream("late.cfg") << "from another page";
+  }
+  static bool Keep(const std::string& name, std::span<const std::uint8_t> bytes) {
+    kept.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+    return accept;
+  }
+};
+
+TEST_F(FileTest, AKeeperIsAskedFirstAndItsRefusalFailsTheSave) {
+  FakeKeeper::kept.clear();
+  FakeKeeper::refreshes = 0;
+  platform::FileKeeper keeper;
+  keeper.refresh = FakeKeeper::Refresh;
+  keeper.keep = FakeKeeper::Keep;
+  platform::SetFileKeeper(keeper);
+  Touch("keep.cfg", "old");
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+
+  FakeKeeper::accept = false;
+  EXPECT_FALSE(platform::WriteFileReplacing("keep.cfg", bytes));
+  EXPECT_FALSE(platform::WriteFileReplacing("fresh.cfg", bytes));
+  EXPECT_EQ(Contents("keep.cfg"), "old");
+  EXPECT_FALSE(fs::exists("fresh.cfg"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+
+  FakeKeeper::accept = true;
+  EXPECT_TRUE(platform::WriteFileReplacing("keep.cfg", bytes));
+  EXPECT_EQ(Contents("keep.cfg"), "new");
+  // A file outside the directory (a recording's scratch file) is not kept.
+  fs::create_directory("sub");
+  EXPECT_TRUE(platform::WriteFileReplacing("sub/x.cfg", bytes));
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"keep.cfg", "new"}, {"fresh.cfg", "new"}, {"keep.cfg", "new"}};
+  EXPECT_EQ(FakeKeeper::kept, want);
+
+  // A listing brings in first what others stored.
+  EXPECT_EQ(Find("*.cfg"), (std::vector<std::string>{"keep.cfg", "late.cfg"}));
+  EXPECT_EQ(FakeKeeper::refreshes, 1);
+  platform::SetFileKeeper({});
+  EXPECT_EQ(Find("*.cfg").size(), 2u);
+  EXPECT_EQ(FakeKeeper::refreshes, 1);
 }
 
 class DosTest : public ::testing::Test {

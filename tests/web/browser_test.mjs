@@ -271,9 +271,8 @@ try {
   await page.mouse.up();
   await sleep(300);
   await press(page, [...openTitle(2), ...chooseItem(3), ...openTitle(1), ...chooseItem(6)]);
-  const syncedBefore = await page.evaluate(() => KaventPage.synced || 0);
   await press(page, ['Enter'], 400);
-  await page.waitForFunction((n) => (KaventPage.synced || 0) > n, { timeout: 5000 }, syncedBefore)
+  await page.waitForFunction(() => FS.readdir('/kavent').includes('Test.cfg'), { timeout: 5000 })
     .catch(() => {});
   check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
         'saving writes Test.cfg into the program directory');
@@ -392,8 +391,34 @@ try {
   await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
   await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
   check(await page.evaluate(() => KaventPage.exitCode === 0 &&
-                                  !document.getElementById('ended').hidden),
-        'E N D E shows the end text with exit code 0');
+                                  !document.getElementById('ended').hidden &&
+                                  document.getElementById('ended-recording').hidden),
+        'E N D E shows the end text with exit code 0, and no recording');
+
+  // Ending while a recording runs: its files are offered before a fresh start.
+  await open(page);
+  await page.click('#record');
+  await sleep(300);
+  await press(page, ['+', '+', '+'], 200);
+  await press(page, ['Escape', ...openTitle(1), ...chooseItem(9)]);
+  await page.waitForFunction(() => KaventPage.exitCode !== null, { timeout: 5000 }).catch(() => {});
+  const atEnd = await page.evaluate(() => {
+    const buttons = [...document.querySelectorAll('#ended-files button')];
+    const restart = document.getElementById('restart');
+    return {
+      shown: !document.getElementById('ended-recording').hidden,
+      names: buttons.map((b) => b.textContent),
+      before: buttons.every((b) => b.compareDocumentPosition(restart) & Node.DOCUMENT_POSITION_FOLLOWING),
+      offered: KaventPage.offered.map((f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11))]),
+    };
+  });
+  check(atEnd.shown && atEnd.before && atEnd.names.length === 4 &&
+        atEnd.names[0].endsWith('.csv') && atEnd.names[1].endsWith('-xt.png') &&
+        atEnd.names[2].endsWith('.gif') && atEnd.names[3].endsWith('-energie.png') &&
+        JSON.stringify(atEnd.offered.map((f) => f[0])) === JSON.stringify(atEnd.names) &&
+        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('\x89PNG'),
+        'E N D E while recording offers its four files before "Neu starten": ' +
+        JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
 } catch (error) {

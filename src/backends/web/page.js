@@ -1,6 +1,6 @@
 // The page's side of the web backend (web_backend.cpp): events into a queue
-// the program reads when it polls, the canvas, the tone, the program's
-// directory in the browser's storage, and the bar of page controls.
+// the program reads when it polls, the canvas, the tone, the bar of page
+// controls; the program's directory in the browser's storage is storage.js's.
 var KaventPage = (function () {
   'use strict';
   const DIR = '/kavent';
@@ -221,6 +221,8 @@ var KaventPage = (function () {
 
   // --- Files -----------------------------------------------------------------
 
+  // The folder and the browser's storage are storage.js's; the page lists,
+  // uploads, downloads and deletes.
   function cfgNames() {
     try {
       return FS.readdir(DIR).filter((n) => /\.cfg$/i.test(n) &&
@@ -240,29 +242,15 @@ var KaventPage = (function () {
     for (const n of names) fileSelect.add(new Option(n, n));
     if (names.includes(chosen)) fileSelect.value = chosen;
   }
-  // The program's saves (a temporary file renamed over the target) and the
-  // uploads go to the browser's storage soon after.
-  let syncing = false;
-  let syncAgain = false;
-  function saveFiles() {
-    listFiles();
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    FS.syncfs(false, () => {
-      syncing = false;
-      page.synced = (page.synced || 0) + 1;
-      if (syncAgain) {
-        syncAgain = false;
-        saveFiles();
-      }
-    });
-  }
+  // Other pages' saves, before the list is opened.
+  function relist() { KaventStorage.refresh().then(listFiles); }
+  KaventStorage.onChange = listFiles;
+  const storageNote = document.getElementById('storage-note');
+  KaventStorage.onNote = (text) => { storageNote.textContent = text; };
   function safeName(name) {
     return /^[^\/\\]+$/.test(name) && name !== '.' && name !== '..';
   }
+  const NOTHING_SAVED = 'Keine Konfiguration gespeichert.';
 
   function download(name, bytes, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type: type }));
@@ -279,21 +267,86 @@ var KaventPage = (function () {
   document.getElementById('upload').addEventListener('click', () => uploadInput.click());
   uploadInput.addEventListener('change', async () => {
     const done = [];
+    const refused = [];
+    let others = false;
     for (const file of uploadInput.files) {
-      if (!safeName(file.name) || !/\.cfg$/i.test(file.name)) continue;
-      FS.writeFile(DIR + '/' + file.name, new Uint8Array(await file.arrayBuffer()));
-      done.push(file.name);
+      if (!safeName(file.name) || !/\.cfg$/i.test(file.name)) {
+        others = true;
+        continue;
+      }
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      (await KaventStorage.save(file.name, bytes) ? done : refused).push(file.name);
     }
     uploadInput.value = '';
-    status.textContent = done.length > 0 ? 'Hochgeladen: ' + done.join(', ')
-                                         : 'Nur .cfg-Dateien können hochgeladen werden.';
-    saveFiles();
+    const said = [];
+    if (done.length > 0) said.push('Hochgeladen: ' + done.join(', '));
+    if (refused.length > 0) {
+      said.push('Der Browser hat das Speichern verweigert: ' + refused.join(', '));
+    }
+    if (others || said.length === 0) said.push('Nur .cfg-Dateien können hochgeladen werden.');
+    status.textContent = said.join(' – ');
+    listFiles();
     canvas.focus();
   });
-  fileSelect.addEventListener('focus', listFiles);
-  document.getElementById('download').addEventListener('click', () => {
+  fileSelect.addEventListener('focus', relist);
+  fileSelect.addEventListener('mouseenter', relist);
+  document.getElementById('download').addEventListener('click', async () => {
     const name = fileSelect.value;
-    if (name) download(name, FS.readFile(DIR + '/' + name), 'application/octet-stream');
+    if (name) {
+      // As saved last, by whichever page.
+      await KaventStorage.refresh();
+      listFiles();
+      if (cfgNames().includes(name)) {
+        download(name, FS.readFile(DIR + '/' + name), 'application/octet-stream');
+      } else {
+        status.textContent = 'Nicht mehr gespeichert: ' + name;
+      }
+    } else {
+      status.textContent = NOTHING_SAVED;
+    }
+    canvas.focus();
+  });
+
+  // Deleting asks first, in the bar; the program goes on meanwhile.
+  const deleteButton = document.getElementById('delete');
+  const deleteAsk = document.getElementById('delete-ask');
+  const deleteYes = document.getElementById('delete-yes');
+  const deleteNo = document.getElementById('delete-no');
+  let toDelete = '';
+  function endAsking() {
+    deleteAsk.hidden = true;
+    deleteButton.hidden = false;
+    toDelete = '';
+  }
+  deleteButton.addEventListener('click', () => {
+    toDelete = fileSelect.value;
+    if (!toDelete) {
+      status.textContent = NOTHING_SAVED;
+      canvas.focus();
+      return;
+    }
+    document.getElementById('delete-question').textContent = toDelete + ' löschen?';
+    deleteButton.hidden = true;
+    deleteAsk.hidden = false;
+    deleteNo.focus();
+  });
+  deleteNo.addEventListener('click', () => {
+    endAsking();
+    canvas.focus();
+  });
+  deleteAsk.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape') return;
+    e.preventDefault();
+    endAsking();
+    canvas.focus();
+  });
+  deleteYes.addEventListener('click', async () => {
+    const name = toDelete;
+    endAsking();
+    status.textContent = (await KaventStorage.remove(name))
+                             ? 'Gelöscht: ' + name
+                             : 'Der Browser hat das Löschen verweigert: ' + name;
+    listFiles();
     canvas.focus();
   });
 
@@ -340,14 +393,33 @@ var KaventPage = (function () {
     const name = 'kavent-' + stamp() + suffix;
     page.offered.push({ name: name, bytes: bytes });
     const types = { '.png': 'image/png', '.gif': 'image/gif', '.csv': 'text/csv' };
-    download(name, bytes, types[suffix.slice(suffix.lastIndexOf('.'))]);
+    const type = types[suffix.slice(suffix.lastIndexOf('.'))];
+    if (endOffers) endOffers.push({ name: name, bytes: bytes, type: type });
+    download(name, bytes, type);
   };
+
+  // A recording still running at the end: its files stay on the end page,
+  // to download before a fresh start.
+  let endOffers = null;
+  page.ending = function () { endOffers = []; };
+  function showEndOffers() {
+    const list = document.getElementById('ended-files');
+    list.textContent = '';
+    for (const file of endOffers || []) {
+      const button = document.createElement('button');
+      button.textContent = file.name;
+      button.addEventListener('click', () => download(file.name, file.bytes, file.type));
+      list.appendChild(button);
+    }
+    document.getElementById('ended-recording').hidden = !(endOffers && endOffers.length > 0);
+  }
 
   page.ended = function (exitCode) {
     page.exitCode = exitCode;
     page.sound(0);
     canvas.hidden = true;
     document.getElementById('ended').hidden = false;
+    showEndOffers();
     document.getElementById('restart').focus();
   };
   document.getElementById('restart').addEventListener('click', () => location.reload());
@@ -370,7 +442,9 @@ var KaventPage = (function () {
       try {
         const response = await fetch(name);
         if (!response.ok) throw new Error(response.status);
-        FS.writeFile(DIR + '/' + name, new Uint8Array(await response.arrayBuffer()));
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        // Refused by the storage, it is still this start's file.
+        if (!(await KaventStorage.save(name, bytes))) FS.writeFile(DIR + '/' + name, bytes);
         commandLine.push(name);
       } catch (error) {
         status.textContent = name + ' konnte nicht geladen werden.';
@@ -381,18 +455,9 @@ var KaventPage = (function () {
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir(DIR);
-    FS.mount(IDBFS, {}, DIR);
     FS.chdir(DIR);
-    for (const op of ['rename', 'unlink']) {
-      const original = FS[op];
-      FS[op] = function () {
-        const result = original.apply(this, arguments);
-        setTimeout(saveFiles, 0);
-        return result;
-      };
-    }
     addRunDependency('kavent-files');
-    FS.syncfs(true, async () => {
+    KaventStorage.start().then(async () => {
       await fetchConfigurations();
       listFiles();
       removeRunDependency('kavent-files');

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backends/web/pointer_follower.h"
+#include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
 #include "machine/dos/mouse_driver.h"
 #include "machine/dos/text.h"
@@ -46,6 +48,14 @@ EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : 
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
       { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
+// The program's directory in the browser's storage (storage.js): a listing
+// first brings in other pages' saves, a save is stored before it is written.
+EM_ASYNC_JS(void, web_refresh_files, (), { await KaventStorage.refresh(); });
+EM_ASYNC_JS(int, web_keep_file, (const char* name, const std::uint8_t* bytes, int size), {
+  const copy = HEAPU8.slice(bytes, bytes + size);
+  return (await KaventStorage.keep(UTF8ToString(name), copy)) ? 1 : 0;
+});
+EM_JS(void, web_ending, (), { KaventPage.ending(); });
 
 // clang-format on
 
@@ -212,6 +222,10 @@ void SoundFor(std::uint16_t hz, std::uint32_t ms) {
 
 void WarpPointer(int x, int y) { state.pointer.Place(x, y); }
 
+bool KeepFile(const std::string& disk_name, std::span<const std::uint8_t> bytes) {
+  return web_keep_file(disk_name.c_str(), bytes.data(), static_cast<int>(bytes.size())) != 0;
+}
+
 }  // namespace
 
 Backend PageBackend() {
@@ -224,9 +238,19 @@ Backend PageBackend() {
   backend.sound = Sound;
   backend.sound_for = SoundFor;
   backend.warp_pointer = WarpPointer;
+  FileKeeper keeper;
+  keeper.refresh = web_refresh_files;
+  keeper.keep = KeepFile;
+  SetFileKeeper(keeper);
   return backend;
 }
 
-void ShowEnded(int exit_code) { web_ended(exit_code); }
+// A recording still running is written and offered as "Aufnahme" would,
+// and the page keeps its files on the end page.
+void ShowEnded(int exit_code) {
+  web_ending();
+  if (recording::RecordingActive()) ToggleRecording();
+  web_ended(exit_code);
+}
 
 }  // namespace platform::web

@@ -38,6 +38,17 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name,
 // replaced. False on any failure.
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes);
 
+// A keeper of the current directory's files beside the file system (the
+// browser's storage, which other pages share); the desktop has none.
+// refresh brings in what others changed, before a listing. keep stores a
+// file's new bytes under its name before the replacing write, which goes
+// ahead only when it returns true.
+struct FileKeeper {
+  void (*refresh)() = nullptr;
+  bool (*keep)(const std::string& disk_name, std::span<const std::uint8_t> bytes) = nullptr;
+};
+void SetFileKeeper(const FileKeeper& keeper);
+
 // --- Command line ---------------------------------------------------------
 // The process's arguments in UTF-8, without the program name; ParamStr gives
 // them in code page 437, like every text of the program.

@@ -28,6 +28,7 @@ struct SearchState {
 };
 
 SearchState search;
+FileKeeper keeper;
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -85,11 +86,14 @@ std::filesystem::path DiskPath(const std::string& cp437_name) {
 
 void ResetSearchState() { search = SearchState{}; }
 
+void SetFileKeeper(const FileKeeper& k) { keeper = k; }
+
 // Only names the program can write back are listed: a name on disk that is
 // not UTF-8 or has a character outside code page 437 could not be opened
 // under its converted name.
 void FindFirst(const std::string& mask, std::uint8_t /*attributes*/, SearchRec& rec) {
   search = SearchState{};
+  if (keeper.refresh) keeper.refresh();
   std::error_code ec;
   for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
@@ -226,6 +230,10 @@ void SyncDirectory(const std::filesystem::path& dir) {
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes) {
   const std::optional<std::filesystem::path> target = FollowLinks(DiskPath(name));
   if (!target || target->filename().empty() || !MayReplace(*target)) return false;
+  // Only files of the current directory are kept (not the recordings' scratch files).
+  if (keeper.keep && !target->has_parent_path() && !keeper.keep(target->string(), bytes)) {
+    return false;
+  }
   std::string temp = target->string() + ".tmpXXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
