@@ -38,16 +38,27 @@ set(KAVENT_DATA_FILES)  # further files for share/kavent/ go here
 if(KAVENT_DATA_FILES)
   install(FILES ${KAVENT_DATA_FILES} DESTINATION ${KAVENT_DATA_DIR})
 endif()
+# The prepared lessons and the teacher's guide, both made by the build
+# (CMakeLists.txt); the launcher copies the lessons into a new start folder.
+set(KAVENT_LESSONS_DIR ${KAVENT_DATA_DIR}/lektionen)
+install(FILES ${KAVENT_LESSON_FILES} DESTINATION ${KAVENT_LESSONS_DIR})
+if(TARGET anleitung)
+  install(FILES ${KAVENT_GUIDE_HTML} DESTINATION ${KAVENT_DATA_DIR})
+else()
+  install(CODE "message(WARNING \"no teacher's guide to install: python3-markdown is missing\")")
+endif()
 
 # --- share/doc/kavent -------------------------------------------------------------
 # README.md links docs/...: the layout stays as in the source.
 install(FILES README.md ${KAVENT_PACKAGING_DIR}/copyright DESTINATION ${KAVENT_DOC_DIR})
-install(DIRECTORY docs/ DESTINATION ${KAVENT_DOC_DIR}/docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY docs/ DESTINATION ${KAVENT_DOC_DIR}/docs FILES_MATCHING PATTERN "*.md"
+        REGEX "anleitung/[^/]*[.]png$")
 
 # --- Desktop integration ------------------------------------------------------
 # The launcher and the entry name each other by their installed paths.
 set(KAVENT_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/kavent)
 set(KAVENT_INSTALLED_LAUNCHER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kavent/kavent-start)
+set(KAVENT_INSTALLED_LESSONS ${CMAKE_INSTALL_FULL_DATADIR}/kavent/lektionen)
 configure_file(${KAVENT_PACKAGING_DIR}/kavent-start.in ${KAVENT_GENERATED_DIR}/kavent-start @ONLY)
 configure_file(${KAVENT_PACKAGING_DIR}/kavent.desktop.in ${KAVENT_GENERATED_DIR}/kavent.desktop
                @ONLY)
@@ -98,3 +109,7 @@ else()
   message(STATUS "rsvg-convert not found (librsvg2-bin): only the scalable icon is installed")
 endif()
 add_custom_target(kavent-install-files ALL DEPENDS ${kavent_generated})
+add_dependencies(kavent-install-files lessons)
+if(TARGET anleitung)
+  add_dependencies(kavent-install-files anleitung)
+endif()

@@ -41,3 +41,17 @@ set_target_properties(bench_images_node PROPERTIES SUFFIX ".js")
 target_link_libraries(bench_images_node PRIVATE kavent_shell kavent_scripted)
 target_link_options(bench_images_node PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=node
                     -sASYNCIFY=1 -sEXIT_RUNTIME=1)
+
+# The prepared lessons go into the page as the folder /lektionen, which
+# page.js shows in the program's folder from the start; the teacher's guide
+# stands beside the page, where the bar's link finds it.
+target_link_options(kavent PRIVATE "SHELL:--embed-file ${KAVENT_LESSON_DIR}@/lektionen")
+add_dependencies(kavent lessons)
+set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_LESSON_FILES})
+if(TARGET anleitung)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/anleitung.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_GUIDE_HTML} ${CMAKE_BINARY_DIR}/anleitung.html
+    DEPENDS anleitung ${KAVENT_GUIDE_HTML})
+  add_custom_target(anleitung_beside_the_page ALL DEPENDS ${CMAKE_BINARY_DIR}/anleitung.html)
+endif()

@@ -3,14 +3,35 @@
 # Arguments are the program's own: /0, /i, configuration files, words.
 # The build happens in the checkout; the program runs in the caller's
 # current directory, where it finds and saves its .cfg files.
+#
+# scripts/run.sh --lektionen [ARGUMENTS...] first copies the prepared lessons
+# into the current directory, where the program's file list shows them
+# ("Datei", "Konfiguration laden"); a file of the same name that is already
+# there (a lesson the class changed and saved) is kept. The teacher's guide
+# is then build/release/doc/anleitung.html in the checkout.
 set -euo pipefail
 checkout="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+lessons=false
+if [ "${1:-}" = "--lektionen" ]; then
+  lessons=true
+  shift
+fi
+targets=(kavent)
+if $lessons; then
+  targets+=(lessons anleitung)
+fi
 (
   cd "$checkout"
   source scripts/packages.sh
   ensure_packages "${BUILD_PACKAGES[@]}"
   jobs="${KAVENT_JOBS:-$(nproc)}"
   cmake --preset release >/dev/null
-  cmake --build --preset release --target kavent -j "$jobs"
+  cmake --build --preset release --target "${targets[@]}" -j "$jobs"
 )
+if $lessons; then
+  for lesson in "$checkout"/build/release/lessons/*.cfg; do
+    [ -e "$(basename "$lesson")" ] || cp -- "$lesson" .
+  done
+  echo "Lektionen in $PWD; Anleitung: $checkout/build/release/doc/anleitung.html"
+fi
 exec "$checkout/build/release/kavent" "$@"

@@ -56,3 +56,32 @@ wait "$run_pid" || status=$?
 run_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
 echo "run.sh runs the program in the caller's directory"
+
+# --lektionen copies the lessons into the caller's directory and keeps a
+# lesson of the same name that is already there.
+lessons_dir="$work/klasse"
+mkdir "$lessons_dir"
+echo "changed by the class" >"$lessons_dir/FestEnde.cfg"
+cd "$lessons_dir"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$checkout/scripts/run.sh" --lektionen >"$work/run.log" 2>&1 &
+run_pid=$!
+for _ in $(seq 1200); do
+  [ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] && break
+  kill -0 "$run_pid" 2>/dev/null || fail "run.sh --lektionen ended before the program started"
+  sleep 0.5
+done
+[ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] || fail "the program did not start"
+[ "$(readlink "/proc/$run_pid/cwd")" = "$lessons_dir" ] || fail "--lektionen: the program runs elsewhere"
+for lesson in "$checkout"/lessons/*.txt; do
+  name="$(basename "$lesson" .txt).cfg"
+  [ -f "$lessons_dir/$name" ] || fail "--lektionen did not copy $name"
+done
+[ "$(cat "$lessons_dir/FestEnde.cfg")" = "changed by the class" ] || fail "--lektionen overwrote a file"
+[ -z "$(tr '\0' '\n' <"/proc/$run_pid/cmdline" | sed -n 2p)" ] || fail "--lektionen reached the program"
+sleep 1
+kill -TERM "$run_pid"
+status=0
+wait "$run_pid" || status=$?
+run_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
+echo "run.sh --lektionen copies the lessons and keeps the class's own"

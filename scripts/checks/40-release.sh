@@ -231,6 +231,13 @@ esac
 # From the menu: the start folder, made when missing.
 seen="$(expect_start env KAVENT_DIR="$tmp/start" /usr/libexec/kavent/kavent-start)"
 [ "$seen" = "$tmp/start|/usr/bin/kavent " ] || fail "the menu's start: $seen"
+# The new start folder holds the prepared lessons; the guide is installed.
+for description in "$repo"/lessons/*.txt; do
+  name="$(basename "$description" .txt).cfg"
+  cmp -s "$tmp/start/$name" "/usr/share/kavent/lektionen/$name" ||
+    fail "the menu's new start folder lacks the lesson $name"
+done
+grep -q 'Anleitung' /usr/share/kavent/anleitung.html || fail "the teacher's guide is not installed"
 
 echo "--- dpkg -r"
 "${sudo[@]}" dpkg -r kavent >/dev/null

@@ -282,10 +282,47 @@ try {
   check(await page.$eval('#files', (s) => [...s.options].some((o) => o.value === 'Test.cfg')),
         'after a reload the page lists the saved Test.cfg');
   check((await barsInRow(page, 220)) === 32, 'a fresh start has 32 elements');
+  // The list holds the prepared lessons too, sorted with the saved file.
+  const listRow = (await page.evaluate(() => FS.readdir('/kavent').filter((n) => /\.cfg$/i.test(n))
+                                                 .sort())).indexOf('Test.cfg');
   await press(page, ['Escape', ...openTitle(1), ...chooseItem(4)]);
-  await press(page, ['Enter'], 600);
+  await press(page, [...Array(listRow).fill('ArrowDown'), 'Enter'], 600);
   await keepCanvas(page, 'browser-loaded');
   check((await barsInRow(page, 220)) === 16, 'loading Test.cfg from the file list gives its 16 elements');
+
+  // --- The prepared lessons ----------------------------------------------------
+  // In the page's list from the start, marked; in the program's file list,
+  // loading as kavent-headless loads them from a folder that holds them; not
+  // deleted by the bar's button.
+  const lessonDir = path.join(path.dirname(path.resolve(htmlPath)), 'lessons');
+  const lessons = fs.readdirSync(lessonDir).filter((n) => n.endsWith('.cfg')).sort();
+  await open(page);
+  const options = await page.$$eval('#files option', (o) => o.map((x) => [x.value, x.textContent]));
+  check(lessons.length > 0 && lessons.every((n) => options.some((o) => o[0] === n &&
+                                                                  o[1] === n + ' (Lektion)')),
+        'the page lists every prepared lesson, marked "(Lektion)"');
+  const folder = path.join(workDir, 'lessons');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const n of lessons) fs.copyFileSync(path.join(lessonDir, n), path.join(folder, n));
+  // FestEnde.cfg sorts before the saved Test.cfg: the same row in both lists.
+  const toFestEnde = ['Escape', ...openTitle(1), ...chooseItem(4),
+                      ...Array(lessons.indexOf('FestEnde.cfg')).fill('ArrowDown'), 'Enter',
+                      '+', '+', '+'];
+  await press(page, toFestEnde, 150);
+  await sleep(500);
+  const festEnde = headlessShot('festende', 'dir lessons\n' + script(toFestEnde, 150, 'wait 500\n'));
+  check(await canvasMatches(page, festEnde),
+        "FestEnde.cfg from the program's file list shows kavent-headless's picture");
+  await page.select('#files', 'FestEnde.cfg');
+  await page.click('#delete');
+  await sleep(300);
+  check((await page.$eval('#status', (e) => e.textContent)).includes('vorbereitete Lektion') &&
+        (await page.evaluate(() => FS.readdir('/kavent').includes('FestEnde.cfg'))) &&
+        (await page.$eval('#delete-ask', (e) => e.hidden)),
+        'a prepared lesson is not deleted');
+  check((await page.$eval('#guide', (a) => a.getAttribute('href'))) === 'anleitung.html' &&
+        fs.existsSync(path.join(path.dirname(path.resolve(htmlPath)), 'anleitung.html')),
+        "the bar links the teacher's guide, which stands beside the page");
 
   // --- A menu with the mouse ---------------------------------------------------
   await open(page);

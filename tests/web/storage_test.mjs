@@ -109,14 +109,19 @@ async function press(page, keys, pauseMs = 120) {
     await sleep(pauseMs);
   }
 }
+// The folder and the list without the prepared lessons the page brings.
 const readFolder = (page) => page.evaluate(() => {
   const files = {};
   for (const n of FS.readdir('/kavent')) {
-    if (n !== '.' && n !== '..') files[n] = Array.from(FS.readFile('/kavent/' + n));
+    if (n !== '.' && n !== '..' && !KaventPage.isPrepared(n)) {
+      files[n] = Array.from(FS.readFile('/kavent/' + n));
+    }
   }
   return files;
 });
-const listed = (page) => page.$$eval('#files option', (o) => o.map((x) => x.value).filter((v) => v));
+const listed = (page) => page.$$eval('#files option', (o) => o.filter((x) => !x.textContent
+                                                                    .endsWith(' (Lektion)'))
+                                                             .map((x) => x.value).filter((v) => v));
 // The names in the browser's storage itself.
 const storedNames = (page) => page.evaluate(() => new Promise((resolve, reject) => {
   const request = indexedDB.open('kavent');
@@ -551,10 +556,13 @@ async function keepingAndNothing(way) {
     try {
       const page = await newPage(browser, WAYS[way], persistAnswer, granted);
       const note = () => page.$eval('#storage-note', (s) => s.textContent);
+      // The list holds the lessons: nothing chosen in it.
+      await page.$eval('#files', (s) => { s.value = ''; });
       await page.click('#download');
       await sleep(200);
       check((await page.$eval('#status', (s) => s.textContent)) === 'Keine Konfiguration gespeichert.',
             `${way}: "Herunterladen" without a saved file says so`);
+      await page.$eval('#files', (s) => { s.value = ''; });
       await page.click('#delete');
       await sleep(200);
       check((await page.$eval('#delete-ask', (a) => a.hidden)) &&

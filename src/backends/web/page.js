@@ -231,15 +231,49 @@ var KaventPage = (function () {
       return [];
     }
   }
+  // The prepared lessons come inside the page (the folder LESSONS) and stand
+  // in the program's folder from the start, loadable like a saved file. The
+  // browser never stores them, so nothing deletes them: a lesson missing from
+  // the folder is put back, and a file the class saved under a lesson's name
+  // is the class's own until it is deleted.
+  const LESSONS = '/lektionen';
+  function lessonNames() {
+    try {
+      return FS.readdir(LESSONS).filter((n) => /\.cfg$/.test(n)).sort();
+    } catch (error) {
+      return [];
+    }
+  }
+  function isPrepared(name) {
+    try {
+      const lesson = FS.readFile(LESSONS + '/' + name);
+      const file = FS.readFile(DIR + '/' + name);
+      return lesson.length === file.length && lesson.every((b, i) => b === file[i]);
+    } catch (error) {
+      return false;
+    }
+  }
+  function placeLessons() {
+    for (const name of lessonNames()) {
+      if (!FS.analyzePath(DIR + '/' + name).exists) {
+        FS.writeFile(DIR + '/' + name, FS.readFile(LESSONS + '/' + name));
+      }
+    }
+  }
+  page.isPrepared = isPrepared;
+
   const fileSelect = document.getElementById('files');
   function listFiles() {
+    placeLessons();
     const chosen = fileSelect.value;
     fileSelect.textContent = '';
     const names = cfgNames();
     if (names.length === 0) {
       fileSelect.add(new Option('(keine gespeichert)', ''));
     }
-    for (const n of names) fileSelect.add(new Option(n, n));
+    for (const n of names) {
+      fileSelect.add(new Option(isPrepared(n) ? n + ' (Lektion)' : n, n));
+    }
     if (names.includes(chosen)) fileSelect.value = chosen;
   }
   // Other pages' saves, before the list is opened.
@@ -322,6 +356,12 @@ var KaventPage = (function () {
     toDelete = fileSelect.value;
     if (!toDelete) {
       status.textContent = NOTHING_SAVED;
+      canvas.focus();
+      return;
+    }
+    if (isPrepared(toDelete)) {
+      status.textContent = toDelete + ' ist eine vorbereitete Lektion und bleibt.';
+      toDelete = '';
       canvas.focus();
       return;
     }
@@ -459,7 +499,7 @@ var KaventPage = (function () {
     addRunDependency('kavent-files');
     KaventStorage.start().then(async () => {
       await fetchConfigurations();
-      listFiles();
+      listFiles();  // with the lessons
       removeRunDependency('kavent-files');
     });
   });
