@@ -81,31 +81,27 @@ BENCHMARK(BM_MuparserDefaultFormula);
 // The program's screen and a moving chain of 64 elements in mode 3.
 bool SetUpFormulaImage() { return bench::SetUpMovingChain(simulation::CalculationMode::kFormula); }
 
-void BM_FormulaImage(benchmark::State& state) {
+// Formula-mode images with formula as the rule; the default formula again
+// afterwards.
+void FormulaImages(benchmark::State& state, const char* formula) {
   if (!SetUpFormulaImage()) {
     state.SkipWithError("no chain or no formula rule");
     return;
   }
+  formula::SetFormulaText(formula);
   for (auto _ : state) {
     simulation::ImageProc(100, 0);
     benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
+  formula::SetFormulaText(kDefaultFormula);
 }
+
+void BM_FormulaImage(benchmark::State& state) { FormulaImages(state, kDefaultFormula); }
 BENCHMARK(BM_FormulaImage)->Unit(benchmark::kMicrosecond);
 
 void BM_FormulaImageWithFunctions(benchmark::State& state) {
-  if (!SetUpFormulaImage()) {
-    state.SkipWithError("no chain or no formula rule");
-    return;
-  }
-  formula::SetFormulaText("2*y-ya+k*(dr-dl)+2^cos(y)*0");
-  for (auto _ : state) {
-    simulation::ImageProc(100, 0);
-    benchmark::DoNotOptimize(simulation::ChainNew->values.data());
-    benchmark::ClobberMemory();
-  }
-  formula::SetFormulaText(kDefaultFormula);
+  FormulaImages(state, "2*y-ya+k*(dr-dl)+2^cos(y)*0");
 }
 BENCHMARK(BM_FormulaImageWithFunctions)->Unit(benchmark::kMicrosecond);
 

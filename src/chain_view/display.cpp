@@ -145,7 +145,7 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
     // Mode 3 has no rule until the formula rule is installed.
     if (StepProc != nullptr) StepProc();
   }
-  if (hold_clamp == 1) HoldElement(chain_view.ClampIndex, chain_view.ClampValue);
+  if (hold_clamp == 1) HoldElement(chain.ClampIndex, chain.ClampValue);
   DrawImage();
   if (ImageDrawnProc != nullptr) ImageDrawnProc();
 }

@@ -11,14 +11,12 @@
 
 namespace simulation {
 
-// What the display, the bell placement and the element hold keep between
-// two calls, with the values a start gives it; a reset assigns a fresh one.
+// What the display and the bell placement keep between two calls, with the
+// values a start gives it; a reset assigns a fresh one.
 struct ViewState {
   PlotWindow ChainPlotWin;
   std::array<platform::PointType, 130> ChainPoints{};     // element i at [i - 1]
   std::array<platform::PointType, 130> OldChainPoints{};  // what the screen shows
-  std::int32_t ClampIndex = 0;
-  std::int32_t ClampValue = 0;
   // Pointer position of the last accepted grab or drag (experiment mode), and
   // the last position seen by the bell placement.
   std::int16_t ClampX = 10;
@@ -26,10 +24,6 @@ struct ViewState {
   std::array<platform::PointType, 13> BellPoints{};  // corner i at [i + 6]
 };
 inline ViewState chain_view;
-
-// The name the recording reads until its own state change lands: a
-// reference into chain_view, not a second home.
-inline std::array<platform::PointType, 130>& ChainPoints = chain_view.ChainPoints;
 
 // Procedure variables stay free: the drawing and image routines chosen at
 // run time, and the recording's hook.

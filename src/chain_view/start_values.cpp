@@ -82,7 +82,7 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
   platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
-  chain_view.ClampIndex = 1;
+  chain.ClampIndex = 1;
   PlotSetViewPort(true, chain_view.ChainPlotWin);
   chain_view.ClampX = -5;
   chain_view.ClampY = -5;
@@ -108,10 +108,10 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       screen::MouseHide();
       if (x != chain_view.ClampX) {
         if (shown) DrawBellPreview();  // XOR: drawing it again removes it
-        chain_view.ClampIndex = platform::Round32(PlotWorldX(x, chain_view.ChainPlotWin));
-        shown = PreviewFits(chain_view.ClampIndex);
+        chain.ClampIndex = platform::Round32(PlotWorldX(x, chain_view.ChainPlotWin));
+        shown = PreviewFits(chain.ClampIndex);
         if (shown) {
-          BellPreview(platform::Wrap16(chain_view.ClampIndex));
+          BellPreview(platform::Wrap16(chain.ClampIndex));
           DrawBellPreview();
         }
       }
@@ -124,8 +124,8 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
   screen::MouseHide();
   if (shown) DrawBellPreview();
   screen::MouseShow();
-  index = chain_view.ClampIndex;
-  value = chain_view.ClampValue;
+  index = chain.ClampIndex;
+  value = chain.ClampValue;
   platform::SetWriteMode(platform::kCopyPut);
 }
 

@@ -46,7 +46,8 @@ inline constexpr VariableCell kCellDr{122, 1};  // "dr": difference to the right
 inline constexpr VariableCell kCellA{1, 1};     // "a"
 
 // Each cell is empty (null) or refers to its slot: the evaluator's one
-// table, whose slots come from the heap and go back at its reset.
+// table, whose slots come from the heap and go back at its reset. It is the
+// evaluator's whole state, so it stays free as a struct of one member would.
 inline constexpr int kTableColumns = kLastColumn + 1;
 inline constexpr int kTableRows = kLastRow + 1;
 inline std::array<std::array<VariableSlot*, kTableRows>, kTableColumns> VariableTable{};

@@ -6,6 +6,7 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/invariant.h"
 #include "numbers/numbers.h"
+#include "screen/tones.h"
 
 namespace formula {
 
@@ -111,6 +112,14 @@ void DrawCursorBar(std::uint16_t color) {
 void ShowCursor() { DrawCursorBar(form_->CursorColor); }
 void HideCursor() { DrawCursorBar(form_colours.FormBackColor); }
 
+// One place up, down or left; the caller has checked that the cursor may go.
+void MoveCursor(std::int16_t rows, std::int16_t cols) {
+  HideCursor();
+  edit_.CursorRow = platform::Wrap16(edit_.CursorRow + rows);
+  edit_.CursorCol = platform::Wrap16(edit_.CursorCol + cols);
+  ShowCursor();
+}
+
 void CursorRight() {
   if (edit_.CursorCol < form_->LastCol) {
     HideCursor();
@@ -178,38 +187,19 @@ void BackspaceKey() {
   }
 }
 
-void ErrorBeep() {
-  platform::NoSound();
-  platform::Sound(440);
-  platform::Delay(50);
-  platform::Sound(880);
-  platform::Delay(100);
-  platform::NoSound();
-}
+void ErrorBeep() { screen::PlayTones({{440, 50}, {880, 100}}); }
 
 void HandleExtendedKey() {
   const auto code = static_cast<std::uint8_t>(platform::ReadKey());
   switch (code) {
     case platform::kScanUp:
-      if (edit_.CursorRow != form_->FirstRow) {
-        HideCursor();
-        --edit_.CursorRow;
-        ShowCursor();
-      }
+      if (edit_.CursorRow != form_->FirstRow) MoveCursor(-1, 0);
       return;
     case platform::kScanDown:
-      if (edit_.CursorRow < form_->LastRow) {
-        HideCursor();
-        ++edit_.CursorRow;
-        ShowCursor();
-      }
+      if (edit_.CursorRow < form_->LastRow) MoveCursor(1, 0);
       return;
     case platform::kScanLeft:
-      if (edit_.CursorCol != form_->FirstCol) {
-        HideCursor();
-        --edit_.CursorCol;
-        ShowCursor();
-      }
+      if (edit_.CursorCol != form_->FirstCol) MoveCursor(0, -1);
       return;
     case platform::kScanRight: CursorRight(); return;
     case platform::kScanDel:

@@ -12,7 +12,8 @@
 namespace menus {
 
 // The window both routines show their messages in; its FrameColor stays 0.
-// Free so that tests can see where the last message stood.
+// The dialogs' only state, free as a struct of one member would be (tests
+// read where the last message stood).
 inline toolkit::WindowRec MessageWin;
 
 inline constexpr auto kStorageErrorText = platform::Cp437("Speicherfehler  -  Taste drücken ");

@@ -26,8 +26,6 @@ struct MenuTree {
   toolkit::MenuRec FileList;          // rows of the file list
 };
 inline MenuTree tree;
-// The title chosen in the bar (0 = none): a name for the bar's Choice.
-inline std::int16_t& MenuChoice = tree.MenuBar.Choice;
 
 // What an entry of the tree stands for. Some carry a value (ValueOf): the
 // chain length, the coupling level, the material deviation, the boundary

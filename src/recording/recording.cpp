@@ -146,7 +146,7 @@ void MeasureEnergy(RecordedImage& image) {
   const bool wave = image.calc_mode == CalculationMode::kWave ||
                     image.calc_mode == CalculationMode::kWaveBackwards;
   if (!wave) return;
-  const ChainArray& now = *ChainNew;
+  const ChainArray& now = *chain.ChainNew;
   const ChainArray& before = *chain.ChainPrev;
   const int first = FixedKind(image.left_kind) && chain.LeftPulseCounter <= 0 ? 1 : 0;
   const int last = image.chain_length + (image.right_kind == BoundaryKind::kAbsorbing ? 1 : 0);
@@ -186,8 +186,8 @@ void RecordImage() {
   const std::int16_t steps = screen::settings.StepsPerImage;
   kept.steps += static_cast<std::uint64_t>(std::max<std::int16_t>(steps, 0));
   const std::uint64_t now_us = ClockUs() - kept.start_us;
-  const ChainArray& drawn = *ChainNew;
-  const bool heat = CalcMode == CalculationMode::kHeat;
+  const ChainArray& drawn = *chain.ChainNew;
+  const bool heat = chain.CalcMode == CalculationMode::kHeat;
 
   // The same chain as the image before, and sooner than a display shows
   // images: the image counts, but is folded into that one. (Its picture
@@ -196,11 +196,11 @@ void RecordImage() {
     RecordedImage& last = Image(kept.count - 1);
     const bool same =
         now_us - last.last_time_us < kFoldWithinUs && last.chain_length == n &&
-        last.calc_mode == CalcMode && last.material_boundary == MaterialBoundary &&
-        last.left_kind == LeftBoundaryKind && last.right_kind == RightBoundaryKind &&
+        last.calc_mode == chain.CalcMode && last.material_boundary == chain.MaterialBoundary &&
+        last.left_kind == chain.LeftBoundaryKind && last.right_kind == chain.RightBoundaryKind &&
         last.steps_per_image == steps &&
         std::equal(last.values.begin(), last.values.end(), drawn.values.begin() + 2) &&
-        std::equal(last.columns.begin(), last.columns.end(), ChainPoints.begin(),
+        std::equal(last.columns.begin(), last.columns.end(), chain_view.ChainPoints.begin(),
                    [](std::int16_t column, const platform::PointType& p) {
                      return column == static_cast<std::int16_t>(p.x + p.y);
                    });
@@ -232,10 +232,10 @@ void RecordImage() {
   image.last_step = kept.steps;
   image.steps_per_image = steps;
   image.chain_length = static_cast<std::int16_t>(n);
-  image.calc_mode = CalcMode;
-  image.material_boundary = MaterialBoundary;
-  image.left_kind = LeftBoundaryKind;
-  image.right_kind = RightBoundaryKind;
+  image.calc_mode = chain.CalcMode;
+  image.material_boundary = chain.MaterialBoundary;
+  image.left_kind = chain.LeftBoundaryKind;
+  image.right_kind = chain.RightBoundaryKind;
   image.coupling1 = heat ? chain.DiffusionCoupling1 : chain.WaveCoupling1;
   image.coupling2 = heat ? chain.DiffusionCoupling2 : chain.WaveCoupling2;
   image.values.resize(static_cast<std::size_t>(n));
@@ -243,7 +243,8 @@ void RecordImage() {
   for (int i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     image.values[k] = drawn[i];
-    image.columns[k] = static_cast<std::int16_t>(ChainPoints[k].x + ChainPoints[k].y);
+    image.columns[k] =
+        static_cast<std::int16_t>(chain_view.ChainPoints[k].x + chain_view.ChainPoints[k].y);
   }
   MeasureEnergy(image);
 

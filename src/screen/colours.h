@@ -36,12 +36,13 @@ struct ColourSlots {
 };
 inline ColourSlots colours;
 
-// Entries of ColorMap by the names their users give them: references into
-// colours, not slots of their own.
-inline std::uint16_t& CaptionColor = colours.ColorMap[2];
-inline std::uint16_t& MarkerColor = colours.ColorMap[13];
-inline std::uint16_t& AccentColor = colours.ColorMap[14];
-inline std::uint16_t& BrightColor = colours.ColorMap[15];
+// Entries of ColorMap by the names their users give them: SetupColours fills
+// the map as a whole, so these are aliases bound once into it (constexpr), not
+// slots of their own, and colours.ColorMap[13] would not say what it is for.
+inline constexpr std::uint16_t& CaptionColor = colours.ColorMap[2];
+inline constexpr std::uint16_t& MarkerColor = colours.ColorMap[13];
+inline constexpr std::uint16_t& AccentColor = colours.ColorMap[14];
+inline constexpr std::uint16_t& BrightColor = colours.ColorMap[15];
 
 // Fills every slot for the current MonoDisplay and InvertColours; a display
 // with fewer than 16 colours always gets the monochrome set. The highlight

@@ -6,6 +6,7 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 #include "screen/colours.h"
+#include "screen/tones.h"
 
 namespace screen {
 
@@ -80,16 +81,7 @@ void ShowStatusLine(std::string_view cp437_text) {
 
 void FlushTypeAhead() { platform::FlushKeyBuffer(); }
 
-void DescendingBeep() {
-  platform::NoSound();
-  platform::Sound(880);
-  platform::Delay(10);
-  platform::Sound(440);
-  platform::Delay(10);
-  platform::Sound(220);
-  platform::Delay(10);
-  platform::NoSound();
-}
+void DescendingBeep() { PlayTones({{880, 10}, {440, 10}, {220, 10}}); }
 
 std::string_view CurrentStatusText() { return shown_status.view(); }
 

@@ -93,8 +93,8 @@ void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
 }
 
 void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
-  auto& ClampIndex = simulation::chain_view.ClampIndex;
-  auto& ClampValue = simulation::chain_view.ClampValue;
+  auto& ClampIndex = simulation::chain.ClampIndex;
+  auto& ClampValue = simulation::chain.ClampValue;
   auto& ClampX = simulation::chain_view.ClampX;
   auto& ClampY = simulation::chain_view.ClampY;
 
@@ -184,7 +184,7 @@ void RunExperiment(FirstGrip first) {
       experiment.GrabPending = true;
       screen::MouseShow();
     } else {
-      ExperimentDrag(simulation::chain_view.ClampIndex, simulation::chain_view.ClampValue);
+      ExperimentDrag(simulation::chain.ClampIndex, simulation::chain.ClampValue);
       experiment.GrabPending = false;
       simulation::ImageProc(screen::settings.StepsPerImage, 1);
       platform::FrameComputed();

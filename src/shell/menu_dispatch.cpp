@@ -369,7 +369,7 @@ void StartValueAction(MenuAction action) {
       std::int32_t value = 0;
       simulation::ChooseBellPosition(index, value);
       if (screen::MouseButtonDown() || screen::mouse.LastKey == platform::kEnterKey) {
-        simulation::AddBell(platform::Wrap16(simulation::chain_view.ClampIndex));
+        simulation::AddBell(platform::Wrap16(simulation::chain.ClampIndex));
       }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();

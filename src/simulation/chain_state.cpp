@@ -9,6 +9,7 @@
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
 #include "numbers/extended.h"
+#include "screen/tones.h"
 
 namespace simulation {
 
@@ -53,12 +54,7 @@ bool ChainAllocated() {
          chain.ChainPrev2 != nullptr;
 }
 
-void Beep() {
-  platform::NoSound();
-  platform::Sound(kClickHz);
-  platform::Delay(kClickMs);
-  platform::NoSound();
-}
+void Beep() { screen::PlayTones({{kClickHz, kClickMs}}); }
 
 void CollisionClick() { platform::SoundFor(kClickHz, kClickMs); }
 

@@ -113,19 +113,15 @@ struct ChainState {
   std::int16_t RightPulseCounter = 0;
   // Multiplied by 100 once at start-up (InitSimulation).
   std::array<std::int32_t, 11> BellTable = kBellProfile;
-  std::int16_t DisplayStyle = 1;        // 1 bars, 2 curve
-  std::int32_t ElementSpacing = 19;     // GetMaxX / ChainLength
+  std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
+  std::int32_t ElementSpacing = 19;  // GetMaxX / ChainLength
+  // The held element and its value: the experiment mode and the bell
+  // placement set them, NextImage holds the element there when asked.
+  std::int32_t ClampIndex = 0;
+  std::int32_t ClampValue = 0;
   platform::String255 CalcModeCaption;  // the mode box's text (SelectStepRule)
 };
 inline ChainState chain;
-
-// The names the recording reads until its own state change lands: references
-// into chain, not a second home.
-inline ChainArray*& ChainNew = chain.ChainNew;
-inline CalculationMode& CalcMode = chain.CalcMode;
-inline std::int16_t& MaterialBoundary = chain.MaterialBoundary;
-inline BoundaryKind& LeftBoundaryKind = chain.LeftBoundaryKind;
-inline BoundaryKind& RightBoundaryKind = chain.RightBoundaryKind;
 
 // Procedure variables stay free: the run-time choice of rule, set in a few
 // places and called in many.

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "chain_view/display.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
@@ -70,8 +69,8 @@ std::string SimulationStateJson() {
   AppendInt(out, "RightPulseCounter", chain.RightPulseCounter);
   AppendInt(out, "DisplayStyle", chain.DisplayStyle);
   AppendInt(out, "ElementSpacing", chain.ElementSpacing);
-  AppendInt(out, "ClampIndex", chain_view.ClampIndex);
-  AppendInt(out, "ClampValue", chain_view.ClampValue);
+  AppendInt(out, "ClampIndex", chain.ClampIndex);
+  AppendInt(out, "ClampValue", chain.ClampValue);
   AppendChain(out, "ChainNew", chain.ChainNew);
   AppendChain(out, "ChainCur", chain.ChainCur);
   AppendChain(out, "ChainPrev", chain.ChainPrev);

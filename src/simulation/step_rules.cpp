@@ -93,6 +93,21 @@ Wide InterfaceCoupling(const ChainArray& c, int m) {
 
 bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
 
+// The wave rule, forwards or backwards, over the split chain: material 2
+// with the element where the materials meet, then material 1. One split
+// for both directions, so that the backward step stays the forward one's
+// inverse.
+void WaveMaterials(const Split& s, void (*elements)(int first, int last, float k),
+                   void (*meeting)(std::int16_t m)) {
+  int last_first = s.n;
+  if (s.two_materials) {
+    elements(s.second_first, s.n, chain.WaveCoupling2);
+    if (s.interface) meeting(chain.MaterialBoundary);
+    last_first = chain.MaterialBoundary - 1;
+  }
+  elements(0, last_first, chain.WaveCoupling1);
+}
+
 }  // namespace
 
 void SelectStepRule(CalculationMode mode) {
@@ -135,14 +150,7 @@ void DrawModeBox() {
 // is then damped by the factor d slightly below 1.
 void WaveStep() {
   AssertChainAllocated();
-  const Split s = SplitChain();
-  int last_first = s.n;
-  if (s.two_materials) {
-    WaveElements(s.second_first, s.n, chain.WaveCoupling2);
-    if (s.interface) WaveInterface(chain.MaterialBoundary);
-    last_first = chain.MaterialBoundary - 1;
-  }
-  WaveElements(0, last_first, chain.WaveCoupling1);
+  WaveMaterials(SplitChain(), WaveElements, WaveInterface);
   ApplyRightBoundary();
   ApplyLeftBoundary();
   if (!ResolveCollisions()) ApplyRightBoundary();
@@ -189,13 +197,7 @@ void BackwardWaveStep() {
   for (int i = -1; i <= s.n + 1; ++i) {
     nw[i] = Round32(platform::Extended(nw[i]) / platform::Extended(Damping));
   }
-  int last_first = s.n;
-  if (s.two_materials) {
-    BackwardWaveElements(s.second_first, s.n, chain.WaveCoupling2);
-    if (s.interface) BackwardWaveInterface(chain.MaterialBoundary);
-    last_first = chain.MaterialBoundary - 1;
-  }
-  BackwardWaveElements(0, last_first, chain.WaveCoupling1);
+  WaveMaterials(s, BackwardWaveElements, BackwardWaveInterface);
   ApplyRightBoundary();
   ApplyLeftBoundary();
 }

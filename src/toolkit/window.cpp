@@ -5,6 +5,7 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 #include "screen/pointer.h"
+#include "screen/tones.h"
 
 namespace toolkit {
 
@@ -30,16 +31,7 @@ void FillWindow(const WindowRec& w) {
   platform::Bar(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1));
 }
 
-void PlayShortageSignal() {
-  platform::NoSound();
-  platform::Sound(220);
-  platform::Delay(200);
-  platform::Sound(440);
-  platform::Delay(200);
-  platform::Sound(220);
-  platform::Delay(200);
-  platform::NoSound();
-}
+void PlayShortageSignal() { screen::PlayTones({{220, 200}, {440, 200}, {220, 200}}); }
 
 void SaveUnder(WindowRec& w) {
   w.Failed = false;

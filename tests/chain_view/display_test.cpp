@@ -292,8 +292,8 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   static int* counter = nullptr;
   counter = &calls;
   StepProc = [] { ++*counter; };
-  chain_view.ClampIndex = 10;
-  chain_view.ClampValue = 3000000;
+  chain.ClampIndex = 10;
+  chain.ClampValue = 3000000;
   NextImage(7, 0);
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 0);

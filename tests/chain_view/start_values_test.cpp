@@ -202,14 +202,14 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   RedrawPlot();
   const std::vector<std::uint8_t> before(platform::FramePixels(),
                                          platform::FramePixels() + 640 * 480);
-  chain_view.ClampValue = 1234;
+  chain.ClampValue = 1234;
   const scripted::RunResult result = Place(MoveTo(12) + Dump() + "key enter\n");
   ASSERT_TRUE(result.returned);
   ASSERT_EQ(preview_pixels.size(), 1u);
   EXPECT_GT(preview_pixels[0], 0);
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
-  EXPECT_EQ(chain_view.ClampIndex, 12);
+  EXPECT_EQ(chain.ClampIndex, 12);
   EXPECT_EQ(screen::mouse.LastKey, platform::kEnterKey);
   EXPECT_EQ(chain_view.ClampX, PlotXL(12, chain_view.ChainPlotWin));
   EXPECT_EQ(chain_view.ClampY, 200);

@@ -11,7 +11,7 @@
 
 #include "chain_view/start_values.h"
 #include "formula/formula_text.h"
-#include "formula_fixture.h"
+#include "formula_chain_fixture.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/formula_step_rule.h"
@@ -19,24 +19,7 @@
 
 namespace {
 
-class LastBitFormulaTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    formula_test::StartFormulaMachine();
-    simulation::ResetChainState();
-    simulation::ResetBoundaryState();
-    simulation::InitSimulation();
-    ASSERT_TRUE(simulation::AllocateChain());
-    simulation::ResetSimulation();
-    simulation::FormulaStepProc = simulation::FormulaStepRule;
-    formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
-  }
-  void TearDown() override {
-    simulation::ResetChainState();
-    simulation::ResetBoundaryState();
-    formula::ResetFormulaState();
-  }
-};
+class LastBitFormulaTest : public formula_test::FormulaChainTest {};
 
 void NoEnd() {}
 

@@ -7,7 +7,7 @@
 #include "chain_view/start_values.h"
 #include "extended_print.h"
 #include "formula/entry_screen.h"
-#include "formula_fixture.h"
+#include "formula_chain_fixture.h"
 #include "numbers/numbers.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -26,26 +26,8 @@ namespace {
 
 using simulation::ChainArray;
 
-class FormulaStepTest : public ::testing::Test {
+class FormulaStepTest : public formula_test::FormulaChainTest {
  protected:
-  void SetUp() override {
-    formula_test::StartFormulaMachine();
-    simulation::ResetChainState();
-    simulation::ResetBoundaryState();
-    simulation::InitSimulation();
-    ASSERT_TRUE(simulation::AllocateChain());
-    simulation::ResetSimulation();
-    // As the shell's start-up joins them (the simulation's reset emptied
-    // FormulaStepProc).
-    simulation::FormulaStepProc = simulation::FormulaStepRule;
-    formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
-  }
-  void TearDown() override {
-    simulation::ResetChainState();
-    simulation::ResetBoundaryState();
-    formula::ResetFormulaState();
-  }
-
   static ChainArray& N() { return *simulation::chain.ChainNew; }
   static ChainArray& C() { return *simulation::chain.ChainCur; }
   static ChainArray& P() { return *simulation::chain.ChainPrev; }

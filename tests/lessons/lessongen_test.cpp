@@ -32,9 +32,9 @@ TEST_P(LessonWriter, RefusesAndSaysWhere) {
     out << c.text;
   }
   const fs::path out_dir = dir_ / "out";
-  const std::string command = "'" KAVENT_BINARY_DIR "/lessongen' '" + out_dir.string() + "' '" +
-                              (dir_ / c.file).string() + "' > '" + (dir_ / "log").string() +
-                              "' 2>&1";
+  const std::string command = KAVENT_EMULATOR " '" KAVENT_BINARY_DIR "/lessongen' '" +
+                              out_dir.string() + "' '" + (dir_ / c.file).string() + "' > '" +
+                              (dir_ / "log").string() + "' 2>&1";
   EXPECT_NE(std::system(command.c_str()), 0);
   std::ifstream log(dir_ / "log");
   std::stringstream text;

@@ -53,7 +53,8 @@ TEST_F(Anleitung, ThePicturesAreTheProgramsOwn) {
   for (const auto& entry : fs::directory_iterator(kScripts)) {
     if (entry.path().extension() != ".txt") continue;
     const std::string command =
-        "cd '" + dir_.string() + "' && '" KAVENT_BINARY_DIR "/kavent-headless' --dir '" +
+        "cd '" + dir_.string() +
+        "' && " KAVENT_EMULATOR " '" KAVENT_BINARY_DIR "/kavent-headless' --dir '" +
         kLessonDir.string() + "' '" + entry.path().string() + "' > headless.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << entry.path() << ": see " << dir_ / "headless.log";
   }

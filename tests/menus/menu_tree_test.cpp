@@ -202,7 +202,7 @@ TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
       EXPECT_EQ(m->Marks, (std::array<std::uint8_t, 4>{}));
       EXPECT_EQ(m->Choice, 0);
     }
-    EXPECT_EQ(menus::MenuChoice, 0);
+    EXPECT_EQ(menus::tree.MenuBar.Choice, 0);
     EXPECT_EQ(menus::tree.StepsMenu.Marks,
               (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
         << steps << " steps";
@@ -245,7 +245,7 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
   EXPECT_NE(at(635, 8), fill);  // title 8 spans 631..639 on the screen
   EXPECT_EQ(at(629, 8), fill);
   for (int x = 1; x < 639; ++x) EXPECT_EQ(at(x, 470), 0u) << x;  // the help line is clear
-  EXPECT_EQ(menus::MenuChoice, 0);
+  EXPECT_EQ(menus::tree.MenuBar.Choice, 0);
 }
 
 TEST_F(MenuScreenTest, MenuBarGolden) {

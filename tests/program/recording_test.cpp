@@ -549,14 +549,14 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
   shell::StartMachineAndChain();
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::LeftBoundaryKind = left;
-  simulation::RightBoundaryKind = right;
+  simulation::chain.LeftBoundaryKind = left;
+  simulation::chain.RightBoundaryKind = right;
   simulation::ApplyBoundaryKinds();
   for (int i = -1; i <= 33; ++i) {
     const double d = (i - 12) / 3.0;
     const auto v = static_cast<std::int32_t>(simulation::W1 / 4 * std::exp(-d * d));
     for (simulation::ChainArray* level :
-         {simulation::ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev,
+         {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev,
           simulation::chain.ChainPrev2}) {
       (*level)[i] = v;
     }
@@ -708,7 +708,7 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   ASSERT_TRUE(simulation::ChainAllocated());
   simulation::SetChainLength(64);
   simulation::SetupDisplay();
-  simulation::RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
+  simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds();
   recording::StartImageRecording();
   constexpr std::size_t kTenMinutes = 36000;
@@ -777,7 +777,7 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   EXPECT_EQ(recording::RecordedImageAt(0).LastNumber(), kImages);
   EXPECT_EQ(recording::RecordedImageAt(0).last_step, 5u * kImages);
   // A change ends the fold.
-  (*simulation::ChainNew)[5] = simulation::W1;
+  (*simulation::chain.ChainNew)[5] = simulation::W1;
   simulation::NextImage(0, 0);
   EXPECT_EQ(recording::RecordedImageCount(), 2u);
   EXPECT_EQ(recording::RecordedImageAt(1).number, kImages + 1);

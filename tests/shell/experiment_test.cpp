@@ -63,8 +63,8 @@ std::string TakeProbe() {
   p.pixels = Pixels();
   p.pointer = platform::CurrentMousePointer();
   p.status = std::string(screen::CurrentStatusText());
-  p.clamp_index = simulation::chain_view.ClampIndex;
-  p.clamp_value = simulation::chain_view.ClampValue;
+  p.clamp_index = simulation::chain.ClampIndex;
+  p.clamp_value = simulation::chain.ClampValue;
   probes.push_back(p);
   return "{}";
 }
@@ -193,8 +193,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const std::int32_t value = c.dx * simulation::DisplayScale;
   const int i = c.element;
   const int n = simulation::chain.ChainLength;
-  EXPECT_EQ(simulation::chain_view.ClampIndex, i);
-  EXPECT_EQ(simulation::chain_view.ClampValue, value);
+  EXPECT_EQ(simulation::chain.ClampIndex, i);
+  EXPECT_EQ(simulation::chain.ClampValue, value);
   EXPECT_EQ(shell::experiment.MarkerX, x);
   for (const ChainArray* level :
        {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev}) {
@@ -247,8 +247,8 @@ TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].pointer.x, c.x);
   EXPECT_EQ(probes[0].pointer.y, c.y);
-  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
-  EXPECT_EQ(simulation::chain_view.ClampValue, c.value);
+  EXPECT_EQ(simulation::chain.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain.ClampValue, c.value);
   EXPECT_EQ(simulation::chain_view.ClampY, c.y);
 }
 
@@ -267,8 +267,8 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
     simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
     shell::experiment.GrabPending = grab;
     ASSERT_TRUE(Run(kEndWithLeftClick, [] { shell::RunExperiment(); }).returned);
-    EXPECT_EQ(simulation::chain_view.ClampIndex, grab ? 16 : 0);
-    EXPECT_EQ(simulation::chain_view.ClampValue, grab ? 500000 : 0);
+    EXPECT_EQ(simulation::chain.ClampIndex, grab ? 16 : 0);
+    EXPECT_EQ(simulation::chain.ClampValue, grab ? 500000 : 0);
     EXPECT_FALSE(shell::experiment.GrabPending);
   }
 }
@@ -281,8 +281,8 @@ TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
   shell::experiment.GrabPending = false;
   ASSERT_TRUE(
       Run(kEndWithLeftClick, [] { shell::RunExperiment(shell::FirstGrip::kAtOnce); }).returned);
-  EXPECT_EQ(simulation::chain_view.ClampIndex, 16);
-  EXPECT_EQ(simulation::chain_view.ClampValue, 500000);
+  EXPECT_EQ(simulation::chain.ClampIndex, 16);
+  EXPECT_EQ(simulation::chain.ClampValue, 500000);
   EXPECT_FALSE(shell::experiment.GrabPending);
 }
 
@@ -356,8 +356,8 @@ bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown)
 // around element 1; with the right button held the marker is erased in every
 // pass, and at the end once more: neither erase may leave the bar cut.
 TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
-  simulation::chain.WaveCoupling1 = 0;     // the bar stays where it is
-  simulation::chain_view.ClampIndex = 20;  // held until the first grip, far from element 2
+  simulation::chain.WaveCoupling1 = 0;  // the bar stays where it is
+  simulation::chain.ClampIndex = 20;    // held until the first grip, far from element 2
   for (ChainArray* level : {simulation::chain.ChainNew, simulation::chain.ChainCur,
                             simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;

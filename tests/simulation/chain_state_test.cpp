@@ -178,8 +178,8 @@ TEST_F(ChainTest, StateJson) {
   N()[-1] = -7;
   N()[131] = 2147483647;
   C()[0] = 12;
-  chain_view.ClampIndex = 17;
-  chain_view.ClampValue = -1000000;
+  chain.ClampIndex = 17;
+  chain.ClampValue = -1000000;
   chain.LeftPulseCounter = 149;
   const std::string json = SimulationStateJson();
   EXPECT_NE(json.front(), '{');

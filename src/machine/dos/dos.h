@@ -59,7 +59,8 @@ std::string ParamStr(int index);  // 1..ParamCount; 0 is the program's name
 // --- Halt and exit procedures -----------------------------------------------
 using ExitProcedure = void (*)();
 // The head of the exit-procedure chain: Halt calls it after clearing it, so a
-// procedure re-installs the one it replaced to continue the chain.
+// procedure re-installs the one it replaced to continue the chain. Free, as
+// the machine's own variable: every layer that wants a say at Halt links in.
 extern ExitProcedure ExitProc;
 // Thrown by Halt after the exit procedures ran; the mains catch it.
 struct HaltRequest {
@@ -76,6 +77,8 @@ void* GetMem(std::uint32_t size);
 void FreeMem(void* block, std::uint32_t size);
 
 // --- Random numbers -------------------------------------------------------
+// The generator's whole state, free as the machine's variable is: a caller
+// may set it to repeat a sequence (Randomize seeds it from the clock).
 extern std::uint32_t RandSeed;
 void Randomize();                           // seeds from the clock
 std::uint16_t Random(std::uint16_t range);  // 0 .. range-1

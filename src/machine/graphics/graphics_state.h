@@ -63,6 +63,7 @@ struct GraphicsState {
   std::int16_t cp_y = 0;
 };
 
+// The kernel's one instance, already one struct; only graphics*.cpp see it.
 extern GraphicsState g;
 
 // The framebuffer value a colour number draws.

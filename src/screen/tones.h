@@ -1,0 +1,18 @@
+// The program's signals: a few tones one after the other from a silent
+// speaker, each waited for, and silence after the last.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace screen {
+
+struct Tone {
+  std::uint16_t hz;
+  std::uint16_t ms;
+};
+
+// Waits through the tones (Delay shows the screen meanwhile).
+void PlayTones(std::initializer_list<Tone> tones);
+
+}  // namespace screen
