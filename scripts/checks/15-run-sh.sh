@@ -40,21 +40,28 @@ run_pid=$!
 
 # run.sh builds (normally nothing is left to build), then becomes the program.
 program="$checkout/build/release/kavent"
-for _ in $(seq 1200); do
-  [ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] && break
-  kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended before the program started"
-  sleep 0.5
-done
-[ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] || fail "the program did not start"
+wait_for_program() {
+  for _ in $(seq 1200); do
+    [ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] && return 0
+    kill -0 "$run_pid" 2>/dev/null || fail "run.sh $* ended before the program started"
+    sleep 0.5
+  done
+  fail "the program did not start"
+}
+# Past the start-up, SIGTERM: the program must end as by its close button.
+end_program() {
+  sleep 1
+  kill -TERM "$run_pid"
+  local status=0
+  wait "$run_pid" || status=$?
+  run_pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
+}
+
+wait_for_program
 cwd="$(readlink "/proc/$run_pid/cwd")"
 [ "$cwd" = "$work" ] || fail "the program runs in $cwd instead of the caller's $work"
-
-sleep 1  # past the start-up
-kill -TERM "$run_pid"
-status=0
-wait "$run_pid" || status=$?
-run_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
+end_program
 echo "run.sh runs the program in the caller's directory"
 
 # --lektionen copies the lessons into the caller's directory and keeps a
@@ -65,12 +72,7 @@ echo "changed by the class" >"$lessons_dir/FestEnde.cfg"
 cd "$lessons_dir"
 DISPLAY="$display" SDL_AUDIODRIVER=dummy "$checkout/scripts/run.sh" --lektionen >"$work/run.log" 2>&1 &
 run_pid=$!
-for _ in $(seq 1200); do
-  [ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] && break
-  kill -0 "$run_pid" 2>/dev/null || fail "run.sh --lektionen ended before the program started"
-  sleep 0.5
-done
-[ "$(readlink "/proc/$run_pid/exe" 2>/dev/null || true)" = "$program" ] || fail "the program did not start"
+wait_for_program --lektionen
 [ "$(readlink "/proc/$run_pid/cwd")" = "$lessons_dir" ] || fail "--lektionen: the program runs elsewhere"
 for lesson in "$checkout"/lessons/*.txt; do
   name="$(basename "$lesson" .txt).cfg"
@@ -78,10 +80,5 @@ for lesson in "$checkout"/lessons/*.txt; do
 done
 [ "$(cat "$lessons_dir/FestEnde.cfg")" = "changed by the class" ] || fail "--lektionen overwrote a file"
 [ -z "$(tr '\0' '\n' <"/proc/$run_pid/cmdline" | sed -n 2p)" ] || fail "--lektionen reached the program"
-sleep 1
-kill -TERM "$run_pid"
-status=0
-wait "$run_pid" || status=$?
-run_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with $status after SIGTERM"
+end_program
 echo "run.sh --lektionen copies the lessons and keeps the class's own"
