@@ -14,14 +14,11 @@
 // that puts 60 changed 640 x 480 pictures a second on its canvas.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../../tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
+import { pathToFileURL } from 'node:url';
+import { closeChromium, firstPicture, launchChromium, median, sleep,
+         treeTicks } from '../../tests/web/common.mjs';
 
 const args = process.argv.slice(2);
 const option = (flag, fallback) => {
@@ -36,8 +33,6 @@ if (!html) {
 const seconds = option('-s', 20);
 const repeats = option('-r', 1);
 const loads = option('-n', 9);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // The bare pages, from disk like kavent.html.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-figures-'));
@@ -80,40 +75,9 @@ const tick = () => { draw(++n); requestAnimationFrame(tick); };
 requestAnimationFrame(tick);
 </script></body></html>\n`);
 
-// utime + stime of a process and all its descendants, in clock ticks.
-function treeTicks(root) {
-  const parent = new Map();
-  const ticks = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(pid), Number(fields[1]));
-      ticks.set(Number(pid), Number(fields[11]) + Number(fields[12]));
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  let sum = 0;
-  for (const [pid, t] of ticks) {
-    for (let p = pid; p > 1; p = parent.get(p)) {
-      if (p === root) {
-        sum += t;
-        break;
-      }
-      if (!parent.has(p)) break;
-    }
-  }
-  return sum;
-}
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: path.join(work, 'profile'),
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium('figures-profile');
 const root = browser.process().pid;
 
 // CPU % of one core and pictures per second over the measured seconds.
@@ -153,7 +117,7 @@ try {
   for (let r = 0; r < repeats; ++r) {
     console.error(`states, pass ${r + 1} of ${repeats} (${seconds} s each) ...`);
     let page = await fresh(url);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await firstPicture(page);
     // The browser optimises the program's code in the background for a few
     // seconds after the start; that is not the resting page's cost.
     await sleep(8000);
@@ -190,7 +154,7 @@ try {
   const firsts = { page: [], bare: [] };
   for (let i = 0; i < loads; ++i) {
     let page = await fresh(url);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await firstPicture(page);
     firsts.page.push(await page.evaluate(() => KaventPage.firstPictureMs));
     page = await fresh(pathToFileURL(bareStill).href);
     await page.waitForFunction(() => window.firstPictureMs !== null, { timeout: 20000 });
@@ -223,6 +187,6 @@ try {
   console.log(`  page: ${firsts.page.map((t) => t.toFixed(0)).join(' ')}`);
   console.log(`  bare: ${firsts.bare.map((t) => t.toFixed(0)).join(' ')}`);
 } finally {
-  await browser.close();
+  await closeChromium(browser);
   fs.rmSync(work, { recursive: true, force: true });
 }

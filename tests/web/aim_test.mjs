@@ -6,24 +6,11 @@
 // it, by what is left to go, never outside the picture.
 //
 //   node aim_test.mjs KAVENT.HTML
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { check, closeChromium, commandLine, fileUrl, launchChromium, openPage, report,
+         runChecks, sleep } from './common.mjs';
 
-const [htmlPath] = process.argv.slice(2);
-if (!htmlPath) {
-  console.error('usage: node aim_test.mjs KAVENT.HTML');
-  process.exit(2);
-}
-const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
-const failures = [];
-function check(condition, what) {
-  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
-  if (!condition) failures.push(what);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const [htmlPath] = commandLine('node aim_test.mjs KAVENT.HTML', 1);
+const pageUrl = fileUrl(htmlPath);
 
 // A fixed seed: a failure can be run again.
 let seed = 21;
@@ -35,15 +22,9 @@ const between = (lo, hi) => lo + Math.floor(random() * (hi - lo + 1));
 
 const SIZES = [[1920, 1080, 34], [1366, 768, 33], [1024, 768, 33]];
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-aim-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium('aim');
 
-try {
+await runChecks(async () => {
   let reached = 0;
   let total = 0;
   let outside = 0;
@@ -51,9 +32,7 @@ try {
   for (const [width, height, count] of SIZES) {
     const page = await browser.newPage();
     await page.setViewport({ width, height });
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-    await sleep(800);
+    await openPage(page, pageUrl);
     const box = await page.evaluate(() => {
       const r = document.getElementById('picture').getBoundingClientRect();
       return { left: r.left, top: r.top, width: r.width, height: r.height };
@@ -131,16 +110,6 @@ try {
   check(reached === total && outside === 0,
         `the pointer reached ${reached} of ${total} targets within a pixel, the hand inside ` +
         `the picture throughout` + (misses.length ? ': ' + misses.slice(0, 5).join('; ') : ''));
-} catch (error) {
-  console.error(error);
-  failures.push(String(error));
-} finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
+}, () => closeChromium(browser));
 
-if (failures.length > 0) {
-  console.log(`${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('all aiming checks passed');
+report('all aiming checks passed');

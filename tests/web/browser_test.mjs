@@ -10,32 +10,16 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { barStarts, canvasMatches, check, chooseItem, closeChromium, commandLine, fileUrl,
+         firstPicture, freshDir, launchChromium, openPage, openTitle, press, report, runChecks,
+         saveCanvas, sleep, started } from './common.mjs';
 
-const [htmlPath, nativeHeadless, workArg] = process.argv.slice(2);
-if (!workArg) {
-  console.error('usage: node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR');
-  process.exit(2);
-}
-const workDir = path.resolve(workArg);
-const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
-fs.rmSync(workDir, { recursive: true, force: true });
-fs.mkdirSync(workDir, { recursive: true });
+const [htmlPath, nativeHeadless, workArg] =
+  commandLine('node browser_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR', 3);
+const workDir = freshDir(workArg);
+const pageUrl = fileUrl(htmlPath);
 
-const failures = [];
-function check(condition, what) {
-  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
-  if (!condition) failures.push(what);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The menus as the program tests drive them: Esc puts the pointer on the
-// first title, Right walks along the bar, Down along a menu.
-function openTitle(n) { return ['Escape', ...Array(n - 1).fill('ArrowRight'), 'Enter']; }
-function chooseItem(n) { return [...Array(n - 1).fill('ArrowDown'), 'Enter']; }
 const LESSON = ['Escape', ...openTitle(1), ...chooseItem(1), ...openTitle(4), ...chooseItem(2),
                 ...Array(8).fill('+')];
 
@@ -53,28 +37,11 @@ function headlessShot(name, text, args = []) {
   return fs.readFileSync(path.join(workDir, name + '.png'));
 }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  // Root in CI: no sandbox; a container's small /dev/shm is not used.
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-         '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await launchChromium('chromium',
+                                     { args: ['--autoplay-policy=no-user-gesture-required'] });
 
 async function open(page, query = '') {
-  await page.goto(pageUrl + query);
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-  // The start-up (title skipped, first image, experiment mode) settles.
-  await sleep(800);
-}
-async function press(page, keys, pauseMs = 120) {
-  await page.focus('#screen');
-  for (const key of keys) {
-    await page.keyboard.press(key);
-    await sleep(pauseMs);
-  }
+  await openPage(page, pageUrl + query);
 }
 // The program's own screenshot (the page control's PNG bytes).
 async function programShot(page) {
@@ -82,25 +49,6 @@ async function programShot(page) {
   await page.click('#shot');
   await page.waitForFunction(() => KaventPage.lastScreenshot !== null, { timeout: 5000 });
   return Buffer.from(await page.evaluate(() => Array.from(KaventPage.lastScreenshot)));
-}
-// What the canvas shows, against a PNG decoded by the browser itself.
-async function canvasMatches(page, png) {
-  return page.evaluate(async (dataUrl) => {
-    const image = new Image();
-    image.src = dataUrl;
-    await image.decode();
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== image.width || canvas.height !== image.height) return false;
-    const scratch = document.createElement('canvas');
-    scratch.width = image.width;
-    scratch.height = image.height;
-    const c = scratch.getContext('2d');
-    c.drawImage(image, 0, 0);
-    const want = c.getImageData(0, 0, image.width, image.height).data;
-    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    for (let i = 0; i < want.length; ++i) if (want[i] !== have[i]) return false;
-    return true;
-  }, 'data:image/png;base64,' + png.toString('base64'));
 }
 // Whether the canvas pixel (x, y) is the chain's yellow.
 async function yellowAt(page, x, y) {
@@ -116,29 +64,11 @@ async function whiteAt(page, x, y) {
     return d[0] === 255 && d[1] === 255 && d[2] === 255;
   }, x, y);
 }
-// The first column of every bar in row y.
-async function barStarts(page, y) {
-  return page.evaluate((y) => {
-    const canvas = document.getElementById('screen');
-    const d = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
-    const starts = [];
-    let inside = false;
-    for (let x = 0; x < canvas.width; ++x) {
-      const yellow = d[4 * x] === 255 && d[4 * x + 1] === 255 && d[4 * x + 2] === 85;
-      if (yellow && !inside) starts.push(x);
-      inside = yellow;
-    }
-    return starts;
-  }, y);
-}
 async function barsInRow(page, y) {
   return (await barStarts(page, y)).length;
 }
 // The canvas as a PNG in the work directory, to see what went wrong.
-async function keepCanvas(page, name) {
-  const url = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
-  fs.writeFileSync(path.join(workDir, name + '.png'), Buffer.from(url.split(',')[1], 'base64'));
-}
+const keepCanvas = (page, name) => saveCanvas(page, workDir, name);
 // Moves the system pointer to the centre of picture pixel (x, y).
 async function mouseTo(page, x, y) {
   const box = await page.$eval('#screen', (c) => {
@@ -166,7 +96,7 @@ async function pointTo(page, x, y) {
 }
 const hand = { x: 0, y: 0 };
 
-try {
+await runChecks(async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1040 });
   const errors = [];
@@ -288,8 +218,7 @@ try {
   check(await page.evaluate(() => FS.readdir('/kavent').includes('Test.cfg')),
         'saving writes Test.cfg into the program directory');
   await page.reload();
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-  await sleep(800);
+  await started(page);
   check(await page.$eval('#files', (s) => [...s.options].some((o) => o.value === 'Test.cfg')),
         'after a reload the page lists the saved Test.cfg');
   check((await barsInRow(page, 220)) === 32, 'a fresh start has 32 elements');
@@ -425,13 +354,13 @@ try {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   try {
     await page.goto(`http://127.0.0.1:${server.address().port}/kavent.html?cfg=welle.cfg`);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await firstPicture(page);
     await sleep(1000);
     check((await barsInRow(page, 220)) === 16 &&
           (await page.evaluate(() => FS.readdir('/kavent').includes('welle.cfg'))),
           'kavent.html?cfg=welle.cfg from a server starts with that configuration');
     await page.goto(`http://127.0.0.1:${server.address().port}/kavent.html?cfg=fehlt.cfg`);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await firstPicture(page);
     await sleep(1000);
     const told = await page.$eval('#status', (s) => s.textContent);
     await page.click('#shot');
@@ -522,16 +451,6 @@ try {
         JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
-} catch (error) {
-  console.error(error);
-  failures.push(String(error));
-} finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
+}, () => closeChromium(browser));
 
-if (failures.length > 0) {
-  console.log(`${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('all browser checks passed');
+report('all browser checks passed');

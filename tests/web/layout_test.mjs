@@ -11,40 +11,21 @@
 // whole height. The smoothed pictures are compared with the goldens in
 // GOLDEN-DIR (KAVENT_UPDATE_GOLDENS=1 writes them anew).
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { check, closeChromium, commandLine, fileUrl, firstPicture, freshDir, launchChromium,
+         report, runChecks, sleep } from './common.mjs';
 
-const [htmlPath, workArg, goldenArg] = process.argv.slice(2);
-if (!workArg) {
-  console.error('usage: node layout_test.mjs KAVENT.HTML WORK-DIR [GOLDEN-DIR]');
-  process.exit(2);
-}
-const workDir = path.resolve(workArg);
+const [htmlPath, workArg, goldenArg] =
+  commandLine('node layout_test.mjs KAVENT.HTML WORK-DIR [GOLDEN-DIR]', 2);
 const goldenDir = goldenArg ? path.resolve(goldenArg) : null;
 const update = process.env.KAVENT_UPDATE_GOLDENS === '1';
-const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
-fs.rmSync(workDir, { recursive: true, force: true });
-fs.mkdirSync(workDir, { recursive: true });
-
-const failures = [];
-function check(condition, what) {
-  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
-  if (!condition) failures.push(what);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pageUrl = fileUrl(htmlPath);
+const workDir = freshDir(workArg);
 
 const SIZES = (process.env.KAVENT_SIZES ? JSON.parse(process.env.KAVENT_SIZES) : [[1920, 1080], [1366, 768], [1024, 768], [600, 500], [390, 844]]);
 const SCALES = [1, 1.25, 1.5, 2];
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-layout-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--hide-scrollbars'],
-});
+const browser = await launchChromium('layout', { args: ['--hide-scrollbars'] });
 
 // Runs in a blank page: the screenshot against the program's own picture.
 async function analyse(scratch, shot, source, box, mode) {
@@ -151,7 +132,7 @@ async function matchesGolden(scratch, crop, golden) {
   }, crop, golden);
 }
 
-try {
+await runChecks(async () => {
   const scratch = await browser.newPage();
   for (const [width, height] of SIZES) {
     // Phones come at a scale of 3 as well.
@@ -160,7 +141,7 @@ try {
       const page = await browser.newPage();
       await page.setViewport({ width, height, deviceScaleFactor: scale });
       await page.goto(pageUrl);
-      await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+      await firstPicture(page);
       await sleep(700);
       const state = await page.evaluate(() => {
         const bar = document.getElementById('bar').getBoundingClientRect();
@@ -212,7 +193,7 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
   await page.goto(pageUrl);
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  await firstPicture(page);
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 })
     .catch(() => {});
@@ -224,16 +205,6 @@ try {
         full.view.width === 1024,
         `in full screen at 1024 x 768 the picture takes the whole height: ` +
         JSON.stringify(full.view));
-} catch (error) {
-  console.error(error);
-  failures.push(String(error));
-} finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
+}, () => closeChromium(browser));
 
-if (failures.length > 0) {
-  console.log(`${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('all layout checks passed');
+report('all layout checks passed');

@@ -12,21 +12,14 @@
 //   main loop (default 20 s).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { closeChromium, commandLine, fileUrl, firstPicture, launchChromium, median, openPage,
+         sleep, treeTicks } from './common.mjs';
 
-const [webDir, nativeBench, idleArg, runsArg] = process.argv.slice(2);
-if (!nativeBench) {
-  console.error(
-    'usage: node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS [IMAGE-RUNS]]');
-  process.exit(2);
-}
+const [webDir, nativeBench, idleArg, runsArg] = commandLine(
+  'node measure.mjs BUILD-WEB-DIR NATIVE-BENCH-IMAGES [IDLE-SECONDS [IMAGE-RUNS]]', 2);
 const idleSeconds = Number(idleArg || 20);
 const imageRuns = Number(runsArg || 1);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const html = path.resolve(webDir, 'kavent.html');
 
 function parseImages(text) {
@@ -38,40 +31,7 @@ function parseImages(text) {
   return out;
 }
 
-// utime + stime of a process and all its descendants, in clock ticks.
-function treeTicks(root) {
-  const parent = new Map();
-  const ticks = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(pid), Number(fields[1]));
-      ticks.set(Number(pid), Number(fields[11]) + Number(fields[12]));
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  let sum = 0;
-  for (const [pid, t] of ticks) {
-    for (let p = pid; p > 1; p = parent.get(p)) {
-      if (p === root) {
-        sum += t;
-        break;
-      }
-      if (!parent.has(p)) break;
-    }
-  }
-  return sum;
-}
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-measure-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium('measure');
 try {
   console.log(`kavent.html: ${fs.statSync(html).size} bytes`);
 
@@ -79,8 +39,8 @@ try {
   for (let i = 0; i < 5; ++i) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1300, height: 1040 });
-    await page.goto(pathToFileURL(html).href);
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await page.goto(fileUrl(html));
+    await firstPicture(page);
     firsts.push(await page.evaluate(() => KaventPage.firstPictureMs));
     await page.close();
   }
@@ -93,7 +53,7 @@ try {
     const benchPage = await browser.newPage();
     let printed = '';
     benchPage.on('console', (m) => { printed += m.text() + '\n'; });
-    await benchPage.goto(pathToFileURL(path.resolve(webDir, 'bench_images.html')).href);
+    await benchPage.goto(fileUrl(path.join(webDir, 'bench_images.html')));
     for (let i = 0; i < 600 && !/formula_image_us/.test(printed); ++i) await sleep(100);
     await benchPage.close();
     const web = parseImages(printed);
@@ -112,9 +72,7 @@ try {
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1040 });
-  await page.goto(pathToFileURL(html).href);
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-  await sleep(800);
+  await openPage(page, fileUrl(html));
   await page.focus('#screen');
   await page.keyboard.press('Escape');  // out of the experiment mode: the main loop waits
   // The browser goes on optimising the program's code in the background for
@@ -130,6 +88,5 @@ try {
   console.log(`idle in the main loop: ${(100 * used / idleSeconds).toFixed(2)} % of one core ` +
               `over ${idleSeconds} s, all of chromium's processes; ${presented} pictures shown`);
 } finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await closeChromium(browser);
 }

@@ -12,26 +12,15 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { canvasMatches, check, chooseItem, closeChromium, commandLine, fileUrl, freshDir,
+         launchChromium, openPage, openTitle, press as pressKeys, report, runChecks, saveCanvas,
+         sleep, started } from './common.mjs';
 
-const [htmlPath, nativeHeadless, workArg] = process.argv.slice(2);
-if (!workArg) {
-  console.error('usage: node storage_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR');
-  process.exit(2);
-}
-const workDir = path.resolve(workArg);
-fs.rmSync(workDir, { recursive: true, force: true });
-fs.mkdirSync(workDir, { recursive: true });
-
-const failures = [];
-function check(condition, what) {
-  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
-  if (!condition) failures.push(what);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const [htmlPath, nativeHeadless, workArg] =
+  commandLine('node storage_test.mjs KAVENT.HTML NATIVE-KAVENT-HEADLESS WORK-DIR', 3);
+const workDir = freshDir(workArg);
 
 const server = http.createServer((request, response) => {
   const known = new URL(request.url, 'http://x').pathname === '/kavent.html';
@@ -40,12 +29,8 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const httpOrigin = `http://127.0.0.1:${server.address().port}`;
-const WAYS = { http: httpOrigin + '/kavent.html', file: pathToFileURL(path.resolve(htmlPath)).href };
+const WAYS = { http: httpOrigin + '/kavent.html', file: fileUrl(htmlPath) };
 
-// The menus: Esc puts the pointer on the first title, Right walks along the
-// bar, Down along a menu.
-function openTitle(n) { return ['Escape', ...Array(n - 1).fill('ArrowRight'), 'Enter']; }
-function chooseItem(n) { return [...Array(n - 1).fill('ArrowDown'), 'Enter']; }
 const PULSE = [...openTitle(4), ...chooseItem(2)];  // Startwerte -> Puls von links
 // Datei -> Konfiguration speichern I, the name typed over "Test".
 function saveKeys(name) {
@@ -65,22 +50,11 @@ function headlessShots(name, text, dir) {
 
 let profileCount = 0;
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-storage-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    protocolTimeout: 30000,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  const browser = await launchChromium('storage', { protocolTimeout: 30000 });
   ++profileCount;
-  browser.profileDir = profile;
   return browser;
 }
-async function finish(browser) {
-  await browser.close();
-  fs.rmSync(browser.profileDir, { recursive: true, force: true });
-}
+const finish = closeChromium;
 
 const errors = [];
 async function newPage(browser, url, setup, ...args) {
@@ -91,23 +65,12 @@ async function newPage(browser, url, setup, ...args) {
   if (url) await open(page, url);
   return page;
 }
-async function open(page, url) {
-  await page.goto(url);
-  await started(page);
-}
-async function started(page) {
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-  await sleep(800);
-}
+const open = openPage;
 // A hidden tab gets no animation frames, and the program waits for them:
 // the page a user types into is the one in front.
 async function press(page, keys, pauseMs = 120) {
   await page.bringToFront();
-  await page.focus('#screen');
-  for (const key of keys) {
-    await page.keyboard.press(key);
-    await sleep(pauseMs);
-  }
+  await pressKeys(page, keys, pauseMs);
 }
 // The folder and the list without the prepared lessons the page brings.
 const readFolder = (page) => page.evaluate(() => {
@@ -133,28 +96,7 @@ const storedNames = (page) => page.evaluate(() => new Promise((resolve, reject) 
   };
   request.onerror = () => reject(request.error);
 }));
-async function canvasMatches(page, png) {
-  return page.evaluate(async (dataUrl) => {
-    const image = new Image();
-    image.src = dataUrl;
-    await image.decode();
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== image.width || canvas.height !== image.height) return false;
-    const scratch = document.createElement('canvas');
-    scratch.width = image.width;
-    scratch.height = image.height;
-    const c = scratch.getContext('2d');
-    c.drawImage(image, 0, 0);
-    const want = c.getImageData(0, 0, image.width, image.height).data;
-    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    for (let i = 0; i < want.length; ++i) if (want[i] !== have[i]) return false;
-    return true;
-  }, 'data:image/png;base64,' + png.toString('base64'));
-}
-async function keepCanvas(page, name) {
-  const url = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
-  fs.writeFileSync(path.join(workDir, name + '.png'), Buffer.from(url.split(',')[1], 'base64'));
-}
+const keepCanvas = (page, name) => saveCanvas(page, workDir, name);
 
 // Saves through the program's menu and waits for the file to change in the
 // page's folder; its bytes then, or null when it did not change.
@@ -587,7 +529,7 @@ async function keepingAndNothing(way) {
 // KAVENT_STORAGE_ONLY=WORD runs the parts whose name has WORD (while mending).
 const only = process.env.KAVENT_STORAGE_ONLY || '';
 const wanted = (name) => name.includes(only);
-try {
+await runChecks(async () => {
   const pictures = refusedPictures();
   for (const way of ['http', 'file']) {
     if (wanted(`${way} pages`)) await severalPages(way);
@@ -601,15 +543,6 @@ try {
     if (wanted(`${way} idbfs`)) await bringsOverIdbfs(way);
   }
   check(errors.length === 0, 'no errors in the pages' + (errors.length ? ': ' + errors.join('; ') : ''));
-} catch (error) {
-  console.error(error);
-  failures.push(String(error));
-} finally {
-  server.close();
-}
+}, () => server.close());
 
-if (failures.length > 0) {
-  console.log(`${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('all storage checks passed');
+report('all storage checks passed');

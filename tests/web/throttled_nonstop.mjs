@@ -7,26 +7,12 @@
 // not counted as the page's failure.
 //
 //   node throttled_nonstop.mjs KAVENT.HTML [SLOWDOWN]
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { closeChromium, commandLine, fileUrl, firstPicture, launchChromium,
+         sleep } from './common.mjs';
 
-const [htmlPath, slowArg] = process.argv.slice(2);
-if (!htmlPath) {
-  console.error('usage: node throttled_nonstop.mjs KAVENT.HTML [SLOWDOWN]');
-  process.exit(2);
-}
+const [htmlPath, slowArg] = commandLine('node throttled_nonstop.mjs KAVENT.HTML [SLOWDOWN]', 1);
 const slowdown = Number(slowArg || 4);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-throttled-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium('throttled');
 // Images a second over ms milliseconds, and frames without a new one.
 function countImages(ms) {
   return new Promise((resolve) => {
@@ -85,8 +71,8 @@ try {
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1040 });
-  await page.goto(pathToFileURL(path.resolve(htmlPath)).href);
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+  await page.goto(fileUrl(htmlPath));
+  await firstPicture(page);
   await sleep(3000);
   await page.emulateCPUThrottling(slowdown);
   await page.focus('#screen');
@@ -116,7 +102,6 @@ try {
 } catch (error) {
   console.error(error);
 } finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await closeChromium(browser);
 }
 process.exit(status);

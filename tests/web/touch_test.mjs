@@ -11,28 +11,14 @@
 // mode; a configuration is saved under a name typed into the text box that
 // brings up the device's keyboard, and is there after a reload. The page as
 // each device shows it stays in WORK-DIR as DEVICE-page.png.
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import puppeteer, { KnownDevices } from 'puppeteer-core';
+import { KnownDevices } from 'puppeteer-core';
+import { barStarts, check, closeChromium, commandLine, fileUrl, firstPicture, freshDir,
+         launchChromium, openPage, report, runChecks, saveCanvas, sleep } from './common.mjs';
 
-const [htmlPath, workArg] = process.argv.slice(2);
-if (!workArg) {
-  console.error('usage: node touch_test.mjs KAVENT.HTML WORK-DIR');
-  process.exit(2);
-}
-const workDir = path.resolve(workArg);
-const pageUrl = pathToFileURL(path.resolve(htmlPath)).href;
-fs.rmSync(workDir, { recursive: true, force: true });
-fs.mkdirSync(workDir, { recursive: true });
-
-const failures = [];
-function check(condition, what) {
-  console.log((condition ? 'ok    ' : 'FAILED') + ' ' + what);
-  if (!condition) failures.push(what);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const [htmlPath, workArg] = commandLine('node touch_test.mjs KAVENT.HTML WORK-DIR', 2);
+const workDir = freshDir(workArg);
+const pageUrl = fileUrl(htmlPath);
 
 const DEVICES = [
   ['iPad upright', KnownDevices['iPad']],
@@ -43,13 +29,7 @@ const DEVICES = [
 const TITLES = { Datei: 28, Bild: 89, Material: 170, Startwerte: 262, Raender: 345,
                  Experimente: 445, Rechenservice: 555 };
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kavent-touch-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium('touch');
 
 // Picture pixel (x, y) in the page's CSS pixels.
 async function spot(page, x, y) {
@@ -100,20 +80,6 @@ async function rows(page, y0, y1) {
     return Array.from(c.getContext('2d').getImageData(0, y0, c.width, y1 - y0).data).join(',');
   }, y0, y1);
 }
-async function barStarts(page, y) {
-  return page.evaluate((y) => {
-    const canvas = document.getElementById('screen');
-    const d = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
-    const starts = [];
-    let inside = false;
-    for (let x = 0; x < canvas.width; ++x) {
-      const yellow = d[4 * x] === 255 && d[4 * x + 1] === 255 && d[4 * x + 2] === 85;
-      if (yellow && !inside) starts.push(x);
-      inside = yellow;
-    }
-    return starts;
-  }, y);
-}
 // The experiment mode's marker (magenta) stands in the grip band.
 async function markerShown(page) {
   return page.evaluate(() => {
@@ -125,14 +91,9 @@ async function markerShown(page) {
     return false;
   });
 }
-async function keepCanvas(page, name) {
-  const url = await page.$eval('#screen', (c) => c.toDataURL('image/png'));
-  fs.writeFileSync(path.join(workDir, name + '.png'), Buffer.from(url.split(',')[1], 'base64'));
-}
+const keepCanvas = (page, name) => saveCanvas(page, workDir, name);
 async function open(page) {
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
-  await sleep(800);
+  await openPage(page, pageUrl);
 }
 // A menu opened by a tap on its title: the program puts its pointer on the
 // first item, (X1 + 25, Y1 + 8); item i lies around Y1 + 16 i - 6.
@@ -142,7 +103,7 @@ async function openMenu(page, title) {
   return { x: p.x, item: (i) => p.y - 8 + 16 * i - 6 };
 }
 
-try {
+await runChecks(async () => {
   for (const [deviceName, device] of DEVICES) {
     const page = await browser.newPage();
     await page.emulate(device);
@@ -331,7 +292,7 @@ try {
           JSON.stringify([wanted, saved]));
     await sleep(500);
     await page.reload();
-    await page.waitForFunction(() => KaventPage.presented > 0, { timeout: 20000 });
+    await firstPicture(page);
     await sleep(600);
     check(await page.evaluate(() => FS.readdir('/kavent').some((n) => /^welle\.cfg$/i.test(n))),
           `${deviceName}: after a reload the file is there`);
@@ -343,16 +304,6 @@ try {
                                (errors.length ? ': ' + errors.join('; ') : ''));
     await page.close();
   }
-} catch (error) {
-  console.error(error);
-  failures.push(String(error));
-} finally {
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-}
+}, () => closeChromium(browser));
 
-if (failures.length > 0) {
-  console.log(`${failures.length} check(s) failed`);
-  process.exit(1);
-}
-console.log('all touch checks passed');
+report('all touch checks passed');
