@@ -3,6 +3,12 @@
 # WebAssembly inside: node 20's fetch breaks Emscripten 3.1.6's loader for a
 # separate .wasm, and a page opened from disk may not fetch one.
 set(KAVENT_WEB_COMMON_LINK -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
+# Binaryen inlines every function that has one caller, whatever its size: the
+# program's start and its main loop became one function of 55 kB, which
+# Asyncify swells with its saves and which the browser compiles on the main
+# thread at the first call (17 ms before the first picture). Only small
+# single callers are inlined now.
+list(APPEND KAVENT_WEB_COMMON_LINK -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=400)
 
 # The scripted machine reads its script and writes shots and dumps straight
 # to the host's files.

@@ -17,7 +17,12 @@ using platform::Extended;
 
 constexpr std::int32_t kExpLimit = 11356;           // e^11356 is still inside the extended range
 constexpr std::int32_t kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
-const Extended kSqrLimit = platform::Decimal("1e2466");  // its square is still inside the range
+// Its square is still inside the range. Read on first use: the decimal
+// reading is long in software numbers, and every start paid it.
+const Extended& SqrLimit() {
+  static const Extended limit = platform::Decimal("1e2466");
+  return limit;
+}
 
 // Slots are taken with room to align them: the heap promises no alignment
 // for an 80-bit value.
@@ -76,7 +81,7 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
       result = platform::Sqrt(x);
       return true;
     case kSqr:
-      if (x < -kSqrLimit || x > kSqrLimit) return false;
+      if (x < -SqrLimit() || x > SqrLimit()) return false;
       result = x * x;
       return true;
     case kTrunc:

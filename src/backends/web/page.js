@@ -405,6 +405,29 @@ var KaventPage = (function () {
     }
   }
 
+  // The program's code as page.html began to compile it; unpacked here
+  // (Safari before 16.4, Firefox before 113) where the browser cannot.
+  function compileProgram() {
+    const unpackedHere = () => {
+      const text = document.getElementById('kavent-wasm').textContent;
+      const packed = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      return WebAssembly.compile(KaventInflate(packed));
+    };
+    if (!KaventCode) return Promise.resolve().then(unpackedHere);
+    return KaventCode.catch((error) => {
+      console.error('kavent: streaming compilation failed, unpacking in one go:', error);
+      return unpackedHere();
+    });
+  }
+  const programCode = compileProgram();
+  KaventStorage.begin();
+  Module.instantiateWasm = (imports, receive) => {
+    programCode
+      .then((module) => WebAssembly.instantiate(module, imports)
+        .then((instance) => receive(instance, module)))
+      .catch((error) => abort('der Programmcode lässt sich nicht laden (' + error + ')'));
+    return {};
+  };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir(DIR);
@@ -414,7 +437,7 @@ var KaventPage = (function () {
     KaventStorage.start().then(async () => {
       page.times.files = performance.now();
       await fetchConfigurations();
-      listFiles();  // with the lessons
+      placeLessons();
       removeRunDependency('kavent-files');
     });
   });
@@ -423,6 +446,8 @@ var KaventPage = (function () {
     page.fit();
     canvas.focus();
     Module.callMain(commandLine);
+    // The page's list waits for the program's first picture.
+    setTimeout(listFiles, 0);
   };
   // A browser without WebAssembly, or a program that failed: said in the bar.
   Module.onAbort = (what) => {

@@ -231,17 +231,31 @@ var KaventStorage = (function () {
     }, [STORE, META]);
   }
 
+  // The stored files, read as soon as the page's script runs: the storage
+  // answers while the program's code compiles. What it read, or why not.
+  let firstRead = null;
+  storage.begin = function () {
+    if (!firstRead) {
+      firstRead = (async () => {
+        try {
+          await bringOverIdbfs();
+        } catch (error) {
+          // Tried again at the next start; the storage itself may still work.
+          console.error('kavent: the files of the page before cannot be brought over:', error);
+        }
+        return { records: await readAll() };
+      })().catch((error) => ({ error: error }));
+    }
+    return firstRead;
+  };
+
   // Before the program starts: the stored files into the folder. A storage
   // that cannot be opened leaves a folder in memory only, and the bar says so.
   storage.start = async function () {
     try {
-      try {
-        await bringOverIdbfs();
-      } catch (error) {
-        // Tried again at the next start; the storage itself may still work.
-        console.error('kavent: the files of the page before cannot be brought over:', error);
-      }
-      apply(await readAll());
+      const read = await storage.begin();
+      if (read.error) throw read.error;
+      apply(read.records);
       storage.available = true;
     } catch (error) {
       console.error('kavent: the browser\'s storage cannot be opened:', error);
