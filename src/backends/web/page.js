@@ -405,19 +405,28 @@ var KaventPage = (function () {
     }
   }
 
-  // The program's code as page.html began to compile it; unpacked here
-  // (Safari before 16.4, Firefox before 113) where the browser cannot.
+  // The program's code, gzip in base64 in the page (lift_wasm.mjs): unpacked
+  // and compiled as it streams, on the browser's own threads, while the rest
+  // of the script runs and the storage is read.
   function compileProgram() {
+    const text = document.getElementById('kavent-wasm').textContent;
     const unpackedHere = () => {
-      const text = document.getElementById('kavent-wasm').textContent;
       const packed = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       return WebAssembly.compile(KaventInflate(packed));
     };
-    if (!KaventCode) return Promise.resolve().then(unpackedHere);
-    return KaventCode.catch((error) => {
-      console.error('kavent: streaming compilation failed, unpacking in one go:', error);
-      return unpackedHere();
-    });
+    if (typeof DecompressionStream !== 'function' ||
+        typeof WebAssembly.compileStreaming !== 'function') {
+      // Safari before 16.4, Firefox before 113.
+      return Promise.resolve().then(unpackedHere);
+    }
+    return fetch('data:application/gzip;base64,' + text)
+      .then((response) => WebAssembly.compileStreaming(new Response(
+        response.body.pipeThrough(new DecompressionStream('gzip')),
+        { headers: { 'Content-Type': 'application/wasm' } })))
+      .catch((error) => {
+        console.error('kavent: streaming compilation failed, unpacking in one go:', error);
+        return unpackedHere();
+      });
   }
   const programCode = compileProgram();
   KaventStorage.begin();
