@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build: kavent.html (at most 2 MB) and the scripted machine for
 # node. The node machine must give the native one's shots, dumps and saved
-# files byte for byte over tests/web/scripts/; the page must pass the
+# files byte for byte over tests/web/scripts/, the page's gzip fallback
+# what zlib packs (inflate_test.mjs); the page must pass the
 # real-browser tests in chromium (tests/web/*_test.mjs): the lesson, the
 # saved files (storage_test.mjs), the picture's place at common sizes and
 # device scales, touch on emulated tablets and a phone, the mouse's reach;
@@ -30,6 +31,7 @@ tests/web/compare_headless.sh build/release/kavent-headless build/web/kavent-hea
 
 echo "--- the page in chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/inflate_test.mjs
 node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headless \
   build/web/browser
 node tests/web/layout_test.mjs build/web/kavent.html build/web/layout tests/web/goldens
