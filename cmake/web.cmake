@@ -20,9 +20,11 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
 kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 # storage.js first (the files' own store), then page.js; the others extend
-# the KaventPage page.js makes.
+# the KaventPage page.js makes. inflate.js unpacks the code where the
+# browser cannot.
 set(KAVENT_WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
-set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
+set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
+                  ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_view.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js)
 # SHELL: keeps CMake from merging the repeated --pre-js.

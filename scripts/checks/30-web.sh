@@ -3,7 +3,8 @@
 # node. The node machine must give the native one's shots, dumps and saved
 # files byte for byte over tests/web/scripts/, the page's gzip fallback
 # what zlib packs (inflate_test.mjs); the page must pass the
-# real-browser tests in chromium (tests/web/*_test.mjs): the lesson, the
+# real-browser tests in chromium (tests/web/*_test.mjs): its start with and
+# without DecompressionStream, the lesson, the
 # saved files (storage_test.mjs), the picture's place at common sizes and
 # device scales, touch on emulated tablets and a phone, the mouse's reach;
 # and the nonstop run must show at least 55 images a second with the CPU
@@ -31,7 +32,8 @@ tests/web/compare_headless.sh build/release/kavent-headless build/web/kavent-hea
 
 echo "--- the page in chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node tests/web/inflate_test.mjs
+node tests/web/inflate_test.mjs build/web/kavent.html
+node tests/web/start_test.mjs build/web/kavent.html build/web/start
 node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headless \
   build/web/browser
 node tests/web/layout_test.mjs build/web/kavent.html build/web/layout tests/web/goldens

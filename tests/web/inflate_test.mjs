@@ -1,11 +1,11 @@
 // The page's gzip fallback (src/backends/web/inflate.js) under node, loaded
 // the way the page has it, as a plain script:
 //
-//   node inflate_test.mjs [FILE]
+//   node inflate_test.mjs [KAVENT.HTML]
 //
 // What node's zlib packs, at every kind of block, comes back byte for byte,
-// FILE too when given; damaged or hand-made bad streams throw, never give
-// other bytes.
+// and so does the code a page carries when one is named; damaged or
+// hand-made bad streams throw, never give other bytes.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -111,10 +111,19 @@ await runChecks(async () => {
     const message = thrown(() => check(same(gunzip(gz), data), `${name}: ${data.length} bytes`));
     if (message !== null) check(false, `${name}: ${message}`);
   }
-  const file = process.argv[2];
-  if (file) {
-    const data = fs.readFileSync(file);
-    check(same(gunzip(zlib.gzipSync(data, { level: 9 })), data), `${file}: ${data.length} bytes`);
+  // The code the page carries, unpacked as the page does without
+  // DecompressionStream.
+  const page = process.argv[2];
+  if (page) {
+    const element = /<script type="application\/octet-stream" id="kavent-wasm">([^<]*)<\/script>/
+      .exec(fs.readFileSync(page, 'utf8'));
+    check(element !== null, `${page} carries its code packed`);
+    if (element) {
+      const packed = Buffer.from(element[1], 'base64');
+      const code = gunzip(packed);
+      check(same(code, zlib.gunzipSync(packed)) && code[0] === 0 && code[1] === 0x61 && code[2] === 0x73 && code[3] === 0x6d,
+            `${page}: its WebAssembly, ${code.length} bytes`);
+    }
   }
 
   // FEXTRA, FNAME, FCOMMENT and FHCRC, which zlib never writes.
