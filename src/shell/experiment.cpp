@@ -1,7 +1,7 @@
 #include "shell/experiment.h"
 
 #include <cstdlib>
-#include <sstream>
+#include <string>
 
 #include "chain_view/display.h"
 #include "chain_view/plot_window.h"
@@ -228,16 +228,17 @@ void RunNonstop() {
   screen::ShowStatusLine(screen::areas.ContinueText);
 }
 
+// Built by hand: a string stream would bring the C++ locales into the page's
+// code, a quarter of its size.
 std::string ExperimentStateJson() {
-  std::ostringstream out;
-  out << "\"GrabPending\": " << (experiment.GrabPending ? "true" : "false")
-      << ", \"SnapPending\": " << (experiment.SnapPending ? "true" : "false")
-      << ", \"ClampX\": " << simulation::chain_view.ClampX
-      << ", \"ClampY\": " << simulation::chain_view.ClampY
-      << ", \"HeldElement\": " << experiment.HeldElement
-      << ", \"HeldElementX\": " << experiment.HeldElementX
-      << ", \"MarkerX\": " << experiment.MarkerX;
-  return out.str();
+  const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
+  return "\"GrabPending\": " + flag(experiment.GrabPending) +
+         ", \"SnapPending\": " + flag(experiment.SnapPending) +
+         ", \"ClampX\": " + std::to_string(simulation::chain_view.ClampX) +
+         ", \"ClampY\": " + std::to_string(simulation::chain_view.ClampY) +
+         ", \"HeldElement\": " + std::to_string(experiment.HeldElement) +
+         ", \"HeldElementX\": " + std::to_string(experiment.HeldElementX) +
+         ", \"MarkerX\": " + std::to_string(experiment.MarkerX);
 }
 
 void ResetExperimentState() { experiment = ExperimentState{}; }
