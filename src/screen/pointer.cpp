@@ -52,7 +52,8 @@ void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(re
 void MousePoll() {
   mouse.MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
   MouseRegsCall(mouse.MouseRegs);
-  mouse.MouseButtons = mouse.MouseRegs.bx;
+  mouse.MouseButtons = mouse.MouseRegs.bx | mouse.ButtonsSeenInPassing;
+  mouse.ButtonsSeenInPassing = 0;
   mouse.MouseX = mouse.MouseRegs.cx;
   mouse.MouseY = mouse.MouseRegs.dx;
 }
@@ -71,6 +72,7 @@ void MouseGetPos(std::int16_t& x, std::int16_t& y) {
   platform::MouseRegisters regs;
   regs.ax = FunctionNumber(MouseFunction::kRead);
   platform::MouseInterrupt(regs);
+  mouse.ButtonsSeenInPassing |= regs.bx;
   x = platform::Wrap16(regs.cx);
   y = platform::Wrap16(regs.dx);
 }
@@ -93,6 +95,7 @@ void WaitButtonsReleased() {
     regs.ax = FunctionNumber(MouseFunction::kRead);
     platform::MouseInterrupt(regs);
   } while (regs.bx != 0);
+  mouse.ButtonsSeenInPassing = 0;  // that press is over and waited out
 }
 
 void FlushKeyboard() {

@@ -17,7 +17,10 @@ struct PointerState {
   bool MouseVisible = false;
   platform::MouseRegisters MouseRegs;
   std::uint16_t MouseButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
-  std::uint16_t MouseX = 0;        // screen pixels
+  // Buttons a position read saw, for the next button read: the driver's read
+  // forgets a press released since, and a tap would be lost in between.
+  std::uint16_t ButtonsSeenInPassing = 0;
+  std::uint16_t MouseX = 0;  // screen pixels
   std::uint16_t MouseY = 0;
 
   // The last key read by the main loop, the experiment mode or the bell

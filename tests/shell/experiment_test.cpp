@@ -438,6 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, NonstopTest,
     ::testing::Values(NonstopCase{"Key", "key x\n"},
                       NonstopCase{"LeftButton", "down left\nwait 20\nup left\n"},
+                      // A touchpad's tap: pressed and released between two reads.
+                      NonstopCase{"LeftClickOfOneInstant", "down left\nup left\n"},
                       NonstopCase{"MiddleButton", "down middle\nwait 20\nup middle\n"},
                       NonstopCase{"AboveRow35", "move 300 20\n"}),
     [](const auto& info) { return std::string(info.param.name); });

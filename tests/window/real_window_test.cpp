@@ -603,6 +603,26 @@ TEST_F(RealWindow, AQuickClickIsNotLost) {
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 10}, "a click, then Esc"));
 }
 
+// The nonstop run reads the pointer's place between its button reads; a
+// click of one instant in between still ends the run, which hides the
+// pointer while it runs and shows it again when it ends.
+TEST_F(RealWindow, AQuickClickEndsANonstopRun) {
+  ASSERT_NO_FATAL_FAILURE(WriteNonstopConfig(dir_ / "welle.cfg", {{16, 200'000}}));
+  ASSERT_NO_FATAL_FAILURE(Start(1600, 1200, {"welle.cfg"}));
+  std::this_thread::sleep_for(1s);
+  const auto pointers = [&] {
+    const std::optional<Image> screen = server_->Screenshot();
+    return screen ? FindPointer(PictureOnScreen(*screen, geometry_), sprite_).size() : 99u;
+  };
+  ASSERT_EQ(pointers(), 0u) << "the run did not start";
+  ASSERT_TRUE(server_->Xdotool({"click", "1"}));
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (pointers() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(pointers(), 1u) << "the run went on after the click";
+}
+
 // A 1024 x 768 projector: the window as large as the screen (what full
 // screen makes of it; under a bare Xvfb full screen needs a window manager)
 // shows the picture over the screen's whole height, smoothed from 2x. The
