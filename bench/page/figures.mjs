@@ -75,6 +75,23 @@ const tick = () => { draw(++n); requestAnimationFrame(tick); };
 requestAnimationFrame(tick);
 </script></body></html>\n`);
 
+// A third floor for the first picture: a bare page that carries the
+// program's code as kavent.html does, unpacks and compiles it as page.js
+// does, and then draws, running none of it. What the page takes beyond this
+// is its own start: the loader, the storage, the program's first image.
+const codeElement = /<script type="application\/octet-stream" id="kavent-wasm">[^<]*<\/script>/
+  .exec(fs.readFileSync(html, 'utf8'));
+const bareCode = codeElement && path.join(work, 'bare-code.html');
+if (bareCode) {
+  fs.writeFileSync(bareCode, bareHead.replace('<script>', codeElement[0] + '\n<script>') + `
+fetch('data:application/gzip;base64,' + document.getElementById('kavent-wasm').textContent)
+  .then((response) => WebAssembly.compileStreaming(new Response(
+    response.body.pipeThrough(new DecompressionStream('gzip')),
+    { headers: { 'Content-Type': 'application/wasm' } })))
+  .then(() => draw(0));
+</script></body></html>\n`);
+}
+
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
 const browser = await launchChromium('figures-profile');
@@ -151,14 +168,18 @@ try {
     note('bare page, 60 changed pictures a second', await measure(page, bareShown));
   }
 
-  const firsts = { page: [], bare: [] };
+  const firsts = { page: [], bare: [], code: [] };
+  const bareFirst = async (file) => {
+    const page = await fresh(pathToFileURL(file).href);
+    await page.waitForFunction(() => window.firstPictureMs !== null, { timeout: 20000 });
+    return page.evaluate(() => window.firstPictureMs);
+  };
   for (let i = 0; i < loads; ++i) {
-    let page = await fresh(url);
+    const page = await fresh(url);
     await firstPicture(page);
     firsts.page.push(await page.evaluate(() => KaventPage.firstPictureMs));
-    page = await fresh(pathToFileURL(bareStill).href);
-    await page.waitForFunction(() => window.firstPictureMs !== null, { timeout: 20000 });
-    firsts.bare.push(await page.evaluate(() => window.firstPictureMs));
+    firsts.bare.push(await bareFirst(bareStill));
+    if (bareCode) firsts.code.push(await bareFirst(bareCode));
   }
 
   const cpu = (name) => median(results.get(name).map((m) => m.cpu));
@@ -186,6 +207,12 @@ try {
               `bare canvas page ${b.toFixed(0)} ms, ratio ${(p / b).toFixed(2)}`);
   console.log(`  page: ${firsts.page.map((t) => t.toFixed(0)).join(' ')}`);
   console.log(`  bare: ${firsts.bare.map((t) => t.toFixed(0)).join(' ')}`);
+  if (bareCode) {
+    const c = median(firsts.code);
+    console.log(`  bare page that only unpacks and compiles the program's code: ${c.toFixed(0)} ms, ` +
+                `ratio to the bare canvas page ${(c / b).toFixed(2)}, page / this ${(p / c).toFixed(2)}`);
+    console.log(`  code: ${firsts.code.map((t) => t.toFixed(0)).join(' ')}`);
+  }
 } finally {
   await closeChromium(browser);
   fs.rmSync(work, { recursive: true, force: true });
