@@ -48,12 +48,7 @@ function headlessShots(name, text, dir) {
   execFileSync(path.resolve(nativeHeadless), [file], { cwd: workDir });
 }
 
-let profileCount = 0;
-async function launch() {
-  const browser = await launchChromium('storage', { protocolTimeout: 30000 });
-  ++profileCount;
-  return browser;
-}
+const launch = () => launchChromium('storage', { protocolTimeout: 30000 });
 const finish = closeChromium;
 
 const errors = [];
