@@ -390,12 +390,18 @@ var KaventPage = (function () {
   });
   const cfgFiles = params.getAll('cfg').filter(safeName);
 
+  // Fetched from the start on, while the code compiles; saved in their order.
+  function fetchConfiguration(name) {
+    return fetch(name).then((response) => {
+      if (!response.ok) throw new Error(response.status);
+      return response.arrayBuffer();
+    });
+  }
   async function fetchConfigurations() {
-    for (const name of cfgFiles) {
+    for (let i = 0; i < cfgFiles.length; ++i) {
+      const name = cfgFiles[i];
       try {
-        const response = await fetch(name);
-        if (!response.ok) throw new Error(response.status);
-        const bytes = new Uint8Array(await response.arrayBuffer());
+        const bytes = new Uint8Array(await cfgFetches[i]);
         // Refused by the storage, it is still this start's file.
         if (!(await KaventStorage.save(name, bytes))) FS.writeFile(DIR + '/' + name, bytes);
         commandLine.push(name);
@@ -430,6 +436,11 @@ var KaventPage = (function () {
   }
   const programCode = compileProgram();
   KaventStorage.begin();
+  const cfgFetches = cfgFiles.map((name) => {
+    const fetching = fetchConfiguration(name);
+    fetching.catch(() => {});  // said when it is awaited
+    return fetching;
+  });
   Module.instantiateWasm = (imports, receive) => {
     programCode
       .then((module) => WebAssembly.instantiate(module, imports)
