@@ -8,6 +8,7 @@
 #   share/applications/           kavent.desktop
 #   share/icons/hicolor/          the icon, scalable and as PNGs
 #   share/man/man1/               kavent.1.gz, kavent-headless.1.gz
+#   share/man/de/man1/            kavent.1.gz in German
 #   share/mime/packages/          kavent.xml: the type of a saved configuration
 #
 # More files under share/kavent/ (lessons, a teacher's guide): add them to
@@ -77,7 +78,7 @@ find_program(KAVENT_RSVG_CONVERT rsvg-convert)
 set(KAVENT_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(kavent_generated)
 if(KAVENT_GZIP)
-  foreach(page kavent.1 kavent-headless.1 changelog)
+  foreach(page kavent.1 kavent.de.1 kavent-headless.1 changelog)
     add_custom_command(
       OUTPUT ${KAVENT_GENERATED_DIR}/${page}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_PACKAGING_DIR}/${page} ${KAVENT_GENERATED_DIR}/${page}
@@ -88,6 +89,9 @@ if(KAVENT_GZIP)
   endforeach()
   install(FILES ${KAVENT_GENERATED_DIR}/kavent.1.gz ${KAVENT_GENERATED_DIR}/kavent-headless.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The program speaks German; so does its page where the reader's language is.
+  install(FILES ${KAVENT_GENERATED_DIR}/kavent.de.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1
+          RENAME kavent.1.gz)
   install(FILES ${KAVENT_GENERATED_DIR}/changelog.gz DESTINATION ${KAVENT_DOC_DIR})
 else()
   message(STATUS "gzip not found: the manual pages are not installed")

@@ -166,10 +166,14 @@ ok = ok and all(list(struct.unpack_from("<133i", data, at)) == saved[name]
 sys.exit(0 if ok and any(loaded["ChainCur"]) else 1)
 EOF
   fail "the saved Test.cfg does not hold the saved state, or it does not load"
+grep -qx /usr/share/man/de/man1/kavent.1.gz "$files" || fail "the package has no German manual page"
 if [ -e /usr/share/man/man1/kavent.1.gz ]; then
   if ! man -w kavent >/dev/null || ! man -w kavent-headless >/dev/null; then
     fail "the manual pages"
   fi
+fi
+if [ -e /usr/share/man/de/man1/kavent.1.gz ]; then
+  [ "$(man -L de -w kavent)" = /usr/share/man/de/man1/kavent.1.gz ] || fail "the German manual page"
 fi
 desktop-file-validate --no-hints /usr/share/applications/kavent.desktop || fail "desktop-file-validate"
 
