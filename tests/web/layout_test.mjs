@@ -27,10 +27,12 @@ const SCALES = [1, 1.25, 1.5, 2];
 
 const browser = await launchChromium('layout', { args: ['--hide-scrollbars'] });
 
-// Runs in a blank page: the screenshot against the program's own picture.
-async function analyse(scratch, shot, source, box, mode) {
-  return scratch.evaluate(async (shotUrl, sourceUrl, box, mode) => {
-    async function pixels(url) {
+// The blank page the pictures are compared in, with `pixels(url)`: an
+// image's size, its RGBA bytes and a canvas holding it.
+async function scratchPage() {
+  const scratch = await browser.newPage();
+  await scratch.evaluate(() => {
+    window.pixels = async (url) => {
       const image = new Image();
       image.src = url;
       await image.decode();
@@ -41,7 +43,14 @@ async function analyse(scratch, shot, source, box, mode) {
       g.drawImage(image, 0, 0);
       return { width: c.width, height: c.height, data: g.getImageData(0, 0, c.width, c.height).data,
                canvas: c };
-    }
+    };
+  });
+  return scratch;
+}
+
+// Runs in the scratch page: the screenshot against the program's own picture.
+async function analyse(scratch, shot, source, box, mode) {
+  return scratch.evaluate(async (shotUrl, sourceUrl, box, mode) => {
     const s = await pixels(shotUrl);
     const p = await pixels(sourceUrl);
     const at = (img, x, y) => {
@@ -113,17 +122,6 @@ async function analyse(scratch, shot, source, box, mode) {
 // The golden against the crop, pixel by pixel, with a step of rounding.
 async function matchesGolden(scratch, crop, golden) {
   return scratch.evaluate(async (a, b) => {
-    async function pixels(url) {
-      const image = new Image();
-      image.src = url;
-      await image.decode();
-      const c = document.createElement('canvas');
-      c.width = image.width;
-      c.height = image.height;
-      const g = c.getContext('2d');
-      g.drawImage(image, 0, 0);
-      return g.getImageData(0, 0, c.width, c.height);
-    }
     const x = await pixels(a);
     const y = await pixels(b);
     if (x.width !== y.width || x.height !== y.height) return false;
@@ -133,7 +131,7 @@ async function matchesGolden(scratch, crop, golden) {
 }
 
 await runChecks(async () => {
-  const scratch = await browser.newPage();
+  const scratch = await scratchPage();
   for (const [width, height] of SIZES) {
     // Phones come at a scale of 3 as well.
     for (const scale of width === 390 ? [...SCALES, 3] : SCALES) {
