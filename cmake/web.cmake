@@ -17,7 +17,7 @@ target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONM
                     -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
-kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
+kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording kavent_share)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 # storage.js first (the files' own store), then page.js; the others extend
 # the KaventPage page.js makes. inflate.js unpacks the code where the

@@ -26,7 +26,7 @@ ensure_packages() {
 # What building the program needs (the tests' framework included: the build
 # configures them too; python3-markdown turns the teacher's guide into HTML).
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
-                libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev python3 python3-markdown)
+                libpng-dev zlib1g-dev libgif-dev libqrencode-dev googletest libgtest-dev python3 python3-markdown)
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
