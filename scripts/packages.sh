@@ -30,11 +30,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fo
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
-              nodejs python3 dpkg-dev python3-markdown)
+              nodejs python3 dpkg-dev python3-markdown librsvg2-bin)
 # Its tests: the scripted machine under node, the page in chromium, driven by
 # puppeteer-core from npm. Debian's npm only where the installed node does
 # not bring one (a node from elsewhere conflicts with it).
-WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium zbar-tools imagemagick)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi

@@ -16,6 +16,7 @@ var KaventPage = (function () {
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
     times: { script: performance.now() },  // the start's steps (the figures read them)
+    beforeMain: [],  // each gets the command line just before the program starts
   };
   let waiter = null;
 
@@ -177,6 +178,7 @@ var KaventPage = (function () {
     }
   }
   page.isPrepared = isPrepared;
+  page.download = download;
 
   const fileSelect = document.getElementById('files');
   function listFiles() {
@@ -383,6 +385,7 @@ var KaventPage = (function () {
   // with "/" (kavent.html?/i&args=Guten+Morgen), then every "cfg" file,
   // fetched from beside the page into the program's directory.
   const params = new URLSearchParams(location.search);
+  page.params = params;
   const commandLine = [];
   params.forEach((value, key) => {
     if (key.startsWith('/')) commandLine.push(key);
@@ -465,6 +468,7 @@ var KaventPage = (function () {
     page.times.main = performance.now();
     page.fit();
     canvas.focus();
+    for (const prepare of page.beforeMain) prepare(commandLine);
     Module.callMain(commandLine);
     // The page's list waits for the program's first picture.
     setTimeout(listFiles, 0);
