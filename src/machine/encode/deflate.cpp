@@ -158,5 +158,4 @@ std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
   return out;
 }
 
-
 }  // namespace platform
