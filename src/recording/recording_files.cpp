@@ -267,15 +267,10 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
       return WritePlot(DrawSpaceTimeDiagram(options.scale), path, error);
     case RecordingFile::kGif: return WriteRecordingGif(path, error);
     case RecordingFile::kProbe: {
-      for (const int element : options.elements) {
-        bool drawn = false;
-        for (std::size_t k = 0; k < RecordedImageCount() && !drawn; ++k) {
-          drawn = element >= 1 && element <= RecordedImageAt(k).chain_length;
-        }
-        if (!drawn) {
-          error = "element " + std::to_string(element) + " was not drawn in the recording";
-          return false;
-        }
+      const std::string problem = ProbeElementsProblem(options.elements);
+      if (!problem.empty()) {
+        error = problem;
+        return false;
       }
       return WritePlot(DrawProbePlot(options.elements), path, error);
     }

@@ -584,6 +584,22 @@ Plot DrawProbePlot(const std::vector<int>& elements) {
   return DrawTimePlot(p);
 }
 
+std::string ProbeElementsProblem(const std::vector<int>& elements) {
+  const Span span = ImagesOfOneLength();
+  if (span.count == 0) return {};
+  const int n = RecordedImageAt(0).chain_length;
+  for (const int element : elements) {
+    if (element < 1 || element > n) {
+      std::string problem = "element " + std::to_string(element) + ": the recorded chain has " +
+                            std::to_string(n) + " elements";
+      if (span.length_changed)
+        problem += " up to image " + std::to_string(RecordedImageAt(span.count - 1).LastNumber());
+      return problem;
+    }
+  }
+  return {};
+}
+
 Plot DrawEnergyPlot() {
   const Span span = ImagesOfOneLength();
   if (span.count == 0) return {};
