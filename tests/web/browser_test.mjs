@@ -121,6 +121,28 @@ await runChecks(async () => {
   check(presents > frames / 2 && presents <= frames + 1,
         `the experiment mode presents once per animation frame ` +
         `(${presents} presents, ${frames} frames in 1 s)`);
+  // At rest (the same picture for 2 s) the loop still computes one frame per
+  // animation frame, in batches between which the page sleeps.
+  await sleep(2500);
+  const resting = await page.evaluate(() => new Promise((resolve) => {
+    let counted = 0;
+    const before = [KaventPage.frames, KaventPage.rests, KaventPage.presented];
+    const start = performance.now();
+    const tick = () => {
+      ++counted;
+      if (performance.now() - start < 2000) {
+        requestAnimationFrame(tick);
+        return;
+      }
+      resolve({ frames: counted, computed: KaventPage.frames - before[0],
+                wakes: KaventPage.rests - before[1], shown: KaventPage.presented - before[2] });
+    };
+    requestAnimationFrame(tick);
+  }));
+  check(resting.computed >= resting.frames * 0.9 && resting.computed <= resting.frames * 1.1 + 12 &&
+        resting.wakes <= 14 && resting.shown === 0,
+        'the experiment mode at rest computes one frame per animation frame, waking about five ' +
+        'times a second and putting nothing on the canvas: ' + JSON.stringify(resting));
   const shownIn = async (ms) => {
     const before = await page.evaluate(() => KaventPage.presented);
     await sleep(ms);

@@ -55,9 +55,18 @@ var KaventPage = (function () {
     }
   };
   page.frameWaits = 0;  // presents, changed or not, each waiting for a frame
-  page.nextFrame = function () {
+  page.frames = 0;      // frames the program handed over, changed or not, at rest too
+  page.nextFrame = function (frames) {
     ++page.frameWaits;
+    page.frames = frames;
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  };
+  page.rests = 0;  // wake-ups of a loop at rest (the tests read them)
+  // A loop at rest computes its frames in batches and sleeps between them.
+  page.rest = function (ms, frames) {
+    ++page.rests;
+    page.frames = frames;
+    return page.waitInput(ms);
   };
   page.waits = 0;  // idle waits begun (the measurements read it)
   // Until input arrives, or ms milliseconds (a negative ms: input only).
