@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "machine/dos/dos.h"
@@ -163,7 +164,20 @@ bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
 // its delay is the time between their slots. A picture the same as the one
 // before only lengthens that one; the others are written as the rectangle
 // in which they differ from it.
+std::array<std::uint32_t, 16> ScreenPalette() {
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
+  }
+  return palette;
+}
+
 bool WriteRecordingGif(const std::string& path, std::string& error) {
+  return WriteRecordingGif(ScreenPalette(), path, error);
+}
+
+bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::string& path,
+                       std::string& error) {
   bool any = false;
   for (std::size_t k = 0; k < RecordedImageCount() && !any; ++k) {
     any = RecordedImageAt(k).has_picture;
@@ -171,10 +185,6 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   if (!any) {
     error = kNothingRecorded;
     return false;
-  }
-  std::array<std::uint32_t, 16> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
   }
   const int width = PictureWidth();
   const int height = PictureHeight();
@@ -219,24 +229,36 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   return WriteHostFile(path, gif.Bytes(), error);
 }
 
-bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
-                    std::string& error) {
-  if (RecordedImageCount() == 0) {
-    error = kNothingRecorded;
-    return false;
-  }
+RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options) {
+  const auto failing = [](std::string reason) {
+    return [reason](const std::string&, std::string& error) {
+      error = reason;
+      return false;
+    };
+  };
+  // The plots are drawn here, where the screen's graphics state may be put
+  // aside; the writer only encodes them.
+  const auto plot = [](Plot drawn) {
+    auto kept_plot = std::make_shared<const Plot>(std::move(drawn));
+    return [kept_plot](const std::string& path, std::string& error) {
+      return WritePlot(*kept_plot, path, error);
+    };
+  };
+  if (RecordedImageCount() == 0) return failing(kNothingRecorded);
   switch (file) {
-    case RecordingFile::kCsv: return WriteRecordingCsv(path, options.german, error);
-    case RecordingFile::kSpaceTime:
-      return WritePlot(DrawSpaceTimeDiagram(options.scale), path, error);
-    case RecordingFile::kGif: return WriteRecordingGif(path, error);
+    case RecordingFile::kCsv:
+      return [german = options.german](const std::string& path, std::string& error) {
+        return WriteRecordingCsv(path, german, error);
+      };
+    case RecordingFile::kSpaceTime: return plot(DrawSpaceTimeDiagram(options.scale));
+    case RecordingFile::kGif:
+      return [palette = ScreenPalette()](const std::string& path, std::string& error) {
+        return WriteRecordingGif(palette, path, error);
+      };
     case RecordingFile::kProbe: {
       const std::string problem = ProbeElementsProblem(options.elements);
-      if (!problem.empty()) {
-        error = problem;
-        return false;
-      }
-      return WritePlot(DrawProbePlot(options.elements), path, error);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawProbePlot(options.elements));
     }
     case RecordingFile::kEnergy: {
       bool wave = false;
@@ -244,14 +266,16 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
         const CalculationMode mode = RecordedImageAt(k).calc_mode;
         wave = mode == CalculationMode::kWave || mode == CalculationMode::kWaveBackwards;
       }
-      if (!wave) {
-        error = "the energy is shown for the wave mode only";
-        return false;
-      }
-      return WritePlot(DrawEnergyPlot(), path, error);
+      if (!wave) return failing("the energy is shown for the wave mode only");
+      return plot(DrawEnergyPlot());
     }
   }
-  return false;
+  return failing("unknown file");
+}
+
+bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
+                    std::string& error) {
+  return PrepareRecordingFile(file, options)(path, error);
 }
 
 }  // namespace recording

@@ -342,6 +342,46 @@ await runChecks(async () => {
   check(gif !== null && gif.frames === 3 && gif.width === 640 && gif.height === 480,
         'the page\'s animation decodes to its three images at 640 x 480: ' + JSON.stringify(gif));
 
+  // A table that cannot be written (a folder stands in its place) keeps the
+  // recording: the control offers to write it again, and does so before a
+  // new recording starts.
+  await page.evaluate(() => { KaventPage.offered = []; });
+  await page.click('#record');
+  await press(page, ['+', '+'], 200);
+  await page.evaluate(() => FS.mkdir('/tmp/kavent-recording.csv'));
+  await page.click('#record');
+  await sleep(500);
+  const heldState = await page.evaluate(() => ({
+    button: document.getElementById('record').textContent,
+    status: KaventPage.status.textContent,
+    offered: KaventPage.offered.map((f) => f.name.slice(22)),
+  }));
+  check(heldState.button === 'Aufnahme erneut schreiben' &&
+        heldState.status.includes('nicht ganz geschrieben') &&
+        JSON.stringify(heldState.offered) === '["-xt.png",".gif","-energie.png"]',
+        'a table that cannot be written keeps the recording, offered again: ' +
+        JSON.stringify(heldState));
+  await page.evaluate(() => FS.rmdir('/tmp/kavent-recording.csv'));
+  await page.click('#record');
+  await sleep(500);
+  const written = await page.evaluate(() => ({
+    button: document.getElementById('record').textContent,
+    status: KaventPage.status.textContent,
+    table: KaventPage.offered.slice(3).map((f) => [f.name.slice(22),
+                                                   String.fromCharCode(...f.bytes.slice(0, 11))]),
+  }));
+  check(written.button === 'Aufnahme' && written.status === '' &&
+        written.table.length === 1 && written.table[0][0] === '.csv' &&
+        written.table[0][1] === 'Bild,Zeit_s',
+        '"Aufnahme erneut schreiben" writes the held table and lets the recording go: ' +
+        JSON.stringify(written));
+  await page.click('#record');
+  await sleep(300);
+  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden'),
+        'after that "Aufnahme" records again');
+  await page.click('#record');
+  await sleep(300);
+
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');
   fs.copyFileSync(path.join(workDir, 'lesson.txt'), uploaded);  // any bytes will do

@@ -349,6 +349,14 @@ var KaventPage = (function () {
   page.recording = function (active) {
     recordButton.textContent = active ? '\u25CF Aufnahme beenden' : 'Aufnahme';
     document.title = active ? 'KAVENT 1 L  \u25CF Aufnahme' : 'KAVENT 1 L';
+    if (status.textContent.startsWith(HELD)) status.textContent = '';
+  };
+  const HELD = 'Die Aufnahme konnte nicht ganz geschrieben werden';
+  page.recordingHeld = function (why) {
+    recordButton.textContent = 'Aufnahme erneut schreiben';
+    document.title = 'KAVENT 1 L';
+    status.textContent = HELD + ' (' + why + '). Sie bleibt erhalten: ' +
+                         '\u201EAufnahme erneut schreiben\u201C versucht es noch einmal.';
   };
   page.offered = [];  // the recording's files offered so far (the tests read them)
   page.offerFile = function (path, suffix) {

@@ -49,6 +49,9 @@ EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
       { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
 EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : false); });
+// Files of the last recording could not be written (why: the first reason):
+// the control offers to write them again.
+EM_JS(void, web_recording_held, (const char* why), { KaventPage.recordingHeld(UTF8ToString(why)); });
 EM_JS(void, web_text_entry, (int active), { KaventPage.textEntry(active ? true : false); });
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
@@ -146,23 +149,53 @@ void SendScreenshot() {
 }
 
 // As F12 in the window: the recording's files, each offered as a download.
+// Files that could not be written keep the recording held: the next
+// "Aufnahme" writes them again before a new recording starts, and the end
+// tries once more.
+struct HeldFile {
+  const char* suffix;
+  recording::RecordingWriter write;
+};
+std::vector<HeldFile> held;
+
+void WriteHeld() {
+  std::string why;
+  std::vector<HeldFile> failed;
+  for (HeldFile& file : held) {
+    const std::string path = std::string("/tmp/kavent-recording") + file.suffix;
+    std::string error;
+    if (file.write(path, error)) {
+      web_offer_file(path.c_str(), file.suffix);
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
+                   error.c_str());
+      if (why.empty()) why = error;
+      failed.push_back(std::move(file));
+    }
+  }
+  held = std::move(failed);
+  if (held.empty()) {
+    web_recording(0);
+  } else {
+    web_recording_held(why.c_str());
+  }
+}
+
 void ToggleRecording() {
+  if (!recording::RecordingActive() && !held.empty()) {
+    WriteHeld();
+    return;
+  }
   if (!recording::RecordingActive()) {
     recording::StartRecording();
     web_recording(recording::RecordingActive() ? 1 : 0);
     return;
   }
   recording::StopRecording();
-  web_recording(0);
   for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
-    const std::string path = std::string("/tmp/kavent-recording") + offered.suffix;
-    std::string error;
-    if (recording::WriteRecording(offered.file, path, {}, error)) {
-      web_offer_file(path.c_str(), offered.suffix);
-    } else {
-      std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
-    }
+    held.push_back({offered.suffix, recording::PrepareRecordingFile(offered.file, {})});
   }
+  WriteHeld();
   const std::string note = recording::DroppedImagesNote();
   if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
 }
@@ -354,11 +387,11 @@ Backend PageBackend() {
   return backend;
 }
 
-// A recording still running is written and offered as "Aufnahme" would,
-// and the page keeps its files on the end page.
+// A recording still running, or one held, is written and offered as
+// "Aufnahme" would, and the page keeps its files on the end page.
 void ShowEnded(int exit_code) {
   web_ending();
-  if (recording::RecordingActive()) ToggleRecording();
+  if (recording::RecordingActive() || !held.empty()) ToggleRecording();
   web_ended(exit_code);
 }
 
