@@ -863,7 +863,7 @@ TEST_F(RealWindow, ARecordingThatCouldNotBeWrittenIsHeldUntilWritten) {
   std::this_thread::sleep_for(1s);
   struct rlimit limit {};
   ASSERT_EQ(prlimit(program_.pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
-  const struct rlimit full{3000, limit.rlim_max};
+  const struct rlimit full { 3000, limit.rlim_max };
   ASSERT_EQ(prlimit(program_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
   ASSERT_NO_FATAL_FAILURE(Key("F12"));
   EXPECT_TRUE(server_->FindWindow("KAVENT 1 L .*nicht geschrieben: F12.*", 5s).has_value())

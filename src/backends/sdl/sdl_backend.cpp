@@ -394,7 +394,8 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
-constexpr const char* kHeldTitle = "KAVENT 1 L  \u25CB Aufnahme nicht geschrieben: F12 schreibt sie";
+constexpr const char* kHeldTitle =
+    "KAVENT 1 L  \u25CB Aufnahme nicht geschrieben: F12 schreibt sie";
 
 // The recording's files are written on a thread of their own, so that the
 // window goes on presenting every refresh meanwhile (written on the main
@@ -465,12 +466,13 @@ void EndWrites(bool quitting = false) {
   if (!writes.note.empty()) std::fprintf(stderr, "kavent: %s\n", writes.note.c_str());
   writes.note.clear();
   if (Held()) {
-    std::fprintf(stderr, quitting ? "kavent: the recording is lost: its files could not be written\n"
-                                  : "kavent: the recording is kept; F12 writes it again (quitting "
-                                    "tries once more)\n");
+    std::fprintf(stderr, quitting
+                             ? "kavent: the recording is lost: its files could not be written\n"
+                             : "kavent: the recording is kept; F12 writes it again (quitting "
+                               "tries once more)\n");
   }
   if (state.window != nullptr) {
-    SDL_SetWindowTitle(state.window, Held()                           ? kHeldTitle
+    SDL_SetWindowTitle(state.window, Held()                         ? kHeldTitle
                                      : recording::RecordingActive() ? kRecordingTitle
                                                                     : kTitle);
   }

@@ -261,8 +261,8 @@ void EndRest() {
 
 void BeginRest() {
   const double now = emscripten_get_now();
-  state.period_ms = std::clamp((now - state.unchanged_since_ms) / (kRestFrames - 1),
-                               1000.0 / 360, 1000.0 / 24);
+  state.period_ms =
+      std::clamp((now - state.unchanged_since_ms) / (kRestFrames - 1), 1000.0 / 360, 1000.0 / 24);
   state.due_ms = now;
   state.batch_ms = now;
 }
