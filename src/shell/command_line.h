@@ -1,7 +1,7 @@
 // The command line: two switches ("/0" no title, "/i" or "/I" inverted
 // colours), configuration files to load at once (any argument containing
-// ".cfg", case-sensitive) and up to eight free words shown on an opening text
-// screen before the program begins.
+// ".cfg", case-sensitive; the last one loaded brings its formula) and up to
+// eight free words shown on an opening text screen before the program begins.
 #pragma once
 
 #include <array>
