@@ -14,8 +14,8 @@
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
 #include "chain_view/start_values.h"
+#include "formula/engine.h"
 #include "formula/entry_screen.h"
-#include "formula/evaluator.h"
 #include "formula/formula_text.h"
 #include "machine/graphics/graphics.h"
 #include "screen/colours.h"
@@ -53,11 +53,12 @@ void BM_EvaluateDefaultFormula(benchmark::State& state) {
   formula::CreateVariable(formula::kCellK, v.k);
   formula::CreateVariable(formula::kCellDl, v.dl);
   formula::CreateVariable(formula::kCellDr, v.dr);
-  std::int16_t status = 0;
+  formula::Evaluation e;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(formula::EvaluateFormula(kDefaultFormula, status));
+    e = formula::Evaluate(kDefaultFormula);
+    benchmark::DoNotOptimize(e);
   }
-  if (status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
 

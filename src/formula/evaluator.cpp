@@ -27,15 +27,13 @@ const Extended& SqrLimit() {
 // Slots are taken with room to align them: the heap promises no alignment
 // for an 80-bit value.
 constexpr std::uint32_t kSlotRequest = sizeof(VariableSlot) + alignof(VariableSlot) - 1;
-
-// The heap block under each slot, to give it back.
-std::array<std::array<void*, kTableRows>, kTableColumns> slot_blocks{};
+constexpr std::int64_t kVariableA = 100000000000;  // "a": 10^11
 
 }  // namespace
 
 void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
   if (column >= kTableColumns || row >= kTableRows) return;
-  VariableSlot*& cell = VariableTable[column][row];
+  VariableSlot*& cell = engine.VariableTable[column][row];
   if (cell == nullptr) {
     void* block = platform::GetMem(kSlotRequest);
     if (block == nullptr) return;  // the cell stays empty and reads 0
@@ -43,7 +41,7 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended 
     std::size_t space = kSlotRequest;
     std::align(alignof(VariableSlot), sizeof(VariableSlot), aligned, space);
     cell = new (aligned) VariableSlot;
-    slot_blocks[column][row] = block;
+    engine.SlotBlocks[column][row] = block;
   }
   cell->Value = value;
   cell->ErrorFlag = 0;
@@ -112,29 +110,39 @@ bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, 
   return false;
 }
 
-platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
+Evaluation Evaluate(std::string_view text) {
+  ScanState& scan = engine.scan;
   scan.SyntaxError = false;
   scan.EvalError = false;
   scan.HasReference = false;
   StartScan(text);
   const bool accepted = RunParseLoop();
-  if (!accepted || scan.SyntaxError) {
-    status = kStatusSyntaxError;
-    return 0;
-  }
-  status = scan.HasReference ? kStatusValueWithVariables : kStatusValue;
+  if (!accepted || scan.SyntaxError) return {0, kStatusSyntaxError};
   if (scan.EvalError) {
-    status = static_cast<std::int16_t>(status + 4);
-    return 0;
+    return {0, scan.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
   }
-  return ParseStack.entries[ParseStack.top - 1].value.number;
+  return {engine.ParseStack.entries[engine.ParseStack.top - 1].value.number,
+          scan.HasReference ? kStatusValueWithVariables : kStatusValue};
+}
+
+void SeedVariables(const FormulaSeed& seed) {
+  CreateVariable(kCellY, seed.y);
+  // "yn" keeps element 3's next value of the start for the whole run: the
+  // step rule sets only the five quantities of the element it computes.
+  CreateVariable(kCellYn, seed.yn);
+  CreateVariable(kCellYa, seed.ya);
+  CreateVariable(kCellK, seed.k);
+  CreateVariable(kCellDl, seed.dl);
+  CreateVariable(kCellDr, seed.dr);
+  CreateVariable(kCellA, kVariableA);
 }
 
 void ResetEvaluatorState() {
   for (int c = 0; c < kTableColumns; ++c) {
     for (int r = 0; r < kTableRows; ++r) {
-      VariableSlot*& cell = VariableTable[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
-      void*& block = slot_blocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      VariableSlot*& cell =
+          engine.VariableTable[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+      void*& block = engine.SlotBlocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
       if (cell != nullptr) {
         cell->~VariableSlot();
         platform::FreeMem(block, kSlotRequest);

@@ -24,22 +24,22 @@ const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
+platform::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
   const TokenValueRec& left = first[0].value;
   const TokenValueRec& right = first[pops - 1].value;
   platform::Extended result = 0;
   switch (rule) {
-    case 1: return left.number + right.number;
-    case 2: return left.number - right.number;
-    case 4: return left.number * right.number;
-    case 5: return right.number == 0 ? kUnusable : left.number / right.number;
-    case 7: return Power(left.number, right.number, result) ? result : kUnusable;
-    case 9: return -right.number;
-    case 11:
+    case kRuleSum: return left.number + right.number;
+    case kRuleDifference: return left.number - right.number;
+    case kRuleProduct: return left.number * right.number;
+    case kRuleQuotient: return right.number == 0 ? kUnusable : left.number / right.number;
+    case kRulePower: return Power(left.number, right.number, result) ? result : kUnusable;
+    case kRuleNegation: return -right.number;
+    case kRuleRange:
       if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
       return result;
-    case 14: return first[1].value.number;
-    case 16:
+    case kRuleParentheses: return first[1].value.number;
+    case kRuleFunction:
       return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
     default: return left.number;
   }
@@ -49,33 +49,33 @@ platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& 
 // which the run of one-symbol reductions does not do.
 constexpr std::uint8_t kReferenceState = 7;
 
-// The variable's value for rule 13, or 0 with `bad` set when its slot is
+// The variable's value for the reference rule, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
 platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
-  const VariableSlot* slot = VariableTable[cell.column][cell.row];
+  const VariableSlot* slot = engine.VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
   const platform::Extended v = slot->Value;
   bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
   return bad ? 0 : v;
 }
 
-// Rule 13: the entry's cell gives way to its variable's value.
+// The reference rule: the entry's cell gives way to its variable's value.
 void ReadReference(TokenValueRec& entry) {
   bool bad = false;
   entry.number = ReferenceValue(entry, bad);
-  if (bad) scan.EvalError = true;
+  if (bad) engine.scan.EvalError = true;
 }
 
 }  // namespace
 
 // The loop keeps its working state in locals: the number of entries, the
 // top entry's state and the one under it, the current token and its value,
-// the action for the two and the scan position. ParseStack.top, ScanPos,
+// the action for the two and the scan position. engine.ParseStack.top, ScanPos,
 // TokenValue and SyntaxError get theirs when the loop ends.
 bool RunParseLoop() {
-  ParseEntry* const stack = ParseStack.entries;
-  int pos = scan.ScanPos;
+  ParseEntry* const stack = engine.ParseStack.entries;
+  int pos = engine.scan.ScanPos;
   TokenValueRec value;
   int top = 1;
   stack[0] = {};
@@ -105,16 +105,16 @@ bool RunParseLoop() {
       state = to;
       token = ScanToken(pos, value);
       if (to == kReferenceState) {
-        // Unless a colon follows, rule 13 comes next: it is taken here.
+        // Unless a colon follows, the reference rule comes next: it is taken here.
         action = kActionTable[kReferenceState][token];
-        if (action != R(13)) continue;
+        if (action != R(kRuleReference)) continue;
         ReadReference(stack[top - 1].value);
       }
     } else if (action == kActionAccept) {
       accepted = true;
       break;
     } else {
-      const int rule = action - kActionReduce;
+      const auto rule = static_cast<Rule>(action - kActionReduce);
       const int pops = kRulePops[static_cast<std::size_t>(rule)];
       if (pops != 1) {
         top -= pops;
@@ -128,7 +128,7 @@ bool RunParseLoop() {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
-          scan.EvalError = true;
+          engine.scan.EvalError = true;
           v = 0;
         }
         below = stack[top - 1].State;
@@ -141,8 +141,8 @@ bool RunParseLoop() {
         stack[top].value.number = v;
         stack[top++].State = to;
         state = to;
-      } else if (rule == 13) {
-        // The entry stays; rule 13 gives it its variable's value.
+      } else if (rule == kRuleReference) {
+        // The entry stays; the reference rule gives it its variable's value.
         ReadReference(stack[top - 1].value);
       }
     }
@@ -157,10 +157,10 @@ bool RunParseLoop() {
     state = end;
     action = kActionTable[state][token];
   }
-  if (syntax_error) scan.SyntaxError = true;
-  ParseStack.top = top;
-  scan.ScanPos = pos;
-  scan.TokenValue = value;
+  if (syntax_error) engine.scan.SyntaxError = true;
+  engine.ParseStack.top = top;
+  engine.scan.ScanPos = pos;
+  engine.scan.TokenValue = value;
   return accepted;
 }
 
@@ -169,7 +169,7 @@ void ShowOverflowMessageOnce() { overflow_message = OverflowMessage::kOnce; }
 void ShowOverflowMessageAlways() { overflow_message = OverflowMessage::kAlways; }
 
 void ResetParserState() {
-  ParseStack = {};
+  engine.ParseStack = {};
   overflow_message = OverflowMessage::kAlways;
 }
 

@@ -19,8 +19,8 @@ struct ParseStackRec {
   ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
   int top = 0;                          // the number of entries; 0 when empty
 };
-// The parser's whole state is this one record (a fresh one is empty).
-inline ParseStackRec ParseStack;
+// The parser's whole state is this one record (a fresh one is empty), the
+// engine's (engine.h).
 
 // The parse loop over ScanInput from ScanPos: shift the token or reduce by a
 // rule as the action table says for the top entry's state and the token,

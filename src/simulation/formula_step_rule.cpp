@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formula/evaluator.h"
+#include "formula/engine.h"
 #include "formula/formula_text.h"
 #include "numbers/numbers.h"
 #include "simulation/boundaries.h"
@@ -51,8 +51,9 @@ void FormulaStepRule() {
     formula::SetVariable(formula::kCellK, coupling);
     formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
-    std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const platform::Extended v = formula::EvaluateFormula(formula::texts.FormulaText, status);
+    // The value whatever the status: a formula that cannot be computed gives
+    // 0, and the element takes it.
+    const platform::Extended v = formula::Evaluate(formula::texts.FormulaText).value;
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
     next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }
