@@ -54,6 +54,44 @@ inline constexpr int kTableRows = kLastRow + 1;
 template <typename T>
 using CellArray = std::array<std::array<T, kTableRows>, kTableColumns>;
 
+// A formula compiled once: the operations its reductions compute, in their
+// order, as a postfix program over a stack of values, or the outcome that
+// its text alone decides.
+enum class OpCode : std::uint8_t {
+  kNumber,      // push `number`
+  kVariable,    // push the variable of `cell`
+  kSum,         // the two on top: L + R
+  kDifference,  // L - R
+  kProduct,     // L * R
+  kQuotient,    // L / R
+  kPower,       // L ^ R
+  kNegation,    // - the top
+  kRange,       // push the sum over `cell` .. `last`
+  kFunction,    // `function` of the top
+};
+struct Op {
+  OpCode code = OpCode::kNumber;
+  FunctionId function = kAbs;
+  VariableCell cell;
+  VariableCell last;
+  platform::Extended number = 0;
+};
+enum class ProgramKind : std::uint8_t {
+  kSyntaxError,    // status 0 whatever the variables
+  kStackOverflow,  // the same, after the overflow's message
+  kEvalError,      // a number the conversion rejects: status 5 or 6
+  kOperations,     // the value of `ops`
+};
+// Every operation comes from a token of its own, so the text's length bounds
+// them.
+inline constexpr int kMaxOps = kScanInputMax;
+struct Program {
+  ProgramKind kind = ProgramKind::kSyntaxError;
+  bool HasReference = false;
+  int count = 0;
+  std::array<Op, kMaxOps> ops{};
+};
+
 struct Engine {
   // The scanner's text and token and the three evaluation flags, set up
   // afresh by every evaluation.
@@ -65,6 +103,11 @@ struct Engine {
   // next.
   CellArray<VariableSlot*> VariableTable{};
   CellArray<void*> SlotBlocks{};  // the heap block under each slot
+  // The formula text last compiled (its first 79 characters) and its
+  // program; CompiledText's length is -1 before the first.
+  char CompiledText[kScanInputMax] = {};
+  int CompiledLength = -1;
+  Program program;
 };
 inline Engine engine;
 
@@ -81,9 +124,20 @@ struct FormulaSeed {
 // only slots.
 void SeedVariables(const FormulaSeed& seed);
 
-// Scans, parses and computes the formula text (only its first 79 characters
-// count; the text itself is not changed). Allocates nothing.
+// The value of the formula text with its status (only its first 79
+// characters count; the text itself is not changed): the compiled program,
+// compiled again only when the text differs from the last one. Allocates
+// nothing.
 Evaluation Evaluate(std::string_view text);
+// The text's program, compiled when it differs from the last one (scanned
+// and parsed once; a stack overflow shows its message when it is run).
+const Program& CompiledFormula(std::string_view text);
+// The program on the variables as they are now; a stack overflow's message
+// is shown here, at every run, as the parser shows it.
+Evaluation Run(const Program& program);
+// The same outcome by scanning and parsing the text, computing during the
+// reductions: what the program must give, bit for bit.
+Evaluation EvaluateByParsing(std::string_view text);
 
 // Allocates the cell's slot (or reuses the one it has) and stores the value.
 // When the heap cannot give the slot the cell stays empty and reads 0.

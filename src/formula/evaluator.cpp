@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -90,40 +91,145 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
   return false;
 }
 
+bool RangeIsMalformed(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
+                      std::uint16_t row2) {
+  if (row1 == row2) return column2 < column1;
+  if (column1 == column2) return row2 < row1;
+  return true;
+}
+
 bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
               platform::Extended& sum) {
   sum = 0;
+  if (RangeIsMalformed(column1, row1, column2, row2)) return false;
   if (row1 == row2) {
-    if (column2 < column1) return false;
     for (int c = column1; c <= column2; ++c) {
       sum += VariableValue(static_cast<std::uint16_t>(c), row1);
     }
-    return true;
-  }
-  if (column1 == column2) {
-    if (row2 < row1) return false;
+  } else {
     for (int r = row1; r <= row2; ++r) {
       sum += VariableValue(column1, static_cast<std::uint16_t>(r));
     }
-    return true;
   }
-  return false;
+  return true;
 }
 
-Evaluation Evaluate(std::string_view text) {
+namespace {
+
+FormulaStatus ErrorStatus(bool has_reference) {
+  return has_reference ? kStatusEvalErrorWithVariables : kStatusEvalError;
+}
+
+// Clears the flags and loads the scanner with the text.
+void StartEvaluation(std::string_view text) {
   ScanState& scan = engine.scan;
   scan.SyntaxError = false;
   scan.EvalError = false;
   scan.HasReference = false;
   StartScan(text);
+}
+
+void Compile(std::string_view text, Program& program) {
+  StartEvaluation(text);
+  bool overflow = false;
+  const bool accepted = RunCompilingParseLoop(program, overflow);
+  program.HasReference = engine.scan.HasReference;
+  if (!accepted || engine.scan.SyntaxError) {
+    program.kind = overflow ? ProgramKind::kStackOverflow : ProgramKind::kSyntaxError;
+  } else {
+    program.kind = engine.scan.EvalError ? ProgramKind::kEvalError : ProgramKind::kOperations;
+  }
+}
+
+}  // namespace
+
+Evaluation EvaluateByParsing(std::string_view text) {
+  const ScanState& scan = engine.scan;
+  StartEvaluation(text);
   const bool accepted = RunParseLoop();
   if (!accepted || scan.SyntaxError) return {0, kStatusSyntaxError};
-  if (scan.EvalError) {
-    return {0, scan.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
-  }
+  if (scan.EvalError) return {0, ErrorStatus(scan.HasReference)};
   return {engine.ParseStack.entries[engine.ParseStack.top - 1].value.number,
           scan.HasReference ? kStatusValueWithVariables : kStatusValue};
 }
+
+const Program& CompiledFormula(std::string_view text) {
+  const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
+  if (n != engine.CompiledLength || std::memcmp(engine.CompiledText, text.data(), n) != 0) {
+    Compile(text, engine.program);
+    std::memcpy(engine.CompiledText, text.data(), static_cast<std::size_t>(n));
+    engine.CompiledLength = n;
+  }
+  return engine.program;
+}
+
+// The reductions' values as the parse loop computes them; the first
+// unusable one decides the outcome (status 5 or 6, value 0), since nothing
+// after it could change that: every syntax error is the text's, found when
+// it was compiled.
+Evaluation Run(const Program& program) {
+  switch (program.kind) {
+    case ProgramKind::kStackOverflow: ShowStackOverflowMessage(); return {0, kStatusSyntaxError};
+    case ProgramKind::kSyntaxError: return {0, kStatusSyntaxError};
+    case ProgramKind::kEvalError: return {0, ErrorStatus(program.HasReference)};
+    case ProgramKind::kOperations: break;
+  }
+  const Evaluation unusable{0, ErrorStatus(program.HasReference)};
+  // Left uninitialised: zeroing it cost a fifth of a run.
+  union Value {
+    Value() {}
+    Extended v;
+  } values[kParseStackSize];
+  static_assert(sizeof(Value) == sizeof(Extended));
+  int top = 0;  // the number of values
+  for (int i = 0; i < program.count; ++i) {
+    const Op& op = program.ops[static_cast<std::size_t>(i)];
+    Extended v;
+    int operands = 2;  // that the result takes the place of
+    switch (op.code) {
+      case OpCode::kNumber: values[top++].v = op.number; continue;
+      case OpCode::kVariable: {
+        const VariableSlot* slot = engine.VariableTable[op.cell.column][op.cell.row];
+        if (slot == nullptr) {
+          values[top++].v = 0;
+          continue;
+        }
+        if (slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(slot->Value)) {
+          return unusable;
+        }
+        values[top++].v = slot->Value;
+        continue;
+      }
+      case OpCode::kNegation: values[top - 1].v = -values[top - 1].v; continue;
+      case OpCode::kSum: v = values[top - 2].v + values[top - 1].v; break;
+      case OpCode::kDifference: v = values[top - 2].v - values[top - 1].v; break;
+      case OpCode::kProduct: v = values[top - 2].v * values[top - 1].v; break;
+      case OpCode::kQuotient:
+        if (values[top - 1].v == 0) return unusable;
+        v = values[top - 2].v / values[top - 1].v;
+        break;
+      case OpCode::kPower:
+        if (!Power(values[top - 2].v, values[top - 1].v, v)) return unusable;
+        break;
+      case OpCode::kRange:
+        engine.scan.EvalError = false;  // a slot marked bad sets it
+        RangeSum(op.cell.column, op.cell.row, op.last.column, op.last.row, v);
+        if (engine.scan.EvalError) return unusable;
+        operands = 0;
+        break;
+      case OpCode::kFunction:
+        if (!ApplyFunction(op.function, values[top - 1].v, v)) return unusable;
+        operands = 1;
+        break;
+    }
+    if (!platform::IsFinite(v)) return unusable;
+    top -= operands;
+    values[top++].v = v;
+  }
+  return {values[0].v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
+}
+
+Evaluation Evaluate(std::string_view text) { return Run(CompiledFormula(text)); }
 
 void SeedVariables(const FormulaSeed& seed) {
   CreateVariable(kCellY, seed.y);
@@ -151,6 +257,7 @@ void ResetEvaluatorState() {
       block = nullptr;
     }
   }
+  engine.CompiledLength = -1;
 }
 
 }  // namespace formula

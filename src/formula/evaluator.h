@@ -20,5 +20,8 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
 // or a column; false when the two do not span one (a syntax error).
 bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
               platform::Extended& sum);
+// True when the two references span neither a row nor a column.
+bool RangeIsMalformed(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
+                      std::uint16_t row2);
 
 }  // namespace formula

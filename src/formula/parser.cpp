@@ -8,6 +8,7 @@
 #include "formula/parse_tables.h"
 #include "formula/token_scan.h"
 #include "machine/dos/text.h"
+#include "numbers/invariant.h"
 
 namespace formula {
 
@@ -67,13 +68,65 @@ void ReadReference(TokenValueRec& entry) {
   if (bad) engine.scan.EvalError = true;
 }
 
-}  // namespace
+// What the parse loop does with the values: compute them during the
+// reductions (Computing), or write down the operations that would
+// (Compiling). Both see the same shifts and reductions in the same order.
+struct Computing {
+  static void Number(const TokenValueRec&) {}
+  static void Reference(TokenValueRec& entry) { ReadReference(entry); }
+  static platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+    return RuleValue(rule, first, pops, malformed);
+  }
+  static void Overflow() { ShowStackOverflowMessage(); }
+};
+
+struct Compiling {
+  Program& program;
+  bool overflow = false;
+
+  Op& Emit(OpCode code) {
+    platform::Assert(program.count < kMaxOps, "a formula's operations outnumber its tokens");
+    Op& op = program.ops[static_cast<std::size_t>(program.count++)];
+    op = Op{};
+    op.code = code;
+    return op;
+  }
+  void Number(const TokenValueRec& value) { Emit(OpCode::kNumber).number = value.number; }
+  void Reference(const TokenValueRec& entry) {
+    Emit(OpCode::kVariable).cell = {entry.column, entry.row};
+  }
+  platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+    const TokenValueRec& left = first[0].value;
+    const TokenValueRec& right = first[pops - 1].value;
+    switch (rule) {
+      case kRuleSum: Emit(OpCode::kSum); break;
+      case kRuleDifference: Emit(OpCode::kDifference); break;
+      case kRuleProduct: Emit(OpCode::kProduct); break;
+      case kRuleQuotient: Emit(OpCode::kQuotient); break;
+      case kRulePower: Emit(OpCode::kPower); break;
+      case kRuleNegation: Emit(OpCode::kNegation); break;
+      case kRuleRange:
+        if (RangeIsMalformed(left.column, left.row, right.column, right.row)) malformed = true;
+        {
+          Op& op = Emit(OpCode::kRange);
+          op.cell = {left.column, left.row};
+          op.last = {right.column, right.row};
+        }
+        break;
+      case kRuleFunction: Emit(OpCode::kFunction).function = left.function; break;
+      default: break;  // parentheses: the value stays
+    }
+    return 0;
+  }
+  void Overflow() { overflow = true; }
+};
 
 // The loop keeps its working state in locals: the number of entries, the
 // top entry's state and the one under it, the current token and its value,
-// the action for the two and the scan position. engine.ParseStack.top, ScanPos,
-// TokenValue and SyntaxError get theirs when the loop ends.
-bool RunParseLoop() {
+// the action for the two and the scan position. engine.ParseStack.top,
+// ScanPos, TokenValue and SyntaxError get theirs when the loop ends.
+template <typename Values>
+bool ParseLoop(Values& values) {
   ParseEntry* const stack = engine.ParseStack.entries;
   int pos = engine.scan.ScanPos;
   TokenValueRec value;
@@ -94,21 +147,22 @@ bool RunParseLoop() {
       // Shift: push the token with the state, then fetch the next token.
       const auto to = static_cast<std::uint8_t>(action - 1);
       if (top >= kParseStackSize) {
-        if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
-        if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
+        values.Overflow();
         token = ScanToken(pos, value);  // the token after it is still scanned
         syntax_error = true;
         break;
       }
+      if (token == kNumber) values.Number(value);
       stack[top++] = {to, value};
       below = state;
       state = to;
       token = ScanToken(pos, value);
       if (to == kReferenceState) {
-        // Unless a colon follows, the reference rule comes next: it is taken here.
+        // Unless a colon follows, the reference rule comes next: it is taken
+        // here.
         action = kActionTable[kReferenceState][token];
         if (action != R(kRuleReference)) continue;
-        ReadReference(stack[top - 1].value);
+        values.Reference(stack[top - 1].value);
       }
     } else if (action == kActionAccept) {
       accepted = true;
@@ -119,7 +173,7 @@ bool RunParseLoop() {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        platform::Extended v = RuleValue(rule, &stack[top], pops, malformed);
+        platform::Extended v = values.Reduce(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
@@ -143,7 +197,7 @@ bool RunParseLoop() {
         state = to;
       } else if (rule == kRuleReference) {
         // The entry stays; the reference rule gives it its variable's value.
-        ReadReference(stack[top - 1].value);
+        values.Reference(stack[top - 1].value);
       }
     }
     // The run of one-symbol reductions from the top entry for the token,
@@ -161,6 +215,26 @@ bool RunParseLoop() {
   engine.ParseStack.top = top;
   engine.scan.ScanPos = pos;
   engine.scan.TokenValue = value;
+  return accepted;
+}
+
+}  // namespace
+
+void ShowStackOverflowMessage() {
+  if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
+  if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
+}
+
+bool RunParseLoop() {
+  Computing computing;
+  return ParseLoop(computing);
+}
+
+bool RunCompilingParseLoop(Program& program, bool& overflow) {
+  program.count = 0;
+  Compiling compiling{program};
+  const bool accepted = ParseLoop(compiling);
+  overflow = compiling.overflow;
   return accepted;
 }
 

@@ -28,6 +28,13 @@ struct ParseStackRec {
 // value is then that of the top entry. Expects the flags cleared and
 // StartScan done.
 bool RunParseLoop();
+// The same loop writing down the operations of the reductions instead of
+// computing them; `overflow` tells whether the stack overflowed, whose
+// message it leaves to the program's runs.
+struct Program;
+bool RunCompilingParseLoop(Program& program, bool& overflow);
+// A parse-stack overflow's message, once or always as set below.
+void ShowStackOverflowMessage();
 
 // An image evaluates the formula once per element and step. From
 // ShowOverflowMessageOnce on, a parse-stack overflow shows its message (and
