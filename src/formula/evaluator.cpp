@@ -1,8 +1,8 @@
 #include "formula/evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -154,10 +154,12 @@ Evaluation EvaluateByParsing(std::string_view text) {
 }
 
 const Program& CompiledFormula(std::string_view text) {
-  const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
-  if (n != engine.CompiledLength || std::memcmp(engine.CompiledText, text.data(), n) != 0) {
+  const std::string_view counted = text.substr(0, kScanInputMax);
+  const auto n = static_cast<int>(counted.size());
+  if (n != engine.CompiledLength ||
+      counted != std::string_view(engine.CompiledText, static_cast<std::size_t>(n))) {
     Compile(text, engine.program);
-    std::memcpy(engine.CompiledText, text.data(), static_cast<std::size_t>(n));
+    std::copy(counted.begin(), counted.end(), engine.CompiledText);
     engine.CompiledLength = n;
   }
   return engine.program;
