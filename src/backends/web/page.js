@@ -16,6 +16,7 @@ var KaventPage = (function () {
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
     times: { script: performance.now() },  // the start's steps (the figures read them)
+    beforeMain: [],  // each gets the command line just before the program starts
   };
   let waiter = null;
 
@@ -177,6 +178,7 @@ var KaventPage = (function () {
     }
   }
   page.isPrepared = isPrepared;
+  page.download = download;
 
   const fileSelect = document.getElementById('files');
   function listFiles() {
@@ -396,7 +398,7 @@ var KaventPage = (function () {
     page.sound(0);  // a tone that was sounding would sound for ever
     status.textContent = 'Das Programm ist abgebrochen: ' + reason;
     status.classList.add('failed');
-    for (const control of document.querySelectorAll('#shot, #record, #keys button')) {
+    for (const control of document.querySelectorAll('#shot, #record, #share, #keys button')) {
       control.disabled = true;
     }
     restartFailed.hidden = false;
@@ -427,6 +429,7 @@ var KaventPage = (function () {
   // with "/" (kavent.html?/i&args=Guten+Morgen), then every "cfg" file,
   // fetched from beside the page into the program's directory.
   const params = new URLSearchParams(location.search);
+  page.params = params;
   const commandLine = [];
   params.forEach((value, key) => {
     if (key.startsWith('/')) commandLine.push(key);
@@ -509,6 +512,7 @@ var KaventPage = (function () {
     page.times.main = performance.now();
     page.fit();
     canvas.focus();
+    for (const prepare of page.beforeMain) prepare(commandLine);
     try {
       Module.callMain(commandLine);
     } catch (error) {
