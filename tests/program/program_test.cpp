@@ -515,3 +515,58 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
 
 }  // namespace
 }  // namespace program_test
+
+namespace program_test {
+namespace {
+
+// The titles with a pull-down menu, and that menu.
+struct TitleWithMenu {
+  A title;
+  toolkit::MenuRec* menu;
+};
+std::vector<TitleWithMenu> TitlesWithMenus() {
+  auto& t = menus::tree;
+  return {{A::kFileMenu, &t.FileMenu},         {A::kImageMenu, &t.ImageMenu},
+          {A::kMaterialMenu, &t.MaterialMenu}, {A::kStartMenu, &t.StartMenu},
+          {A::kBorderMenu, &t.BorderMenu},     {A::kCalcMenu, &t.CalcMenu}};
+}
+
+// A press as a tap or a click brings it: the pointer arrives first, the
+// button follows.
+std::string PressAt(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 100\ndown left\nwait 80\nup left\nwait 200\n";
+}
+
+std::string TitleCentre(A title) {
+  const auto k = static_cast<std::size_t>(menus::PlaceOf(title).title);
+  return std::to_string((menus::tree.MenuBar.TitleStart[k] + menus::tree.MenuBar.TitleEnd[k]) / 2);
+}
+
+// A press on any title opens its menu at once, whichever menu is open and
+// whichever row of the bar it lands on; the open menu chooses nothing. Its
+// band above reached into the bar's rows 10 to 17, where a press chose the
+// item lit last and left the title lit but closed.
+TEST(Menus, APressOnATitleOpensItWhateverMenuIsOpen) {
+  RunProgram("wait 10\n");  // the tree's title positions
+  const auto titles = TitlesWithMenus();
+  for (const TitleWithMenu& from : titles) {
+    for (const TitleWithMenu& to : titles) {
+      if (from.title == to.title) continue;
+      for (const int row : {3, 10, 12, 15, 17}) {
+        const std::string from_x = TitleCentre(from.title);
+        const std::string to_x = TitleCentre(to.title);
+        RunProgram(kLeaveExperiment + PressAt(std::stoi(from_x), 8) +
+                   PressAt(std::stoi(to_x), row));
+        const std::string what =
+            "from " + from_x + " to " + to_x + " at row " + std::to_string(row);
+        EXPECT_EQ(from.menu->Choice, 0) << what;
+        EXPECT_EQ(from.menu->SavedImage, nullptr) << what;
+        EXPECT_NE(to.menu->SavedImage, nullptr) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace program_test
