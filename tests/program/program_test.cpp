@@ -570,3 +570,53 @@ TEST(Menus, APressOnATitleOpensItWhateverMenuIsOpen) {
 
 }  // namespace
 }  // namespace program_test
+
+namespace program_test {
+namespace {
+
+// The file name as typed into the name box (after taking "Test" away).
+std::string SaveAs(const std::string& typed) {
+  return kLeaveExperiment + Choose(A::kSaveConfiguration) + "wait 200\n" +
+         Repeat("key Backspace\nwait 20\n", 4) + "type " + typed + "\nwait 100\n";
+}
+
+// Umlauts and ß are spelled out in the name; a character a name cannot have
+// sounds the refusal and says in the status line what a name may have. Both
+// used to vanish without a word ("Übung" saved as "bung.cfg").
+TEST_F(ConfigurationMenu, TheNameBoxSpellsUmlautsAndSaysWhatItRefuses) {
+  struct Case {
+    std::string typed;
+    std::string saved;
+    bool signal;  // the refusal's two tones
+    bool line;    // and its line: a spelling that does not fit has none
+  };
+  const std::vector<Case> cases = {
+      {"Übung", "Uebung", false, false},
+      {"Größe", "Groesse", false, false},
+      {"a b", "ab", true, true},
+      {"x.y-1", "xy1", true, true},
+      {"1234567Ä", "1234567", true, false},
+      {"äöüÄÖ", "aeoeueAe", true, false},
+  };
+  const std::vector<std::uint16_t> refusal = {440, 880};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    RunProgram(SaveAs(c.typed), options_);
+    EXPECT_EQ(screen::CurrentStatusText() == menus::kFileNameRefusal.view(), c.line) << c.typed;
+    const std::vector<std::uint16_t> sound = scripted::SoundLog();
+    EXPECT_EQ(
+        std::search(sound.begin(), sound.end(), refusal.begin(), refusal.end()) != sound.end(),
+        c.signal)
+        << c.typed;
+    RunProgram(SaveAs(c.typed) + "key Enter\nwait 300\n", options_);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (c.saved + ".cfg"))) << c.typed;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace program_test
