@@ -195,6 +195,18 @@ var KaventPage = (function () {
   // Other pages' saves, before the list is opened.
   function relist() { KaventStorage.refresh().then(listFiles); }
   KaventStorage.onChange = listFiles;
+  // A refused store is said in the bar: the program's own message says only
+  // that the save failed, not that the browser is out of room.
+  function refusal(name, full) {
+    return full ? 'Der Browser hat keinen Platz mehr für ' + name +
+                  ': eine gespeicherte Konfiguration herunterladen und löschen schafft Platz.'
+                : 'Der Browser hat das Speichern verweigert: ' + name;
+  }
+  const refusals = new Map();  // name -> the last refusal's text
+  KaventStorage.onRefused = (name, full) => {
+    refusals.set(name, refusal(name, full));
+    status.textContent = refusal(name, full);
+  };
   const storageNote = document.getElementById('storage-note');
   KaventStorage.onNote = (text) => { storageNote.textContent = text; };
   function safeName(name) {
@@ -230,9 +242,7 @@ var KaventPage = (function () {
     uploadInput.value = '';
     const said = [];
     if (done.length > 0) said.push('Hochgeladen: ' + done.join(', '));
-    if (refused.length > 0) {
-      said.push('Der Browser hat das Speichern verweigert: ' + refused.join(', '));
-    }
+    for (const name of refused) said.push(refusals.get(name) || refusal(name, false));
     if (others || said.length === 0) said.push('Nur .cfg-Dateien können hochgeladen werden.');
     status.textContent = said.join(' – ');
     listFiles();
