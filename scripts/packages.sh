@@ -31,10 +31,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fo
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
               nodejs python3 dpkg-dev python3-markdown)
-# Its tests: the scripted machine under node, the page in chromium, driven by
-# puppeteer-core from npm. Debian's npm only where the installed node does
-# not bring one (a node from elsewhere conflicts with it).
-WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+# Its tests: the scripted machine under node, the page in chromium and
+# firefox-esr, driven by puppeteer-core from npm, and in WebKitGTK through its
+# WebDriver under Xvfb, with real input from xdotool. Debian's npm only where
+# the installed node does not bring one (a node from elsewhere conflicts
+# with it).
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver xvfb xdotool)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi

@@ -16,7 +16,17 @@ var KaventPage = (function () {
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
     times: { script: performance.now() },  // the start's steps (the figures read them)
+    errors: [],           // errors the page met (the tests read them, in every engine)
   };
+  // A WebDriver session has no console to read: what the page logs as an
+  // error, and what it failed to catch, is kept too.
+  const logError = console.error.bind(console);
+  console.error = (...what) => {
+    page.errors.push(what.map(String).join(' '));
+    logError(...what);
+  };
+  window.addEventListener('error', (e) => page.errors.push(String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => page.errors.push(String(e.reason)));
   let waiter = null;
 
   function push(type, a, b) {

@@ -1,8 +1,9 @@
 // The picture's place on the page, as the window places it (docs/window.md):
 // whole multiples from twice its size up, "sharp bilinear" between once and
-// twice (2x by nearest neighbour, then smoothly to the size), smoothly down
-// below once, so the whole picture is always seen; always on whole device
-// pixels, so no row is blended with its neighbour or the black around.
+// twice (2x by nearest neighbour, then smoothly to the size) and, at a
+// device scale of 2 or more, above twice too; smoothly down below once, so
+// the whole picture is always seen; always on whole device pixels, so no row
+// is blended with its neighbour or the black around.
 (function (page) {
   'use strict';
   const canvas = page.canvas;
@@ -32,15 +33,35 @@
              width: Math.floor(width * fits), height: Math.floor(height * fits) };
   }
 
-  function redrawSmooth() {
+  // The sharp mode's picture scaled by a whole number (nearest neighbour),
+  // which the page then reduces into the shown canvas itself: WebKit scales
+  // a canvas shown larger or smaller than its pixels without smoothing, and
+  // 2-pixel bars came out 2 or 3 pixels wide.
+  const prescaled = document.createElement('canvas');
+  const prescaledContext = prescaled.getContext('2d', { alpha: false });
+
+  // Rows from top on (rows of the program's canvas) into the shown canvas.
+  function redrawSmooth(top = 0, rows = canvas.height) {
+    const source = view.mode === 'sharp' ? prescaled : canvas;
+    const n = source.height / canvas.height;
     if (view.mode === 'sharp') {
-      smoothContext.imageSmoothingEnabled = false;
-      smoothContext.drawImage(canvas, 0, 0, smooth.width, smooth.height);
-    } else if (view.mode === 'down') {
-      smoothContext.imageSmoothingEnabled = true;
-      smoothContext.imageSmoothingQuality = 'high';
-      smoothContext.drawImage(canvas, 0, 0, smooth.width, smooth.height);
+      prescaledContext.imageSmoothingEnabled = false;
+      prescaledContext.drawImage(canvas, 0, top, canvas.width, rows,
+                                 0, n * top, n * canvas.width, n * rows);
     }
+    // The whole picture drawn under a clip to the rows that changed (a row
+    // more each side for the filter), so the rows join without a seam.
+    const f = smooth.height / canvas.height;
+    const y0 = Math.max(0, Math.floor(top * f) - 1);
+    const y1 = Math.min(smooth.height, Math.ceil((top + rows) * f) + 1);
+    smoothContext.save();
+    smoothContext.beginPath();
+    smoothContext.rect(0, y0, smooth.width, y1 - y0);
+    smoothContext.clip();
+    smoothContext.imageSmoothingEnabled = true;
+    smoothContext.imageSmoothingQuality = 'high';
+    smoothContext.drawImage(source, 0, 0, smooth.width, smooth.height);
+    smoothContext.restore();
   }
 
   // Device pixels per whole CSS pixel, or the fewest that make a whole
@@ -116,11 +137,16 @@
     picture.style.transform = ratio === 1 ? '' : `scale(${1 / ratio})`;
     const smoothed = view.mode !== 'whole';
     if (smoothed) {
-      const w = view.mode === 'sharp' ? view.prescale * canvas.width : view.width;
-      const h = view.mode === 'sharp' ? view.prescale * canvas.height : view.height;
-      if (smooth.width !== w || smooth.height !== h) {
-        smooth.width = w;
-        smooth.height = h;
+      if (view.mode === 'sharp') {
+        prescaled.width = view.prescale * canvas.width;
+        prescaled.height = view.prescale * canvas.height;
+      } else {
+        prescaled.width = 0;
+        prescaled.height = 0;
+      }
+      if (smooth.width !== view.width || smooth.height !== view.height) {
+        smooth.width = view.width;
+        smooth.height = view.height;
       }
       redrawSmooth();
     }
@@ -132,15 +158,7 @@
 
   // Changed rows of the program's canvas: the smoothed copy follows.
   page.presentedRows = function (top, rows) {
-    if (view.mode === 'whole') return;
-    if (view.mode === 'sharp') {
-      smoothContext.imageSmoothingEnabled = false;
-      const n = view.prescale;
-      smoothContext.drawImage(canvas, 0, top, canvas.width, rows,
-                              0, n * top, n * canvas.width, n * rows);
-    } else {
-      redrawSmooth();
-    }
+    if (view.mode !== 'whole') redrawSmooth(top, rows);
   };
 
   page.fit = fit;
