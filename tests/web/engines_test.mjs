@@ -161,6 +161,16 @@ async function walk(engine, driver) {
   await keys(driver, LOAD);
   await settled(driver);
   seen.loaded = await driver.evaluate(CANVAS_HASH);
+  // The page's file list walks by its arrows; Enter gives the keys back.
+  const FOCUS = `[document.activeElement.id, document.getElementById('files').selectedIndex]`;
+  await driver.evaluate(`(document.getElementById('files').focus(), 0)`);
+  await driver.key('ArrowDown');
+  await driver.key('ArrowDown');
+  await sleep(100);
+  seen.walked = await driver.evaluate(FOCUS);
+  await driver.key('Enter');
+  await sleep(100);
+  seen.walkEnded = await driver.evaluate(FOCUS);
   seen.errors.push(...(await driver.evaluate(STATE)).errors);
   fs.writeFileSync(path.join(workDir, engine + '.png'), Buffer.from((await driver.evaluate(
     "document.getElementById('screen').toDataURL('image/png')")).split(',')[1], 'base64'));
@@ -214,6 +224,10 @@ function compare(engine, seen, reference) {
         `${engine}: after a reload ${SAVE_NAME}.cfg is there, whole, and listed`);
   check(seen.loaded === reference.loaded,
         `${engine}: loaded from the program's list, chromium's picture`);
+  check(seen.walked[0] === 'files' && seen.walked[1] === 2 && seen.walkEnded[0] === 'screen' &&
+        seen.walkEnded[1] === 2,
+        `${engine}: two arrows walk the page's file list, Enter gives the keys back ` +
+        `(${seen.walked}; ${seen.walkEnded})`);
   check(seen.errors.length === 0, `${engine}: no errors in the page ${JSON.stringify(seen.errors)}`);
   const w = seen.bars.weights.slice(1);  // the first is under the grip's marker
   const spread = Math.max(...w) - Math.min(...w);
