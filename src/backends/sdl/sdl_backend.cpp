@@ -530,14 +530,13 @@ void ToggleRecording() {
 // At the end: the files being written are waited for, a recording still
 // running is written, and a held one is tried once more.
 void FinishRecordings() {
-  if (Writing()) EndWrites();
+  if (Writing()) writes.thread.join();
   if (recording::RecordingActive()) {
     StopRecording();
-    EndWrites(true);
   } else if (Held()) {
     BeginWrites();
-    EndWrites(true);
   }
+  EndWrites(true);
 }
 
 // Shift+F12, the page's "Teilen": the state as a link (printed, and written
