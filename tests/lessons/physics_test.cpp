@@ -246,7 +246,11 @@ TEST_F(LessonRun, APushedElementsDisturbanceTravelsAtTheWaveSpeed) {
   while (std::getline(in, line)) {
     std::vector<double> row;
     std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    // The elements' columns come first; the settings' words and the empty
+    // end cells after them are not read.
+    for (std::string cell; std::getline(cells, cell, ',') && row.size() < 2 + 32;) {
+      row.push_back(std::stod(cell));
+    }
     rows.push_back(row);
   }
   ASSERT_GE(rows.size(), 35u);

@@ -70,17 +70,25 @@ std::vector<std::string> Split(const std::string& line, char separator) {
   return cells;
 }
 
-// ChainNew[1..n] from a dump (the array runs from index -1).
-std::vector<long long> DumpedChain(const std::string& json, int n) {
-  const auto key = json.find("\"ChainNew\":[");
-  EXPECT_NE(key, std::string::npos);
-  const auto start = key + 12;
+// A whole chain array from a dump, from cell -1 on (index = cell + 1).
+std::vector<long long> DumpedArray(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":[";
+  const auto found = json.find(key);
+  EXPECT_NE(found, std::string::npos) << name;
+  if (found == std::string::npos) return {};
+  const auto start = found + key.size();
   const auto end = json.find(']', start);
-  const std::vector<std::string> cells = Split(json.substr(start, end - start), ',');
   std::vector<long long> values;
-  for (int i = 1; i <= n; ++i)
-    values.push_back(std::stoll(cells.at(static_cast<std::size_t>(i + 1))));
+  for (const std::string& cell : Split(json.substr(start, end - start), ',')) {
+    values.push_back(std::stoll(cell));
+  }
   return values;
+}
+
+// ChainNew[1..n] from a dump.
+std::vector<long long> DumpedChain(const std::string& json, int n) {
+  const std::vector<long long> cells = DumpedArray(json, "ChainNew");
+  return {cells.begin() + 2, cells.begin() + 2 + n};
 }
 
 std::uint64_t ScreenHash(const std::uint8_t* pixels, std::size_t count) {
@@ -108,6 +116,42 @@ std::string ImagesWithDumpsAndShots(const RecordingTest&, const std::string& dir
   return script;
 }
 
+// The table's columns after the elements, by name.
+constexpr const char* kAfterElements[] = {"Schritt",
+                                          "0",
+                                          "n+1",
+                                          "E_kin_px2",
+                                          "E_pot_px2",
+                                          "E_ges_px2",
+                                          "Modus",
+                                          "Kopplung_1",
+                                          "Kopplung_2",
+                                          "Material_2_ab_Glied",
+                                          "Rand_links",
+                                          "Rand_rechts",
+                                          "Schritte_je_Bild",
+                                          "Periode_links_Schritte",
+                                          "Periode_rechts_Schritte"};
+
+// The energy of a dumped chain as docs/headless.md defines it, from its
+// ChainNew and ChainPrev, in pixels squared.
+double DumpedEnergy(const std::string& json, int first, int last, double k) {
+  const std::vector<long long> now = DumpedArray(json, "ChainNew");
+  const std::vector<long long> before = DumpedArray(json, "ChainPrev");
+  const auto at = [](const std::vector<long long>& a, int cell) {
+    return static_cast<double>(a.at(static_cast<std::size_t>(cell + 1)));
+  };
+  double energy = 0;
+  for (int i = first; i <= last; ++i) {
+    const double v = at(now, i) - at(before, i);
+    energy += v * v / 2;
+    if (i < last) {
+      energy += k * (at(now, i + 1) - at(now, i)) * (at(before, i + 1) - at(before, i)) / 2;
+    }
+  }
+  return energy / 1e10;
+}
+
 TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
   const auto result = RunProgram(ImagesWithDumpsAndShots(*this, dir_.string()));
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
@@ -116,13 +160,16 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
   std::string line;
   ASSERT_TRUE(std::getline(csv, line));
   const std::vector<std::string> header = Split(line, ',');
-  ASSERT_EQ(header.size(), 2u + 2u * 32u);
+  ASSERT_EQ(header.size(), 2u + 2u * 32u + std::size(kAfterElements));
   EXPECT_EQ(header[0], "Bild");
   EXPECT_EQ(header[1], "Zeit_s");
   EXPECT_EQ(header[2], "1");
   EXPECT_EQ(header[33], "32");
   EXPECT_EQ(header[34], "px1");
   EXPECT_EQ(header[65], "px32");
+  for (std::size_t i = 0; i < std::size(kAfterElements); ++i) {
+    EXPECT_EQ(header[66 + i], kAfterElements[i]);
+  }
 
   double last_time = -1;
   bool moved = false;
@@ -137,8 +184,8 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
     const double time = std::stod(cells[1]);
     EXPECT_GT(time, last_time);
     last_time = time;
-    const std::vector<long long> dumped =
-        DumpedChain(ReadText(Path("image" + std::to_string(k) + ".json")), 32);
+    const std::string json = ReadText(Path("image" + std::to_string(k) + ".json"));
+    const std::vector<long long> dumped = DumpedChain(json, 32);
     for (int i = 0; i < 32; ++i) {
       const auto u = static_cast<std::size_t>(i);
       EXPECT_EQ(std::stoll(cells[2 + u]), dumped[u]) << "image " << k << ", element " << i + 1;
@@ -146,6 +193,18 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
           << "image " << k << ", element " << i + 1;
       moved = moved || dumped[u] != 0;
     }
+    // The pulse drives the left end's cell 0, which the fixed right end
+    // (holding element 32) has no counterpart of.
+    const std::vector<long long> cells_new = DumpedArray(json, "ChainNew");
+    EXPECT_EQ(cells[66], std::to_string(5 * k));
+    EXPECT_EQ(cells[67], std::to_string(cells_new[1])) << "cell 0 of image " << k;
+    EXPECT_EQ(cells[68], "") << "cell 33 takes no part at a fixed end";
+    const double energy = DumpedEnergy(json, 0, 32, 0.01);
+    EXPECT_NEAR(std::stod(cells[71]), energy, 1e-6 + 1e-9 * energy) << "image " << k;
+    EXPECT_NEAR(std::stod(cells[69]) + std::stod(cells[70]), std::stod(cells[71]), 2e-6);
+    EXPECT_EQ(
+        std::vector<std::string>(cells.begin() + 72, cells.end()),
+        (std::vector<std::string>{"Welle", "0.01", "0.01", "", "fest 0", "fest 0", "5", "", ""}));
   }
   EXPECT_TRUE(moved) << "the pulse never arrived: a test of zeros";
   EXPECT_FALSE(std::getline(csv, line)) << "one row per image, no more";
@@ -428,7 +487,9 @@ TEST_F(RecordingTest, SpaceTimeDiagramSaysWhatItShows) {
   std::snprintf(span, sizeof span, "%.2f", times.back() - times.front());
   std::string seconds = span;
   std::replace(seconds.begin(), seconds.end(), '.', ',');
-  EXPECT_TRUE(Contains(xt, "k = 0,01  ·  5 Schritte je Bild  ·  Bild 1 bis 40, " + seconds + " s"))
+  EXPECT_TRUE(Contains(xt, "k = 0,01  ·  5 Schritte je Bild  ·  Bild 1 bis 40, Schritt 5 bis 200"));
+  EXPECT_TRUE(Contains(xt, "gezeigt in " + seconds +
+                               " s der Uhr des Programms; die Zeit der Kette zählt in Schritten"))
       << seconds;
   EXPECT_TRUE(Contains(xt, "Zeit in Schritten ↓"));
   EXPECT_TRUE(Contains(xt, "Auslenkungen im Maßstab 1:10"));
@@ -662,6 +723,13 @@ TEST_F(RecordingTest, GermanCsvIsReadAsNumbersWithGermanSettings) {
     const auto cells = GermanCells(german_line);
     ASSERT_EQ(cells.size(), expected.size()) << german_line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
+      // The words of the settings and the empty cells stay what they are.
+      const bool number = !expected[i].empty() &&
+                          expected[i].find_first_not_of("-0123456789.") == std::string::npos;
+      if (!number) {
+        EXPECT_FALSE(cells[i].has_value()) << "row " << rows << " cell " << i;
+        continue;
+      }
       ASSERT_TRUE(cells[i].has_value()) << "row " << rows << " cell " << i << ": " << german_line;
       EXPECT_DOUBLE_EQ(*cells[i], std::stod(expected[i]));
     }
@@ -741,7 +809,29 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   const auto image = plot_reader::FromPlot(diagram.width, diagram.height, diagram.rgb);
   EXPECT_TRUE(Contains(
       image, "Aufnahme ab Bild 101; die 100 Bilder davor sind verworfen (Speichergrenze)."));
-  EXPECT_TRUE(Contains(image, "Bild 101 bis 36100"));
+  // Every image of the last stretch in its own row, one every 5 steps: a
+  // drive of 100 steps is sampled 20 times a period, not at a beat.
+  EXPECT_TRUE(Contains(image, "Bild 35741 bis 36100, Schritt 178705 bis 180500"));
+  EXPECT_TRUE(Contains(image, "die letzten 360 der 36000 Bilder, jedes in seiner Zeile"));
+  const auto ticks = plot_reader::Words(image, 0, 40, 68, image.height - 40, kDigits);
+  ExpectRoundLinearTicks(ticks, true);
+  const double pixels_per_step =
+      (PixelOfValue(ticks, true, 180000) - PixelOfValue(ticks, true, 179000)) / 1000;
+  EXPECT_NEAR(pixels_per_step, 2.0 / 5, 0.01) << "a row of 2 pixels per image of 5 steps";
+  EXPECT_LT(5, simulation::chain.BoundaryPeriod / 4);
+
+  // The animation keeps the last minute and says so.
+  std::string error;
+  ASSERT_TRUE(recording::WriteRecordingGif(Path("long.gif"), error)) << error;
+  EXPECT_NE(recording::FileNote(recording::RecordingFile::kGif).find("the last 60 s"),
+            std::string::npos);
+  int gif_error = 0;
+  GifFileType* gif = DGifOpenFileName(Path("long.gif").c_str(), &gif_error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_LE(gif->ImageCount, 1500);
+  EXPECT_GE(gif->ImageCount, 1400);
+  DGifCloseFile(gif, &gif_error);
 }
 
 // A chain at rest in a nonstop run of 30 s: its images are all recorded

@@ -151,8 +151,11 @@ void Record(const Command& c) {
     machine.failures.push_back(LinePrefix(c.line) + path + ": " + error);
     return;
   }
-  const std::string note = recording::DroppedImagesNote();
-  if (!note.empty()) std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
+  for (const std::string& note : {recording::DroppedImagesNote(), recording::FileNote(c.file)}) {
+    if (!note.empty()) {
+      std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
+    }
+  }
 }
 
 void Execute(const Command& c) {
@@ -374,13 +377,13 @@ bool DecimalWord(const std::string& word, double& value) {
   return digits;
 }
 
-// record start|stop, record csv FILE [de], record xt FILE [SCALE],
-// record gif FILE, record probe FILE ELEMENT..., record energy FILE. The
-// file name is the rest of the line, blanks included, less the trailing
-// words that are the command's own.
+// record start|stop, record csv FILE [de], record xt FILE [SCALE] [FROM TO],
+// record gif FILE, record probe FILE ELEMENT..., record energy FILE,
+// record profile FILE [IMAGE...]. The file name is the rest of the line,
+// blanks included, less the trailing words that are the command's own.
 void ParseRecord(int line, std::string_view rest, const std::vector<std::string>& args,
                  Command& c) {
-  static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe or energy";
+  static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe, energy or profile";
   if (args.empty()) Fail(line, std::string("record needs ") + kKinds);
   const std::string what = Lower(args[0]);
   c.op = Op::kRecord;
@@ -394,11 +397,10 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
     const char* word;
     RecordingFile file;
   };
-  static constexpr Kind kFiles[] = {{"csv", RecordingFile::kCsv},
-                                    {"xt", RecordingFile::kSpaceTime},
-                                    {"gif", RecordingFile::kGif},
-                                    {"probe", RecordingFile::kProbe},
-                                    {"energy", RecordingFile::kEnergy}};
+  static constexpr Kind kFiles[] = {
+      {"csv", RecordingFile::kCsv},       {"xt", RecordingFile::kSpaceTime},
+      {"gif", RecordingFile::kGif},       {"probe", RecordingFile::kProbe},
+      {"energy", RecordingFile::kEnergy}, {"profile", RecordingFile::kProfile}};
   const Kind* kind = nullptr;
   for (const Kind& k : kFiles) {
     if (what == k.word) kind = &k;
@@ -411,10 +413,26 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
   // The words after the name, from the end.
   std::size_t name_words = args.size() - 1;
   const auto trailing = [&] { return name_words > 1 ? args[name_words] : std::string(); };
+  // A whole number of at least 1 at the end, before the name's last word.
+  const auto trailing_number = [&](std::size_t back, std::uint32_t& value) {
+    if (name_words <= back + 1) return false;
+    const std::string& word = args[name_words - back];
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size() && value >= 1;
+  };
   if (c.file == RecordingFile::kCsv && Lower(trailing()) == "de") {
     c.file_options.german = true;
     --name_words;
   } else if (c.file == RecordingFile::kSpaceTime) {
+    recording::ImageWindow window;
+    if (trailing_number(0, window.to) && trailing_number(1, window.from)) {
+      if (window.from > window.to) {
+        Fail(line, "record xt: the window's first image " + std::to_string(window.from) +
+                       " comes after its last " + std::to_string(window.to));
+      }
+      c.file_options.window = window;
+      name_words -= 2;
+    }
     double scale = 0;
     const std::string last = trailing();
     if (!last.empty() && (last[0] == '-' || last[0] == '+') && DecimalWord(last.substr(1), scale)) {
@@ -443,6 +461,16 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
       Fail(line, "record probe needs a file name and one element number or more");
     }
     if (c.file_options.elements.size() > 8) Fail(line, "record probe shows 8 elements at most");
+  } else if (c.file == RecordingFile::kProfile) {
+    std::uint32_t image = 0;
+    while (trailing_number(0, image)) {
+      c.file_options.images.insert(c.file_options.images.begin(), image);
+      --name_words;
+    }
+    if (c.file_options.images.size() > recording::kMaxProfileImages) {
+      Fail(line, "record profile shows " + std::to_string(recording::kMaxProfileImages) +
+                     " images at most");
+    }
   }
   if (name_words == 0) Fail(line, "record " + what + " needs a file name");
   // The name: the rest of the line from its first word to its last.
