@@ -109,8 +109,8 @@ void StartScreen() {
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
   simulation::DrawImage();
   toolkit::DrawMenuBar(menus::tree.MenuBar);
-  simulation::chain_view.ClampX = 10;
-  simulation::chain_view.ClampY = 280;
+  simulation::chain_view.ClampX = kStartClampX;
+  simulation::chain_view.ClampY = kStartClampY;
 }
 
 namespace {
