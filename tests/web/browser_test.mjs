@@ -448,7 +448,8 @@ await runChecks(async () => {
         atEnd.names[2].endsWith('-xt.png') && atEnd.names[3].endsWith('.gif') &&
         atEnd.names[4].endsWith('-energie.png') &&
         JSON.stringify(atEnd.offered.map((f) => f[0])) === JSON.stringify(atEnd.names) &&
-        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('\x89PNG'),
+        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('Bild;Zeit_s') &&
+        atEnd.offered[2][1].startsWith('\x89PNG'),
         'E N D E while recording offers its five files before "Neu starten": ' +
         JSON.stringify(atEnd.names));
 
