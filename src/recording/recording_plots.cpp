@@ -131,6 +131,11 @@ double NiceStep(double least) {
   }
 }
 
+// A tick step on an axis of time steps: whole steps, however few there are.
+std::uint64_t StepTick(double least) {
+  return static_cast<std::uint64_t>(NiceStep(std::max(least, 1.0)));
+}
+
 // Decimals a tick step needs.
 int DecimalsOf(double step) {
   int decimals = 0;
@@ -568,9 +573,11 @@ Plot DrawSpaceTimeDiagram(double scale, const ImageWindow& window) {
   const int plot_top = 8 + kLineHeight * static_cast<int>(title.size()) + 20;
   const int height = plot_top + plot_height + kMarginBottom;
 
-  // Time runs downwards in steps from the first image's.
+  // Time runs downwards in steps from the first image's; one image (or
+  // images folded into one at a single step) is a row at the top.
   const std::uint64_t s0 = first.step;
-  const std::uint64_t s1 = std::max(last.last_step, s0 + 1);
+  const std::uint64_t s_end = last.last_step;
+  const std::uint64_t s1 = std::max(s_end, s0 + 1);
   const double per_step = static_cast<double>(plot_height - pitch) / static_cast<double>(s1 - s0);
   const auto row_of = [&](std::uint64_t step) {
     return plot_top + static_cast<int>(std::lround(static_cast<double>(step - s0) * per_step));
@@ -620,9 +627,10 @@ Plot DrawSpaceTimeDiagram(double scale, const ImageWindow& window) {
     // Time axis: a line left of the plot, round step numbers.
     const int axis_x = kMarginLeft - 4;
     Fill(axis_x, plot_top, axis_x, plot_top + plot_height - 1, kInk);
-    const double tick = NiceStep(static_cast<double>(s1 - s0) * kMinLabelSpacing / plot_height);
-    const auto tick_step = std::max<std::uint64_t>(static_cast<std::uint64_t>(tick), 1);
-    for (std::uint64_t t = (s0 + tick_step - 1) / tick_step * tick_step; t <= s1; t += tick_step) {
+    const std::uint64_t tick_step =
+        StepTick(static_cast<double>(s1 - s0) * kMinLabelSpacing / plot_height);
+    for (std::uint64_t t = (s0 + tick_step - 1) / tick_step * tick_step; t <= s_end;
+         t += tick_step) {
       const int y = row_of(t);
       Fill(axis_x - 3, y, axis_x - 1, y, kInk);
       TextRight(axis_x - 5, y - kGlyph / 2, std::to_string(t), kInk);
@@ -731,7 +739,10 @@ Plot DrawLinePlot(const LinePlot& p) {
   const int plot_top = legend_top + (kLineHeight + 2) * legend_rows + 20;
   const int height = plot_top + plot_height + kMarginBottom;
   const double span_x = p.x1 > p.x0 ? p.x1 - p.x0 : 1;
+  // A single x (one image, or a chain of one cell) stands in the middle of
+  // its axis.
   const auto x_of = [&](double x) {
+    if (!(p.x1 > p.x0)) return kMarginLeft + (plot_width - 1) / 2;
     return kMarginLeft + static_cast<int>(std::lround((x - p.x0) * (plot_width - 1) / span_x));
   };
   const auto y_of = [&](double value) {
@@ -803,6 +814,10 @@ Plot DrawLinePlot(const LinePlot& p) {
     for (const Series& s : p.series) {
       lines.push_back(pixels(s));
       draw(lines.back(), s.colour, plot);
+      if (lines.back().size() == 1) {  // one image: a dot, not a lone pixel
+        const auto [x, y] = lines.back()[0];
+        plot.Fill(x - 1, y - 1, x + 1, y + 1, s.colour);
+      }
     }
     if (count > 1) {
       for (int j = 0; j < count; ++j) {
@@ -878,7 +893,8 @@ std::vector<std::pair<double, double>> PointsOf(const Span& span, Value value) {
 void TimeAxis(LinePlot& p, const Span& span) {
   p.x_axis = Cp437("Zeit in Schritten →");
   p.x0 = static_cast<double>(RecordedImageAt(span.begin).step);
-  p.x1 = std::max(static_cast<double>(RecordedImageAt(span.end - 1).last_step), p.x0 + 1);
+  // The same as x0 for one image: the axis has its one step in the middle.
+  p.x1 = static_cast<double>(RecordedImageAt(span.end - 1).last_step);
 }
 
 std::string ValueAxis(const Words& words) {
@@ -927,6 +943,22 @@ Plot DrawProbePlot(const std::vector<int>& elements) {
   FitValues(p, first.Heat());
   TimeAxis(p, span);
   return DrawLinePlot(p);
+}
+
+std::string ProbeElementsProblem(const std::vector<int>& elements) {
+  const Span span = ImagesOfOneLength();
+  if (span.Count() == 0) return {};
+  const int n = RecordedImageAt(span.begin).chain_length;
+  for (const int element : elements) {
+    if (element < 1 || element > n) {
+      std::string problem = "element " + std::to_string(element) + ": the recorded chain has " +
+                            std::to_string(n) + " elements";
+      if (span.length_changed)
+        problem += " up to image " + std::to_string(RecordedImageAt(span.end - 1).LastNumber());
+      return problem;
+    }
+  }
+  return {};
 }
 
 Plot DrawEnergyPlot() {
