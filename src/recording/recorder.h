@@ -49,6 +49,11 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
 // plotted images never had ("element 40: the recorded chain has 32
 // elements"); empty when it can show them all.
 std::string ProbeElementsProblem(const std::vector<int>& elements);
+// The same for a diagram's window (images never recorded, more than a
+// diagram shows; empty without a window) and a profile's images (one never
+// recorded, more than kMaxProfileImages).
+std::string WindowProblem(const ImageWindow& window);
+std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images);
 
 // The files the window and the page write at the end of a recording, each
 // base + its suffix: the two tables, the diagram, the animation, and the

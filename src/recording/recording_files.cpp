@@ -327,27 +327,6 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
 
 namespace {
 
-// The window's images were recorded, and not too many of them for a diagram.
-bool CheckWindow(const ImageWindow& window, std::string& error) {
-  if (window.from == 0) return true;
-  const std::uint32_t first = RecordedImageAt(0).number;
-  const std::uint32_t last = RecordedImageAt(RecordedImageCount() - 1).LastNumber();
-  if (window.from > last || window.to < first) {
-    error = "images " + std::to_string(window.from) + " to " + std::to_string(window.to) +
-            " were not recorded (the recording holds images " + std::to_string(first) + " to " +
-            std::to_string(last) + ")";
-    return false;
-  }
-  const std::uint64_t count =
-      std::uint64_t{std::min(window.to, last)} - std::max(window.from, first) + 1;
-  if (count > kMaxWindowImages) {
-    error = "a diagram shows at most " + std::to_string(kMaxWindowImages) + " images, not " +
-            std::to_string(count);
-    return false;
-  }
-  return true;
-}
-
 bool AnyImage(const std::function<bool(const RecordedImage&)>& test) {
   for (std::size_t k = 0; k < RecordedImageCount(); ++k) {
     if (test(RecordedImageAt(k))) return true;
@@ -356,6 +335,39 @@ bool AnyImage(const std::function<bool(const RecordedImage&)>& test) {
 }
 
 }  // namespace
+
+std::string WindowProblem(const ImageWindow& window) {
+  if (window.from == 0 || RecordedImageCount() == 0) return {};
+  const std::uint32_t first = RecordedImageAt(0).number;
+  const std::uint32_t last = RecordedImageAt(RecordedImageCount() - 1).LastNumber();
+  if (window.from > last || window.to < first) {
+    return "images " + std::to_string(window.from) + " to " + std::to_string(window.to) +
+           " were not recorded (the recording holds images " + std::to_string(first) + " to " +
+           std::to_string(last) + ")";
+  }
+  const std::uint64_t count =
+      std::uint64_t{std::min(window.to, last)} - std::max(window.from, first) + 1;
+  if (count > kMaxWindowImages) {
+    return "a diagram shows at most " + std::to_string(kMaxWindowImages) + " images, not " +
+           std::to_string(count);
+  }
+  return {};
+}
+
+std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images) {
+  if (images.size() > kMaxProfileImages) {
+    return "a profile shows " + std::to_string(kMaxProfileImages) + " images at most";
+  }
+  if (RecordedImageCount() == 0) return {};  // nothing to write, said by the writer
+  for (const std::uint32_t number : images) {
+    if (!AnyImage([&](const RecordedImage& image) {
+          return number >= image.number && number <= image.LastNumber();
+        })) {
+      return "image " + std::to_string(number) + " was not recorded";
+    }
+  }
+  return {};
+}
 
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
                     std::string& error) {
@@ -366,7 +378,8 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
   switch (file) {
     case RecordingFile::kCsv: return WriteRecordingCsv(path, options.german, error);
     case RecordingFile::kSpaceTime:
-      if (!CheckWindow(options.window, error)) return false;
+      error = WindowProblem(options.window);
+      if (!error.empty()) return false;
       return WritePlot(DrawSpaceTimeDiagram(options.scale, options.window), path, error);
     case RecordingFile::kGif: return WriteRecordingGif(path, error);
     case RecordingFile::kProbe: {
@@ -384,18 +397,8 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
       }
       return WritePlot(DrawEnergyPlot(), path, error);
     case RecordingFile::kProfile:
-      for (const std::uint32_t number : options.images) {
-        if (!AnyImage([&](const RecordedImage& image) {
-              return number >= image.number && number <= image.LastNumber();
-            })) {
-          error = "image " + std::to_string(number) + " was not recorded";
-          return false;
-        }
-      }
-      if (options.images.size() > kMaxProfileImages) {
-        error = "a profile shows " + std::to_string(kMaxProfileImages) + " images at most";
-        return false;
-      }
+      error = ProfileImagesProblem(options.images);
+      if (!error.empty()) return false;
       return WritePlot(DrawProfilePlot(options.images), path, error);
   }
   return false;

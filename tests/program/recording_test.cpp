@@ -1243,13 +1243,16 @@ TEST_F(RecordingTest, DiagramWindowAndProfileImages) {
       kPulseFromTheLeft + "record start\n" + program_test::Repeat("key +\nwait 40\n", 12) +
       "record xt " + Path("w.png") + " 0,5 3 6\nrecord xt " + Path("v.png") + " 4 9\nrecord xt " +
       Path("x.png") + " 20 30\nrecord profile " + Path("p.png") + " 2 99\n");
-  ASSERT_EQ(result.failures.size(), 2u);
-  EXPECT_NE(result.failures[0].find("images 20 to 30 were not recorded (the recording holds "
-                                    "images 1 to 12)"),
+  // Images never recorded are the script's fault, as an element the chain
+  // never had is.
+  EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+  ASSERT_EQ(result.usage_errors.size(), 2u);
+  EXPECT_NE(result.usage_errors[0].find("images 20 to 30 were not recorded (the recording holds "
+                                        "images 1 to 12)"),
             std::string::npos)
-      << result.failures[0];
-  EXPECT_NE(result.failures[1].find("image 99 was not recorded"), std::string::npos)
-      << result.failures[1];
+      << result.usage_errors[0];
+  EXPECT_NE(result.usage_errors[1].find("image 99 was not recorded"), std::string::npos)
+      << result.usage_errors[1];
   const golden::Image w = ReadPlot(Path("w.png"));
   EXPECT_TRUE(Contains(w, "Bild 3 bis 6, Schritt 15 bis 30"));
   EXPECT_TRUE(Contains(w, "Auslenkungen im Maßstab 1:2"));

@@ -1,6 +1,7 @@
 // The words of the script's record commands: a name up to its extension,
 // then only the command's own words, each checked; and a probe only of
-// elements the recorded chain had.
+// elements the recorded chain had, a diagram's window and a profile only of
+// images that were recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +137,38 @@ TEST_F(RecordNames, ProbeRefusesElementsTheChainNeverHad) {
       EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
     }
     std::filesystem::remove(Path("p.png"));
+  }
+}
+
+// So are a diagram's window and a profile's images that were never
+// recorded: found when the command runs, reported apart (exit 2), no file.
+TEST_F(RecordNames, WindowAndProfileRefuseImagesNeverRecorded) {
+  struct Asked {
+    std::string words;  // after "record "
+    std::string says;   // empty: drawn
+  };
+  const std::vector<Asked> asked = {
+      {"xt " + Path("f.png") + " 2 3", ""},
+      {"xt " + Path("f.png") + " 3 9", ""},  // reaches past the last image: its part
+      {"xt " + Path("f.png") + " 7 9", "record xt: images 7 to 9 were not recorded"},
+      {"profile " + Path("f.png") + " 1 3", ""},
+      {"profile " + Path("f.png") + " 2 4", "record profile: image 4 was not recorded"},
+  };
+  for (const Asked& a : asked) {
+    SCOPED_TRACE(a.words);
+    const auto result = RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
+                                   "move 300 300\nwait 50\nrecord start\n" +
+                                   Repeat("key +\nwait 60\n", 3) + "record " + a.words + "\n");
+    EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+    if (a.says.empty()) {
+      EXPECT_TRUE(result.usage_errors.empty()) << result.usage_errors.front();
+      EXPECT_TRUE(std::filesystem::exists(Path("f.png")));
+    } else {
+      ASSERT_EQ(result.usage_errors.size(), 1u);
+      EXPECT_NE(result.usage_errors[0].find(a.says), std::string::npos) << result.usage_errors[0];
+      EXPECT_FALSE(std::filesystem::exists(Path("f.png")));
+    }
+    std::filesystem::remove(Path("f.png"));
   }
 }
 

@@ -147,14 +147,28 @@ void Record(const Command& c) {
     case RecordOp::kStop: recording::StopRecording(); return;
     case RecordOp::kWrite: break;
   }
-  if (c.file == recording::RecordingFile::kProbe) {
-    // Which elements the chain had is known only now, but asking for
-    // another is the script's fault, as a bad word is.
-    const std::string problem = recording::ProbeElementsProblem(c.file_options.elements);
-    if (!problem.empty()) {
-      machine.usage_errors.push_back(LinePrefix(c.line) + "record probe: " + problem);
-      return;
-    }
+  // Which elements the chain had and which images were recorded is known
+  // only now, but asking for others is the script's fault, as a bad word is.
+  std::string problem;
+  const char* command = "";
+  switch (c.file) {
+    case recording::RecordingFile::kProbe:
+      problem = recording::ProbeElementsProblem(c.file_options.elements);
+      command = "record probe";
+      break;
+    case recording::RecordingFile::kSpaceTime:
+      problem = recording::WindowProblem(c.file_options.window);
+      command = "record xt";
+      break;
+    case recording::RecordingFile::kProfile:
+      problem = recording::ProfileImagesProblem(c.file_options.images);
+      command = "record profile";
+      break;
+    default: break;
+  }
+  if (!problem.empty()) {
+    machine.usage_errors.push_back(LinePrefix(c.line) + command + ": " + problem);
+    return;
   }
   const std::string path = FromStartDir(c.text).string();
   std::string error;
