@@ -21,7 +21,7 @@ namespace {
 
 class LastBitFormulaTest : public formula_test::FormulaChainTest {};
 
-void NoEnd() {}
+void NoEnd(simulation::ChainState&) {}
 
 TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions) {
   struct Case {
@@ -47,14 +47,14 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
       // Of sin 113, 68 units (x86: 90140221).
       {"(sin(113)+.0971819058932)*1e22", 1, -90140153},
   };
-  simulation::LeftBoundaryProc = NoEnd;
-  simulation::RightBoundaryProc = NoEnd;
+  simulation::chain.LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
   for (const Case& c : cases) {
     *simulation::chain.ChainNew = {};
     *simulation::chain.ChainCur = {};
     *simulation::chain.ChainPrev = {};
     formula::SetFormulaText(c.formula);
-    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule();
+    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= simulation::chain.ChainLength; ++i) {
       const std::int32_t value = (*simulation::chain.ChainCur)[i];
       if (value != c.value) {
