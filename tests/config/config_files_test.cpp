@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "simulation/chain_fixture.h"
 #include "simulation/chain_state.h"
 #include "simulation/step_rules.h"
+#include "temp_folder.h"
 #include "toolkit/menu.h"
 
 namespace {
@@ -435,11 +437,9 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-config-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-config");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
     StartMachine(platform::GraphicsHardware::kVga);
   }
   void TearDown() override {
@@ -448,7 +448,7 @@ class ConfigFileTest : public ::testing::Test {
     screen::ResetRunSettings();
     screen::ResetColourState();
     scripted::InstallMachine();  // back to the start directory
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void StartMachine(platform::GraphicsHardware hardware) {
@@ -552,6 +552,7 @@ class ConfigFileTest : public ::testing::Test {
                             {screen::settings.StepsPerImage});
   }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 

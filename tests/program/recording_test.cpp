@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -39,18 +41,17 @@ using A = menus::MenuAction;
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-recording-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-recording");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     recording::ResetRecordingState();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 
