@@ -57,10 +57,6 @@ cmake --build "$work/native" -j "$jobs" --target kavent kavent-headless kavent-i
 
 echo "=== the web page"
 prepare_emscripten
-# Its GIF writer: giflib's source package, inside the tree the build maps away.
-fetch_giflib_source
-mkdir -p "$src/build"
-cp -R build/giflib-source "$src/build/"
 (cd "$src" && cmake --preset web -B "$work/web" -DCMAKE_CXX_FLAGS="$flags" >/dev/null)
 cmake --build "$work/web" -j "$jobs" --target kavent
 
