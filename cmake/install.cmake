@@ -6,7 +6,7 @@
 #   share/kavent/                 kavent.html and the program's other data
 #   share/doc/kavent/             README.md, docs/, copyright, changelog.gz
 #   share/applications/           kavent.desktop
-#   share/icons/hicolor/          the icon, scalable and as PNGs
+#   share/icons/hicolor/          the icon, scalable and as PNGs (small ones drawn for their size)
 #   share/man/man1/               kavent.1.gz, kavent-headless.1.gz
 #   share/man/de/man1/            kavent.1.gz in German
 #   share/mime/packages/          kavent.xml: the type of a saved configuration
@@ -99,12 +99,17 @@ endif()
 if(KAVENT_RSVG_CONVERT)
   foreach(size ${KAVENT_ICON_SIZES})
     set(png ${KAVENT_GENERATED_DIR}/icons/${size}/kavent.png)
+    # The small sizes are drawn on their own pixel grid (kavent-SIZE.svg):
+    # the big drawing scaled down blurs the bars into one another.
+    set(svg ${KAVENT_PACKAGING_DIR}/kavent-${size}.svg)
+    if(NOT EXISTS ${svg})
+      set(svg ${KAVENT_PACKAGING_DIR}/kavent.svg)
+    endif()
     add_custom_command(
       OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVENT_GENERATED_DIR}/icons/${size}
-      COMMAND ${KAVENT_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-              ${KAVENT_PACKAGING_DIR}/kavent.svg
-      DEPENDS ${KAVENT_PACKAGING_DIR}/kavent.svg
+      COMMAND ${KAVENT_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${svg}
+      DEPENDS ${svg}
       VERBATIM)
     list(APPEND kavent_generated ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
