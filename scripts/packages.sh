@@ -42,13 +42,13 @@ fi
 # The ARM64 check: Debian's cross compiler and qemu-user (the target's
 # libraries are unpacked into the build, not installed).
 ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
-# The release files (scripts/release.sh): both builds, the icon's PNGs drawn
-# from its SVG, the package's dependencies read from the programs.
-RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librsvg2-bin)
-# Checking the package: lintian, the desktop entry, the file type as the
-# desktop sees it (xdg-mime asks File::MimeInfo outside GNOME and KDE).
-PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils shared-mime-info
-                       xdg-utils libfile-mimeinfo-perl)
+# The release files (scripts/release.sh): the source package's
+# Build-Depends (debian/control), and dpkg-buildpackage with debhelper.
+RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev debhelper librsvg2-bin)
+# Checking the package (scripts/checks/40-release.sh): lintian, the desktop
+# entry, and piuparts, which tries the package in a clean Debian made by
+# debootstrap; the desktop's checks run in that system too.
+PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils piuparts debootstrap)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
 # the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
@@ -64,11 +64,14 @@ TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmup
 # compiler may add to. The same libraries give the same page either way.
 # The probe is a small program with what the page uses (exceptions, the
 # C++ library, Asyncify) linked against the cache.
+#   prepare_emscripten [FOLDER]  FOLDER for the probe and the copy (build/)
 prepare_emscripten() {
   export NODE_PATH=/usr/share/nodejs
   [ -z "${EM_CACHE:-}" ] || return 0
   local system=/usr/share/emscripten/cache
-  local probe="$PWD/build/emscripten-probe"
+  local folder
+  folder="$(realpath -m "${1:-build}")"
+  local probe="$folder/emscripten-probe"
   rm -rf "$probe"
   mkdir -p "$probe"
   cat >"$probe/probe.cpp" <<'PROBE'
@@ -91,7 +94,7 @@ PROBE
     rm -rf "$probe"
     return 0
   fi
-  local copy="$PWD/build/emscripten-cache"
+  local copy="$folder/emscripten-cache"
   echo "Note: Emscripten's cache lacks what the build needs ($(tail -1 "$probe/probe.log"));" \
     "building into a copy in $copy"
   rm -rf "$probe"
