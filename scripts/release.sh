@@ -52,7 +52,10 @@ commit_time="$(git log -1 --format=%ct)"
 rm -rf "$work"
 mkdir -p "$work/home" "$work/tmp" "$dist"
 src="$work/kavent-$version"
-git archive --format=tar --prefix="kavent-$version/" HEAD | tar -xf - -C "$work"
+# The files' modes as git holds them, whoever unpacks them (root's tar would
+# keep the archive's, another user's would apply the umask).
+git -c tar.umask=022 archive --format=tar --prefix="kavent-$version/" HEAD |
+  tar --no-same-owner --no-same-permissions -xf - -C "$work"
 
 echo "=== dpkg-buildpackage"
 build_options="parallel=$jobs"

@@ -23,6 +23,7 @@
 #
 #   KAVENT_JOBS  parallel build jobs
 #   KAVENT_MIRROR  the Debian mirror for debootstrap and piuparts
+#   KAVENT_CHECK_KEEP=1  keeps the check's folder (both builds) for diffoscope
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 source scripts/packages.sh
@@ -38,7 +39,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 cleanup() {
-  "${sudo[@]}" rm -rf "$tmp"
+  if [ "${KAVENT_CHECK_KEEP:-0}" = 1 ]; then
+    echo "Kept: $tmp"
+  else
+    "${sudo[@]}" rm -rf "$tmp"
+  fi
 }
 trap cleanup EXIT
 
