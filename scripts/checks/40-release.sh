@@ -6,8 +6,9 @@
 # different paths. The second runs as a user who is not root (made for the
 # check in a private mount namespace: /etc/passwd is a copy there), with a
 # different umask, time zone and locale, with no network, and with the whole
-# system read-only but its own clone: so the build opens no connection and
-# writes nothing outside its folders. Every file of dist/ must be
+# system read-only but its own clone and an empty /tmp of its own, which it
+# must leave empty: so the build opens no connection and writes nothing
+# outside its folders. Every file of dist/ must be
 # byte-identical; the .buildinfo may differ only in its Build-Date, the
 # .changes only in the .buildinfo's checksums. lintian --pedantic on the
 # upload (.dsc and .debs) must give no error or warning, and every link of
@@ -92,15 +93,27 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$second_clone/home"
   chown -R "$uid:$uid" "$tmp/second"
   second_start=$SECONDS
-  # Its clone is the one place it may write; the rest of / is read-only.
+  # Its clone is the one place it may write; the rest of / is read-only,
+  # but for a /tmp of its own (dwz keeps its temporary files there, whatever
+  # TMPDIR says), which must be empty again at the end.
   unshare --mount --net --propagation private bash -c '
     set -e
-    mount --bind "$1/passwd" /etc/passwd
-    mount --bind "$1/group" /etc/group
-    mount --bind "$2" "$2"
-    mount -o remount,bind,ro /
+    tmp="$1" clone="$2"
     shift 2
-    exec setpriv --reuid=kavent-check --regid=kavent-check --clear-groups "$@"
+    mount --bind "$tmp/passwd" /etc/passwd
+    mount --bind "$tmp/group" /etc/group
+    mount --bind "$clone" /mnt
+    mount -t tmpfs -o mode=1777 kavent-check-tmp /tmp
+    mkdir -p "$clone"
+    mount --move /mnt "$clone"
+    mount -o remount,bind,ro /
+    setpriv --reuid=kavent-check --regid=kavent-check --clear-groups "$@"
+    left="$(find /tmp -mindepth 1 ! -path "$clone" ! -path "$clone/*" | grep -vFx "$(
+      d="$clone"; while [ "$d" != /tmp ]; do d="$(dirname "$d")"; echo "$d"; done)" || true)"
+    if [ -n "$left" ]; then
+      echo "left in /tmp by the build: $left" >&2
+      exit 1
+    fi
   ' check "$tmp" "$tmp/second" env -i HOME="$second_clone/home" \
     bash -c 'umask 002 && exec "$@"' umask env "${second_env[@]}" \
     bash "$second_clone/scripts/release.sh" >"$tmp/second.log" 2>&1 ||
