@@ -114,12 +114,13 @@ remove_old_source_lists() {
     [ -e "$list" ] && lists+=("$list")
   done
   [ "${#lists[@]}" -ne 0 ] || return 0
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Removing the source lists of earlier builds: ${lists[*]}"
+    rm -f "${lists[@]}"
+  else
+    # Not worth a password prompt: nothing here needs them gone.
+    echo "Note: earlier builds added ${lists[*]}; sudo rm -f them, they are not used any more"
   fi
-  echo "Removing the source lists of earlier builds: ${lists[*]}"
-  "${sudo[@]}" rm -f "${lists[@]}"
 }
 
 # build_web [BUILD-ARGUMENTS...]: configures and builds the web preset,
