@@ -186,10 +186,18 @@ if [ ! -s "$base" ]; then
 fi
 scripts="$tmp/piuparts-scripts"
 mkdir -p "$scripts"
-cp scripts/checks/release/post_* "$scripts/"
-# What the scripts need from the source: the autopkgtest and its goldens.
-git -C "$first_clone" archive --format=tar HEAD debian lessons docs/anleitung \
-  scripts/checks/release >"$scripts/kavent-source.tar"
+cp scripts/checks/release/post_setup_* scripts/checks/release/post_purge_* "$scripts/"
+# piuparts copies only the scripts into its system: the one after each
+# install carries what it needs from the source (the autopkgtest and its
+# goldens, the checks) and unpacks it before it runs.
+{
+  printf '#!/bin/sh\nset -eu\nrm -rf /tmp/kavent-source\nmkdir /tmp/kavent-source\n'
+  printf 'base64 -d <<"SOURCE" | tar -xf - -C /tmp/kavent-source\n'
+  git -C "$first_clone" archive --format=tar HEAD debian lessons docs/anleitung \
+    scripts/checks/release | base64
+  printf 'SOURCE\nexec /tmp/kavent-source/scripts/checks/release/post_install_kavent\n'
+} >"$scripts/post_install_kavent"
+chmod +x "$scripts/post_install_kavent"
 "${sudo[@]}" piuparts --basetgz="$base" --distribution=bookworm --mirror="$mirror main" \
   --tmpdir="$tmp" --scriptsdir="$scripts" --install-purge-install --no-upgrade-test \
   --log-file="$tmp/piuparts.log" "$first/$deb" >/dev/null 2>&1 ||
