@@ -41,9 +41,13 @@ if(KAVENT_DATA_FILES)
   install(FILES ${KAVENT_DATA_FILES} DESTINATION ${KAVENT_DATA_DIR})
 endif()
 # The prepared lessons and the teacher's guide, both made by the build
-# (CMakeLists.txt); the launcher copies the lessons into a new start folder.
+# (CMakeLists.txt); the launcher brings the lessons into the start folder,
+# where the sums of earlier versions tell an unchanged copy from one the
+# class changed.
 set(KAVENT_LESSONS_DIR ${KAVENT_DATA_DIR}/lektionen)
 install(FILES ${KAVENT_LESSON_FILES} DESTINATION ${KAVENT_LESSONS_DIR})
+install(FILES lessons/frueher.sha256 DESTINATION ${KAVENT_DATA_DIR}
+        RENAME lektionen-frueher.sha256)
 if(TARGET anleitung)
   install(FILES ${KAVENT_GUIDE_HTML} DESTINATION ${KAVENT_DATA_DIR})
 else()
@@ -66,11 +70,15 @@ install(DIRECTORY docs/ DESTINATION ${KAVENT_DOC_DIR}/docs FILES_MATCHING PATTER
 set(KAVENT_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/kavent)
 set(KAVENT_INSTALLED_LAUNCHER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kavent/kavent-start)
 set(KAVENT_INSTALLED_LESSONS ${CMAKE_INSTALL_FULL_DATADIR}/kavent/lektionen)
+set(KAVENT_INSTALLED_KNOWN_LESSONS ${CMAKE_INSTALL_FULL_DATADIR}/kavent/lektionen-frueher.sha256)
+set(KAVENT_INSTALLED_LESSON_UPDATER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kavent/update-lessons)
 configure_file(${KAVENT_PACKAGING_DIR}/kavent-start.in ${KAVENT_GENERATED_DIR}/kavent-start @ONLY)
 configure_file(${KAVENT_PACKAGING_DIR}/kavent.desktop.in ${KAVENT_GENERATED_DIR}/kavent.desktop
                @ONLY)
 install(PROGRAMS ${KAVENT_GENERATED_DIR}/kavent-start
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kavent)
+install(PROGRAMS ${KAVENT_PACKAGING_DIR}/update-lessons.sh
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kavent RENAME update-lessons)
 install(FILES ${KAVENT_GENERATED_DIR}/kavent.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KAVENT_PACKAGING_DIR}/kavent.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

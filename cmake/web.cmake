@@ -12,9 +12,12 @@ list(APPEND KAVENT_WEB_COMMON_LINK -sBINARYEN_EXTRA_PASSES=--one-caller-inline-m
 
 # The scripted machine reads its script and writes shots and dumps straight
 # to the host's files.
+# A trap of the program's code exits 3, as a crash does natively.
 set_target_properties(kavent-headless PROPERTIES SUFFIX ".js")
+set(KAVENT_HEADLESS_NODE_JS ${CMAKE_SOURCE_DIR}/src/app/headless_node.js)
 target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=node
-                    -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+                    -sNODERAWFS=1 -sEXIT_RUNTIME=1 "SHELL:--pre-js ${KAVENT_HEADLESS_NODE_JS}")
+set_property(TARGET kavent-headless APPEND PROPERTY LINK_DEPENDS ${KAVENT_HEADLESS_NODE_JS})
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
 kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)

@@ -6,8 +6,9 @@
 #
 # scripts/run.sh --lektionen [ARGUMENTS...] first copies the prepared lessons
 # into the current directory, where the program's file list shows them
-# ("Datei", "Konfiguration laden"); a file of the same name that is already
-# there (a lesson the class changed and saved) is kept. The teacher's guide
+# ("Datei", "Konfiguration laden"): a missing lesson, or an unchanged copy of
+# an older version, is copied anew; one the class changed and saved is kept,
+# and the new version goes beside it as NAME2.cfg. The teacher's guide
 # is then build/release/doc/anleitung.html in the checkout.
 set -euo pipefail
 checkout="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,9 +30,8 @@ fi
   cmake --build --preset release --target "${targets[@]}" -j "$jobs"
 )
 if $lessons; then
-  for lesson in "$checkout"/build/release/lessons/*.cfg; do
-    [ -e "$(basename "$lesson")" ] || cp -- "$lesson" .
-  done
+  "$checkout/packaging/update-lessons.sh" "$checkout/build/release/lessons" . \
+    "$checkout/lessons/frueher.sha256"
   echo "Lektionen in $PWD; Anleitung: $checkout/build/release/doc/anleitung.html"
 fi
 exec "$checkout/build/release/kavent" "$@"

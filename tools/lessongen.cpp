@@ -21,17 +21,25 @@
 //   Bell P                      the 'Glocke' at element P
 //   PulseLeft, PulseRight       the Startwerte menu's pulses (height W1)
 //   Pulse FROM WIDTH PIXELS right|left
-//       a smooth hump (sin^2) WIDTH elements long starting at element FROM,
-//       PIXELS high, already running at the wave speed sqrt(K1) of material 1.
-//       The menu's pulses have the height W1, which is 100 pixels: on bars 19
-//       or 9 pixels apart their steep flanks bring neighbours together and the
+//       a smooth hump (sin^2) WIDTH elements long starting at element FROM
+//       (may lie between two, 20.3), PIXELS high (below 0: to the left), already running at the
+//       wave speed sqrt(K1) of material 1. The menu's pulses have the height W1, which is 100
+//       pixels: on bars 19 or 9 pixels apart their steep flanks bring neighbours together and the
 //       chain clicks; their corners also trail a ripple on the discrete chain
-//   Standing
-//       the steady standing wave of a chain held at element 1 (left end "fest
-//       auf 0") and driven at element n by the right end's period: profile
-//       sin(kappa (i - 1)) with cos(2 pi / T) = 1 - 2 K1 sin^2(kappa / 2), scaled
-//       so that element n swings with the drive's W1; give it after the right
-//       end's kind, whose drive has then set its phase
+//   Eigenmode M PIXELS
+//       the chain held at 0 at both ends (elements 1 and n, "fest auf 0") in
+//       its M-th eigen-oscillation: M half waves on the n - 1 spacings,
+//       sin(M pi (i - 1) / (n - 1)) cos(omega t) with the discrete chain's
+//       omega = 2 asin(sqrt(K1) sin(kappa / 2)), PIXELS at the loops, at rest
+//       at its furthest
+//   Gauss P SIGMA PIXELS
+//       a bell of the standard deviation SIGMA elements at element P, PIXELS
+//       high, at rest: as if it had spread from one point SIGMA^2 / (2 D)
+//       steps before
+//   Train PERIOD FROM WIDTH PIXELS right|left
+//       a train of sine waves of PERIOD steps, PIXELS high, in a sin^2
+//       envelope WIDTH elements long from element FROM, running as the
+//       discrete chain lets it: kappa from omega = 2 asin(sqrt(K1) sin(kappa / 2))
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,11 +98,11 @@ void ApplyToLevels(int i, std::int32_t new_cur, std::int32_t prev, std::int32_t 
 
 // y(x, t) = A sin^2(pi (x - x0 -/+ c t) / w) on its hump, zero elsewhere; the
 // three levels at t = 0, -1, -2 give it its motion.
-void AddTravellingPulse(int from, int width, double pixels, bool rightwards) {
+void AddTravellingPulse(double from, int width, double pixels, bool rightwards) {
   const double c = std::sqrt(static_cast<double>(simulation::chain.WaveCoupling1));
   const double amplitude = pixels * simulation::DisplayScale;
   const auto at = [&](int i, int t) {
-    const double s = static_cast<double>(i - from) - (rightwards ? c : -c) * t;
+    const double s = i - from - (rightwards ? c : -c) * t;
     if (s <= 0 || s >= width) return 0.0;
     const double hump = std::sin(std::numbers::pi * s / width);
     return amplitude * hump * hump;
@@ -109,29 +117,72 @@ void AddTravellingPulse(int from, int width, double pixels, bool rightwards) {
   }
 }
 
-void AddStandingWave(const std::string& where) {
+void RequireBothEndsFixedAtZero(const std::string& where) {
   using simulation::BoundaryKind;
   if (simulation::chain.LeftBoundaryKind != BoundaryKind::kFixedZero ||
-      simulation::chain.RightBoundaryKind < BoundaryKind::kPeriodicSlow) {
-    Fail(where, "a standing wave needs the left end fixed at 0 and a driven right end");
+      simulation::chain.RightBoundaryKind != BoundaryKind::kFixedZero) {
+    Fail(where, "an eigen-oscillation needs both ends fixed at 0");
   }
-  const double period = simulation::chain.BoundaryPeriod;
+}
+
+// The discrete chain's dispersion: an element's neighbours pull with
+// K (y[i-1] - 2 y[i] + y[i+1]), so sin(kappa (i - 1)) cos(omega t) solves the
+// step when sin(omega / 2) = sqrt(K) sin(kappa / 2).
+double OmegaOf(double kappa) {
   const double k = simulation::chain.WaveCoupling1;
-  const double half = std::sin(std::numbers::pi / period) / std::sqrt(k);
-  if (half >= 1) Fail(where, "the drive is faster than the chain can follow");
-  const double kappa = 2 * std::asin(half);
-  const double omega = 2 * std::numbers::pi / period;
+  return 2 * std::asin(std::sqrt(k) * std::sin(kappa / 2));
+}
+
+void AddEigenmode(int mode, double pixels, const std::string& where) {
+  RequireBothEndsFixedAtZero(where);
   const int n = simulation::chain.ChainLength;
-  const double scale = simulation::W1 / std::sin(kappa * (n - 1));
-  // The drive has just written phase RightPhase into element n's newest
-  // level; the rest of the chain is at the level the next step starts from.
-  const int phase = simulation::chain.RightPhase;
-  for (int i = 0; i < n; ++i) {
-    const double profile = scale * std::sin(kappa * (i - 1));
+  const double kappa = mode * std::numbers::pi / (n - 1);
+  const double omega = OmegaOf(kappa);
+  const double amplitude = pixels * simulation::DisplayScale;
+  for (int i = 1; i <= n; ++i) {
+    const double profile = amplitude * std::sin(kappa * (i - 1));
     const auto at = [&](int t) {
-      return static_cast<std::int32_t>(std::lround(profile * std::sin(omega * t)));
+      return static_cast<std::int32_t>(std::lround(profile * std::cos(omega * t)));
     };
-    ApplyToLevels(i, at(phase), at(phase - 1), at(phase - 2));
+    ApplyToLevels(i, at(0), at(-1), at(-2));
+  }
+}
+
+void AddGauss(double centre, double sigma, double pixels) {
+  const double amplitude = pixels * simulation::DisplayScale;
+  for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
+    const double u = (i - centre) / sigma;
+    const auto y = static_cast<std::int32_t>(std::lround(amplitude * std::exp(-0.5 * u * u)));
+    const std::int32_t now = (*simulation::chain.ChainCur)[i] + y;
+    ApplyToLevels(i, now, (*simulation::chain.ChainPrev)[i] + y,
+                  (*simulation::chain.ChainPrev2)[i] + y);
+  }
+}
+
+// A train of waves: the carrier runs at the phase speed omega / kappa, its
+// sin^2 envelope at the group speed d omega / d kappa.
+void AddTrain(double period, double from, int width, double pixels, bool rightwards,
+              const std::string& where) {
+  const double omega = 2 * std::numbers::pi / period;
+  const double k = simulation::chain.WaveCoupling1;
+  const double half = std::sin(omega / 2) / std::sqrt(k);
+  if (half >= 1) Fail(where, "the chain cannot carry so short a period");
+  const double kappa = 2 * std::asin(half);
+  const double group = std::sqrt(k) * std::cos(kappa / 2) / std::cos(omega / 2);
+  const double sign = rightwards ? 1 : -1;
+  const double amplitude = pixels * simulation::DisplayScale;
+  const double centre = from + width / 2.0;
+  for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
+    const auto at = [&](int t) {
+      const double s = i - from - sign * group * t;
+      if (s <= 0 || s >= width) return std::int32_t{0};
+      const double hump = std::sin(std::numbers::pi * s / width);
+      return static_cast<std::int32_t>(
+          std::lround(amplitude * hump * hump * std::sin(sign * kappa * (i - centre) - omega * t)));
+    };
+    ApplyToLevels(i, (*simulation::chain.ChainCur)[i] + at(0),
+                  (*simulation::chain.ChainPrev)[i] + at(-1),
+                  (*simulation::chain.ChainPrev2)[i] + at(-2));
   }
 }
 
@@ -192,14 +243,31 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
   } else if (word == "PulseRight") {
     simulation::chain.RightPulseCounter = simulation::PulseLength;
   } else if (word == "Pulse") {
-    const int from = static_cast<int>(Integer(in, where, 0, 64));
+    const double from = Real(in, where);
+    if (from > 64) Fail(where, "a pulse starts at element 0 to 64");
     const int width = static_cast<int>(Integer(in, where, 2, 64));
     const double pixels = static_cast<double>(Integer(in, where, -200, 200));
     in >> word;
     if (word != "right" && word != "left") Fail(where, "a pulse runs right or left");
     AddTravellingPulse(from, width, pixels, word == "right");
-  } else if (word == "Standing") {
-    AddStandingWave(where);
+  } else if (word == "Eigenmode") {
+    const int mode = static_cast<int>(Integer(in, where, 1, 63));
+    const double pixels = static_cast<double>(Integer(in, where, -200, 200));
+    AddEigenmode(mode, pixels, where);
+  } else if (word == "Gauss") {
+    const double centre = Real(in, where);
+    const double sigma = Real(in, where);
+    if (sigma <= 0) Fail(where, "a bell needs a width above 0");
+    AddGauss(centre, sigma, static_cast<double>(Integer(in, where, -200, 200)));
+  } else if (word == "Train") {
+    const double period = Real(in, where);
+    if (period < 2) Fail(where, "a period has at least 2 steps");
+    const double from = Real(in, where);
+    const int width = static_cast<int>(Integer(in, where, 2, 64));
+    const double pixels = static_cast<double>(Integer(in, where, -200, 200));
+    in >> word;
+    if (word != "right" && word != "left") Fail(where, "a wave train runs right or left");
+    AddTrain(period, from, width, pixels, word == "right", where);
   } else {
     Fail(where, "unknown command \"" + word + "\"");
   }

@@ -65,7 +65,7 @@ end_program
 echo "run.sh runs the program in the caller's directory"
 
 # --lektionen copies the lessons into the caller's directory and keeps a
-# lesson of the same name that is already there.
+# lesson the class changed, with this version's beside it.
 lessons_dir="$work/klasse"
 mkdir "$lessons_dir"
 echo "changed by the class" >"$lessons_dir/FestEnde.cfg"
@@ -79,6 +79,8 @@ for lesson in "$checkout"/lessons/*.txt; do
   [ -f "$lessons_dir/$name" ] || fail "--lektionen did not copy $name"
 done
 [ "$(cat "$lessons_dir/FestEnde.cfg")" = "changed by the class" ] || fail "--lektionen overwrote a file"
+cmp -s "$lessons_dir/FestEnd2.cfg" "$checkout/build/release/lessons/FestEnde.cfg" ||
+  fail "--lektionen did not put the new FestEnde beside the changed one"
 [ -z "$(tr '\0' '\n' <"/proc/$run_pid/cmdline" | sed -n 2p)" ] || fail "--lektionen reached the program"
 end_program
 echo "run.sh --lektionen copies the lessons and keeps the class's own"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build: kavent.html (at most 2 MB) and the scripted machine for
 # node. The node machine must give the native one's shots, dumps and saved
-# files byte for byte over tests/web/scripts/, the page's gzip fallback
+# files byte for byte over tests/web/scripts/ and end with its exit
+# statuses (a trap is a crash, 3), the page's gzip fallback
 # what zlib packs (inflate_test.mjs); the page must pass the
 # real-browser tests in chromium (tests/web/*_test.mjs): its start with and
 # without DecompressionStream, the lesson, the
@@ -32,6 +33,7 @@ tests/web/compare_headless.sh build/release/kavent-headless build/web/kavent-hea
 
 echo "--- the page in chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/headless_exit_test.mjs build/web/kavent-headless.js build/web/exit
 node tests/web/inflate_test.mjs build/web/kavent.html
 node tests/web/start_test.mjs build/web/kavent.html build/web/start
 node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headless \

@@ -23,7 +23,6 @@ namespace {
 constexpr std::int16_t kChainAreaTop = 40;  // the chain plot's top row
 constexpr std::int16_t kRightButton = 2;
 constexpr std::int16_t kLeftButton = 1;
-constexpr std::int16_t kStartClampY = 280;  // the row start-up grips at
 
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {

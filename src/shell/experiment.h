@@ -42,6 +42,9 @@ inline constexpr std::int16_t EscapeX = 20;
 inline constexpr std::int16_t EscapeY = 5;
 // A pointer above this row ends the experiment and the nonstop run.
 inline constexpr std::int16_t LeaveRow = 35;
+// Where start-up puts the clamp: on the first element, inside the grip band.
+inline constexpr std::int16_t kStartClampX = 10;
+inline constexpr std::int16_t kStartClampY = 280;
 
 // Computes the grip band from the bar rows of the chain display (start-up).
 void InitExperimentUnit();

@@ -61,9 +61,14 @@ void LoadConfigurationFromList() {
   loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
   if (loaded) formula::SetFormulaText(config::StoredFormulaText);
+  // A file saved for the experiment starts it as it does from the command
+  // line: gripped at the first element, with the mouse's help line, not
+  // wherever the last experiment left the clamp.
   if (screen::settings.StartInExperimentMode) {
-    BringClampIntoGripBand();
-    RunExperiment();
+    simulation::chain_view.ClampX = kStartClampX;
+    simulation::chain_view.ClampY = kStartClampY;
+    screen::ShowStatusLine(screen::areas.MouseHelpText);
+    RunExperiment(FirstGrip::kAtOnce);
   }
   if (screen::settings.StartInNonstopMode) RunNonstop();
   screen::MouseShow();

@@ -45,10 +45,10 @@ inline double NumberOf(const std::string& json, const std::string& name) {
 
 // A text member of a dump.
 inline std::string TextOf(const std::string& json, const std::string& name) {
-  const std::string key = "\"" + name + "\": \"";
+  const std::string key = "\"" + name + "\":";
   const std::size_t at = json.find(key);
   if (at == std::string::npos) return {};
-  const std::size_t from = at + key.size();
+  const std::size_t from = json.find('"', at + key.size()) + 1;
   return json.substr(from, json.find('"', from) - from);
 }
 

@@ -16,9 +16,9 @@
 namespace lessons_test {
 namespace {
 
-const std::vector<std::string> kLessons = {"Anstoss",  "Daempfng", "FestEnde",
-                                           "FreiEnde", "Material", "Stehend",
-                                           "Ueberlag", "Unendl",   "Waerme"};
+const std::vector<std::string> kLessons = {
+    "Anstoss",  "Ausloesg", "Daempfng", "DispKurz", "DispLang", "FestEnde", "FreiEnde",
+    "Material", "Stehend",  "Ueberlag", "Unendl",   "Waerme",   "WaermeGl"};
 
 // Three images by "+"; the experiment lesson is pushed instead, as a class
 // does it.
@@ -65,7 +65,7 @@ TEST_P(LessonLoad, FromTheCommandLine) {
 }
 
 // The file list shows the lessons sorted; the lesson's row is reached with
-// the arrow keys (the ninth scrolls the list).
+// the arrow keys (those past the eighth scroll the list).
 TEST_P(LessonLoad, FromTheFileList) {
   const std::string& lesson = GetParam();
   ProvideAll();

@@ -155,46 +155,62 @@ TEST_F(LessonRun, TheAbsorbingEndReflectsLessThanOnePercent) {
 
 // --- The standing wave ----------------------------------------------------------
 
-// Driven with period T at element n and held at element 1, the chain swings
-// as sin(kappa (i - 1)) sin(2 pi t / T), with cos(2 pi / T) = 1 - 2 k
-// sin^2(kappa / 2) for the discrete chain: nodes at 1 and 1 + pi / kappa.
-// Over two periods the node's element stays within 5 % of W1 of rest, the
-// sign change between the elements around it lies within 0.25 elements of
-// the theory, and the loops swing with the drive's W1 (5 %).
-TEST_F(LessonRun, TheStandingWavesNodesAreWhereTheTheoryPutsThem) {
-  const std::vector<Dump> dumps = Images("Stehend", 100);
+// Held at 0 at both ends, the chain swings in its m-th eigen-oscillation
+// sin(kappa (i - 1)) cos(omega t), kappa = m pi / (n - 1), with the discrete
+// chain's omega = 2 asin(sqrt(k) sin(kappa / 2)). Over a whole period every
+// bar stays on the screen and behind its right neighbour, the nodes' elements
+// stay at rest (1 % of the loops), the loops swing as the profile says (5 %)
+// and the period is the theory's (2 %).
+TEST_F(LessonRun, TheStandingWaveIsAnEigenOscillationOnThePicture) {
+  const std::vector<Dump> dumps = Images("Stehend", 120);
   const int n = Length(dumps[0]);
   const double k = NumberOf(dumps[0].json, "WaveCoupling1");
-  const double period = NumberOf(dumps[0].json, "BoundaryPeriod");
-  ASSERT_EQ(StepsPerImage(dumps[0]) * 100, 2 * period) << "two periods";
-  const double kappa = 2 * std::asin(std::sin(std::numbers::pi / period) / std::sqrt(k));
-  const double node = 1 + std::numbers::pi / kappa;
-  ASSERT_GT(node, 2);
-  ASSERT_LT(node, n - 1);
+  ASSERT_EQ(StepsPerImage(dumps[0]), 1);
+  ASSERT_EQ(NumberOf(dumps[0].json, "LeftBoundaryKind"), 3);
+  ASSERT_EQ(NumberOf(dumps[0].json, "RightBoundaryKind"), 3);
+  // The mode is read off the start: the loops between the sign changes.
+  int mode = 0;
+  double last = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double y = dumps[0].now[i];
+    if (y != 0 && (last == 0 || (y > 0) != (last > 0))) ++mode;
+    if (y != 0) last = y;
+  }
+  const double kappa = mode * std::numbers::pi / (n - 1);
+  const double period = 2 * std::numbers::pi / (2 * std::asin(std::sqrt(k) * std::sin(kappa / 2)));
+  ASSERT_LT(period, 100) << "a whole period and more in the images";
 
-  std::vector<double> swing(static_cast<std::size_t>(n + 1));
+  const double spacing = 639.0 / n;
+  double amplitude = 0;
+  for (int i = 1; i <= n; ++i) amplitude = std::max(amplitude, std::abs(dumps[0].now[i]));
+  amplitude /= std::abs(std::sin(kappa * std::round((n - 1) / (2.0 * mode))));
+  for (const Dump& d : dumps) {
+    for (int i = 1; i <= n; ++i) {
+      const double x = (i - 0.5) * spacing + d.now[i] / 100000;
+      EXPECT_GE(x, 0) << "element " << i;
+      EXPECT_LE(x, 639) << "element " << i;
+      if (i < n) {
+        EXPECT_GT(spacing + (d.now[i + 1] - d.now[i]) / 100000, 4) << "element " << i;
+      }
+    }
+  }
   for (int i = 1; i <= n; ++i) {
     const std::vector<double> s = Series(dumps, i);
-    swing[static_cast<std::size_t>(i)] = std::max(MaxIn(s, 0, 100), -MinIn(s, 0, 100));
+    const double swing = std::max(MaxIn(s, 0, 120), -MinIn(s, 0, 120));
+    EXPECT_NEAR(swing / amplitude, std::abs(std::sin(kappa * (i - 1))), 0.05) << "element " << i;
+    if (std::abs(std::sin(kappa * (i - 1))) < 1e-9) {
+      EXPECT_LT(swing, 0.01 * amplitude) << "node at element " << i;
+    }
   }
-  const int at = static_cast<int>(std::lround(node));
-  EXPECT_EQ(swing[1], 0);
-  EXPECT_LT(swing[static_cast<std::size_t>(at)], 0.05 * kW1) << "node at element " << at;
-  const int loop = static_cast<int>(std::lround(1 + std::numbers::pi / (2 * kappa)));
-  EXPECT_NEAR(swing[static_cast<std::size_t>(loop)] / kW1, 1, 0.05) << "loop at element " << loop;
-  EXPECT_NEAR(swing[static_cast<std::size_t>(n)] / kW1, 1, 0.05) << "the driven end";
-
-  // The shape when the driven end is furthest out, and where it crosses zero.
-  const auto furthest = std::max_element(
-      dumps.begin(), dumps.end(),
-      [n](const Dump& a, const Dump& b) { return std::abs(a.now[n]) < std::abs(b.now[n]); });
-  double crossing = 0;
-  for (int i = 2; i < n; ++i) {
-    const double a = furthest->now[i] / furthest->now[n];
-    const double b = furthest->now[i + 1] / furthest->now[n];
-    if (a <= 0 && b > 0) crossing = i + a / (a - b);
+  // The period from the first two times a loop's element passes rest
+  // downwards.
+  const std::vector<double> s = Series(dumps, 1 + static_cast<int>((n - 1) / (2 * mode)));
+  std::vector<double> passes;
+  for (std::size_t t = 0; t + 1 < s.size(); ++t) {
+    if (s[t] > 0 && s[t + 1] <= 0) passes.push_back(t + s[t] / (s[t] - s[t + 1]));
   }
-  EXPECT_NEAR(crossing, node, 0.25);
+  ASSERT_GE(passes.size(), 2u);
+  EXPECT_NEAR((passes[1] - passes[0]) / period, 1, 0.02);
 }
 
 // --- Superposition -------------------------------------------------------------
@@ -221,25 +237,8 @@ TEST_F(LessonRun, TwoPulsesAddAndPassThroughEachOther) {
 
 // --- The experiment mode -------------------------------------------------------
 
-// Element 1 gripped and pushed 30 pixels to the right: the push runs down
-// the chain at sqrt(k) elements per step (8 %: the front is a ramp); ahead of
-// it the chain has hardly moved yet (1 % of the push).
-TEST_F(LessonRun, APushedElementsDisturbanceTravelsAtTheWaveSpeed) {
-  const scripted::Options options = OptionsFor("Anstoss", Load::kCommandLine);
-  const std::string csv = (dir_ / "push.csv").string();
-  const std::string dump = (dir_ / "push.json").string();
-  const scripted::RunResult result =
-      Run("wait 500\ndump " + dump +
-              "\nrecord start\nmove 40 280\nwait 700\nrecord stop\nrecord csv " + csv + "\n",
-          options);
-  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
-  std::ifstream dump_in(dump);
-  std::stringstream dump_text;
-  dump_text << dump_in.rdbuf();
-  const double k = NumberOf(dump_text.str(), "WaveCoupling1");
-  const int steps = static_cast<int>(NumberOf(dump_text.str(), "StepsPerImage"));
-
-  std::ifstream in(csv);
+std::vector<std::vector<double>> CsvRows(const std::string& path) {
+  std::ifstream in(path);
   std::string line;
   std::getline(in, line);  // the header
   std::vector<std::vector<double>> rows;
@@ -249,8 +248,55 @@ TEST_F(LessonRun, APushedElementsDisturbanceTravelsAtTheWaveSpeed) {
     for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
     rows.push_back(row);
   }
-  ASSERT_GE(rows.size(), 35u);
-  const double held = rows[30][2];
+  return rows;
+}
+
+std::string TextFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Element 1 gripped and pushed 30 pixels to the right: the push runs down
+// the chain at sqrt(k) elements per step (8 %: the front is a ramp); ahead of
+// it the chain has hardly moved yet (1 % of the push). Loaded from the file
+// list as in the window, the clamp is on element 1, the fixed end, which
+// stays at 0 until the push, under the experiment's own status line.
+TEST_F(LessonRun, APushedElementsDisturbanceTravelsAtTheWaveSpeed) {
+  Provide("Anstoss");
+  scripted::Options options;
+  options.dir = dir_.string();
+  const std::string csv = (dir_ / "push.csv").string();
+  const std::string list =
+      "wait 100\nkey Esc\nwait 100\nmove 300 300\nwait 100\n"
+      "key Esc\nwait 50\nkey Enter\nwait 100\n"
+      "key Down\nwait 30\nkey Down\nwait 30\nkey Down\nwait 30\nkey Enter\nwait 300\n"
+      "key Enter\nwait 100\n";
+  std::string script = list + "record start\n";
+  for (int k = 0; k < 3; ++k) script += "wait 100\ndump " + DumpPath(k) + "\n";
+  script += "move 40 280\nwait 2500\nrecord stop\nrecord csv " + csv + "\n";
+  const scripted::RunResult result = Run(script, options);
+  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+
+  for (int k = 0; k < 3; ++k) {
+    const std::string json = TextFile(DumpPath(k));
+    EXPECT_EQ(NumberOf(json, "HeldElement"), 1) << "after " << 100 * (k + 1) << " ms";
+    EXPECT_EQ(LevelOf(json, "ChainNew")[1], 0) << "the fixed end, clamped";
+    EXPECT_EQ(TextOf(json, "StatusText").substr(0, 16), " LINKE MAUSTASTE");
+  }
+  const std::string json = TextFile(DumpPath(0));
+  const double k = NumberOf(json, "WaveCoupling1");
+  const int steps = static_cast<int>(NumberOf(json, "StepsPerImage"));
+
+  const std::vector<std::vector<double>> all = CsvRows(csv);
+  // The rows from the push on: the first that moved element 1.
+  std::size_t pushed = 0;
+  while (pushed < all.size() && all[pushed][2] == 0) ++pushed;
+  ASSERT_GT(pushed, 10u) << "element 1 at rest before the push";
+  const std::vector<std::vector<double>> rows(all.begin() + static_cast<long>(pushed), all.end());
+  ASSERT_GE(rows.size(), 140u);
+  const double held = rows[130][2];
   EXPECT_GT(held, 0.2 * kW1);
   // Where the displacement has fallen to half the push, between elements.
   const auto front = [&](const std::vector<double>& row) {
@@ -261,21 +307,24 @@ TEST_F(LessonRun, APushedElementsDisturbanceTravelsAtTheWaveSpeed) {
     }
     return 0.0;
   };
-  const double speed = (front(rows[30]) - front(rows[10])) / (20.0 * steps);
+  const double speed = (front(rows[130]) - front(rows[30])) / (100.0 * steps);
   EXPECT_NEAR(speed / std::sqrt(k), 1, 0.08)
-      << "fronts at " << front(rows[10]) << " and " << front(rows[30]);
-  for (std::size_t i = static_cast<std::size_t>(front(rows[10])) + 8; i <= 32; ++i) {
-    EXPECT_LT(std::abs(rows[10][i + 1]), 0.01 * held) << "element " << i << " ahead of the front";
+      << "fronts at " << front(rows[30]) << " and " << front(rows[130]);
+  for (std::size_t i = static_cast<std::size_t>(front(rows[30])) + 8; i <= 32; ++i) {
+    EXPECT_LT(std::abs(rows[30][i + 1]), 0.01 * held) << "element " << i << " ahead of the front";
   }
 }
 
 // --- Heat conduction -----------------------------------------------------------
 
-// The hot spot spreads as the heat equation says: its variance grows by 2 D
-// per step (2 %), the heat in the chain stays while the spot is far from the
-// ends (0.2 %), the peak falls, and the ends stay at the temperature 0.
-TEST_F(LessonRun, TheHotSpotsVarianceGrowsByTwiceTheConductionPerStep) {
-  const std::vector<Dump> dumps = Images("Waerme", 40);
+// The warm spot spreads as the heat equation says: its variance grows by 2 D
+// per step (2 %), so the width doubles and the peak halves (3 %) after
+// 3 sigma0^2 / (2 D) steps, the image the guide names; the heat stays while
+// the spot is far from the ends (0.2 %), the peak falls, the ends stay at 0,
+// and at the start no bar comes within 5 pixels of its neighbour.
+TEST_F(LessonRun, TheWarmSpotsVarianceGrowsByTwiceTheConductionPerStep) {
+  constexpr int kDoubled = 60;  // the guide's image
+  const std::vector<Dump> dumps = Images("Waerme", kDoubled);
   const int n = Length(dumps[0]);
   const double d = NumberOf(dumps[0].json, "DiffusionCoupling1");
   ASSERT_EQ(NumberOf(dumps[0].json, "CalcMode"), 2);
@@ -292,29 +341,165 @@ TEST_F(LessonRun, TheHotSpotsVarianceGrowsByTwiceTheConductionPerStep) {
     for (int i = 1; i <= n; ++i) var += (i - mean) * (i - mean) * x.now[i];
     return var / heat(x);
   };
-  const double steps = StepsPerImage(dumps[0]) * 40.0;
-  EXPECT_NEAR((variance(dumps[40]) - variance(dumps[0])) / steps / (2 * d), 1, 0.02);
-  EXPECT_NEAR(heat(dumps[40]) / heat(dumps[0]), 1, 0.002);
+  const auto top = [n](const Dump& x) {
+    double t = 0;
+    for (int i = 1; i <= n; ++i) t = std::max(t, x.now[i]);
+    return t;
+  };
+  const double steps = StepsPerImage(dumps[0]) * kDoubled;
+  const double start = variance(dumps[0]);
+  EXPECT_NEAR((variance(dumps[kDoubled]) - start) / steps / (2 * d), 1, 0.02);
+  EXPECT_NEAR(3 * start / (2 * d) / steps, 1, 0.02) << "the image of the doubled width";
+  EXPECT_NEAR(variance(dumps[kDoubled]) / start, 4, 4 * 0.03);
+  EXPECT_NEAR(top(dumps[kDoubled]) / top(dumps[0]), 0.5, 0.5 * 0.03);
+  EXPECT_NEAR(heat(dumps[kDoubled]) / heat(dumps[0]), 1, 0.002);
   double peak = kW1 * 2;
   for (const Dump& x : dumps) {
-    double top = 0;
-    for (int i = 1; i <= n; ++i) top = std::max(top, x.now[i]);
-    EXPECT_LT(top, peak);
-    peak = top;
+    EXPECT_LT(top(x), peak);
+    peak = top(x);
     EXPECT_EQ(x.now[1], 0);
     EXPECT_EQ(x.now[n], 0);
   }
-  EXPECT_LT(peak, 0.7 * kW1);
+  for (int i = 1; i < n; ++i) {
+    EXPECT_GT(639.0 / n + (dumps[0].now[i + 1] - dumps[0].now[i]) / 100000, 5) << "element " << i;
+  }
+}
+
+// Left end held at W1, right end at 0: after a minute of the nonstop run
+// (60 images a second) the temperature falls linearly from one end to the
+// other, every element within 1 % of W1 of the straight line, so the bars
+// stand equally close. At the start the chain is cold.
+TEST_F(LessonRun, HeatBetweenTwoTemperaturesSettlesOnAStraightLine) {
+  const scripted::Options options = OptionsFor("WaermeGl", Load::kCommandLine);
+  const std::string start = DumpPath(0);
+  const std::string end = DumpPath(1);
+  std::string script = "wait 500\ndump " + start + "\nkey Esc\nwait 50\n";
+  for (int k = 0; k < 6; ++k) script += "key Right\nwait 30\n";
+  script += "key Enter\nwait 100\n";
+  for (int k = 0; k < 9; ++k) script += "key Down\nwait 30\n";
+  script += "key Enter\nwait 60000\nkey Space\nwait 100\ndump " + end + "\n";
+  const scripted::RunResult result = Run(script, options);
+  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+  const Level before = LevelOf(TextFile(start), "ChainNew");
+  const std::string json = TextFile(end);
+  const Level after = LevelOf(json, "ChainNew");
+  const int n = static_cast<int>(NumberOf(json, "ChainLength"));
+  ASSERT_EQ(NumberOf(json, "CalcMode"), 2);
+  EXPECT_EQ(before[1], kW1);
+  EXPECT_EQ(before[n / 2], 0);
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_NEAR(after[i], kW1 * (n - i) / (n - 1), 0.01 * kW1) << "element " << i;
+  }
+}
+
+// --- Superposition with opposite signs -------------------------------------------
+
+// A pulse and its mirror image upside down meet in the middle: at the image
+// the lesson names every element is back at rest to within the residue of
+// the discrete chain (7.5 % of the pulses' height: their shapes disperse a
+// little), the energy is then all motion, and afterwards each pulse runs on
+// as high as before (5 %).
+TEST_F(LessonRun, OppositePulsesCancelForAMoment) {
+  constexpr int kMeeting = 8;  // the guide's image
+  const std::vector<Dump> dumps = Images("Ausloesg", 16);
+  const int n = Length(dumps[0]);
+  const auto largest = [n](const Dump& d) {
+    double h = 0;
+    for (int i = 1; i <= n; ++i) h = std::max(h, std::abs(d.now[i]));
+    return h;
+  };
+  const double height = largest(dumps[0]);
+  EXPECT_GT(height, 0.15 * kW1);
+  EXPECT_LT(largest(dumps[kMeeting]), 0.075 * height);
+  for (const int k : {kMeeting - 2, kMeeting + 2}) {
+    EXPECT_GT(largest(dumps[k]), 0.5 * height) << "image " << k;
+  }
+  EXPECT_NEAR(largest(dumps[16]) / height, 1, 0.05);
+  const double k = NumberOf(dumps[0].json, "WaveCoupling1");
+  double springs = 0;
+  for (int i = 1; i < n; ++i) {
+    const double stretch = dumps[kMeeting].cur[i + 1] - dumps[kMeeting].cur[i];
+    springs += 0.5 * k * stretch * stretch;
+  }
+  EXPECT_LT(springs / Energy(dumps[kMeeting]), 0.05);
+  EXPECT_NEAR(Energy(dumps[kMeeting]) / Energy(dumps[1]), 1, 0.02);
+}
+
+// --- Dispersion --------------------------------------------------------------------
+
+// A train of waves of period T on the discrete chain: its wavelength and the
+// speed of its crests follow omega = 2 asin(sqrt(k) sin(kappa / 2)) (3 %),
+// measured as from the x-t diagram: the distance between two rising zero
+// crossings, and how fast one of them moves in 40 steps. Short waves are
+// slower than long ones, and than sqrt(k).
+struct Train {
+  const char* lesson;
+  double period;  // steps, as the lesson's description says
+};
+
+double CrestSpeed(const std::vector<Dump>& dumps, double& wavelength) {
+  const int n = Length(dumps[0]);
+  // Zero crossings where the train is, not in its flat tails; rising ones
+  // are a wavelength apart, a rising and a falling one half of it.
+  const auto crossings = [n](const Dump& d, bool rising_only) {
+    double steepest = 0;
+    for (int i = 1; i < n; ++i) steepest = std::max(steepest, std::abs(d.now[i + 1] - d.now[i]));
+    std::vector<double> out;
+    for (int i = 1; i < n; ++i) {
+      const double a = d.now[i];
+      const double b = d.now[i + 1];
+      const bool rising = a < 0 && b >= 0;
+      const bool falling = a > 0 && b <= 0;
+      if ((rising || (falling && !rising_only)) && std::abs(b - a) > 0.3 * steepest) {
+        out.push_back(i + a / (a - b));
+      }
+    }
+    return out;
+  };
+  const auto nearest = [](const std::vector<double>& xs, double x) {
+    return *std::min_element(xs.begin(), xs.end(),
+                             [x](double a, double b) { return std::abs(a - x) < std::abs(b - x); });
+  };
+  const std::vector<double> halves = crossings(dumps[10], false);
+  const std::vector<double> rising = crossings(dumps[10], true);
+  EXPECT_GE(halves.size(), 3u);
+  EXPECT_FALSE(rising.empty());
+  if (halves.size() < 3 || rising.empty()) return 0;
+  wavelength = 2 * (halves.back() - halves.front()) / static_cast<double>(halves.size() - 1);
+  const double x0 = nearest(rising, (halves.back() + halves.front()) / 2);
+  double x = x0;
+  for (std::size_t k = 11; k <= 50; ++k) x = nearest(crossings(dumps[k], true), x);
+  return (x - x0) / (40.0 * StepsPerImage(dumps[0]));
+}
+
+TEST_F(LessonRun, ShortWavesRunSlowerAsTheDispersionRelationSays) {
+  double previous_speed = 0;
+  for (const Train& train : {Train{"DispLang", 50}, Train{"DispKurz", 25}}) {
+    SCOPED_TRACE(train.lesson);
+    const std::vector<Dump> dumps = Images(train.lesson, 50);
+    const double k = NumberOf(dumps[0].json, "WaveCoupling1");
+    const double omega = 2 * std::numbers::pi / train.period;
+    const double kappa = 2 * std::asin(std::sin(omega / 2) / std::sqrt(k));
+    double wavelength = 0;
+    const double speed = CrestSpeed(dumps, wavelength);
+    EXPECT_NEAR(wavelength / (2 * std::numbers::pi / kappa), 1, 0.03) << wavelength;
+    EXPECT_NEAR(speed / (omega / kappa), 1, 0.03) << speed;
+    EXPECT_LT(speed, std::sqrt(k));
+    if (previous_speed > 0) {
+      EXPECT_LT(speed, 0.95 * previous_speed);
+    }
+    previous_speed = speed;
+  }
 }
 
 // --- The user's formula ----------------------------------------------------------
 
-// Loaded from the file list (the command line keeps the default formula),
-// the lesson runs on 2*y-ya+k*(dr-dl)-g*(y-ya): the friction term takes the
+// The lesson runs on 2*y-ya+k*(dr-dl)-g*(y-ya): the friction term takes the
 // share g of every element's velocity each step, so every wave on the chain
 // keeps (1 - g) of its energy per step: the pulse's energy falls as
 // (1 - g)^t (3 %) while it is away from the ends, and it gets visibly
-// smaller. The same pulse on the default formula keeps its energy (1 %).
+// smaller. Opened from the command line (a double-click) it runs the same
+// chain as from the file list, formula included.
 TEST_F(LessonRun, TheFormulasFrictionDampsThePulse) {
   const std::vector<Dump> damped = Images("Daempfng", 10, Load::kFileList);
   const std::string formula = TextOf(damped[0].json, "FormulaText");
@@ -331,9 +516,16 @@ TEST_F(LessonRun, TheFormulasFrictionDampsThePulse) {
   EXPECT_NEAR(Energy(damped[10]) / Energy(damped[0]) / std::pow(1 - g, t), 1, 0.03);
   EXPECT_LT(top(damped[10]), 0.85 * top(damped[0]));
 
-  const std::vector<Dump> plain = Images("Daempfng", 10, Load::kCommandLine);
-  EXPECT_EQ(TextOf(plain[0].json, "FormulaText").substr(0, 21), "2*y - ya + k* (dr-dl)");
-  EXPECT_NEAR(Energy(plain[10]) / Energy(plain[0]), 1, 0.01);
+  // At image 20 the pulse is 12.5 pixels high; on the default formula it
+  // would still be 19.
+  const std::vector<Dump> opened = Images("Daempfng", 20, Load::kCommandLine);
+  EXPECT_EQ(TextOf(opened[0].json, "FormulaText"), formula);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_EQ(opened[static_cast<std::size_t>(k)].now.values,
+              damped[static_cast<std::size_t>(k)].now.values)
+        << "image " << k;
+  }
+  EXPECT_NEAR(top(opened[20]) / 100000, 12.5, 0.1);
 }
 
 }  // namespace

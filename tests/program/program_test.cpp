@@ -241,12 +241,14 @@ TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
   EXPECT_FALSE(screen::settings.StartInExperimentMode);
 
   // A fresh start (32 elements) loads it from the list: 16 elements, and the
-  // experiment mode starts.
+  // experiment mode starts under its own status line, gripped at the first
+  // element.
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n",
              options_);
   EXPECT_EQ(simulation::chain.ChainLength, 16);
   EXPECT_TRUE(screen::settings.StartInExperimentMode);
-  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
+  EXPECT_EQ(screen::CurrentStatusText(), screen::areas.MouseHelpText.view());
+  EXPECT_EQ(simulation::chain.ClampIndex, 1);
   EXPECT_EQ(menus::tree.ImageMenu.Marks[1], 0);
   RunProgram(kLeaveExperiment + Choose(A::kLoadConfiguration) + "wait 200\nkey Enter\nwait 300\n" +
                  "key Esc\nwait 100\nmove 300 300\nwait 100\n" + Choose(A::kImageMenu) +

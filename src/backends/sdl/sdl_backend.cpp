@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -661,6 +662,38 @@ SDL_Renderer* CreateRenderer() {
   return nullptr;
 }
 
+// SDL's drivers without a screen. When no other opens, SDL falls back to
+// them, and the window would run invisibly for ever; only a user or a test
+// that names one in SDL_VIDEODRIVER wants it.
+bool ScreenlessDriverUnasked(const char* driver) {
+  if (driver == nullptr) return true;
+  bool screenless = false;
+  for (const char* name : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, name) == 0) screenless = true;
+  }
+  if (!screenless) return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return true;
+  // SDL takes a comma-separated list of drivers to try.
+  std::string list(asked);
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return false;
+    from = comma + 1;
+  }
+  return true;
+}
+
+std::string NoScreenReason() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool none = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+  return none
+             ? "no graphical screen to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"
+             : "no graphical screen to open the window on (SDL could open no video device)";
+}
+
 }  // namespace
 
 bool OpenWindow(std::string& error) {
@@ -682,6 +715,11 @@ bool OpenWindow(std::string& error) {
     return false;
   }
   state.sdl_started = true;
+  if (ScreenlessDriverUnasked(SDL_GetCurrentVideoDriver())) {
+    error = NoScreenReason();
+    CloseWindow();
+    return false;
+  }
 
   SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
   SDL_GetDisplayUsableBounds(0, &usable);

@@ -375,7 +375,51 @@ var KaventPage = (function () {
     showEndOffers();
     document.getElementById('restart').focus();
   };
-  document.getElementById('restart').addEventListener('click', () => location.reload());
+  // A fresh start once this page's storage work is done: a save or a deletion
+  // still in flight would be cut off by the reload.
+  function restart() { KaventStorage.settled().then(() => location.reload()); }
+  document.getElementById('restart').addEventListener('click', restart);
+
+  // --- A failed program ----------------------------------------------------------
+
+  // A trap of the program's code (a WebAssembly RuntimeError such as
+  // "remainder by zero"), an error thrown out of it, Emscripten's abort, or
+  // code that cannot be loaded: the program is dead. The bar says why and
+  // offers a fresh start; the saved files are in the browser's storage, and
+  // the page's file controls go on working.
+  page.failure = null;  // the reason, once the program failed (the tests read it)
+  const restartFailed = document.getElementById('restart-failed');
+  restartFailed.addEventListener('click', restart);
+  function failed(reason) {
+    if (page.failure !== null || page.exitCode !== null) return;
+    page.failure = reason;
+    page.sound(0);  // a tone that was sounding would sound for ever
+    status.textContent = 'Das Programm ist abgebrochen: ' + reason;
+    status.classList.add('failed');
+    for (const control of document.querySelectorAll('#shot, #record, #keys button')) {
+      control.disabled = true;
+    }
+    restartFailed.hidden = false;
+  }
+  const reasonOf = (error) => (error && error.message) || String(error);
+  // Errors of the program's code: traps, and whatever came out through its
+  // frames (every browser names them "wasm" in the stack). The program's own
+  // end (Emscripten's ExitStatus) is none.
+  function fromProgram(error) {
+    if (!error || error.name === 'ExitStatus') return false;
+    if (error instanceof WebAssembly.RuntimeError) return true;
+    return /wasm/.test(String(error.stack || ''));
+  }
+  window.addEventListener('error', (e) => {
+    if (fromProgram(e.error)) failed(reasonOf(e.error));
+  });
+  // An error after the program's first wait comes out of a promise (Asyncify
+  // resumes the program from one).
+  window.addEventListener('unhandledrejection', (e) => {
+    if (!fromProgram(e.reason)) return;
+    failed(reasonOf(e.reason));
+    e.preventDefault();  // said in the bar
+  });
 
   // --- Start -------------------------------------------------------------------
 
@@ -465,14 +509,16 @@ var KaventPage = (function () {
     page.times.main = performance.now();
     page.fit();
     canvas.focus();
-    Module.callMain(commandLine);
+    try {
+      Module.callMain(commandLine);
+    } catch (error) {
+      if (error && error.name !== 'ExitStatus') failed(reasonOf(error));
+    }
     // The page's list waits for the program's first picture.
     setTimeout(listFiles, 0);
   };
   // A browser without WebAssembly, or a program that failed: said in the bar.
-  Module.onAbort = (what) => {
-    status.textContent = 'Das Programm ist abgebrochen: ' + what;
-  };
+  Module.onAbort = (what) => failed(String(what));
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
   return page;

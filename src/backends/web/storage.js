@@ -309,6 +309,9 @@ var KaventStorage = (function () {
     return true;
   };
 
+  // Settles when this page's storage work begun so far is done.
+  storage.settled = function () { return queue; };
+
   storage.remove = function (name) {
     return serial(async () => {
       if (storage.available) {
