@@ -32,6 +32,11 @@ endif()
 # --- share/kavent: the program's data ------------------------------------------
 # The page comes from another build (Emscripten); an install without it says so.
 install(FILES ${KAVENT_WEB_PAGE} DESTINATION ${KAVENT_DATA_DIR} OPTIONAL)
+# Beside it, what lets a served page start without a network (cmake/web.cmake).
+get_filename_component(KAVENT_WEB_DIR ${KAVENT_WEB_PAGE} DIRECTORY)
+install(FILES ${KAVENT_WEB_DIR}/kavent-sw.js ${KAVENT_WEB_DIR}/kavent.webmanifest
+              ${KAVENT_WEB_DIR}/kavent-192.png ${KAVENT_WEB_DIR}/kavent-512.png
+        DESTINATION ${KAVENT_DATA_DIR} OPTIONAL)
 install(CODE "if(NOT EXISTS \"${KAVENT_WEB_PAGE}\")
   message(WARNING \"${KAVENT_WEB_PAGE} is missing: build the web preset first \"
                   \"(scripts/web.sh), or set KAVENT_WEB_PAGE\")

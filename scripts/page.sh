@@ -21,4 +21,4 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DKAVENT_SDL=OFF -DKAVENT_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD=." >/dev/null
-cmake --build "$build" -j "$jobs" --target kavent
+cmake --build "$build" -j "$jobs" --target kavent app_files_beside_the_page

@@ -7,6 +7,8 @@
 #   kavent.html, anleitung.html, LICENSES.txt   the page with the guide and the
 #                                               licences its bar links, as the
 #                                               package installs them
+#   kavent-sw.js, kavent.webmanifest,           beside it: a served page installs
+#   kavent-192.png, kavent-512.png              and starts without a network
 #   SHA256SUMS                                  of all of these but the
 #                                               .buildinfo and .changes
 #
@@ -80,11 +82,13 @@ done
 # The page and what it links, from the package, so that they are its bytes.
 deb="kavent_${version}_${arch}.deb"
 dpkg-deb -x "$work/$deb" "$work/installed"
-cp "$work/installed/usr/share/kavent/kavent.html" "$work/installed/usr/share/kavent/anleitung.html" \
-  "$dist/"
+app=(kavent-sw.js kavent.webmanifest kavent-192.png kavent-512.png)
+for f in kavent.html anleitung.html "${app[@]}"; do
+  cp "$work/installed/usr/share/kavent/$f" "$dist/"
+done
 cp "$work/installed/usr/share/doc/kavent/copyright" "$dist/LICENSES.txt"
 sums=()
-for f in "${upload[@]}" kavent.html anleitung.html LICENSES.txt; do
+for f in "${upload[@]}" kavent.html anleitung.html LICENSES.txt "${app[@]}"; do
   case "$f" in *.buildinfo) continue ;; esac
   sums+=("$f")
 done

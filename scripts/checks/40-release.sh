@@ -164,6 +164,14 @@ python3 scripts/checks/release/page_links.py "$first" kavent.html anleitung.html
   fail "a link of the page in dist/"
 python3 scripts/checks/release/page_links.py "$tmp/package/usr/share/kavent" kavent.html \
   anleitung.html || fail "a link of the page in the package"
+# What the service worker keeps for a start without a network, and the
+# manifest's icons, stand beside the page.
+for where in "$first" "$tmp/package/usr/share/kavent"; do
+  for f in $(sed -n "s/^const START = \[\(.*\)\];/\1/p" "$where/kavent-sw.js" | tr -d "',") \
+           $(sed -n 's/.*"src": "\([^"]*\)".*/\1/p' "$where/kavent.webmanifest"); do
+    [ -f "$where/$f" ] || fail "$f is not beside the page in $where"
+  done
+done
 desktop-file-validate --no-hints "$tmp/package/usr/share/applications/kavent.desktop" ||
   fail "desktop-file-validate"
 
