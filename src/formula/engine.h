@@ -76,6 +76,27 @@ struct Op {
   VariableCell last;
   platform::Extended number = 0;
 };
+// The operations linked into a tree whose nodes compute their operands
+// themselves: a number or a variable is read in place, only a node's
+// result is computed by a call. An unusable value travels up as a NaN (the
+// sums, differences, products and negations pass one on; a quotient, a
+// power or a function checks its operands), so that the root alone decides
+// the status.
+struct Node;
+using NodeFunction = platform::Extended (*)(const Node&);
+struct Operand {
+  const Node* node = nullptr;           // a node's result
+  VariableSlot* const* cell = nullptr;  // a variable: its place in the table
+  platform::Extended number = 0;        // a number
+};
+struct Node {
+  NodeFunction compute = nullptr;
+  Operand left;
+  Operand right;  // the only operand of a negation or a function
+  FunctionId function = kAbs;
+  VariableCell first;  // a range's cells
+  VariableCell last;
+};
 enum class ProgramKind : std::uint8_t {
   kSyntaxError,    // status 0 whatever the variables
   kStackOverflow,  // the same, after the overflow's message
@@ -85,11 +106,17 @@ enum class ProgramKind : std::uint8_t {
 // Every operation comes from a token of its own, so the text's length bounds
 // them.
 inline constexpr int kMaxOps = kScanInputMax;
+// The nodes point into their own program, which is therefore never copied.
 struct Program {
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   ProgramKind kind = ProgramKind::kSyntaxError;
   bool HasReference = false;
   int count = 0;
   std::array<Op, kMaxOps> ops{};
+  const Node* root = nullptr;  // for kOperations
+  std::array<Node, kMaxOps> nodes{};
 };
 
 struct Engine {
