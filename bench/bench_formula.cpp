@@ -48,14 +48,23 @@ struct ElementValues {
   double dr = 21234;
 };
 
-void BM_EvaluateDefaultFormula(benchmark::State& state) {
+// The five variables, stored as the step rule stores them.
+void SetUpVariables() {
   formula::ResetFormulaState();
   const ElementValues v;
-  formula::CreateVariable(formula::kCellY, v.y);
-  formula::CreateVariable(formula::kCellYa, v.ya);
-  formula::CreateVariable(formula::kCellK, v.k);
-  formula::CreateVariable(formula::kCellDl, v.dl);
-  formula::CreateVariable(formula::kCellDr, v.dr);
+  for (const formula::VariableCell cell :
+       {formula::kCellY, formula::kCellYa, formula::kCellK, formula::kCellDl, formula::kCellDr}) {
+    formula::CreateVariable(cell, 0);
+  }
+  formula::SetVariable(formula::kCellY, static_cast<std::int32_t>(v.y));
+  formula::SetVariable(formula::kCellYa, static_cast<std::int32_t>(v.ya));
+  formula::SetVariable(formula::kCellK, static_cast<float>(v.k));
+  formula::SetVariable(formula::kCellDl, static_cast<std::int32_t>(v.dl));
+  formula::SetVariable(formula::kCellDr, static_cast<std::int32_t>(v.dr));
+}
+
+void BM_EvaluateDefaultFormula(benchmark::State& state) {
+  SetUpVariables();
   formula::Evaluation e;
   for (auto _ : state) {
     e = formula::Evaluate(kDefaultFormula);
@@ -65,14 +74,22 @@ void BM_EvaluateDefaultFormula(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
 
+// What the step rule pays per element: the program run on the variables,
+// its text compared and compiled once per step.
+void BM_RunCompiledDefaultFormula(benchmark::State& state) {
+  SetUpVariables();
+  const formula::Program& program = formula::CompiledFormula(kDefaultFormula);
+  formula::Evaluation e;
+  for (auto _ : state) {
+    e = formula::Run(program);
+    benchmark::DoNotOptimize(e);
+  }
+  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+}
+BENCHMARK(BM_RunCompiledDefaultFormula);
+
 void BM_EvaluateDefaultFormulaByParsing(benchmark::State& state) {
-  formula::ResetFormulaState();
-  const ElementValues v;
-  formula::CreateVariable(formula::kCellY, v.y);
-  formula::CreateVariable(formula::kCellYa, v.ya);
-  formula::CreateVariable(formula::kCellK, v.k);
-  formula::CreateVariable(formula::kCellDl, v.dl);
-  formula::CreateVariable(formula::kCellDr, v.dr);
+  SetUpVariables();
   formula::Evaluation e;
   for (auto _ : state) {
     e = formula::EvaluateByParsing(kDefaultFormula);

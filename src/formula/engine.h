@@ -30,10 +30,36 @@ struct Evaluation {
 };
 
 // One variable's storage, allocated once from the heap and never freed.
+// The value is `Value`, or `DoubleValue` while InDouble: the step rule's
+// element values and coupling are doubles exactly, and on x86 an 80-bit
+// store costs several times a 64-bit one, five per element.
 struct VariableSlot {
   std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
+  bool InDouble = false;
+  double DoubleValue = 0;
   platform::Extended Value = 0;
+
+  platform::Extended Number() const { return InDouble ? platform::Extended(DoubleValue) : Value; }
+  void Store(platform::Extended value) {
+    Value = value;
+    InDouble = false;
+    ErrorFlag = 0;
+    IsNumber = 1;
+  }
+  // An int32_t, a float or a double. The software format stores 80 bits as
+  // quickly as 64 and converts an integer more quickly than a double.
+  template <typename Exact>
+  void StoreExact(Exact value) {
+#if defined(KAVENT_HARD_EXTENDED) && !defined(KAVENT_SOFT_EXTENDED)
+    DoubleValue = value;
+    InDouble = true;
+    ErrorFlag = 0;
+    IsNumber = 1;
+#else
+    Store(platform::Extended(value));
+#endif
+  }
 };
 
 // A cell of the variable table: column 0..2699 (A = 1, ZZ = 702), row 0..1.
@@ -175,16 +201,25 @@ inline void CreateVariable(VariableCell cell, platform::Extended value) {
 
 // Stores the value into the cell's slot; an empty cell (never created, or
 // its allocation failed) or a cell outside the table is left alone.
+inline VariableSlot* SlotToSet(std::uint16_t column, std::uint16_t row) {
+  if (column >= kTableColumns || row >= kTableRows) return nullptr;
+  return engine.VariableTable[column][row];
+}
 inline void SetVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
-  if (column >= kTableColumns || row >= kTableRows) return;
-  VariableSlot* slot = engine.VariableTable[column][row];
-  if (slot == nullptr) return;
-  slot->Value = value;
-  slot->ErrorFlag = 0;
-  slot->IsNumber = 1;
+  if (VariableSlot* slot = SlotToSet(column, row)) slot->Store(value);
 }
 inline void SetVariable(VariableCell cell, platform::Extended value) {
   SetVariable(cell.column, cell.row, value);
+}
+// The same for the values a double holds exactly.
+inline void SetVariable(VariableCell cell, std::int32_t value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+}
+inline void SetVariable(VariableCell cell, float value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+}
+inline void SetVariable(VariableCell cell, double value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
 }
 
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
@@ -194,7 +229,7 @@ inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row)
   const VariableSlot* slot = engine.VariableTable[column][row];
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) engine.scan.EvalError = true;
-  return slot->Value;
+  return slot->Number();
 }
 inline platform::Extended VariableValue(VariableCell cell) {
   return VariableValue(cell.column, cell.row);

@@ -45,9 +45,7 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended 
     cell = new (aligned) VariableSlot;
     engine.SlotBlocks[column][row] = block;
   }
-  cell->Value = value;
-  cell->ErrorFlag = 0;
-  cell->IsNumber = 1;
+  cell->Store(value);
 }
 
 bool Power(platform::Extended base, platform::Extended exponent, platform::Extended& result) {
@@ -143,7 +141,7 @@ inline Extended SlotValue(VariableSlot* const* cell) {
   const VariableSlot* slot = *cell;
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) return kPoison;
-  return slot->Value;
+  return slot->Number();
 }
 
 template <Kind K>

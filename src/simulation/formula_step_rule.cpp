@@ -44,7 +44,7 @@ void FormulaStepRule() {
   const ChainArray& prev = *chain.ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
-  const platform::Extended coupling = chain.WaveCoupling1;
+  const float coupling = chain.WaveCoupling1;
   // Compiled when the text changed since the last step, then run per element.
   const formula::Program& program = formula::CompiledFormula(formula::texts.FormulaText);
   for (int i = 0; i <= n; ++i) {
