@@ -103,22 +103,31 @@ struct Op {
   platform::Extended number = 0;
 };
 // The operations linked into a tree whose nodes compute their operands
-// themselves: a number or a variable is read in place, only a node's
-// result is computed by a call. An unusable value travels up as a NaN (the
-// sums, differences, products and negations pass one on; a quotient, a
-// power or a function checks its operands), so that the root alone decides
-// the status.
+// themselves: a number or a variable is read in place, and so is a small
+// sum, difference or product of those (kInline); only a larger node's
+// result is computed by a call. An 80-bit value held across a call goes
+// through memory, so the fewer calls the better. An unusable value travels
+// up as a NaN (the sums, differences, products and negations pass one on; a
+// quotient, a power or a function checks its operands), so that the root
+// alone decides the status.
 struct Node;
 using NodeFunction = platform::Extended (*)(const Node&);
+enum class OperandKind : std::uint8_t { kNode, kNumber, kVariable, kInline };
 struct Operand {
-  const Node* node = nullptr;           // a node's result
-  VariableSlot* const* cell = nullptr;  // a variable: its place in the table
-  platform::Extended number = 0;        // a number
+  const Node* node = nullptr;           // kNode, kInline
+  VariableSlot* const* cell = nullptr;  // kVariable: its place in the table
+  platform::Extended number = 0;        // kNumber
 };
 struct Node {
   NodeFunction compute = nullptr;
   Operand left;
   Operand right;  // the only operand of a negation or a function
+  OpCode code = OpCode::kSum;
+  OperandKind left_kind = OperandKind::kNumber;
+  OperandKind right_kind = OperandKind::kNumber;
+  // Its parent computes it in place: a sum, difference or product whose
+  // operands are numbers, variables or such nodes of numbers and variables.
+  bool inline_in_parent = false;
   FunctionId function = kAbs;
   VariableCell first;  // a range's cells
   VariableCell last;

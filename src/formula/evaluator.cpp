@@ -128,26 +128,51 @@ void StartEvaluation(std::string_view text) {
   StartScan(text);
 }
 
-// What a tree node does with an operand: call the node below, take the
-// number, or read the variable.
-enum class Kind : std::uint8_t { kNode, kNumber, kVariable };
+using Kind = OperandKind;
 
 // Never a result: a NaN tells the nodes above that the value is unusable.
 const Extended kPoison = Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
 // An empty cell reads 0; a slot marked bad makes the value unusable, and so
 // does one whose value is not finite, since it passes on as it is.
-inline Extended SlotValue(VariableSlot* const* cell) {
+[[gnu::always_inline]] inline Extended SlotValue(VariableSlot* const* cell) {
   const VariableSlot* slot = *cell;
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) return kPoison;
   return slot->Number();
 }
 
+[[gnu::always_inline]] inline Extended LeafValue(Kind kind, const Operand& operand) {
+  return kind == Kind::kNumber ? operand.number : SlotValue(operand.cell);
+}
+
+[[gnu::always_inline]] inline Extended Arithmetic(OpCode code, Extended l, Extended r) {
+  switch (code) {
+    case OpCode::kSum: return l + r;
+    case OpCode::kDifference: return l - r;
+    default: return l * r;
+  }
+}
+
+// An inline node of numbers and variables, or of those and such nodes.
+[[gnu::always_inline]] inline Extended InlineLeaves(const Node& node) {
+  return Arithmetic(node.code, LeafValue(node.left_kind, node.left),
+                    LeafValue(node.right_kind, node.right));
+}
+[[gnu::always_inline]] inline Extended InlineOperand(Kind kind, const Operand& operand) {
+  return kind == Kind::kInline ? InlineLeaves(*operand.node) : LeafValue(kind, operand);
+}
+[[gnu::always_inline]] inline Extended InlineValue(const Node& node) {
+  return Arithmetic(node.code, InlineOperand(node.left_kind, node.left),
+                    InlineOperand(node.right_kind, node.right));
+}
+
 template <Kind K>
-inline Extended OperandValue(const Operand& operand) {
+[[gnu::always_inline]] inline Extended OperandValue(const Operand& operand) {
   if constexpr (K == Kind::kNode) {
     return operand.node->compute(*operand.node);
+  } else if constexpr (K == Kind::kInline) {
+    return InlineValue(*operand.node);
   } else if constexpr (K == Kind::kNumber) {
     return operand.number;
   } else {
@@ -205,22 +230,32 @@ Extended Range(const Node& node) {
   return engine.scan.EvalError ? kPoison : sum;
 }
 
-template <OpCode C, Kind L>
-NodeFunction BinaryWithRight(Kind r) {
-  switch (r) {
-    case Kind::kNode: return &Binary<C, L, Kind::kNode>;
-    case Kind::kNumber: return &Binary<C, L, Kind::kNumber>;
-    case Kind::kVariable: return &Binary<C, L, Kind::kVariable>;
+// The function of the template by the kind of an operand.
+template <template <Kind> class Of>
+NodeFunction ByKind(Kind k) {
+  switch (k) {
+    case Kind::kNode: return Of<Kind::kNode>::value;
+    case Kind::kNumber: return Of<Kind::kNumber>::value;
+    case Kind::kVariable: return Of<Kind::kVariable>::value;
+    case Kind::kInline: return Of<Kind::kInline>::value;
   }
   return nullptr;
 }
 
+template <OpCode C, Kind L>
+struct BinaryOf {
+  template <Kind R>
+  struct Right {
+    static constexpr NodeFunction value = &Binary<C, L, R>;
+  };
+};
 template <OpCode C>
 NodeFunction BinaryFunction(Kind l, Kind r) {
   switch (l) {
-    case Kind::kNode: return BinaryWithRight<C, Kind::kNode>(r);
-    case Kind::kNumber: return BinaryWithRight<C, Kind::kNumber>(r);
-    case Kind::kVariable: return BinaryWithRight<C, Kind::kVariable>(r);
+    case Kind::kNode: return ByKind<BinaryOf<C, Kind::kNode>::template Right>(r);
+    case Kind::kNumber: return ByKind<BinaryOf<C, Kind::kNumber>::template Right>(r);
+    case Kind::kVariable: return ByKind<BinaryOf<C, Kind::kVariable>::template Right>(r);
+    case Kind::kInline: return ByKind<BinaryOf<C, Kind::kInline>::template Right>(r);
   }
   return nullptr;
 }
@@ -236,16 +271,20 @@ NodeFunction BinaryFunction(OpCode code, Kind l, Kind r) {
   }
 }
 
-// One function of three, by the operand's kind.
-template <NodeFunction OfNode, NodeFunction OfNumber, NodeFunction OfVariable>
-NodeFunction ByOperand(Kind k) {
-  switch (k) {
-    case Kind::kNode: return OfNode;
-    case Kind::kNumber: return OfNumber;
-    case Kind::kVariable: return OfVariable;
-  }
-  return nullptr;
-}
+template <Kind K>
+struct NegationOf {
+  static constexpr NodeFunction value = &Negation<K>;
+};
+template <Kind K>
+struct FunctionOf {
+  static constexpr NodeFunction value = &Function<K>;
+};
+template <Kind K>
+struct LeafOf {
+  static constexpr NodeFunction value = &Leaf<K>;
+};
+
+bool IsLeaf(Kind k) { return k == Kind::kNumber || k == Kind::kVariable; }
 
 // The postfix operations as a tree, its root in `root`.
 void Link(Program& program) {
@@ -256,14 +295,18 @@ void Link(Program& program) {
   Entry stack[kMaxOps];
   int top = 0;
   int nodes = 0;
-  const auto new_node = [&]() -> Node& {
+  const auto new_node = [&](OpCode code) -> Node& {
     Node& node = program.nodes[static_cast<std::size_t>(nodes++)];
     node = Node{};
+    node.code = code;
     return node;
   };
+  // A node's parent calls it or, for a small one, computes it in place.
   const auto push_node = [&](const Node& node) {
-    stack[top++] = {Kind::kNode, Operand{&node, nullptr, 0}};
+    stack[top++] = {node.inline_in_parent ? Kind::kInline : Kind::kNode,
+                    Operand{&node, nullptr, 0}};
   };
+  const auto pop = [&]() -> Entry { return stack[--top]; };
   for (int i = 0; i < program.count; ++i) {
     const Op& op = program.ops[static_cast<std::size_t>(i)];
     switch (op.code) {
@@ -279,38 +322,39 @@ void Link(Program& program) {
       case OpCode::kProduct:
       case OpCode::kQuotient:
       case OpCode::kPower: {
-        const Entry r = stack[--top];
-        const Entry l = stack[--top];
-        Node& node = new_node();
+        const Entry r = pop();
+        const Entry l = pop();
+        Node& node = new_node(op.code);
         node.compute = BinaryFunction(op.code, l.kind, r.kind);
         node.left = l.operand;
+        node.left_kind = l.kind;
         node.right = r.operand;
+        node.right_kind = r.kind;
+        // Two levels at most, so that the code computing it stays small.
+        const auto small = [](const Entry& e) {
+          return IsLeaf(e.kind) || (e.kind == Kind::kInline && IsLeaf(e.operand.node->left_kind) &&
+                                    IsLeaf(e.operand.node->right_kind));
+        };
+        node.inline_in_parent = (op.code == OpCode::kSum || op.code == OpCode::kDifference ||
+                                 op.code == OpCode::kProduct) &&
+                                small(l) && small(r);
         push_node(node);
         break;
       }
-      case OpCode::kNegation: {
-        const Entry x = stack[--top];
-        Node& node = new_node();
-        node.compute =
-            ByOperand<&Negation<Kind::kNode>, &Negation<Kind::kNumber>, &Negation<Kind::kVariable>>(
-                x.kind);
-        node.right = x.operand;
-        push_node(node);
-        break;
-      }
+      case OpCode::kNegation:
       case OpCode::kFunction: {
-        const Entry x = stack[--top];
-        Node& node = new_node();
+        const Entry x = pop();
+        Node& node = new_node(op.code);
         node.compute =
-            ByOperand<&Function<Kind::kNode>, &Function<Kind::kNumber>, &Function<Kind::kVariable>>(
-                x.kind);
+            op.code == OpCode::kNegation ? ByKind<NegationOf>(x.kind) : ByKind<FunctionOf>(x.kind);
         node.function = op.function;
         node.right = x.operand;
+        node.right_kind = x.kind;
         push_node(node);
         break;
       }
       case OpCode::kRange: {
-        Node& node = new_node();
+        Node& node = new_node(op.code);
         node.compute = &Range;
         node.first = op.cell;
         node.last = op.last;
@@ -320,12 +364,13 @@ void Link(Program& program) {
     }
   }
   platform::Assert(top == 1, "a formula's operations leave one value");
-  if (stack[0].kind == Kind::kNode) {
+  if (stack[0].kind == Kind::kNode || stack[0].kind == Kind::kInline) {
     program.root = stack[0].operand.node;
   } else {
-    Node& node = new_node();
-    node.compute = ByOperand<nullptr, &Leaf<Kind::kNumber>, &Leaf<Kind::kVariable>>(stack[0].kind);
+    Node& node = new_node(OpCode::kNumber);
+    node.compute = ByKind<LeafOf>(stack[0].kind);
     node.right = stack[0].operand;
+    node.right_kind = stack[0].kind;
     program.root = &node;
   }
 }
