@@ -65,12 +65,10 @@ void SetUpVariables() {
 
 void BM_EvaluateDefaultFormula(benchmark::State& state) {
   SetUpVariables();
-  formula::Evaluation e;
-  for (auto _ : state) {
-    e = formula::Evaluate(kDefaultFormula);
-    benchmark::DoNotOptimize(e);
-  }
-  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::Evaluate(kDefaultFormula));
+  if (formula::Evaluate(kDefaultFormula).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
 
@@ -79,23 +77,19 @@ BENCHMARK(BM_EvaluateDefaultFormula);
 void BM_RunCompiledDefaultFormula(benchmark::State& state) {
   SetUpVariables();
   const formula::Program& program = formula::CompiledFormula(kDefaultFormula);
-  formula::Evaluation e;
-  for (auto _ : state) {
-    e = formula::Run(program);
-    benchmark::DoNotOptimize(e);
-  }
-  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::Run(program));
+  if (formula::Run(program).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_RunCompiledDefaultFormula);
 
 void BM_EvaluateDefaultFormulaByParsing(benchmark::State& state) {
   SetUpVariables();
-  formula::Evaluation e;
-  for (auto _ : state) {
-    e = formula::EvaluateByParsing(kDefaultFormula);
-    benchmark::DoNotOptimize(e);
-  }
-  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::EvaluateByParsing(kDefaultFormula));
+  if (formula::EvaluateByParsing(kDefaultFormula).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormulaByParsing);
 
