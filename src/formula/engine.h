@@ -195,8 +195,20 @@ Evaluation Evaluate(std::string_view text);
 // and parsed once; a stack overflow shows its message when it is run).
 const Program& CompiledFormula(std::string_view text);
 // The program on the variables as they are now; a stack overflow's message
-// is shown here, at every run, as the parser shows it.
-Evaluation Run(const Program& program);
+// is shown here, at every run, as the parser shows it. Inline, so that the
+// value reaches the caller in a register.
+Evaluation RunWithoutOperations(const Program& program);
+// An unusable value anywhere in the tree gives status 5 or 6 with value 0,
+// whichever it was, since nothing after it could change that: every syntax
+// error is the text's, found when it was compiled.
+inline Evaluation Run(const Program& program) {
+  if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(program);
+  const platform::Extended v = program.root->compute(*program.root);
+  if (!platform::IsFinite(v)) {
+    return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
+  }
+  return {v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
+}
 // The same outcome by scanning and parsing the text, computing during the
 // reductions: what the program must give, bit for bit.
 Evaluation EvaluateByParsing(std::string_view text);

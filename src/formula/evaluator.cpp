@@ -415,19 +415,14 @@ const Program& CompiledFormula(std::string_view text) {
   return engine.program;
 }
 
-// The tree's value; an unusable one anywhere gives status 5 or 6 with value
-// 0, whichever it was, since nothing after it could change that: every
-// syntax error is the text's, found when it was compiled.
-Evaluation Run(const Program& program) {
+Evaluation RunWithoutOperations(const Program& program) {
   switch (program.kind) {
     case ProgramKind::kStackOverflow: ShowStackOverflowMessage(); return {0, kStatusSyntaxError};
     case ProgramKind::kSyntaxError: return {0, kStatusSyntaxError};
     case ProgramKind::kEvalError: return {0, ErrorStatus(program.HasReference)};
     case ProgramKind::kOperations: break;
   }
-  const Extended v = program.root->compute(*program.root);
-  if (!platform::IsFinite(v)) return {0, ErrorStatus(program.HasReference)};
-  return {v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
+  return Run(program);
 }
 
 Evaluation Evaluate(std::string_view text) { return Run(CompiledFormula(text)); }

@@ -57,7 +57,7 @@ void FormulaStepRule() {
     // 0, and the element takes it.
     const platform::Extended v = formula::Run(program).value;
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
+    next[i] = platform::RoundProduct32(clamped, Damping);
   }
   if (RightBoundaryProc != nullptr) RightBoundaryProc();
   if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
