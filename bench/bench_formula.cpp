@@ -1,5 +1,6 @@
-// The user's formula: one evaluation of the compiled default formula (the
-// step rule runs it for every element in every step) and one by parsing,
+// The user's formula: one evaluation of the default formula, its text
+// compared with the one compiled last, the run of the compiled program
+// alone (what the step rule pays per element) and one by parsing,
 // side by side with muparser parsed once and evaluated per call, as its
 // users use it (and, labelled, parsed again for every call); one formula-
 // mode image, 100 steps on 64 elements with the drawing, with the default
