@@ -127,11 +127,11 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
 // moving chain of 64 elements over 40 steps.
 using CompiledChainTest = formula_test::FormulaChainTest;
 
-void NoEnd() {}
+void NoEnd(simulation::ChainState&) {}
 
 TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
-  simulation::LeftBoundaryProc = NoEnd;
-  simulation::RightBoundaryProc = NoEnd;
+  simulation::chain.LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
   simulation::chain.ChainLength = 64;
   for (const char* text :
        {"2*y - ya + k* (dr-dl)", "y+k*(dr-dl)+2^cos(y)*0", "sqrt(abs(y))*dl/(dr+1)",
@@ -167,7 +167,7 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
     *simulation::chain.ChainCur = cur;
     *simulation::chain.ChainPrev = prev;
     *simulation::chain.ChainNew = cur;
-    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule();
+    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= 64; ++i) {
       ASSERT_EQ((*simulation::chain.ChainCur)[i], p_cur[i]) << text << " element " << i;
     }
