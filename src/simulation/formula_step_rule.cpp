@@ -43,7 +43,7 @@ void FormulaStepRule(ChainState& chain) {
   const ChainArray& prev = *chain.ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
-  const platform::Extended coupling = chain.WaveCoupling1;
+  const float coupling = chain.WaveCoupling1;
   // Compiled when the text changed since the last step, then run per element.
   const formula::Program& program = formula::CompiledFormula(formula::texts.FormulaText);
   for (int i = 0; i <= n; ++i) {
@@ -56,7 +56,7 @@ void FormulaStepRule(ChainState& chain) {
     // 0, and the element takes it.
     const platform::Extended v = formula::Run(program).value;
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
+    next[i] = platform::RoundProduct32(clamped, Damping);
   }
   if (chain.RightBoundaryProc != nullptr) chain.RightBoundaryProc(chain);
   if (chain.LeftBoundaryProc != nullptr) chain.LeftBoundaryProc(chain);
