@@ -34,15 +34,15 @@ constexpr std::int16_t kStepsPerImage = 10;
 // coupling, driven at the right end, absorbed at the left.
 bool SetUpMovingChain() {
   if (!bench::SetUpProgramScreen()) return false;
-  simulation::SetChainLength(64);
-  simulation::SetCoupling(simulation::kCouplingLarge);
-  simulation::UpdateMaterial2Couplings();
+  simulation::SetChainLength(simulation::chain, 64);
+  simulation::SetCoupling(simulation::chain, simulation::kCouplingLarge);
+  simulation::UpdateMaterial2Couplings(simulation::chain);
   simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   screen::settings.StepsPerImage = kStepsPerImage;
   return true;
 }
@@ -51,7 +51,8 @@ bool SetUpMovingChain() {
 void NonstopImage() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  simulation::ImageProc(screen::settings.StepsPerImage, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view,
+                        {.steps = screen::settings.StepsPerImage});
   screen::MouseGetPos(x, y);
   benchmark::DoNotOptimize(screen::MouseButtonDown());
   benchmark::DoNotOptimize(platform::KeyPressed());

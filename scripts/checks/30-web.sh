@@ -5,9 +5,13 @@
 # statuses (a trap is a crash, 3), the page's gzip fallback
 # what zlib packs (inflate_test.mjs); the page must pass the
 # real-browser tests in chromium (tests/web/*_test.mjs): its start with and
-# without DecompressionStream, the lesson, the
+# without DecompressionStream, the lesson, the shared link (its QR code read
+# by zbarimg) and the page served offline, the
 # saved files (storage_test.mjs), the picture's place at common sizes and
 # device scales, touch on emulated tablets and a phone, the mouse's reach;
+# firefox-esr and WebKitGTK must show chromium's canvases for one key
+# sequence, save and reload, and keep the program's pointer on a real click
+# (engines_test.mjs);
 # and the nonstop run must show at least 55 images a second with the CPU
 # slowed down four times.
 #
@@ -41,6 +45,12 @@ node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headl
 node tests/web/layout_test.mjs build/web/kavent.html build/web/layout tests/web/goldens
 node tests/web/touch_test.mjs build/web/kavent.html build/web/touch
 node tests/web/aim_test.mjs build/web/kavent.html
+
+echo "--- the shared link and the page without a network"
+node tests/web/share_test.mjs build/web/kavent.html build/release/kavent-headless build/web/share
+
+echo "--- the page in firefox and WebKit against chromium"
+node tests/web/engines_test.mjs build/web/kavent.html build/web/engines
 
 echo "--- the nonstop run with the CPU slowed down four times"
 node tests/web/throttled_nonstop.mjs build/web/kavent.html 4

@@ -184,15 +184,15 @@ void StartImageRecording() {
   kept.picture_height = platform::FrameHeight();
   kept.rows.width = kept.picture_width;
   Recording.RecordingRunning = true;
-  ImageDrawnProc = RecordImage;
+  chain_view.ImageDrawnProc = [](const ImageRequest&) { RecordImage(); };
 }
 
 void StopImageRecording() { Recording.RecordingRunning = false; }
 
 void RecordImage() {
   if (!Recording.RecordingRunning) return;
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   const std::int16_t steps = screen::settings.StepsPerImage;
   kept.steps += static_cast<std::uint64_t>(std::max<std::int16_t>(steps, 0));
   const std::uint64_t now_us = ClockUs() - kept.start_us;

@@ -53,7 +53,11 @@ std::string RandomLine(std::mt19937& rng, const std::string& dir) {
     case 2: return "record gif " + file + ".gif";
     case 3: {
       std::string line = "record probe " + file + "-probe.png";
-      for (int e = pick(3); e >= 0; --e) line += " " + std::to_string(1 + pick(64));
+      for (int e = pick(3); e >= 0; --e) {
+        // Two appends: GCC 12 warns of a false overlap in " " + std::string at -O3.
+        line += ' ';
+        line += std::to_string(1 + pick(64));
+      }
       return line;
     }
     case 4: {

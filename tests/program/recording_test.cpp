@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 #include "simulation/step_rules.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -42,18 +44,17 @@ using A = menus::MenuAction;
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-recording-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-recording");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     recording::ResetRecordingState();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 
@@ -303,7 +304,7 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::chain.LeftPulseCounter = 150;
   // A lower bound than the program's, so that the test stays quick.
   constexpr std::size_t kLimit = 2000;
@@ -312,7 +313,7 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   std::vector<std::uint64_t> screens;  // a hash of the screen after each image
   const std::size_t total = kLimit + 150;
   for (std::size_t k = 0; k < total; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     // Far outside the screen on both sides, once: the diagram clips it.
     if (k == 10) (*simulation::chain.ChainNew)[3] = -2000000000;
     if (k == 11) (*simulation::chain.ChainNew)[3] = 2000000000;
@@ -612,10 +613,10 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::chain.LeftBoundaryKind = left;
   simulation::chain.RightBoundaryKind = right;
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(simulation::chain);
   for (int i = -1; i <= 33; ++i) {
     const double d = (i - 12) / 3.0;
     const auto v = static_cast<std::int32_t>(simulation::W1 / 4 * std::exp(-d * d));
@@ -625,14 +626,15 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
       (*level)[i] = v;
     }
   }
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k) simulation::NextImage(5, 0);
+  for (int k = 0; k < 1000; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   recording::StopImageRecording();
   ASSERT_EQ(recording::RecordedImageCount(), 1000u);
   const double first = recording::RecordedImageAt(0).Energy();
@@ -660,7 +662,8 @@ TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
 
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kAbsorbing);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k) simulation::NextImage(5, 0);
+  for (int k = 0; k < 1000; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   const double start = recording::RecordedImageAt(0).Energy();
   const double end = recording::RecordedImageAt(999).Energy();
   EXPECT_LT(end, 0.2 * start);
@@ -776,15 +779,15 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::SetChainLength(64);
-  simulation::SetupDisplay();
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
+  simulation::SetChainLength(simulation::chain, 64);
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
   constexpr std::size_t kTenMinutes = 36000;
   for (std::size_t k = 0; k < kTenMinutes; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     platform::Delay(16 + (k % 3 == 0 ? 1 : 0));  // 60 images a second
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
@@ -799,7 +802,7 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   EXPECT_TRUE(recording::DroppedImagesNote().empty());
 
   for (int k = 0; k < 100; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     platform::Delay(17);
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
@@ -860,10 +863,11 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   recording::StartImageRecording();
   constexpr std::uint32_t kImages = 50000;  // more than the recording keeps
-  for (std::uint32_t k = 0; k < kImages; ++k) simulation::NextImage(5, 0);
+  for (std::uint32_t k = 0; k < kImages; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   ASSERT_EQ(recording::RecordedImageCount(), 1u);
   EXPECT_EQ(recording::DroppedImageCount(), 0u);
   EXPECT_EQ(recording::RecordedImageAt(0).number, 1u);
@@ -871,7 +875,7 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   EXPECT_EQ(recording::RecordedImageAt(0).last_step, 5u * kImages);
   // A change ends the fold.
   (*simulation::chain.ChainNew)[5] = simulation::W1;
-  simulation::NextImage(0, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view, {0});
   EXPECT_EQ(recording::RecordedImageCount(), 2u);
   EXPECT_EQ(recording::RecordedImageAt(1).number, kImages + 1);
   std::istringstream rows(recording::RecordingCsv());
@@ -922,10 +926,10 @@ void StartChainWithEnds(int n, simulation::BoundaryKind kind) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::SetChainLength(static_cast<std::int16_t>(n));
-  simulation::SetupDisplay();
-  simulation::DrawImage();
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
+  simulation::SetChainLength(simulation::chain, static_cast<std::int16_t>(n));
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   simulation::chain.LeftBoundaryKind = kind;
   simulation::chain.RightBoundaryKind = kind;
   const bool driven = kind == simulation::BoundaryKind::kPeriodicFast;
@@ -938,8 +942,8 @@ void StartChainWithEnds(int n, simulation::BoundaryKind kind) {
       (*level)[i] = v;
     }
   }
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 // The columns a diagram at the factor must show: every bar of every cell
@@ -1006,7 +1010,7 @@ TEST_F(RecordingTest, EveryCellStaysInsideTheDiagram) {
                    " elements");
       StartChainWithEnds(n, kind);
       recording::StartImageRecording();
-      for (int k = 0; k < 2 * n + 20; ++k) simulation::NextImage(5, 0);
+      for (int k = 0; k < 2 * n + 20; ++k) simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
       recording::StopImageRecording();
       for (const double scale : {1.0, recording::DefaultDiagramScale()}) {
         const recording::Plot plot = recording::DrawSpaceTimeDiagram(scale);
@@ -1184,9 +1188,9 @@ TEST_F(RecordingTest, TheFormulaModeHasTheWaveEnergy) {
 TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
   StartChainWithEnds(32, simulation::BoundaryKind::kPeriodicFast);
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kAbsorbing;
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
-  for (int k = 0; k < 60; ++k) simulation::NextImage(5, 0);
+  for (int k = 0; k < 60; ++k) simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
   const recording::Plot plot = recording::DrawProbePlot({1});
   const golden::Image image = plot_reader::FromPlot(plot.width, plot.height, plot.rgb);
   EXPECT_TRUE(Contains(image, "links: periodisch (T klein), Periode 50 Schritte"));
@@ -1208,7 +1212,7 @@ TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
 
   StartChainWithEnds(32, simulation::BoundaryKind::kPeriodicFast);
   recording::StartImageRecording();
-  simulation::NextImage(5, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
   const recording::Plot both = recording::DrawEnergyPlot();
   const golden::Image both_image = plot_reader::FromPlot(both.width, both.height, both.rgb);
   EXPECT_TRUE(Contains(both_image, "rechts: periodisch (T klein), Periode 100 Schritte"));
@@ -1225,14 +1229,14 @@ TEST_F(RecordingTest, TheOfferedFilesFollowTheMode) {
   };
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
   recording::StartImageRecording();
-  simulation::NextImage(5, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
   EXPECT_EQ(suffixes(),
             (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif", "-energie.png"}));
   EXPECT_TRUE(recording::OfferedFiles()[1].options.german);
   simulation::chain.CalcMode = simulation::CalculationMode::kHeat;
-  simulation::SelectStepRule(simulation::CalculationMode::kHeat);
+  simulation::SelectStepRule(simulation::chain, simulation::CalculationMode::kHeat);
   (*simulation::chain.ChainNew)[5] += simulation::W1;
-  simulation::NextImage(5, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
   EXPECT_EQ(suffixes(), (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif",
                                                   "-energie.png", "-profil.png"}));
 }

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -27,16 +29,13 @@ std::string Repeat(const std::string& lines, int times) {
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() /
-        ("kavent_file_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent_file_list");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     scripted::InstallMachine();  // leaves the directory again
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
@@ -71,6 +70,7 @@ class FileListTest : public ::testing::Test {
     return rows;
   }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
   toolkit::MenuRec list_;
 };
@@ -131,6 +131,27 @@ TEST_F(FileListTest, ArrowKeysScrollOneNameAtATime) {
   EXPECT_EQ(Pick(Repeat("key down\nwait 20", 9) + "key enter"), "f10.cfg");
   EXPECT_EQ(Pick(Repeat("key down\nwait 20", 9) + Repeat("key up\nwait 20", 8) + "key enter"),
             "f02.cfg");
+}
+
+// A press on "vvv" or "^^^" scrolls and chooses nothing: a tap on the page
+// (the finger's arrival, then the press where it lifts) and a click as the
+// pointer arrives used to load the name the scroll put under the pointer.
+TEST_F(FileListTest, APressOnAScrollRowScrollsAndLoadsNothing) {
+  TouchNumbered(12);
+  Start();
+  const std::string tap_down =
+      "move " + Row(10) + "\nwait 100\nmove " + Row(10) + "\ndown left\nwait 80\nup left\nwait 50";
+  const std::string click_down = "click " + Row(10) + "\nwait 50";
+  for (const std::string& press : {tap_down, click_down}) {
+    EXPECT_EQ(Pick(press + "\nkey esc"), "") << press;
+    EXPECT_NE(Rows().front(), "f01.cfg") << press;
+    // The rows moved, then the highlighted row still loads by Enter.
+    EXPECT_EQ(Pick(press + "\nkey enter"), Rows().back()) << press;
+  }
+  const std::string up = "click " + Row(1) + "\nwait 50";
+  EXPECT_EQ(Pick(Repeat(click_down, 3) + up + "\nkey esc"), "");
+  EXPECT_EQ(Pick(Repeat(click_down, 3) + up + "\nkey enter"), Rows().front());
+  EXPECT_NE(Rows().front(), "f01.cfg");
 }
 
 // Far more names than the window's eight rows, and more than a fixed table

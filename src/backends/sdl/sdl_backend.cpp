@@ -18,11 +18,14 @@
 #include "backends/sdl/key_translation.h"
 #include "backends/sdl/tone.h"
 #include "backends/sdl/window_geometry.h"
+#include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
 #include "machine/dos/mouse_driver.h"
 #include "machine/encode/png.h"
 #include "machine/graphics/graphics.h"
 #include "recording/recorder.h"
+#include "share/qr_code.h"
+#include "share/share_link.h"
 
 namespace platform::sdl {
 
@@ -340,6 +343,7 @@ KeyModifiers ToModifiers(Uint16 mod) {
   m.left_alt = (mod & KMOD_LALT) != 0;
   m.right_alt = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
   m.num_lock = (mod & KMOD_NUM) != 0;
+  m.shift = (mod & KMOD_SHIFT) != 0;
   return m;
 }
 
@@ -425,6 +429,36 @@ void ToggleRecording() {
   if (recording::RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
 }
 
+// Shift+F12, the page's "Teilen": the state as a link (printed, and written
+// as -link.txt) and its QR code (-qr.png) in the current directory.
+void ShareState() {
+  const share::PageAddress page = share::LinkPageAddress();
+  const std::string link =
+      share::MakeLink(page.address, share::CurrentFragment(config::SaveVariant::kPlain));
+  static constexpr const char* kLinkFiles[] = {"-link.txt", "-qr.png"};
+  const std::string base = FreeTimeStampedName(kLinkFiles);
+  std::vector<std::uint8_t> text(link.begin(), link.end());
+  text.push_back('\n');
+  const std::vector<std::uint8_t> code = share::QrCodePng(link);
+  using File = std::pair<const char*, const std::vector<std::uint8_t>*>;
+  std::printf("%s\n", link.c_str());
+  std::fflush(stdout);
+  for (const auto& [suffix, bytes] : {File{"-link.txt", &text}, File{"-qr.png", &code}}) {
+    const std::string name = base + suffix;
+    if (!bytes->empty() && WriteFileReplacing(name, *bytes)) {
+      std::fprintf(stderr, "kavent: link written to %s\n", name.c_str());
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the link %s\n", name.c_str());
+    }
+  }
+  if (page.local_only) {
+    std::fprintf(stderr,
+                 "kavent: the link opens %s, on this computer only; set KAVENT_PAGE_URL to the "
+                 "page on the school's server for the class's tablets\n",
+                 page.address.c_str());
+  }
+}
+
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
   const KeyModifiers modifiers = ToModifiers(key.keysym.mod);
   state.text_modifiers = modifiers;
@@ -441,6 +475,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
       break;
     case KeyAction::Kind::kRecord:
       if (key.repeat == 0) ToggleRecording();
+      break;
+    case KeyAction::Kind::kShare:
+      if (key.repeat == 0) ShareState();
       break;
   }
 }

@@ -16,7 +16,18 @@ var KaventPage = (function () {
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
     times: { script: performance.now() },  // the start's steps (the figures read them)
+    beforeMain: [],  // each gets the command line just before the program starts
+    errors: [],           // errors the page met (the tests read them, in every engine)
   };
+  // A WebDriver session has no console to read: what the page logs as an
+  // error, and what it failed to catch, is kept too.
+  const logError = console.error.bind(console);
+  console.error = (...what) => {
+    page.errors.push(what.map(String).join(' '));
+    logError(...what);
+  };
+  window.addEventListener('error', (e) => page.errors.push(String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => page.errors.push(String(e.reason)));
   let waiter = null;
 
   function push(type, a, b) {
@@ -177,6 +188,7 @@ var KaventPage = (function () {
     }
   }
   page.isPrepared = isPrepared;
+  page.download = download;
 
   const fileSelect = document.getElementById('files');
   function listFiles() {
@@ -195,6 +207,18 @@ var KaventPage = (function () {
   // Other pages' saves, before the list is opened.
   function relist() { KaventStorage.refresh().then(listFiles); }
   KaventStorage.onChange = listFiles;
+  // A refused store is said in the bar: the program's own message says only
+  // that the save failed, not that the browser is out of room.
+  function refusal(name, full) {
+    return full ? 'Der Browser hat keinen Platz mehr für ' + name +
+                  ': eine gespeicherte Konfiguration herunterladen und löschen schafft Platz.'
+                : 'Der Browser hat das Speichern verweigert: ' + name;
+  }
+  const refusals = new Map();  // name -> the last refusal's text
+  KaventStorage.onRefused = (name, full) => {
+    refusals.set(name, refusal(name, full));
+    status.textContent = refusal(name, full);
+  };
   const storageNote = document.getElementById('storage-note');
   KaventStorage.onNote = (text) => { storageNote.textContent = text; };
   function safeName(name) {
@@ -230,9 +254,7 @@ var KaventPage = (function () {
     uploadInput.value = '';
     const said = [];
     if (done.length > 0) said.push('Hochgeladen: ' + done.join(', '));
-    if (refused.length > 0) {
-      said.push('Der Browser hat das Speichern verweigert: ' + refused.join(', '));
-    }
+    for (const name of refused) said.push(refusals.get(name) || refusal(name, false));
     if (others || said.length === 0) said.push('Nur .cfg-Dateien können hochgeladen werden.');
     status.textContent = said.join(' – ');
     listFiles();
@@ -396,10 +418,13 @@ var KaventPage = (function () {
     page.sound(0);  // a tone that was sounding would sound for ever
     status.textContent = 'Das Programm ist abgebrochen: ' + reason;
     status.classList.add('failed');
-    for (const control of document.querySelectorAll('#shot, #record, #keys button')) {
+    for (const control of
+         document.querySelectorAll('#shot, #record, #share, #keys button:not(#bar-toggle)')) {
       control.disabled = true;
     }
     restartFailed.hidden = false;
+    // A phone across keeps the bar folded away: the message must be seen.
+    if (page.setBarOpen) page.setBarOpen(true);
   }
   const reasonOf = (error) => (error && error.message) || String(error);
   // Errors of the program's code: traps, and whatever came out through its
@@ -427,6 +452,7 @@ var KaventPage = (function () {
   // with "/" (kavent.html?/i&args=Guten+Morgen), then every "cfg" file,
   // fetched from beside the page into the program's directory.
   const params = new URLSearchParams(location.search);
+  page.params = params;
   const commandLine = [];
   params.forEach((value, key) => {
     if (key.startsWith('/')) commandLine.push(key);
@@ -509,6 +535,7 @@ var KaventPage = (function () {
     page.times.main = performance.now();
     page.fit();
     canvas.focus();
+    for (const prepare of page.beforeMain) prepare(commandLine);
     try {
       Module.callMain(commandLine);
     } catch (error) {
