@@ -4,7 +4,8 @@
 // in one run; the target is at most 5 % more time per image. And writing the
 // files of 1000 recorded images of 64 elements (table, diagram, animation,
 // probe, energy); the target is < 1 s. The recording keeps ten minutes at 60
-// images a second (36,000 images): recording_mib is what they hold.
+// images a second (36,000 images): recording_mib is what they hold, and
+// writing every file F12 writes of them has a target of < 2 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_machine.h"
 #include "chain_view/display.h"
@@ -144,6 +146,50 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
   simulation::ResetChainState();
 }
 BENCHMARK(BM_WriteRecordingFiles)->Unit(benchmark::kMillisecond);
+
+// Ten minutes at 60 images a second on the program's clock, a driven chain
+// of 64 elements, and the files F12 writes of it, each timed.
+void BM_WriteTenMinutes(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  recording::StartImageRecording();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages; ++k) {
+    NonstopImage();
+    platform::Delay(k % 3 == 0 ? 17 : 16);
+  }
+  recording::StopImageRecording();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kavent-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<double> seconds(recording::OfferedFiles().size(), 0);
+  std::string error;
+  for (auto _ : state) {
+    std::size_t i = 0;
+    for (const recording::OfferedFile& f : recording::OfferedFiles()) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!recording::WriteRecording(f.file, (dir / (std::string("run") + f.suffix)).string(),
+                                     f.options, error)) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      seconds[i++] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  std::size_t i = 0;
+  for (const recording::OfferedFile& f : recording::OfferedFiles()) {
+    state.counters[std::string("s") + f.suffix] =
+        seconds[i++] / static_cast<double>(state.iterations());
+  }
+  state.counters["gif_mib"] =
+      static_cast<double>(std::filesystem::file_size(dir / "run.gif")) / (1 << 20);
+  std::filesystem::remove_all(dir);
+  recording::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_WriteTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

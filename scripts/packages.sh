@@ -55,10 +55,11 @@ RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev debhe
 PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils piuparts debootstrap)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
-# the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
-# German table.
+# the WebAssembly numbers' checks, and LibreOffice Calc and pandas for the
+# recording's tables.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
                libclang-rt-14-dev xvfb xdotool imagemagick xauth libreoffice-calc-nogui
+               python3-pandas
                "${WEB_TEST_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -365,7 +365,8 @@ void ToggleFullscreen() {
 
 // kavent-YYYYMMDD-HHMMSS, with -2, -3, ... when a file of that name with
 // one of the suffixes exists already.
-std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
+template <typename Suffixes>
+std::string FreeTimeStampedName(const Suffixes& suffixes) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -373,7 +374,7 @@ std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
   for (int attempt = 1; attempt < 100; ++attempt) {
     base = TimeStampedName(local, attempt);
     std::error_code error;
-    if (std::none_of(suffixes.begin(), suffixes.end(), [&](const char* suffix) {
+    if (std::none_of(std::begin(suffixes), std::end(suffixes), [&](const char* suffix) {
           return std::filesystem::exists(base + suffix, error);
         })) {
       break;
@@ -384,7 +385,8 @@ std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
 
 void SaveScreenshot() {
   const Frame frame = CurrentFrame();
-  const std::string name = FreeTimeStampedName({".png"}) + ".png";
+  static constexpr const char* kPng[] = {".png"};
+  const std::string name = FreeTimeStampedName(kPng) + ".png";
   if (!WritePng(name, ComposeRgb(frame), frame.width, frame.height)) {
     std::fprintf(stderr, "kavent: cannot write the screenshot %s\n", name.c_str());
   }
@@ -393,7 +395,7 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
-// Stops a running recording and writes its files (recording::kOfferedFiles)
+// Stops a running recording and writes its files (recording::OfferedFiles)
 // into the current directory under one free time-stamped name; false when
 // none was running. The terminal names each file written, and says which
 // could not be, and why; the program goes on as it was. F12 and the
@@ -402,12 +404,14 @@ bool FinishRecording() {
   if (!recording::RecordingActive()) return false;
   recording::StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
-  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif", "-energie.png"});
-  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+  const std::string base = FreeTimeStampedName(recording::kOfferedSuffixes);
+  for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
     const std::string name = base + offered.suffix;
     std::string error;
-    if (recording::WriteRecording(offered.file, name, {}, error)) {
+    if (recording::WriteRecording(offered.file, name, offered.options, error)) {
       std::fprintf(stderr, "kavent: recording written to %s\n", name.c_str());
+      const std::string note = recording::FileNote(offered.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
                    error.c_str());
@@ -431,7 +435,8 @@ void ShareState() {
   const share::PageAddress page = share::LinkPageAddress();
   const std::string link =
       share::MakeLink(page.address, share::CurrentFragment(config::SaveVariant::kPlain));
-  const std::string base = FreeTimeStampedName({"-link.txt", "-qr.png"});
+  static constexpr const char* kLinkFiles[] = {"-link.txt", "-qr.png"};
+  const std::string base = FreeTimeStampedName(kLinkFiles);
   std::vector<std::uint8_t> text(link.begin(), link.end());
   text.push_back('\n');
   const std::vector<std::uint8_t> code = share::QrCodePng(link);

@@ -134,11 +134,13 @@ void ToggleRecording() {
   }
   recording::StopRecording();
   web_recording(0);
-  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+  for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
     const std::string path = std::string("/tmp/kavent-recording") + offered.suffix;
     std::string error;
-    if (recording::WriteRecording(offered.file, path, {}, error)) {
+    if (recording::WriteRecording(offered.file, path, offered.options, error)) {
       web_offer_file(path.c_str(), offered.suffix);
+      const std::string note = recording::FileNote(offered.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
     }
