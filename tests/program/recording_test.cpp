@@ -1010,7 +1010,8 @@ TEST_F(RecordingTest, EveryCellStaysInsideTheDiagram) {
                    " elements");
       StartChainWithEnds(n, kind);
       recording::StartImageRecording();
-      for (int k = 0; k < 2 * n + 20; ++k) simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+      for (int k = 0; k < 2 * n + 20; ++k)
+        simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
       recording::StopImageRecording();
       for (const double scale : {1.0, recording::DefaultDiagramScale()}) {
         const recording::Plot plot = recording::DrawSpaceTimeDiagram(scale);
@@ -1190,7 +1191,8 @@ TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
-  for (int k = 0; k < 60; ++k) simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  for (int k = 0; k < 60; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
   const recording::Plot plot = recording::DrawProbePlot({1});
   const golden::Image image = plot_reader::FromPlot(plot.width, plot.height, plot.rgb);
   EXPECT_TRUE(Contains(image, "links: periodisch (T klein), Periode 50 Schritte"));
