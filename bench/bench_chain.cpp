@@ -29,13 +29,13 @@ void SetUpProgramScreen(simulation::CalculationMode calc_mode) {
 
 void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
   SetUpProgramScreen(calc_mode);
-  if (!simulation::ChainAllocated()) {
+  if (!simulation::ChainAllocated(simulation::chain)) {
     state.SkipWithError("no chain");
     return;
   }
   const auto clicks_before = scripted::SoundLog().size();
   for (auto _ : state) {
-    simulation::ImageProc(kStepsPerImage, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = kStepsPerImage});
     benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
@@ -50,7 +50,7 @@ void BM_HeatImage(benchmark::State& state) { RunImages(state, simulation::Calcul
 void BM_WaveStepsOnly(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
-    for (int k = 0; k < kStepsPerImage; ++k) simulation::StepProc();
+    for (int k = 0; k < kStepsPerImage; ++k) simulation::chain.StepProc(simulation::chain);
     benchmark::ClobberMemory();
   }
   simulation::ResetChainState();
@@ -60,7 +60,7 @@ void BM_WaveStepsOnly(benchmark::State& state) {
 void BM_DrawImage(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
-    simulation::DrawImage();
+    simulation::DrawImage(simulation::chain, simulation::chain_view);
     benchmark::ClobberMemory();
   }
   simulation::ResetChainState();
@@ -74,8 +74,8 @@ void BM_DrawImage(benchmark::State& state) {
 void BM_DrawImageCurve(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
   simulation::chain.DisplayStyle = 2;
-  simulation::SelectDrawChainProc();
-  const int n = simulation::BoundedChainLength();
+  simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
+  const int n = simulation::BoundedChainLength(simulation::chain);
   const auto middle = static_cast<std::int32_t>(state.range(0) * simulation::DisplayScale);
   const auto amplitude = static_cast<std::int32_t>(state.range(1) * simulation::DisplayScale);
   std::int32_t sign = 1;
@@ -84,7 +84,7 @@ void BM_DrawImageCurve(benchmark::State& state) {
       (*simulation::chain.ChainNew)[i] = middle + (i % 2 == 0 ? sign : -sign) * amplitude;
     }
     sign = -sign;
-    simulation::DrawImage();
+    simulation::DrawImage(simulation::chain, simulation::chain_view);
     benchmark::ClobberMemory();
   }
   simulation::ResetChainState();

@@ -1,5 +1,6 @@
-// The user's formula: one evaluation of the compiled default formula (the
-// step rule runs it for every element in every step) and one by parsing,
+// The user's formula: one evaluation of the default formula, its text
+// compared with the one compiled last, the run of the compiled program
+// alone (what the step rule pays per element) and one by parsing,
 // side by side with muparser parsed once and evaluated per call, as its
 // users use it (and, labelled, parsed again for every call); one formula-
 // mode image, 100 steps on 64 elements with the drawing, with the default
@@ -48,37 +49,48 @@ struct ElementValues {
   double dr = 21234;
 };
 
-void BM_EvaluateDefaultFormula(benchmark::State& state) {
+// The five variables, stored as the step rule stores them.
+void SetUpVariables() {
   formula::ResetFormulaState();
   const ElementValues v;
-  formula::CreateVariable(formula::kCellY, v.y);
-  formula::CreateVariable(formula::kCellYa, v.ya);
-  formula::CreateVariable(formula::kCellK, v.k);
-  formula::CreateVariable(formula::kCellDl, v.dl);
-  formula::CreateVariable(formula::kCellDr, v.dr);
-  formula::Evaluation e;
-  for (auto _ : state) {
-    e = formula::Evaluate(kDefaultFormula);
-    benchmark::DoNotOptimize(e);
+  for (const formula::VariableCell cell :
+       {formula::kCellY, formula::kCellYa, formula::kCellK, formula::kCellDl, formula::kCellDr}) {
+    formula::CreateVariable(cell, 0);
   }
-  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  formula::SetVariable(formula::kCellY, static_cast<std::int32_t>(v.y));
+  formula::SetVariable(formula::kCellYa, static_cast<std::int32_t>(v.ya));
+  formula::SetVariable(formula::kCellK, static_cast<float>(v.k));
+  formula::SetVariable(formula::kCellDl, static_cast<std::int32_t>(v.dl));
+  formula::SetVariable(formula::kCellDr, static_cast<std::int32_t>(v.dr));
+}
+
+void BM_EvaluateDefaultFormula(benchmark::State& state) {
+  SetUpVariables();
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::Evaluate(kDefaultFormula));
+  if (formula::Evaluate(kDefaultFormula).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
 
+// What the step rule pays per element: the program run on the variables,
+// its text compared and compiled once per step.
+void BM_RunCompiledDefaultFormula(benchmark::State& state) {
+  SetUpVariables();
+  const formula::Program& program = formula::CompiledFormula(kDefaultFormula);
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::Run(program));
+  if (formula::Run(program).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
+}
+BENCHMARK(BM_RunCompiledDefaultFormula);
+
 void BM_EvaluateDefaultFormulaByParsing(benchmark::State& state) {
-  formula::ResetFormulaState();
-  const ElementValues v;
-  formula::CreateVariable(formula::kCellY, v.y);
-  formula::CreateVariable(formula::kCellYa, v.ya);
-  formula::CreateVariable(formula::kCellK, v.k);
-  formula::CreateVariable(formula::kCellDl, v.dl);
-  formula::CreateVariable(formula::kCellDr, v.dr);
-  formula::Evaluation e;
-  for (auto _ : state) {
-    e = formula::EvaluateByParsing(kDefaultFormula);
-    benchmark::DoNotOptimize(e);
-  }
-  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  SetUpVariables();
+  // Each result where the benchmark keeps it, as with muparser's below.
+  for (auto _ : state) benchmark::DoNotOptimize(formula::EvaluateByParsing(kDefaultFormula));
+  if (formula::EvaluateByParsing(kDefaultFormula).status != formula::kStatusValueWithVariables)
+    state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormulaByParsing);
 
@@ -155,7 +167,7 @@ void FormulaImages(benchmark::State& state, const char* formula) {
   }
   formula::SetFormulaText(formula);
   for (auto _ : state) {
-    simulation::ImageProc(100, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
     benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }

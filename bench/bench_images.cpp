@@ -29,11 +29,13 @@ double MedianImageUs(simulation::CalculationMode calc_mode, int coupling) {
   // A second of warming up: the browser compiles hot code a second time,
   // optimised, in the background.
   const auto warm_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < warm_until) simulation::ImageProc(100, 0);
+  while (std::chrono::steady_clock::now() < warm_until)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
   std::vector<double> rounds;
   for (int r = 0; r < kRounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kImagesPerRound; ++i) simulation::ImageProc(100, 0);
+    for (int i = 0; i < kImagesPerRound; ++i)
+      simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     rounds.push_back(took.count() / kImagesPerRound);
   }

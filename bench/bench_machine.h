@@ -7,6 +7,7 @@
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "machine/graphics/graphics.h"
 #include "shell/program.h"
 #include "simulation/boundaries.h"
@@ -20,7 +21,7 @@ inline bool SetUpProgramScreen() {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  return simulation::ChainAllocated();
+  return simulation::ChainAllocated(simulation::chain);
 }
 
 // A chain that keeps moving without collisions on the program's screen: 64
@@ -30,20 +31,20 @@ inline bool SetUpProgramScreen() {
 // step rule.
 inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling = 0) {
   if (!SetUpProgramScreen()) return false;
-  simulation::SetChainLength(64);
+  simulation::SetChainLength(simulation::chain, 64);
   if (coupling != 0) {
-    simulation::SetCoupling(static_cast<simulation::CouplingLevel>(coupling));
-    simulation::UpdateMaterial2Couplings();
+    simulation::SetCoupling(simulation::chain, static_cast<simulation::CouplingLevel>(coupling));
+    simulation::UpdateMaterial2Couplings(simulation::chain);
   }
   simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   simulation::chain.CalcMode = calc_mode;
-  simulation::SelectStepRule(calc_mode);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, calc_mode);
   simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
-  return simulation::ChainAllocated() && simulation::StepProc != nullptr;
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  return simulation::ChainAllocated(simulation::chain) && simulation::chain.StepProc != nullptr;
 }
 
 }  // namespace bench

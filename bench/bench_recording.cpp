@@ -4,7 +4,8 @@
 // in one run; the target is at most 5 % more time per image. And writing the
 // files of 1000 recorded images of 64 elements (table, diagram, animation,
 // probe, energy); the target is < 1 s. The recording keeps ten minutes at 60
-// images a second (36,000 images): recording_mib is what they hold.
+// images a second (36,000 images): recording_mib is what they hold, and
+// writing every file F12 writes of them has a target of < 2 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_machine.h"
 #include "chain_view/display.h"
@@ -32,15 +34,15 @@ constexpr std::int16_t kStepsPerImage = 10;
 // coupling, driven at the right end, absorbed at the left.
 bool SetUpMovingChain() {
   if (!bench::SetUpProgramScreen()) return false;
-  simulation::SetChainLength(64);
-  simulation::SetCoupling(simulation::kCouplingLarge);
-  simulation::UpdateMaterial2Couplings();
+  simulation::SetChainLength(simulation::chain, 64);
+  simulation::SetCoupling(simulation::chain, simulation::kCouplingLarge);
+  simulation::UpdateMaterial2Couplings(simulation::chain);
   simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay();
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   screen::settings.StepsPerImage = kStepsPerImage;
   return true;
 }
@@ -49,7 +51,8 @@ bool SetUpMovingChain() {
 void NonstopImage() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  simulation::ImageProc(screen::settings.StepsPerImage, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view,
+                        {.steps = screen::settings.StepsPerImage});
   screen::MouseGetPos(x, y);
   benchmark::DoNotOptimize(screen::MouseButtonDown());
   benchmark::DoNotOptimize(platform::KeyPressed());
@@ -143,6 +146,50 @@ void BM_WriteRecordingFiles(benchmark::State& state) {
   simulation::ResetChainState();
 }
 BENCHMARK(BM_WriteRecordingFiles)->Unit(benchmark::kMillisecond);
+
+// Ten minutes at 60 images a second on the program's clock, a driven chain
+// of 64 elements, and the files F12 writes of it, each timed.
+void BM_WriteTenMinutes(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  recording::StartImageRecording();
+  for (std::size_t k = 0; k < recording::kMaxRecordedImages; ++k) {
+    NonstopImage();
+    platform::Delay(k % 3 == 0 ? 17 : 16);
+  }
+  recording::StopImageRecording();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kavent-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<double> seconds(recording::OfferedFiles().size(), 0);
+  std::string error;
+  for (auto _ : state) {
+    std::size_t i = 0;
+    for (const recording::OfferedFile& f : recording::OfferedFiles()) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!recording::WriteRecording(f.file, (dir / (std::string("run") + f.suffix)).string(),
+                                     f.options, error)) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      seconds[i++] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  std::size_t i = 0;
+  for (const recording::OfferedFile& f : recording::OfferedFiles()) {
+    state.counters[std::string("s") + f.suffix] =
+        seconds[i++] / static_cast<double>(state.iterations());
+  }
+  state.counters["gif_mib"] =
+      static_cast<double>(std::filesystem::file_size(dir / "run.gif")) / (1 << 20);
+  std::filesystem::remove_all(dir);
+  recording::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_WriteTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 # What `cmake --install` puts where, for a system-wide installation (the
-# Debian package is a staged install of exactly this, see scripts/release.sh).
+# Debian package, debian/rules, installs exactly this).
 #
 #   bin/                          kavent, kavent-headless
 #   libexec/kavent/               kavent-start: the desktop's launcher
-#   share/kavent/                 kavent.html and the program's other data
+#   share/kavent/                 kavent.html and the program's other data,
+#                                 LICENSES.txt beside the page: the copyright
 #   share/doc/kavent/             README.md, docs/, copyright, changelog.gz
 #   share/applications/           kavent.desktop
-#   share/icons/hicolor/          the icon, scalable and as PNGs
+#   share/icons/hicolor/          the icon, scalable and as PNGs (small ones drawn for their size)
 #   share/man/man1/               kavent.1.gz, kavent-headless.1.gz
 #   share/man/de/man1/            kavent.1.gz in German
 #   share/mime/packages/          kavent.xml: the type of a saved configuration
@@ -31,6 +32,11 @@ endif()
 # --- share/kavent: the program's data ------------------------------------------
 # The page comes from another build (Emscripten); an install without it says so.
 install(FILES ${KAVENT_WEB_PAGE} DESTINATION ${KAVENT_DATA_DIR} OPTIONAL)
+# Beside it, what lets a served page start without a network (cmake/web.cmake).
+get_filename_component(KAVENT_WEB_DIR ${KAVENT_WEB_PAGE} DIRECTORY)
+install(FILES ${KAVENT_WEB_DIR}/kavent-sw.js ${KAVENT_WEB_DIR}/kavent.webmanifest
+              ${KAVENT_WEB_DIR}/kavent-192.png ${KAVENT_WEB_DIR}/kavent-512.png
+        DESTINATION ${KAVENT_DATA_DIR} OPTIONAL)
 install(CODE "if(NOT EXISTS \"${KAVENT_WEB_PAGE}\")
   message(WARNING \"${KAVENT_WEB_PAGE} is missing: build the web preset first \"
                   \"(scripts/web.sh), or set KAVENT_WEB_PAGE\")
@@ -53,9 +59,14 @@ else()
   install(CODE "message(WARNING \"no teacher's guide to install: python3-markdown is missing\")")
 endif()
 
+# The page's bar links the licences beside it: there, the copyright file.
+install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_DATADIR}/kavent\")
+file(CREATE_LINK ../doc/kavent/copyright
+     \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_DATADIR}/kavent/LICENSES.txt\" SYMBOLIC)")
+
 # --- share/doc/kavent -------------------------------------------------------------
 # README.md links docs/...: the layout stays as in the source.
-install(FILES README.md ${KAVENT_PACKAGING_DIR}/copyright DESTINATION ${KAVENT_DOC_DIR})
+install(FILES README.md ${CMAKE_SOURCE_DIR}/debian/copyright DESTINATION ${KAVENT_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${KAVENT_DOC_DIR}/docs FILES_MATCHING PATTERN "*.md"
         REGEX "anleitung/[^/]*[.]png$")
 
@@ -86,14 +97,15 @@ find_program(KAVENT_RSVG_CONVERT rsvg-convert)
 set(KAVENT_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(kavent_generated)
 if(KAVENT_GZIP)
-  foreach(page kavent.1 kavent.de.1 kavent-headless.1 changelog)
+  foreach(page kavent.1 kavent.de.1 kavent-headless.1 ../debian/changelog)
+    get_filename_component(name ${page} NAME)
     add_custom_command(
-      OUTPUT ${KAVENT_GENERATED_DIR}/${page}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_PACKAGING_DIR}/${page} ${KAVENT_GENERATED_DIR}/${page}
-      COMMAND ${KAVENT_GZIP} -9nf ${KAVENT_GENERATED_DIR}/${page}
+      OUTPUT ${KAVENT_GENERATED_DIR}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_PACKAGING_DIR}/${page} ${KAVENT_GENERATED_DIR}/${name}
+      COMMAND ${KAVENT_GZIP} -9nf ${KAVENT_GENERATED_DIR}/${name}
       DEPENDS ${KAVENT_PACKAGING_DIR}/${page}
       VERBATIM)
-    list(APPEND kavent_generated ${KAVENT_GENERATED_DIR}/${page}.gz)
+    list(APPEND kavent_generated ${KAVENT_GENERATED_DIR}/${name}.gz)
   endforeach()
   install(FILES ${KAVENT_GENERATED_DIR}/kavent.1.gz ${KAVENT_GENERATED_DIR}/kavent-headless.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -107,12 +119,17 @@ endif()
 if(KAVENT_RSVG_CONVERT)
   foreach(size ${KAVENT_ICON_SIZES})
     set(png ${KAVENT_GENERATED_DIR}/icons/${size}/kavent.png)
+    # The small sizes are drawn on their own pixel grid (kavent-SIZE.svg):
+    # the big drawing scaled down blurs the bars into one another.
+    set(svg ${KAVENT_PACKAGING_DIR}/kavent-${size}.svg)
+    if(NOT EXISTS ${svg})
+      set(svg ${KAVENT_PACKAGING_DIR}/kavent.svg)
+    endif()
     add_custom_command(
       OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVENT_GENERATED_DIR}/icons/${size}
-      COMMAND ${KAVENT_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-              ${KAVENT_PACKAGING_DIR}/kavent.svg
-      DEPENDS ${KAVENT_PACKAGING_DIR}/kavent.svg
+      COMMAND ${KAVENT_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${svg}
+      DEPENDS ${svg}
       VERBATIM)
     list(APPEND kavent_generated ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -16,6 +16,7 @@
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "formula/entry_screen.h"
 #include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
@@ -78,9 +79,9 @@ bool SameRecord(const config::ConfigRecord& a, const config::ConfigRecord& b) {
 // What the file list's item does after its loads, without the redraw (the
 // plot window brings the spacing of the loaded length).
 void SetUpLoadedState() {
-  simulation::SelectStepRule(simulation::chain.CalcMode);
-  simulation::ApplyBoundaryKinds();
-  simulation::SetupChainPlot();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
   formula::SetFormulaText(config::StoredFormulaText);
 }
 

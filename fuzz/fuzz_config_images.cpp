@@ -19,6 +19,7 @@
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "formula/entry_screen.h"
 #include "machine/graphics/graphics.h"
 #include "menus/config_files.h"
@@ -53,13 +54,14 @@ void StartProgram() {
 // The loaded state set going as the file list's item does (without the
 // plot's redraw), then the images.
 void RunLoadedState() {
-  simulation::SelectStepRule(simulation::chain.CalcMode);
-  simulation::ApplyBoundaryKinds();
-  simulation::SetupChainPlot();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
   formula::SetFormulaText(config::StoredFormulaText);
-  simulation::DrawChainProc = nullptr;  // the display off
+  simulation::chain_view.DrawChainProc = nullptr;  // the display off
   for (int image = 0; image < kImages; ++image) {
-    simulation::NextImage(screen::settings.StepsPerImage, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view,
+                          {.steps = screen::settings.StepsPerImage});
   }
 }
 
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!out) Fail("cannot write the input file");
   }
   const auto before = config::EncodeConfig(config::CaptureConfig());
-  const auto draw_before = simulation::DrawChainProc;
+  const auto draw_before = simulation::chain_view.DrawChainProc;
 
   // Only the load runs under the script: the images may click for a long
   // virtual time when elements collide, and need no input.
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const scripted::RunResult result = scripted::Run([&] { loaded = menus::LoadConfig(input_path); });
   if (!result.returned) Fail("the load did not come back");
   if (!loaded && (config::EncodeConfig(config::CaptureConfig()) != before ||
-                  simulation::DrawChainProc != draw_before)) {
+                  simulation::chain_view.DrawChainProc != draw_before)) {
     Fail("a refused file changed the state");
   }
   if (loaded && size < config::kConfigFileSize) Fail("a short file was taken");

@@ -2,8 +2,11 @@
 // length, steps per image, mode, ends, a pulse), then images forwards and
 // backwards with pauses between them, changes of the steps and of the chain
 // length, pulses, and a bound on the images kept; at the end every file of
-// the recording is written to a scratch folder, with a scale and probe
-// elements taken from the bytes as well.
+// the recording is written to a scratch folder (both tables, the diagram
+// with and without a window of images, the probe, the energy, the profile
+// of chosen images or of five, the animation, and the files the window and
+// the page offer), with a scale, probe elements, a window and profile images
+// taken from the bytes as well, some of them never recorded.
 //
 // Nothing may crash, overflow or divide by zero, and every file the
 // recording can give must be written: a write into the scratch folder that
@@ -71,8 +74,9 @@ void Settings(Bytes& in) {
   SetLength(in.Next());
   screen::settings.StepsPerImage = kSteps[in.Next() % std::size(kSteps)];
   const std::uint8_t mode = in.Next();
-  chain.CalcMode =
-      mode % 4 == 3 ? simulation::CalculationMode::kHeat : simulation::CalculationMode::kWave;
+  chain.CalcMode = mode % 4 == 3   ? simulation::CalculationMode::kHeat
+                   : mode % 4 == 2 ? simulation::CalculationMode::kFormula
+                                   : simulation::CalculationMode::kWave;
   simulation::SelectStepRule(chain.CalcMode);
   chain.LeftBoundaryKind = static_cast<simulation::BoundaryKind>(1 + (mode >> 2) % 8);
   chain.RightBoundaryKind = static_cast<simulation::BoundaryKind>(1 + (mode >> 5) % 8);
@@ -111,16 +115,29 @@ void Images(Bytes& in) {
   }
 }
 
-void WriteFiles(Bytes& in) {
-  const bool any = recording::RecordedImageCount() > 0;
-  bool wave = false;
-  bool picture = false;
+// Whether an image of this number was recorded.
+bool Recorded(std::uint32_t number) {
   for (std::size_t k = 0; k < recording::RecordedImageCount(); ++k) {
     const recording::RecordedImage& image = recording::RecordedImageAt(k);
-    wave = wave || image.calc_mode == simulation::CalculationMode::kWave ||
-           image.calc_mode == simulation::CalculationMode::kWaveBackwards;
+    if (number >= image.number && number <= image.LastNumber()) return true;
+  }
+  return false;
+}
+
+void WriteFiles(Bytes& in) {
+  const std::size_t count_recorded = recording::RecordedImageCount();
+  const bool any = count_recorded > 0;
+  bool energy = false;
+  bool picture = false;
+  for (std::size_t k = 0; k < count_recorded; ++k) {
+    const recording::RecordedImage& image = recording::RecordedImageAt(k);
+    energy = energy || image.HasEnergy();
     picture = picture || image.has_picture;
   }
+  // The numbers of the first image kept and of the last.
+  const std::uint32_t first = any ? recording::RecordedImageAt(0).number : 1;
+  const std::uint32_t last = any ? recording::RecordedImageAt(count_recorded - 1).LastNumber() : 1;
+  const std::uint32_t range = last - first + 1;
   // Every plot is drawn; its PNG, whose encoding costs ten times the
   // drawing here, is written for every fourth input.
   const bool encode = in.Next() % 4 == 0;
@@ -132,10 +149,39 @@ void WriteFiles(Bytes& in) {
   const int count = 1 + in.Next() % 8;
   for (int e = 0; e < count; ++e) options.elements.push_back(1 + in.Next() % 130);
   const bool probe_fits = recording::ProbeElementsProblem(options.elements).empty();
+  // A window of the diagram, now and then reaching before the first image
+  // kept or after the last.
+  recording::ImageWindow window;
+  if (const std::uint8_t shape = in.Next(); shape % 3 != 0) {
+    const std::uint32_t from = first + in.Next() % (range + 2);
+    window.from = from > 1 ? from - 1 : 1;
+    window.to = window.from + (shape % 3 == 1 ? in.Next() % 8 : in.Next() * 4u);
+  }
+  const bool window_inside = window.from >= first && window.to <= last &&
+                             window.to - window.from + 1 <= recording::kMaxWindowImages;
+  const bool window_fits = recording::WindowProblem(window).empty();
+  if (any && window.from != 0 && window_inside && !window_fits) Fail("window refused");
+  // Images of the profile: none (five are chosen), or up to nine, one of
+  // them now and then never recorded.
+  std::vector<std::uint32_t> images;
+  for (int j = in.Next() % 10; j > 0; --j) images.push_back(first + in.Next() % (range + 1));
+  bool images_recorded = true;
+  for (const std::uint32_t number : images) images_recorded = images_recorded && Recorded(number);
+  const bool profile_fits = recording::ProfileImagesProblem(images).empty();
+  if (any && profile_fits != (images_recorded && images.size() <= recording::kMaxProfileImages)) {
+    Fail("profile images");
+  }
 
   if ((recording::DrawSpaceTimeDiagram(options.scale).width > 0) != any) Fail("diagram");
+  if (window_fits && (recording::DrawSpaceTimeDiagram(options.scale, window).width > 0) != any) {
+    Fail("diagram of a window");
+  }
   if (probe_fits && (recording::DrawProbePlot(options.elements).width > 0) != any) Fail("probe");
-  if ((recording::DrawEnergyPlot().width > 0) != (any && wave)) Fail("energy plot");
+  if ((recording::DrawEnergyPlot().width > 0) != (any && energy)) Fail("energy plot");
+  if ((recording::DrawProfilePlot().width > 0) != any) Fail("profile");
+  if (profile_fits && (recording::DrawProfilePlot(images).width > 0) != any) {
+    Fail("profile of chosen images");
+  }
 
   struct File {
     RecordingFile file;
@@ -144,10 +190,13 @@ void WriteFiles(Bytes& in) {
     bool png;
   };
   const File files[] = {{RecordingFile::kCsv, "run.csv", any, false},
-                        {RecordingFile::kSpaceTime, "run-xt.png", any, true},
+                        {RecordingFile::kSpaceTime, "run-xt.png", any && window_fits, true},
                         {RecordingFile::kGif, "run.gif", picture, false},
                         {RecordingFile::kProbe, "run-probe.png", any && probe_fits, true},
-                        {RecordingFile::kEnergy, "run-energie.png", any && wave, true}};
+                        {RecordingFile::kEnergy, "run-energie.png", any && energy, true},
+                        {RecordingFile::kProfile, "run-profil.png", any && profile_fits, true}};
+  options.window = window;
+  options.images = images;
   for (const File& f : files) {
     if (f.png && !encode) continue;
     std::string error;
@@ -155,6 +204,23 @@ void WriteFiles(Bytes& in) {
     if (written != f.expected) {
       Fail(std::string(f.name) + (written ? " was written" : " was not written: " + error));
     }
+  }
+  // What F12 and "Aufnahme" write: each offered file (the German table, the
+  // profile in the heat mode) with its own options; those the same as a file
+  // above are not encoded again.
+  if (!encode || !any) return;
+  for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
+    const bool same_as_above =
+        offered.file == RecordingFile::kGif || offered.file == RecordingFile::kEnergy ||
+        (offered.file == RecordingFile::kCsv && offered.options.german == options.german) ||
+        (offered.file == RecordingFile::kSpaceTime && options.scale == 0 && window.from == 0) ||
+        (offered.file == RecordingFile::kProfile && images.empty());
+    if (same_as_above) continue;
+    const std::string name = std::string("offered") + offered.suffix;
+    std::string error;
+    const bool written =
+        recording::WriteRecording(offered.file, scratch + "/" + name, offered.options, error);
+    if (!written) Fail(name + " was not written: " + error);
   }
 }
 
@@ -177,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StartProgram();  // the recording reset with the rest
   Bytes in{data, size};
   // The file options come from the input's end, the run from its start.
-  Bytes tail{data + size - std::min<std::size_t>(size, 12), std::min<std::size_t>(size, 12)};
+  constexpr std::size_t kTail = 24;
+  Bytes tail{data + size - std::min(size, kTail), std::min(size, kTail)};
   in.size -= tail.size;
   Settings(in);
   recording::StartRecording();

@@ -3,7 +3,8 @@
 # Fix with: git ls-files '*.cpp' '*.h' | xargs clang-format -i
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# third_party/ keeps its upstream's own layout.
+mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!third_party')
 if ! clang-format --dry-run --Werror "${files[@]}"; then
   echo "check_format: files above differ from .clang-format" >&2
   exit 1

@@ -4,6 +4,7 @@
 
 # ensure_packages PACKAGE...
 ensure_packages() {
+  remove_old_source_lists
   local missing=()
   local package
   for package in "$@"; do
@@ -45,67 +46,92 @@ fi
 # The ARM64 check: Debian's cross compiler and qemu-user (the target's
 # libraries are unpacked into the build, not installed).
 ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
-# The release files (scripts/release.sh): both builds, the icon's PNGs drawn
-# from its SVG, the package's dependencies read from the programs.
-RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librsvg2-bin)
-# Checking the package: lintian, the desktop entry, the file type as the
-# desktop sees it (xdg-mime asks File::MimeInfo outside GNOME and KDE).
-PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils shared-mime-info
-                       xdg-utils libfile-mimeinfo-perl)
+# The release files (scripts/release.sh): the source package's
+# Build-Depends (debian/control), and dpkg-buildpackage with debhelper.
+RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev debhelper librsvg2-bin)
+# Checking the package (scripts/checks/40-release.sh): lintian, the desktop
+# entry, and piuparts, which tries the package in a clean Debian made by
+# debootstrap; the desktop's checks run in that system too.
+PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils piuparts debootstrap)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
-# the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
-# German table.
+# the WebAssembly numbers' checks, and LibreOffice Calc and pandas for the
+# recording's tables.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
                libclang-rt-14-dev xvfb xdotool imagemagick xauth libreoffice-calc-nogui
+               python3-pandas
                "${WEB_TEST_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 
 # For a build with Debian's Emscripten: its compiler needs Debian's node
-# modules, and keeps its cache beside itself; where that is not writable (not
-# root), a cache of the user's own.
+# modules. Its cache of built libraries is frozen (nothing is built into it)
+# and read-only for users other than root; the build uses it as it is when
+# it holds what the build needs, and otherwise a copy in build/ that the
+# compiler may add to. The same libraries give the same page either way.
+# The probe is a small program with what the page uses (exceptions, the
+# C++ library, Asyncify) linked against the cache.
+#   prepare_emscripten [FOLDER]  FOLDER for the probe and the copy (build/)
 prepare_emscripten() {
   export NODE_PATH=/usr/share/nodejs
-  if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
-    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
-  fi
+  [ -z "${EM_CACHE:-}" ] || return 0
+  local system=/usr/share/emscripten/cache
+  local folder
+  folder="$(realpath -m "${1:-build}")"
+  local probe="$folder/emscripten-probe"
+  rm -rf "$probe"
+  mkdir -p "$probe"
+  cat >"$probe/probe.cpp" <<'PROBE'
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+int main(int argc, char**) {
+  std::vector<std::string> words(argc, "probe");
+  try {
+    if (argc > 1) throw std::runtime_error(words[0]);
+  } catch (const std::exception& e) {
+    std::printf("%s\n", e.what());
+  }
+  return static_cast<int>(words.size());
 }
-
-# giflib's source from Debian's source package, for the WebAssembly build's
-# GIF writer (the same library the native build links), into
-# build/giflib-source. apt-get source needs deb-src lines: where the machine
-# has none, a list of its own is added beside its others.
-fetch_giflib_source() {
-  if compgen -G "build/giflib-source/giflib-*/egif_lib.c" >/dev/null; then
+PROBE
+  if (cd "$probe" && TMPDIR="$probe" EM_CACHE="$system" em++ -fexceptions -sASYNCIFY=1 \
+        -sALLOW_MEMORY_GROWTH=1 probe.cpp -o probe.js >probe.log 2>&1); then
+    rm -rf "$probe"
     return 0
   fi
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
+  local copy="$folder/emscripten-cache"
+  echo "Note: Emscripten's cache lacks what the build needs ($(tail -1 "$probe/probe.log"));" \
+    "building into a copy in $copy"
+  rm -rf "$probe"
+  if [ ! -d "$copy" ]; then
+    cp -R "$system" "$copy.partial"
+    mv "$copy.partial" "$copy"
   fi
-  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    # The machine's own archives, for sources as well.
-    {
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list 2>/dev/null || true
-    } | "${sudo[@]}" tee /etc/apt/sources.list.d/kavent-deb-src.list >/dev/null
-    local list
-    for list in /etc/apt/sources.list.d/*.sources; do
-      [ -e "$list" ] || continue
-      grep -q '^Types: deb$' "$list" || continue
-      sed 's/^Types: deb$/Types: deb-src/' "$list" |
-        "${sudo[@]}" tee "/etc/apt/sources.list.d/kavent-src-$(basename "$list")" >/dev/null
-    done
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  export EM_CACHE="$copy" EM_FROZEN_CACHE=""
+}
+
+# Earlier builds fetched giflib's source with apt-get source and added these
+# lists for it; its source is in third_party/ now, and the lists go.
+remove_old_source_lists() {
+  local lists=()
+  local list
+  for list in /etc/apt/sources.list.d/kavent-deb-src.list /etc/apt/sources.list.d/kavent-src-*.sources; do
+    [ -e "$list" ] && lists+=("$list")
+  done
+  [ "${#lists[@]}" -ne 0 ] || return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Removing the source lists of earlier builds: ${lists[*]}"
+    rm -f "${lists[@]}"
+  else
+    # Not worth a password prompt: nothing here needs them gone.
+    echo "Note: earlier builds added ${lists[*]}; sudo rm -f them, they are not used any more"
   fi
-  rm -rf build/giflib-source
-  mkdir -p build/giflib-source
-  (cd build/giflib-source && apt-get source giflib)
 }
 
 # build_web [BUILD-ARGUMENTS...]: configures and builds the web preset,
 # installing what it needs first. KAVENT_JOBS limits the parallel jobs.
 build_web() {
   ensure_packages "${WEB_PACKAGES[@]}"
-  fetch_giflib_source
   prepare_emscripten
   cmake --preset web >/dev/null
   cmake --build --preset web -j "${KAVENT_JOBS:-$(nproc)}" "$@"

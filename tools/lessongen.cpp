@@ -193,29 +193,31 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
   if (word == "ChainLength") {
     const long n = Integer(in, where, 16, 64);
     if (n != 16 && n != 32 && n != 64) Fail(where, "the chain has 16, 32 or 64 elements");
-    simulation::SetChainLength(static_cast<std::int16_t>(n));
+    simulation::SetChainLength(simulation::chain, static_cast<std::int16_t>(n));
   } else if (word == "CalcMode") {
     simulation::chain.CalcMode = static_cast<simulation::CalculationMode>(Integer(in, where, 1, 3));
   } else if (word == "Coupling") {
-    simulation::SetCoupling(static_cast<simulation::CouplingLevel>(Integer(in, where, 1, 3)));
-    simulation::UpdateMaterial2Couplings();
+    simulation::SetCoupling(simulation::chain,
+                            static_cast<simulation::CouplingLevel>(Integer(in, where, 1, 3)));
+    simulation::UpdateMaterial2Couplings(simulation::chain);
   } else if (word == "WaveCoupling1") {
     simulation::chain.WaveCoupling1 = static_cast<float>(Real(in, where));
-    simulation::UpdateMaterial2Couplings();
+    simulation::UpdateMaterial2Couplings(simulation::chain);
   } else if (word == "DiffusionCoupling1") {
     simulation::chain.DiffusionCoupling1 = static_cast<float>(Real(in, where));
-    simulation::UpdateMaterial2Couplings();
+    simulation::UpdateMaterial2Couplings(simulation::chain);
   } else if (word == "MaterialDeviation") {
     simulation::SetMaterialDeviation(
+        simulation::chain,
         static_cast<simulation::MaterialDeviationKind>(Integer(in, where, 1, 3)));
-    simulation::UpdateMaterial2Couplings();
+    simulation::UpdateMaterial2Couplings(simulation::chain);
   } else if (word == "MaterialBoundary") {
     simulation::chain.MaterialBoundary = static_cast<std::int16_t>(Integer(in, where, 1, 1000));
   } else if (word == "LeftBoundaryKind" || word == "RightBoundaryKind") {
     const auto kind = static_cast<simulation::BoundaryKind>(Integer(in, where, 1, 8));
     (word[0] == 'L' ? simulation::chain.LeftBoundaryKind : simulation::chain.RightBoundaryKind) =
         kind;
-    simulation::ApplyBoundaryKinds();
+    simulation::ApplyBoundaryKinds(simulation::chain);
   } else if (word == "StepsPerImage") {
     screen::settings.StepsPerImage = static_cast<std::int16_t>(
         Integer(in, where, config::kMinStepsPerImage, config::kMaxStepsPerImage));
@@ -236,8 +238,8 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
                                           : config::SaveVariant::kPlain;
   } else if (word == "Bell") {
     // The whole bell, p - 6 .. p + 6, on the chain's cells.
-    simulation::AddBell(
-        static_cast<std::int16_t>(Integer(in, where, 5, simulation::chain.ChainLength + 1)));
+    simulation::AddBell(simulation::chain, static_cast<std::int16_t>(Integer(
+                                               in, where, 5, simulation::chain.ChainLength + 1)));
   } else if (word == "PulseLeft") {
     simulation::chain.LeftPulseCounter = simulation::PulseLength;
   } else if (word == "PulseRight") {

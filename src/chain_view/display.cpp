@@ -33,7 +33,7 @@ void Bar2(int x) {
 // same in copy mode, over rows nothing has drawn into since, they would change
 // no pixel. (XOR drawing is not the same twice.)
 struct BarsOnScreen {
-  decltype(chain_view.ChainPoints) points{};
+  decltype(ViewState::ChainPoints) points{};
   int count = 0;
   int boundary = 0;
   std::uint16_t background = 0;
@@ -48,9 +48,9 @@ struct BarsOnScreen {
 std::optional<BarsOnScreen> DrawnBars;  // only bars drawn in copy mode
 std::uint32_t DrawnBarsMark = 0;
 
-BarsOnScreen BarsToDraw(int n, int boundary) {
+BarsOnScreen BarsToDraw(const ViewState& view, int n, int boundary) {
   BarsOnScreen bars;
-  bars.points = chain_view.ChainPoints;
+  bars.points = view.ChainPoints;
   bars.count = n;
   bars.boundary = boundary;
   bars.background = screen::colours.BackgroundColor;
@@ -62,7 +62,7 @@ BarsOnScreen BarsToDraw(int n, int boundary) {
   return bars;
 }
 
-void SetElement(int k, std::int32_t value) {
+void SetElement(ChainState& chain, int k, std::int32_t value) {
   if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
   (*chain.ChainNew)[k] = value;
   (*chain.ChainCur)[k] = value;
@@ -71,25 +71,24 @@ void SetElement(int k, std::int32_t value) {
 
 }  // namespace
 
-void InitDisplayProcs() {
-  ImageProc = NextImage;
-  DrawChainProc = DrawChainBars;
+void InitDisplayProcs(ChainState& chain, ViewState& view) {
+  view.DrawChainProc = DrawChainBars;
   chain.DisplayStyle = 1;
 }
 
-void SelectDrawChainProc() {
+void SelectDrawChainProc(const ChainState& chain, ViewState& view) {
   if (chain.DisplayStyle == 1) {
-    DrawChainProc = DrawChainBars;
+    view.DrawChainProc = DrawChainBars;
   } else if (chain.DisplayStyle == 2) {
-    DrawChainProc = DrawChainCurve;
+    view.DrawChainProc = DrawChainCurve;
   }
 }
 
-void SetupChainPlot() {
-  const int n = BoundedChainLength();
+void SetupChainPlot(ChainState& chain, ViewState& view) {
+  const int n = BoundedChainLength(chain);
   // The collision rule measures with the spacing: it follows the chain the
   // plot shows, also after a file brought another length.
-  chain.ElementSpacing = platform::GetMaxX() / n;
+  SetElementSpacing(chain, platform::GetMaxX());
   const platform::Extended half = 0.5;
   PlotInit({.X1 = 0,
             .Y1 = 40,
@@ -100,39 +99,39 @@ void SetupChainPlot() {
             .YMin = kPlotYMin,
             .YMax = kPlotYMax,
             .FillColor = static_cast<std::int16_t>(screen::colours.BackgroundColor)},
-           chain_view.ChainPlotWin);
+           view.ChainPlotWin);
 }
 
-void SetupDisplay() {
+void SetupDisplay(ChainState& chain, ViewState& view) {
   screen::SetupColours();
-  SetupChainPlot();
+  SetupChainPlot(chain, view);
 }
 
-void DrawImage() {
-  PlotSetViewPort(true, chain_view.ChainPlotWin);
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+void DrawImage(const ChainState& chain, ViewState& view) {
+  PlotSetViewPort(true, view.ChainPlotWin);
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   for (int i = 1; i <= n; ++i) {
-    platform::PointType& point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
-    point.x = PlotXL(i, chain_view.ChainPlotWin);
+    platform::PointType& point = view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    point.x = PlotXL(i, view.ChainPlotWin);
     point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / DisplayScale);
   }
-  if (DrawChainProc != nullptr) DrawChainProc();
-  chain_view.OldChainPoints = chain_view.ChainPoints;
+  if (view.DrawChainProc != nullptr) view.DrawChainProc(chain, view);
+  view.OldChainPoints = view.ChainPoints;
 }
 
-void ClearPlot() {
+void ClearPlot(const ViewState& view) {
   screen::MouseHide();
-  PlotSetViewPort(true, chain_view.ChainPlotWin);
-  PlotClear(chain_view.ChainPlotWin);
+  PlotSetViewPort(true, view.ChainPlotWin);
+  PlotClear(view.ChainPlotWin);
 }
 
-void RedrawPlot() {
-  ClearPlot();
-  DrawImage();
+void RedrawPlot(const ChainState& chain, ViewState& view) {
+  ClearPlot(view);
+  DrawImage(chain, view);
 }
 
-void NextImage(std::int16_t count, std::int16_t hold_clamp) {
+void NextImage(ChainState& chain, ViewState& view, ImageRequest request) {
   // A formula that overflows the parse stack would stop the image for a key
   // at every element of every step; once per image is enough.
   struct OverflowMessageOncePerImage {
@@ -141,49 +140,51 @@ void NextImage(std::int16_t count, std::int16_t hold_clamp) {
     OverflowMessageOncePerImage(const OverflowMessageOncePerImage&) = delete;
     OverflowMessageOncePerImage& operator=(const OverflowMessageOncePerImage&) = delete;
   } once;
-  for (int step = 0; step < count; ++step) {
+  for (int step = 0; step < request.steps; ++step) {
     // Mode 3 has no rule until the formula rule is installed.
-    if (StepProc != nullptr) StepProc();
+    if (chain.StepProc != nullptr) chain.StepProc(chain);
   }
-  if (hold_clamp == 1) HoldElement(chain.ClampIndex, chain.ClampValue);
-  DrawImage();
-  if (ImageDrawnProc != nullptr) ImageDrawnProc();
+  if (request.hold) HoldElement(chain, chain.ClampIndex, chain.ClampValue);
+  DrawImage(chain, view);
+  if (view.ImageDrawnProc != nullptr) view.ImageDrawnProc(request);
 }
 
 // The held element carries Value; its RampCount neighbours on each side lie
 // on the straight line towards the element RampWidth places away. Within
 // RampWidth places of an end, everything from the end to it takes Value.
-void HoldElement(std::int32_t index, std::int32_t value) {
-  AssertChainAllocated();
+void HoldElement(ChainState& chain, std::int32_t index, std::int32_t value) {
+  AssertChainAllocated(chain);
   // Indices outside the arrays (only from a file) hold nothing.
   if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
-  const int n = BoundedChainLength();
+  const int n = BoundedChainLength(chain);
   if (index > RampWidth) {
     const std::int32_t base = (*chain.ChainNew)[index - RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
-    for (int k = 1; k <= RampCount; ++k) SetElement(index - k, Sub32(value, Round32(k * slope)));
+    for (int k = 1; k <= RampCount; ++k)
+      SetElement(chain, index - k, Sub32(value, Round32(k * slope)));
   } else {
-    for (int k = 0; k <= index; ++k) SetElement(k, value);
+    for (int k = 0; k <= index; ++k) SetElement(chain, k, value);
   }
   if (index < n - RampWidth) {
     const std::int32_t base = (*chain.ChainNew)[index + RampWidth];
     const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
-    for (int k = 1; k <= RampCount; ++k) SetElement(index + k, Sub32(value, Round32(k * slope)));
+    for (int k = 1; k <= RampCount; ++k)
+      SetElement(chain, index + k, Sub32(value, Round32(k * slope)));
   } else {
-    for (int k = index; k <= n + 1; ++k) SetElement(k, value);
+    for (int k = index; k <= n + 1; ++k) SetElement(chain, k, value);
   }
-  SetElement(index, value);
+  SetElement(chain, index, value);
 }
 
 // Every old bar is erased before any new one is drawn, so that no erase cuts
 // a new bar standing on the same column.
-void DrawChainBars() {
+void DrawChainBars(const ChainState& chain, ViewState& view) {
   screen::MouseHide();
-  const int n = BoundedChainLength();
+  const int n = BoundedChainLength(chain);
   const int a = std::min<int>(chain.MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
-  const BarsOnScreen bars = BarsToDraw(n, a);
-  if (DrawnBars == bars && chain_view.OldChainPoints == chain_view.ChainPoints &&
+  const BarsOnScreen bars = BarsToDraw(view, n, a);
+  if (DrawnBars == bars && view.OldChainPoints == view.ChainPoints &&
       !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
                                     bars.view.y1 + BarBottom)) {
     platform::SetColor(n <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
@@ -191,11 +192,11 @@ void DrawChainBars() {
   }
   platform::SetColor(screen::colours.BackgroundColor);
   for (int i = 1; i <= n; ++i) {
-    const auto& old_point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& old_point = view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     Bar2(old_point.x + old_point.y);
   }
   for (int i = 1; i <= n; ++i) {
-    const auto& new_point = chain_view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& new_point = view.ChainPoints[static_cast<std::size_t>(i - 1)];
     platform::SetColor(i <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     Bar2(new_point.x + new_point.y);
   }
@@ -208,32 +209,29 @@ void DrawChainBars() {
 }
 
 // Displacement against element, y in pixels below the top of the chain area.
-void DrawChainCurve() {
+void DrawChainCurve(const ChainState& chain, ViewState& view) {
   screen::MouseHide();
-  const int n = BoundedChainLength();
+  const int n = BoundedChainLength(chain);
   const auto count = static_cast<std::uint16_t>(n);
   platform::SetColor(screen::colours.BackgroundColor);
-  platform::DrawPoly(count, chain_view.OldChainPoints.data());
+  platform::DrawPoly(count, view.OldChainPoints.data());
   if (chain.MaterialBoundary < n) {
     platform::SetColor(screen::colours.Material2Color);
-    platform::DrawPoly(count, chain_view.ChainPoints.data());
+    platform::DrawPoly(count, view.ChainPoints.data());
     platform::SetColor(screen::colours.Material1Color);
     if (chain.MaterialBoundary > 0) {
       platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
-                         chain_view.ChainPoints.data());
+                         view.ChainPoints.data());
     }
   } else {
     platform::SetColor(screen::colours.Material1Color);
-    platform::DrawPoly(count, chain_view.ChainPoints.data());
+    platform::DrawPoly(count, view.ChainPoints.data());
   }
 }
 
 void ResetDisplayState() {
   DrawnBars.reset();
   chain_view = ViewState{};
-  DrawChainProc = nullptr;
-  ImageProc = nullptr;
-  ImageDrawnProc = nullptr;
 }
 
 }  // namespace simulation

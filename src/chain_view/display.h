@@ -7,9 +7,22 @@
 #include <cstdint>
 
 #include "chain_view/plot_window.h"
+#include "machine/dos/text.h"
 #include "machine/graphics/graphics.h"
+#include "simulation/chain_state.h"
 
 namespace simulation {
+
+// One image: the steps to take, then whether to hold chain.ClampIndex at
+// chain.ClampValue (the experiment mode's grip) before the image is drawn.
+struct ImageRequest {
+  std::int16_t steps = 0;
+  bool hold = false;
+};
+
+struct ViewState;
+// How the chain is drawn: bars or curve (DisplayStyle).
+using DrawChainRule = void (*)(const ChainState& chain, ViewState& view);
 
 // What the display and the bell placement keep between two calls, with the
 // values a start gives it; a reset assigns a fresh one.
@@ -22,34 +35,37 @@ struct ViewState {
   std::int16_t ClampX = 10;
   std::int16_t ClampY = 280;
   std::array<platform::PointType, 13> BellPoints{};  // corner i at [i + 6]
+  platform::String255 CalcModeCaption;               // the mode box's text (SelectCalcMode)
+  // Chosen at run time (SelectDrawChainProc).
+  DrawChainRule DrawChainProc = nullptr;
+  // Called by NextImage after each image is drawn, with what was asked: the
+  // recording installs itself here.
+  void (*ImageDrawnProc)(const ImageRequest& request) = nullptr;
 };
 inline ViewState chain_view;
 
-// Procedure variables stay free: the drawing and image routines chosen at
-// run time, and the recording's hook.
-inline void (*DrawChainProc)() = nullptr;
-inline void (*ImageProc)(std::int16_t count, std::int16_t hold_clamp) = nullptr;
-// Called by NextImage after each image is drawn: the recording installs itself here.
-inline void (*ImageDrawnProc)() = nullptr;
 inline constexpr std::int16_t RampWidth = 3;
 inline constexpr std::int16_t RampCount = 2;
 inline constexpr std::int16_t BarTop = 120;  // rows relative to the chain area
 inline constexpr std::int16_t BarBottom = 240;
 
-void InitDisplayProcs();
+// Bars, and DisplayStyle 1 to match.
+void InitDisplayProcs(ChainState& chain, ViewState& view);
 // The chain's plot window for ChainLength elements, and ElementSpacing
 // (GetMaxX div ChainLength) with it.
-void SetupChainPlot();
-void SetupDisplay();  // SetupColours, then SetupChainPlot
-void DrawImage();
-void ClearPlot();
-void RedrawPlot();
-void NextImage(std::int16_t count, std::int16_t hold_clamp);
-void HoldElement(std::int32_t index, std::int32_t value);
-void DrawChainBars();
-void DrawChainCurve();
-// DrawChainProc from DisplayStyle: 1 bars, 2 curve, other values leave it.
-void SelectDrawChainProc();
+void SetupChainPlot(ChainState& chain, ViewState& view);
+void SetupDisplay(ChainState& chain, ViewState& view);  // SetupColours, then SetupChainPlot
+void DrawImage(const ChainState& chain, ViewState& view);
+void ClearPlot(const ViewState& view);
+void RedrawPlot(const ChainState& chain, ViewState& view);
+// Steps the chain with its rule, holds the gripped element if asked, draws
+// the image and hands the request to view.ImageDrawnProc.
+void NextImage(ChainState& chain, ViewState& view, ImageRequest request);
+void HoldElement(ChainState& chain, std::int32_t index, std::int32_t value);
+void DrawChainBars(const ChainState& chain, ViewState& view);
+void DrawChainCurve(const ChainState& chain, ViewState& view);
+// view.DrawChainProc from DisplayStyle: 1 bars, 2 curve, other values leave it.
+void SelectDrawChainProc(const ChainState& chain, ViewState& view);
 
 void ResetDisplayState();
 

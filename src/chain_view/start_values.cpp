@@ -5,6 +5,7 @@
 #include "chain_view/display.h"
 #include "chain_view/plot_window.h"
 #include "machine/dos/keyboard.h"
+#include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
@@ -22,19 +23,25 @@ bool InChain(int k) { return k >= ChainArray::kFirst && k <= ChainArray::kLast; 
 
 // Adds the same amount to the three levels, so the element starts at rest.
 // Elements beyond the arrays (a bell near the left end) are left out.
-void AddAtRest(int k, std::int32_t amount) {
+void AddAtRest(ChainState& chain, int k, std::int32_t amount) {
   if (!InChain(k)) return;
   (*chain.ChainNew)[k] = platform::Add32((*chain.ChainNew)[k], amount);
   (*chain.ChainCur)[k] = platform::Add32((*chain.ChainCur)[k], amount);
   (*chain.ChainPrev)[k] = platform::Add32((*chain.ChainPrev)[k], amount);
 }
 
-std::int32_t ShownValue(int k) { return InChain(k) ? (*chain.ChainNew)[k] : 0; }
+std::int32_t ShownValue(const ChainState& chain, int k) {
+  return InChain(k) ? (*chain.ChainNew)[k] : 0;
+}
 
 // The preview curve is drawn only where the whole bell lies on the chain.
-bool PreviewFits(std::int32_t index) { return 7 < index && index < BoundedChainLength() - 7; }
+bool PreviewFits(const ChainState& chain, std::int32_t index) {
+  return 7 < index && index < BoundedChainLength(chain) - 7;
+}
 
-void DrawBellPreview() { platform::DrawPoly(kBellCorners, chain_view.BellPoints.data()); }
+void DrawBellPreview(const ViewState& view) {
+  platform::DrawPoly(kBellCorners, view.BellPoints.data());
+}
 
 bool EndsPlacement(char key) {
   return key == platform::kEscapeKey || key == platform::kEnterKey || key == '+' || key == '-';
@@ -42,8 +49,8 @@ bool EndsPlacement(char key) {
 
 }  // namespace
 
-void ResetSimulation() {
-  ClearChainValues();
+void ResetSimulation(ChainState& chain) {
+  ClearChainValues(chain, platform::GetMaxX());
   chain.MaterialBoundary = 1000;
   chain.WaveCoupling1 = 0.01f;
   chain.DiffusionCoupling1 = 0.01f;
@@ -52,40 +59,40 @@ void ResetSimulation() {
   chain.WaveCoupling2 = chain.WaveCoupling1;
   chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
   chain.RightBoundaryKind = BoundaryKind::kAbsorbing;
-  ApplyBoundaryKinds();
+  ApplyBoundaryKinds(chain);
 }
 
-void AddBell(std::int16_t p) {
-  AssertChainAllocated();
-  const auto bell = [](int i) { return chain.BellTable[static_cast<std::size_t>(i)]; };
-  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(p - i, bell(i));
-  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(p + i, bell(i));
+void AddBell(ChainState& chain, std::int16_t p) {
+  AssertChainAllocated(chain);
+  const auto bell = [&chain](int i) { return chain.BellTable[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i <= kBellHalfWidth; ++i) AddAtRest(chain, p - i, bell(i));
+  for (int i = 1; i <= kBellHalfWidth; ++i) AddAtRest(chain, p + i, bell(i));
 }
 
-void BellPreview(std::int16_t p) {
-  AssertChainAllocated();
+void BellPreview(const ChainState& chain, ViewState& view, std::int16_t p) {
+  AssertChainAllocated(chain);
   for (int i = 0; i <= kBellHalfWidth; ++i) {
     const std::int32_t bell = chain.BellTable[static_cast<std::size_t>(i)];
-    platform::PointType& left = chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
-    platform::PointType& right =
-        chain_view.BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
-    left.x = PlotX(p - i, chain_view.ChainPlotWin);
-    right.x = PlotX(p + i, chain_view.ChainPlotWin);
-    left.y = PlotY(platform::Add32(ShownValue(p - i), bell), chain_view.ChainPlotWin);
-    right.y = PlotY(platform::Add32(ShownValue(p + i), bell), chain_view.ChainPlotWin);
+    platform::PointType& left = view.BellPoints[static_cast<std::size_t>(kBellHalfWidth - i)];
+    platform::PointType& right = view.BellPoints[static_cast<std::size_t>(kBellHalfWidth + i)];
+    left.x = PlotX(p - i, view.ChainPlotWin);
+    right.x = PlotX(p + i, view.ChainPlotWin);
+    left.y = PlotY(platform::Add32(ShownValue(chain, p - i), bell), view.ChainPlotWin);
+    right.y = PlotY(platform::Add32(ShownValue(chain, p + i), bell), view.ChainPlotWin);
   }
 }
 
-void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
+void ChooseBellPosition(ChainState& chain, ViewState& view, std::int32_t& index,
+                        std::int32_t& value) {
   screen::mouse.LastKey = ' ';
   platform::SetWriteMode(platform::kXorPut);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
   // Inverted monochrome makes the marker colour 0, and an XOR with 0 draws nothing.
   platform::SetColor(screen::MarkerColor != 0 ? screen::MarkerColor : platform::GetMaxColor());
   chain.ClampIndex = 1;
-  PlotSetViewPort(true, chain_view.ChainPlotWin);
-  chain_view.ClampX = -5;
-  chain_view.ClampY = -5;
+  PlotSetViewPort(true, view.ChainPlotWin);
+  view.ClampX = -5;
+  view.ClampY = -5;
   bool shown = false;
   std::int16_t x = 0;
   std::int16_t y = 0;
@@ -104,25 +111,25 @@ void ChooseBellPosition(std::int32_t& index, std::int32_t& value) {
       screen::MouseSetPos(platform::SaturateU16(x), platform::SaturateU16(y));
     }
     screen::MouseGetPos(x, y);
-    if ((x != chain_view.ClampX || y != chain_view.ClampY) && y > 24) {
+    if ((x != view.ClampX || y != view.ClampY) && y > 24) {
       screen::MouseHide();
-      if (x != chain_view.ClampX) {
-        if (shown) DrawBellPreview();  // XOR: drawing it again removes it
-        chain.ClampIndex = platform::Round32(PlotWorldX(x, chain_view.ChainPlotWin));
-        shown = PreviewFits(chain.ClampIndex);
+      if (x != view.ClampX) {
+        if (shown) DrawBellPreview(view);  // XOR: drawing it again removes it
+        chain.ClampIndex = platform::Round32(PlotWorldX(x, view.ChainPlotWin));
+        shown = PreviewFits(chain, chain.ClampIndex);
         if (shown) {
-          BellPreview(platform::Wrap16(chain.ClampIndex));
-          DrawBellPreview();
+          BellPreview(chain, view, platform::Wrap16(chain.ClampIndex));
+          DrawBellPreview(view);
         }
       }
       screen::MouseShow();
-      chain_view.ClampX = x;
-      chain_view.ClampY = y;
+      view.ClampX = x;
+      view.ClampY = y;
     }
     if (y < 25 || screen::MouseButtonDown() || EndsPlacement(screen::mouse.LastKey)) break;
   }
   screen::MouseHide();
-  if (shown) DrawBellPreview();
+  if (shown) DrawBellPreview(view);
   screen::MouseShow();
   index = chain.ClampIndex;
   value = chain.ClampValue;

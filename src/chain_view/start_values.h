@@ -5,15 +5,19 @@
 #include <array>
 #include <cstdint>
 
+#include "chain_view/display.h"
 #include "machine/graphics/graphics.h"
+#include "simulation/chain_state.h"
 
 namespace simulation {
 
-void ResetSimulation();
-void AddBell(std::int16_t p);
-void BellPreview(std::int16_t p);
+// The chain at rest with the start's materials and ends, on this screen.
+void ResetSimulation(ChainState& chain);
+void AddBell(ChainState& chain, std::int16_t p);
+void BellPreview(const ChainState& chain, ViewState& view, std::int16_t p);
 // Lets the user move the bell preview along the chain; returns ClampIndex and
 // ClampValue. Leaves LastKey with the key that ended it.
-void ChooseBellPosition(std::int32_t& index, std::int32_t& value);
+void ChooseBellPosition(ChainState& chain, ViewState& view, std::int32_t& index,
+                        std::int32_t& value);
 
 }  // namespace simulation

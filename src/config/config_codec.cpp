@@ -288,7 +288,7 @@ void ApplyConfig(const ConfigRecord& r) {
   for (const ConfigField& row : kConfigFields) {
     if (row.apply != nullptr) row.apply(r);
   }
-  simulation::SelectDrawChainProc();
+  simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
 }
 
 std::array<std::uint8_t, kConfigFileSize> EncodeConfig(const ConfigRecord& r) {

@@ -30,10 +30,36 @@ struct Evaluation {
 };
 
 // One variable's storage, allocated once from the heap and never freed.
+// The value is `Value`, or `DoubleValue` while InDouble: the step rule's
+// element values and coupling are doubles exactly, and on x86 an 80-bit
+// store costs several times a 64-bit one, five per element.
 struct VariableSlot {
   std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
+  bool InDouble = false;
+  double DoubleValue = 0;
   platform::Extended Value = 0;
+
+  platform::Extended Number() const { return InDouble ? platform::Extended(DoubleValue) : Value; }
+  void Store(platform::Extended value) {
+    Value = value;
+    InDouble = false;
+    ErrorFlag = 0;
+    IsNumber = 1;
+  }
+  // An int32_t, a float or a double. The software format stores 80 bits as
+  // quickly as 64 and converts an integer more quickly than a double.
+  template <typename Exact>
+  void StoreExact(Exact value) {
+#if defined(KAVENT_HARD_EXTENDED) && !defined(KAVENT_SOFT_EXTENDED)
+    DoubleValue = value;
+    InDouble = true;
+    ErrorFlag = 0;
+    IsNumber = 1;
+#else
+    Store(platform::Extended(value));
+#endif
+  }
 };
 
 // A cell of the variable table: column 0..2699 (A = 1, ZZ = 702), row 0..1.
@@ -76,6 +102,36 @@ struct Op {
   VariableCell last;
   platform::Extended number = 0;
 };
+// The operations linked into a tree whose nodes compute their operands
+// themselves: a number or a variable is read in place, and so is a small
+// sum, difference or product of those (kInline); only a larger node's
+// result is computed by a call. An 80-bit value held across a call goes
+// through memory, so the fewer calls the better. An unusable value travels
+// up as a NaN (the sums, differences, products and negations pass one on; a
+// quotient, a power or a function checks its operands), so that the root
+// alone decides the status.
+struct Node;
+using NodeFunction = platform::Extended (*)(const Node&);
+enum class OperandKind : std::uint8_t { kNode, kNumber, kVariable, kInline };
+struct Operand {
+  const Node* node = nullptr;           // kNode, kInline
+  VariableSlot* const* cell = nullptr;  // kVariable: its place in the table
+  platform::Extended number = 0;        // kNumber
+};
+struct Node {
+  NodeFunction compute = nullptr;
+  Operand left;
+  Operand right;  // the only operand of a negation or a function
+  OpCode code = OpCode::kSum;
+  OperandKind left_kind = OperandKind::kNumber;
+  OperandKind right_kind = OperandKind::kNumber;
+  // Its parent computes it in place: a sum, difference or product whose
+  // operands are numbers, variables or such nodes of numbers and variables.
+  bool inline_in_parent = false;
+  FunctionId function = kAbs;
+  VariableCell first;  // a range's cells
+  VariableCell last;
+};
 enum class ProgramKind : std::uint8_t {
   kSyntaxError,    // status 0 whatever the variables
   kStackOverflow,  // the same, after the overflow's message
@@ -85,11 +141,17 @@ enum class ProgramKind : std::uint8_t {
 // Every operation comes from a token of its own, so the text's length bounds
 // them.
 inline constexpr int kMaxOps = kScanInputMax;
+// The nodes point into their own program, which is therefore never copied.
 struct Program {
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   ProgramKind kind = ProgramKind::kSyntaxError;
   bool HasReference = false;
   int count = 0;
   std::array<Op, kMaxOps> ops{};
+  const Node* root = nullptr;  // for kOperations
+  std::array<Node, kMaxOps> nodes{};
 };
 
 struct Engine {
@@ -133,8 +195,20 @@ Evaluation Evaluate(std::string_view text);
 // and parsed once; a stack overflow shows its message when it is run).
 const Program& CompiledFormula(std::string_view text);
 // The program on the variables as they are now; a stack overflow's message
-// is shown here, at every run, as the parser shows it.
-Evaluation Run(const Program& program);
+// is shown here, at every run, as the parser shows it. Inline, so that the
+// value reaches the caller in a register.
+Evaluation RunWithoutOperations(const Program& program);
+// An unusable value anywhere in the tree gives status 5 or 6 with value 0,
+// whichever it was, since nothing after it could change that: every syntax
+// error is the text's, found when it was compiled.
+inline Evaluation Run(const Program& program) {
+  if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(program);
+  const platform::Extended v = program.root->compute(*program.root);
+  if (!platform::IsFinite(v)) {
+    return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
+  }
+  return {v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
+}
 // The same outcome by scanning and parsing the text, computing during the
 // reductions: what the program must give, bit for bit.
 Evaluation EvaluateByParsing(std::string_view text);
@@ -148,16 +222,25 @@ inline void CreateVariable(VariableCell cell, platform::Extended value) {
 
 // Stores the value into the cell's slot; an empty cell (never created, or
 // its allocation failed) or a cell outside the table is left alone.
+inline VariableSlot* SlotToSet(std::uint16_t column, std::uint16_t row) {
+  if (column >= kTableColumns || row >= kTableRows) return nullptr;
+  return engine.VariableTable[column][row];
+}
 inline void SetVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
-  if (column >= kTableColumns || row >= kTableRows) return;
-  VariableSlot* slot = engine.VariableTable[column][row];
-  if (slot == nullptr) return;
-  slot->Value = value;
-  slot->ErrorFlag = 0;
-  slot->IsNumber = 1;
+  if (VariableSlot* slot = SlotToSet(column, row)) slot->Store(value);
 }
 inline void SetVariable(VariableCell cell, platform::Extended value) {
   SetVariable(cell.column, cell.row, value);
+}
+// The same for the values a double holds exactly.
+inline void SetVariable(VariableCell cell, std::int32_t value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+}
+inline void SetVariable(VariableCell cell, float value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+}
+inline void SetVariable(VariableCell cell, double value) {
+  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
 }
 
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
@@ -167,7 +250,7 @@ inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row)
   const VariableSlot* slot = engine.VariableTable[column][row];
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) engine.scan.EvalError = true;
-  return slot->Value;
+  return slot->Number();
 }
 inline platform::Extended VariableValue(VariableCell cell) {
   return VariableValue(cell.column, cell.row);

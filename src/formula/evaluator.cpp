@@ -8,6 +8,7 @@
 
 #include "formula/parser.h"
 #include "machine/dos/dos.h"
+#include "numbers/invariant.h"
 #include "numbers/numbers.h"
 
 namespace formula {
@@ -44,9 +45,7 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended 
     cell = new (aligned) VariableSlot;
     engine.SlotBlocks[column][row] = block;
   }
-  cell->Value = value;
-  cell->ErrorFlag = 0;
-  cell->IsNumber = 1;
+  cell->Store(value);
 }
 
 bool Power(platform::Extended base, platform::Extended exponent, platform::Extended& result) {
@@ -129,15 +128,266 @@ void StartEvaluation(std::string_view text) {
   StartScan(text);
 }
 
+using Kind = OperandKind;
+
+// Never a result: a NaN tells the nodes above that the value is unusable.
+const Extended kPoison = Extended::FromBits(0x7FFF, 0xC000000000000000ull);
+
+// An empty cell reads 0; a slot marked bad makes the value unusable, and so
+// does one whose value is not finite, since it passes on as it is.
+[[gnu::always_inline]] inline Extended SlotValue(VariableSlot* const* cell) {
+  const VariableSlot* slot = *cell;
+  if (slot == nullptr) return 0;
+  if (slot->ErrorFlag != 0 || slot->IsNumber == 0) return kPoison;
+  return slot->Number();
+}
+
+[[gnu::always_inline]] inline Extended LeafValue(Kind kind, const Operand& operand) {
+  return kind == Kind::kNumber ? operand.number : SlotValue(operand.cell);
+}
+
+[[gnu::always_inline]] inline Extended Arithmetic(OpCode code, Extended l, Extended r) {
+  switch (code) {
+    case OpCode::kSum: return l + r;
+    case OpCode::kDifference: return l - r;
+    default: return l * r;
+  }
+}
+
+// An inline node of numbers and variables, or of those and such nodes.
+[[gnu::always_inline]] inline Extended InlineLeaves(const Node& node) {
+  return Arithmetic(node.code, LeafValue(node.left_kind, node.left),
+                    LeafValue(node.right_kind, node.right));
+}
+[[gnu::always_inline]] inline Extended InlineOperand(Kind kind, const Operand& operand) {
+  return kind == Kind::kInline ? InlineLeaves(*operand.node) : LeafValue(kind, operand);
+}
+[[gnu::always_inline]] inline Extended InlineValue(const Node& node) {
+  return Arithmetic(node.code, InlineOperand(node.left_kind, node.left),
+                    InlineOperand(node.right_kind, node.right));
+}
+
+template <Kind K>
+[[gnu::always_inline]] inline Extended OperandValue(const Operand& operand) {
+  if constexpr (K == Kind::kNode) {
+    return operand.node->compute(*operand.node);
+  } else if constexpr (K == Kind::kInline) {
+    return InlineValue(*operand.node);
+  } else if constexpr (K == Kind::kNumber) {
+    return operand.number;
+  } else {
+    return SlotValue(operand.cell);
+  }
+}
+
+// A non-finite operand of + - * and of the dividend gives a non-finite
+// result, which the root finds. A quotient by an infinity would be finite,
+// and the functions and the power may map one to a number: those check.
+template <OpCode C, Kind L, Kind R>
+Extended Binary(const Node& node) {
+  const Extended l = OperandValue<L>(node.left);
+  const Extended r = OperandValue<R>(node.right);
+  if constexpr (C == OpCode::kSum) {
+    return l + r;
+  } else if constexpr (C == OpCode::kDifference) {
+    return l - r;
+  } else if constexpr (C == OpCode::kProduct) {
+    return l * r;
+  } else if constexpr (C == OpCode::kQuotient) {
+    if (!platform::IsFinite(r) || r == 0) return kPoison;
+    return l / r;
+  } else {
+    static_assert(C == OpCode::kPower);
+    Extended v;
+    if (!platform::IsFinite(l) || !platform::IsFinite(r) || !Power(l, r, v)) return kPoison;
+    return v;
+  }
+}
+
+template <Kind K>
+Extended Negation(const Node& node) {
+  return -OperandValue<K>(node.right);
+}
+
+template <Kind K>
+Extended Function(const Node& node) {
+  const Extended x = OperandValue<K>(node.right);
+  Extended v;
+  if (!platform::IsFinite(x) || !ApplyFunction(node.function, x, v)) return kPoison;
+  return v;
+}
+
+// A formula that is one number or one variable.
+template <Kind K>
+Extended Leaf(const Node& node) {
+  return OperandValue<K>(node.right);
+}
+
+Extended Range(const Node& node) {
+  engine.scan.EvalError = false;  // a slot marked bad sets it
+  Extended sum;
+  RangeSum(node.first.column, node.first.row, node.last.column, node.last.row, sum);
+  return engine.scan.EvalError ? kPoison : sum;
+}
+
+// The function of the template by the kind of an operand.
+template <template <Kind> class Of>
+NodeFunction ByKind(Kind k) {
+  switch (k) {
+    case Kind::kNode: return Of<Kind::kNode>::value;
+    case Kind::kNumber: return Of<Kind::kNumber>::value;
+    case Kind::kVariable: return Of<Kind::kVariable>::value;
+    case Kind::kInline: return Of<Kind::kInline>::value;
+  }
+  return nullptr;
+}
+
+template <OpCode C, Kind L>
+struct BinaryOf {
+  template <Kind R>
+  struct Right {
+    static constexpr NodeFunction value = &Binary<C, L, R>;
+  };
+};
+template <OpCode C>
+NodeFunction BinaryFunction(Kind l, Kind r) {
+  switch (l) {
+    case Kind::kNode: return ByKind<BinaryOf<C, Kind::kNode>::template Right>(r);
+    case Kind::kNumber: return ByKind<BinaryOf<C, Kind::kNumber>::template Right>(r);
+    case Kind::kVariable: return ByKind<BinaryOf<C, Kind::kVariable>::template Right>(r);
+    case Kind::kInline: return ByKind<BinaryOf<C, Kind::kInline>::template Right>(r);
+  }
+  return nullptr;
+}
+
+NodeFunction BinaryFunction(OpCode code, Kind l, Kind r) {
+  switch (code) {
+    case OpCode::kSum: return BinaryFunction<OpCode::kSum>(l, r);
+    case OpCode::kDifference: return BinaryFunction<OpCode::kDifference>(l, r);
+    case OpCode::kProduct: return BinaryFunction<OpCode::kProduct>(l, r);
+    case OpCode::kQuotient: return BinaryFunction<OpCode::kQuotient>(l, r);
+    case OpCode::kPower: return BinaryFunction<OpCode::kPower>(l, r);
+    default: return nullptr;
+  }
+}
+
+template <Kind K>
+struct NegationOf {
+  static constexpr NodeFunction value = &Negation<K>;
+};
+template <Kind K>
+struct FunctionOf {
+  static constexpr NodeFunction value = &Function<K>;
+};
+template <Kind K>
+struct LeafOf {
+  static constexpr NodeFunction value = &Leaf<K>;
+};
+
+bool IsLeaf(Kind k) { return k == Kind::kNumber || k == Kind::kVariable; }
+
+// The postfix operations as a tree, its root in `root`.
+void Link(Program& program) {
+  struct Entry {
+    Kind kind;
+    Operand operand;
+  };
+  Entry stack[kMaxOps];
+  int top = 0;
+  int nodes = 0;
+  const auto new_node = [&](OpCode code) -> Node& {
+    Node& node = program.nodes[static_cast<std::size_t>(nodes++)];
+    node = Node{};
+    node.code = code;
+    return node;
+  };
+  // A node's parent calls it or, for a small one, computes it in place.
+  const auto push_node = [&](const Node& node) {
+    stack[top++] = {node.inline_in_parent ? Kind::kInline : Kind::kNode,
+                    Operand{&node, nullptr, 0}};
+  };
+  const auto pop = [&]() -> Entry { return stack[--top]; };
+  for (int i = 0; i < program.count; ++i) {
+    const Op& op = program.ops[static_cast<std::size_t>(i)];
+    switch (op.code) {
+      case OpCode::kNumber:
+        stack[top++] = {Kind::kNumber, Operand{nullptr, nullptr, op.number}};
+        break;
+      case OpCode::kVariable:
+        stack[top++] = {Kind::kVariable,
+                        Operand{nullptr, &engine.VariableTable[op.cell.column][op.cell.row], 0}};
+        break;
+      case OpCode::kSum:
+      case OpCode::kDifference:
+      case OpCode::kProduct:
+      case OpCode::kQuotient:
+      case OpCode::kPower: {
+        const Entry r = pop();
+        const Entry l = pop();
+        Node& node = new_node(op.code);
+        node.compute = BinaryFunction(op.code, l.kind, r.kind);
+        node.left = l.operand;
+        node.left_kind = l.kind;
+        node.right = r.operand;
+        node.right_kind = r.kind;
+        // Two levels at most, so that the code computing it stays small.
+        const auto small = [](const Entry& e) {
+          return IsLeaf(e.kind) || (e.kind == Kind::kInline && IsLeaf(e.operand.node->left_kind) &&
+                                    IsLeaf(e.operand.node->right_kind));
+        };
+        node.inline_in_parent = (op.code == OpCode::kSum || op.code == OpCode::kDifference ||
+                                 op.code == OpCode::kProduct) &&
+                                small(l) && small(r);
+        push_node(node);
+        break;
+      }
+      case OpCode::kNegation:
+      case OpCode::kFunction: {
+        const Entry x = pop();
+        Node& node = new_node(op.code);
+        node.compute =
+            op.code == OpCode::kNegation ? ByKind<NegationOf>(x.kind) : ByKind<FunctionOf>(x.kind);
+        node.function = op.function;
+        node.right = x.operand;
+        node.right_kind = x.kind;
+        push_node(node);
+        break;
+      }
+      case OpCode::kRange: {
+        Node& node = new_node(op.code);
+        node.compute = &Range;
+        node.first = op.cell;
+        node.last = op.last;
+        push_node(node);
+        break;
+      }
+    }
+  }
+  platform::Assert(top == 1, "a formula's operations leave one value");
+  if (stack[0].kind == Kind::kNode || stack[0].kind == Kind::kInline) {
+    program.root = stack[0].operand.node;
+  } else {
+    Node& node = new_node(OpCode::kNumber);
+    node.compute = ByKind<LeafOf>(stack[0].kind);
+    node.right = stack[0].operand;
+    node.right_kind = stack[0].kind;
+    program.root = &node;
+  }
+}
+
 void Compile(std::string_view text, Program& program) {
   StartEvaluation(text);
   bool overflow = false;
   const bool accepted = RunCompilingParseLoop(program, overflow);
   program.HasReference = engine.scan.HasReference;
+  program.root = nullptr;
   if (!accepted || engine.scan.SyntaxError) {
     program.kind = overflow ? ProgramKind::kStackOverflow : ProgramKind::kSyntaxError;
+  } else if (engine.scan.EvalError) {
+    program.kind = ProgramKind::kEvalError;
   } else {
-    program.kind = engine.scan.EvalError ? ProgramKind::kEvalError : ProgramKind::kOperations;
+    program.kind = ProgramKind::kOperations;
+    Link(program);
   }
 }
 
@@ -165,70 +415,14 @@ const Program& CompiledFormula(std::string_view text) {
   return engine.program;
 }
 
-// The reductions' values as the parse loop computes them; the first
-// unusable one decides the outcome (status 5 or 6, value 0), since nothing
-// after it could change that: every syntax error is the text's, found when
-// it was compiled.
-Evaluation Run(const Program& program) {
+Evaluation RunWithoutOperations(const Program& program) {
   switch (program.kind) {
     case ProgramKind::kStackOverflow: ShowStackOverflowMessage(); return {0, kStatusSyntaxError};
     case ProgramKind::kSyntaxError: return {0, kStatusSyntaxError};
     case ProgramKind::kEvalError: return {0, ErrorStatus(program.HasReference)};
     case ProgramKind::kOperations: break;
   }
-  const Evaluation unusable{0, ErrorStatus(program.HasReference)};
-  // Left uninitialised: zeroing it cost a fifth of a run.
-  union Value {
-    Value() {}
-    Extended v;
-  } values[kParseStackSize];
-  static_assert(sizeof(Value) == sizeof(Extended));
-  int top = 0;  // the number of values
-  for (int i = 0; i < program.count; ++i) {
-    const Op& op = program.ops[static_cast<std::size_t>(i)];
-    Extended v;
-    int operands = 2;  // that the result takes the place of
-    switch (op.code) {
-      case OpCode::kNumber: values[top++].v = op.number; continue;
-      case OpCode::kVariable: {
-        const VariableSlot* slot = engine.VariableTable[op.cell.column][op.cell.row];
-        if (slot == nullptr) {
-          values[top++].v = 0;
-          continue;
-        }
-        if (slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(slot->Value)) {
-          return unusable;
-        }
-        values[top++].v = slot->Value;
-        continue;
-      }
-      case OpCode::kNegation: values[top - 1].v = -values[top - 1].v; continue;
-      case OpCode::kSum: v = values[top - 2].v + values[top - 1].v; break;
-      case OpCode::kDifference: v = values[top - 2].v - values[top - 1].v; break;
-      case OpCode::kProduct: v = values[top - 2].v * values[top - 1].v; break;
-      case OpCode::kQuotient:
-        if (values[top - 1].v == 0) return unusable;
-        v = values[top - 2].v / values[top - 1].v;
-        break;
-      case OpCode::kPower:
-        if (!Power(values[top - 2].v, values[top - 1].v, v)) return unusable;
-        break;
-      case OpCode::kRange:
-        engine.scan.EvalError = false;  // a slot marked bad sets it
-        RangeSum(op.cell.column, op.cell.row, op.last.column, op.last.row, v);
-        if (engine.scan.EvalError) return unusable;
-        operands = 0;
-        break;
-      case OpCode::kFunction:
-        if (!ApplyFunction(op.function, values[top - 1].v, v)) return unusable;
-        operands = 1;
-        break;
-    }
-    if (!platform::IsFinite(v)) return unusable;
-    top -= operands;
-    values[top++].v = v;
-  }
-  return {values[0].v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
+  return Run(program);
 }
 
 Evaluation Evaluate(std::string_view text) { return Run(CompiledFormula(text)); }

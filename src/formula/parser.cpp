@@ -56,7 +56,7 @@ platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
   const VariableSlot* slot = engine.VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
-  const platform::Extended v = slot->Value;
+  const platform::Extended v = slot->Number();
   bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
   return bad ? 0 : v;
 }

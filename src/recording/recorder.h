@@ -4,6 +4,8 @@
 // the files look is recording.h's.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,12 +18,23 @@ enum class RecordingFile {
   kGif,        // the animation of the screens
   kProbe,      // the displacement of chosen elements over time (PNG)
   kEnergy,     // the chain's energy over time (PNG)
+  kProfile,    // the chain's values over the place at a few times (PNG)
 };
 
+// Images by their numbers, both included; from 0: none chosen.
+struct ImageWindow {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+
+inline constexpr std::size_t kMaxProfileImages = 8;
+
 struct FileOptions {
-  bool german = false;        // CSV: ';' between cells, decimal commas
-  double scale = 0;           // space-time diagram: displacement factor; 0 chooses one
-  std::vector<int> elements;  // probe: the elements shown, 1 for the first
+  bool german = false;                // CSV: ';' between cells, decimal commas
+  double scale = 0;                   // space-time diagram: displacement factor; 0 chooses one
+  ImageWindow window;                 // space-time diagram: the images shown
+  std::vector<int> elements;          // probe: the elements shown, 1 for the first
+  std::vector<std::uint32_t> images;  // profile: the images shown; none: five chosen
 };
 
 // Starts a new recording (an old one is dropped).
@@ -46,17 +59,28 @@ RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& opti
 // plotted images never had ("element 40: the recorded chain has 32
 // elements"); empty when it can show them all.
 std::string ProbeElementsProblem(const std::vector<int>& elements);
+// The same for a diagram's window (images never recorded, more than a
+// diagram shows; empty without a window) and a profile's images (one never
+// recorded, more than kMaxProfileImages).
+std::string WindowProblem(const ImageWindow& window);
+std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images);
 
 // The files the window and the page write at the end of a recording, each
-// base + its suffix: the table, the diagram, the animation, the energy.
+// base + its suffix: the two tables, the diagram, the animation, and the
+// energy where an image has one, the profile where one is of the heat mode.
 struct OfferedFile {
   RecordingFile file;
   const char* suffix;
+  FileOptions options;
 };
-inline constexpr OfferedFile kOfferedFiles[] = {{RecordingFile::kCsv, ".csv"},
-                                                {RecordingFile::kSpaceTime, "-xt.png"},
-                                                {RecordingFile::kGif, ".gif"},
-                                                {RecordingFile::kEnergy, "-energie.png"}};
+std::vector<OfferedFile> OfferedFiles();
+// Every suffix OfferedFiles may give, for a base name that none of them takes.
+inline constexpr const char* kOfferedSuffixes[] = {".csv", "-de.csv",      "-xt.png",
+                                                   ".gif", "-energie.png", "-profil.png"};
+
+// What a reader of the file must know that it cannot say itself (the GIF
+// holds only the recording's end); empty otherwise.
+std::string FileNote(RecordingFile file);
 
 // When older images were dropped, a line that says from which image on the
 // files run (for the end of stderr); empty otherwise.

@@ -134,7 +134,10 @@ void CapturePicture(RecordedImage& image) {
 // with N the image's values, P those one step earlier, and k the spring's
 // material (material 2 from the spring right of MaterialBoundary on). The
 // rule moves the cells 0..n; a fixed left end holds element 1 and leaves
-// cell 0 outside the chain; an absorbing right end moves cell n + 1 too.
+// cell 0 outside the chain (but while a pulse drives it, which the formula
+// rule never runs);
+// an absorbing right end moves cell n + 1 too. The formula mode gets the
+// same sum, whatever its formula keeps.
 bool FixedKind(BoundaryKind kind) {
   return kind == BoundaryKind::kFixedZero || kind == BoundaryKind::kFixedW1 ||
          kind == BoundaryKind::kFixedTwoW1;
@@ -143,13 +146,11 @@ bool FixedKind(BoundaryKind kind) {
 void MeasureEnergy(RecordedImage& image) {
   image.kinetic = 0;
   image.potential = 0;
-  const bool wave = image.calc_mode == CalculationMode::kWave ||
-                    image.calc_mode == CalculationMode::kWaveBackwards;
-  if (!wave) return;
+  if (!image.HasEnergy()) return;
   const ChainArray& now = *chain.ChainNew;
   const ChainArray& before = *chain.ChainPrev;
-  const int first = FixedKind(image.left_kind) && chain.LeftPulseCounter <= 0 ? 1 : 0;
-  const int last = image.chain_length + (image.right_kind == BoundaryKind::kAbsorbing ? 1 : 0);
+  const int first = image.left_cell_moves ? 0 : 1;
+  const int last = image.chain_length + (image.right_cell_moves ? 1 : 0);
   double kinetic = 0;
   for (int i = first; i <= last; ++i) {
     const double v = static_cast<double>(now[i]) - static_cast<double>(before[i]);
@@ -165,6 +166,15 @@ void MeasureEnergy(RecordedImage& image) {
   image.potential = potential / 2;
 }
 
+void KeepEndCells(RecordedImage& image) {
+  const ChainArray& drawn = *chain.ChainNew;
+  const bool pulses = chain.CalcMode != CalculationMode::kFormula;
+  image.left_cell_moves = !FixedKind(image.left_kind) || (pulses && chain.LeftPulseCounter > 0);
+  image.right_cell_moves = image.right_kind == BoundaryKind::kAbsorbing;
+  image.left_cell = drawn[0];
+  image.right_cell = drawn[image.chain_length + 1];
+}
+
 }  // namespace
 
 void StartImageRecording() {
@@ -174,15 +184,15 @@ void StartImageRecording() {
   kept.picture_height = platform::FrameHeight();
   kept.rows.width = kept.picture_width;
   Recording.RecordingRunning = true;
-  ImageDrawnProc = RecordImage;
+  chain_view.ImageDrawnProc = [](const ImageRequest&) { RecordImage(); };
 }
 
 void StopImageRecording() { Recording.RecordingRunning = false; }
 
 void RecordImage() {
   if (!Recording.RecordingRunning) return;
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   const std::int16_t steps = screen::settings.StepsPerImage;
   kept.steps += static_cast<std::uint64_t>(std::max<std::int16_t>(steps, 0));
   const std::uint64_t now_us = ClockUs() - kept.start_us;
@@ -238,6 +248,7 @@ void RecordImage() {
   image.right_kind = chain.RightBoundaryKind;
   image.coupling1 = heat ? chain.DiffusionCoupling1 : chain.WaveCoupling1;
   image.coupling2 = heat ? chain.DiffusionCoupling2 : chain.WaveCoupling2;
+  image.boundary_period = chain.BoundaryPeriod;
   image.values.resize(static_cast<std::size_t>(n));
   image.columns.resize(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
@@ -246,6 +257,7 @@ void RecordImage() {
     image.columns[k] =
         static_cast<std::int16_t>(chain_view.ChainPoints[k].x + chain_view.ChainPoints[k].y);
   }
+  KeepEndCells(image);
   MeasureEnergy(image);
 
   const std::uint64_t slot = image.time_us / kPictureIntervalUs;
@@ -261,6 +273,19 @@ void RecordImage() {
       DropOldest();
     }
   }
+}
+
+namespace {
+bool Driven(BoundaryKind kind) {
+  return kind == BoundaryKind::kPeriodicSlow || kind == BoundaryKind::kPeriodic ||
+         kind == BoundaryKind::kPeriodicFast;
+}
+}  // namespace
+
+int DrivePeriodSteps(const RecordedImage& image, bool left) {
+  if (!Driven(left ? image.left_kind : image.right_kind)) return 0;
+  const bool twice = left && (image.calc_mode == CalculationMode::kWave);
+  return twice ? image.boundary_period / 2 : image.boundary_period;
 }
 
 std::size_t RecordedImageCount() { return kept.count; }

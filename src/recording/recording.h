@@ -45,6 +45,9 @@ inline constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
 // clock: the animation shows 25 pictures a second at most.
 inline constexpr std::uint64_t kPictureIntervalUs = 40000;
 inline constexpr std::uint64_t kFoldWithinUs = 10000;
+// The animation of a longer recording shows its last minute: 1500 frames at
+// most, some 6 MB, where ten minutes took 65 MB and most of the writing.
+inline constexpr std::uint64_t kMaxAnimationSeconds = 60;
 
 struct RecordedImage {
   std::uint32_t number = 0;        // 1 for the first image of the recording
@@ -61,11 +64,21 @@ struct RecordedImage {
   BoundaryKind right_kind = BoundaryKind::kAbsorbing;
   float coupling1 = 0;  // the mode's couplings of material 1 and 2
   float coupling2 = 0;
+  std::int16_t boundary_period = 0;  // BoundaryPeriod: applications of an end's drive
   // The wave energy of this image, in value units squared (see
   // docs/headless.md): kinetic from the change over the last step,
-  // potential from the neighbour differences.
+  // potential from the neighbour differences. The formula mode has it by
+  // the same definition; the heat mode has none (both 0).
   double kinetic = 0;
   double potential = 0;
+  // The end cells outside the drawn elements, ChainNew[0] and
+  // ChainNew[n + 1], and whether they take part in the chain's motion (the
+  // energy counts them): cell 0 but at a fixed left end, cell n + 1 at an
+  // absorbing right end.
+  std::int32_t left_cell = 0;
+  std::int32_t right_cell = 0;
+  bool left_cell_moves = false;
+  bool right_cell_moves = false;
   // Element i (1..chain_length) at [i - 1]: ChainNew, in value units, and
   // the screen column of its bar's left pixel (rest position + displacement
   // in whole pixels, as drawn).
@@ -85,7 +98,17 @@ struct RecordedImage {
 
   std::uint32_t LastNumber() const { return number + repeats; }
   double Energy() const { return kinetic + potential; }
+  bool Heat() const {
+    return calc_mode == CalculationMode::kHeat ||
+           calc_mode == simulation::Backwards(CalculationMode::kHeat);
+  }
+  bool HasEnergy() const { return !Heat(); }
 };
+
+// The period of an end's drive in time steps, 0 when that end is not
+// driven: the wave rule applies the left end twice a step, so its drive
+// runs at half the period; every other rule applies each end once.
+int DrivePeriodSteps(const RecordedImage& image, bool left);
 
 // Screen rows, each stored once and shared by every picture that shows it:
 // an image changes only the bars, and the bars repeat down their rows, so a
@@ -168,9 +191,11 @@ std::size_t RecordedBytes();
 // --- The files (recording_files.cpp, recording_plots.cpp) ---------------------
 // One row per image: image number, seconds, ChainNew of each element in value
 // units, then the same in whole pixels of the bar display (value div
-// DisplayScale). Dot decimals, comma separated; german: semicolon separated,
-// the seconds with a decimal comma and in quotes. Images folded into one give its row and one for
-// the last of them.
+// DisplayScale); then the step, the end cells 0 and n + 1 where they take
+// part, the energy in pixels squared, and the settings (docs/headless.md).
+// Dot decimals, comma separated; german: semicolon separated, decimal
+// commas in quotes. Images folded into one give its row and one for the
+// last of them.
 std::string RecordingCsv(bool german = false);
 
 // A picture of the worksheet plots, 0xRRGGBB.
@@ -180,16 +205,22 @@ struct Plot {
   std::vector<std::uint32_t> rgb;
 };
 // The space-time diagram: position along the chain across, time in steps
-// downwards, one row of bars per image (evenly thinned when there are many).
-// scale multiplies the displacements; 0 chooses a factor that keeps
-// neighbouring world lines apart.
-Plot DrawSpaceTimeDiagram(double scale = 0);
-// The displacement of the elements over time, one line each.
+// downwards, one row of bars per image: the images of the window (at most
+// kMaxWindowImages), or without one the last kDiagramImages. scale
+// multiplies the displacements; 0 chooses a factor that keeps neighbouring
+// world lines apart.
+inline constexpr std::size_t kDiagramImages = 360;
+inline constexpr std::size_t kMaxWindowImages = 720;
+Plot DrawSpaceTimeDiagram(double scale = 0, const ImageWindow& window = {});
+// The displacement (temperature) of the elements over time, one line each.
 Plot DrawProbePlot(const std::vector<int>& elements);
 // The wave energy over time, relative to the first image's.
 Plot DrawEnergyPlot();
-// The factor DrawSpaceTimeDiagram(0) uses.
-double DefaultDiagramScale();
+// The chain's values over the place, one line for each of the images (by
+// number; none: five from the first to the last).
+Plot DrawProfilePlot(const std::vector<std::uint32_t>& images = {});
+// The factor DrawSpaceTimeDiagram(0, window) uses.
+double DefaultDiagramScale(const ImageWindow& window = {});
 
 // Each writer fails with the reason in error (nothing recorded, a file that
 // cannot be written), which names no path: the caller names it once. The

@@ -2,7 +2,9 @@
 // every file of it reaches the disk.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -83,8 +85,64 @@ void CopyRect(const std::vector<std::uint32_t>& rows, const Rect& r,
 }
 
 constexpr int kCsPerSlot = static_cast<int>(kPictureIntervalUs / 10000);
+constexpr std::uint64_t kAnimatedSlots = kMaxAnimationSeconds * 1000000 / kPictureIntervalUs;
+
+std::uint64_t LastPictureSlot() {
+  for (std::size_t k = RecordedImageCount(); k > 0; --k) {
+    if (RecordedImageAt(k - 1).has_picture) return RecordedImageAt(k - 1).picture_slot;
+  }
+  return 0;
+}
+
+// The animation's first slot: a long recording's animation holds its last
+// kMaxAnimationSeconds.
+std::uint64_t FirstAnimatedSlot() {
+  const std::uint64_t last = LastPictureSlot();
+  return last >= kAnimatedSlots ? last - kAnimatedSlots + 1 : 0;
+}
 constexpr int kLastFrameCs = 100;  // before the animation starts again
 constexpr int kMaxDelayCs = 65535;
+
+}  // namespace
+
+namespace {
+
+// A real with the given decimals, trailing zeros dropped when trim.
+void AppendReal(std::string& out, double value, int decimals, char decimal_sign, bool trim) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string number(text);
+  if (trim && number.find('.') != std::string::npos) {
+    while (number.back() == '0') number.pop_back();
+    if (number.back() == '.') number.pop_back();
+  }
+  if (number == "-0") number = "0";
+  std::replace(number.begin(), number.end(), '.', decimal_sign);
+  out += number;
+}
+
+// The words the table uses for a mode and an end: short, ASCII, and the same
+// whatever the menus say.
+const char* ModeWord(const RecordedImage& image) {
+  if (image.Heat()) return "Diffusion";
+  return image.calc_mode == CalculationMode::kFormula ? "Formel" : "Welle";
+}
+
+const char* KindWord(BoundaryKind kind) {
+  switch (kind) {
+    case BoundaryKind::kAbsorbing: return "unendlich";
+    case BoundaryKind::kFree: return "offen";
+    case BoundaryKind::kFixedZero: return "fest 0";
+    case BoundaryKind::kFixedW1: return "fest W1";
+    case BoundaryKind::kFixedTwoW1: return "fest 2W1";
+    case BoundaryKind::kPeriodicSlow:
+    case BoundaryKind::kPeriodic:
+    case BoundaryKind::kPeriodicFast: return "periodisch";
+  }
+  return "?";
+}
+
+constexpr double kPixelSquared = static_cast<double>(DisplayScale) * DisplayScale;
 
 }  // namespace
 
@@ -108,12 +166,27 @@ std::string RecordingCsv(bool german) {
     out += "px";
     AppendNumber(out, i);
   }
+  // After the columns a reader of the first tables knows, so that reading
+  // by position still finds them.
+  for (const char* name :
+       {"Schritt", "0", "n+1", "E_kin_px2", "E_pot_px2", "E_ges_px2", "Modus", "Kopplung_1",
+        "Kopplung_2", "Material_2_ab_Glied", "Rand_links", "Rand_rechts", "Schritte_je_Bild",
+        "Periode_links_Schritte", "Periode_rechts_Schritte"}) {
+    out += cell;
+    out += name;
+  }
   out += '\n';
-  const auto row = [&](const RecordedImage& image, std::uint32_t number, std::uint64_t time_us) {
+  // A German decimal comma in quotes: a spreadsheet that also splits at
+  // commas (LibreOffice's import does by default) keeps the number whole.
+  const auto real = [&](double value, int decimals, bool trim) {
+    if (german) out += '"';
+    AppendReal(out, value, decimals, decimal_sign, trim);
+    if (german) out += '"';
+  };
+  const auto row = [&](const RecordedImage& image, std::uint32_t number, std::uint64_t time_us,
+                       std::uint64_t step) {
     AppendNumber(out, number);
     out += cell;
-    // In quotes: a spreadsheet that also splits at commas (LibreOffice's
-    // import does by default) keeps the number whole.
     if (german) out += '"';
     AppendSeconds(out, time_us, decimal_sign);
     if (german) out += '"';
@@ -128,12 +201,42 @@ std::string RecordingCsv(bool german) {
       out += cell;
       if (i < n) AppendNumber(out, image.values[i] / DisplayScale);
     }
+    out += cell;
+    AppendNumber(out, static_cast<long long>(step));
+    out += cell;
+    if (image.left_cell_moves) AppendNumber(out, image.left_cell);
+    out += cell;
+    if (image.right_cell_moves) AppendNumber(out, image.right_cell);
+    for (const double energy : {image.kinetic, image.potential, image.kinetic + image.potential}) {
+      out += cell;
+      if (image.HasEnergy()) real(energy / kPixelSquared, 6, false);
+    }
+    out += cell;
+    out += ModeWord(image);
+    out += cell;
+    real(image.coupling1, 6, true);
+    out += cell;
+    real(image.coupling2, 6, true);
+    out += cell;
+    if (image.material_boundary < image.chain_length) {
+      AppendNumber(out, image.material_boundary + 1);
+    }
+    out += cell;
+    out += KindWord(image.left_kind);
+    out += cell;
+    out += KindWord(image.right_kind);
+    out += cell;
+    AppendNumber(out, image.steps_per_image);
+    for (const bool left : {true, false}) {
+      out += cell;
+      if (const int period = DrivePeriodSteps(image, left); period > 0) AppendNumber(out, period);
+    }
     out += '\n';
   };
   for (std::size_t k = 0; k < count; ++k) {
     const RecordedImage& image = RecordedImageAt(k);
-    row(image, image.number, image.time_us);
-    if (image.repeats > 0) row(image, image.LastNumber(), image.last_time_us);
+    row(image, image.number, image.time_us, image.step);
+    if (image.repeats > 0) row(image, image.LastNumber(), image.last_time_us, image.last_step);
   }
   return out;
 }
@@ -207,8 +310,11 @@ bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::
                                    std::clamp(delay_cs, 1, kMaxDelayCs)};
     return gif.Add(frame);
   };
+  const std::uint64_t first_slot = FirstAnimatedSlot();
   VisitPictures([&](std::size_t k, const std::vector<std::uint32_t>& rows) {
     const std::uint64_t slot = RecordedImageAt(k).picture_slot;
+    // Before the animated stretch; its first picture is a whole screen.
+    if (slot < first_slot) return true;
     Rect r{0, 0, width - 1, height - 1};
     if (!shown.empty()) {
       r = Difference(shown, rows, width);
@@ -229,6 +335,50 @@ bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::
   return WriteHostFile(path, gif.Bytes(), error);
 }
 
+namespace {
+
+bool AnyImage(const std::function<bool(const RecordedImage&)>& test) {
+  for (std::size_t k = 0; k < RecordedImageCount(); ++k) {
+    if (test(RecordedImageAt(k))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string WindowProblem(const ImageWindow& window) {
+  if (window.from == 0 || RecordedImageCount() == 0) return {};
+  const std::uint32_t first = RecordedImageAt(0).number;
+  const std::uint32_t last = RecordedImageAt(RecordedImageCount() - 1).LastNumber();
+  if (window.from > last || window.to < first) {
+    return "images " + std::to_string(window.from) + " to " + std::to_string(window.to) +
+           " were not recorded (the recording holds images " + std::to_string(first) + " to " +
+           std::to_string(last) + ")";
+  }
+  const std::uint64_t count =
+      std::uint64_t{std::min(window.to, last)} - std::max(window.from, first) + 1;
+  if (count > kMaxWindowImages) {
+    return "a diagram shows at most " + std::to_string(kMaxWindowImages) + " images, not " +
+           std::to_string(count);
+  }
+  return {};
+}
+
+std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images) {
+  if (images.size() > kMaxProfileImages) {
+    return "a profile shows " + std::to_string(kMaxProfileImages) + " images at most";
+  }
+  if (RecordedImageCount() == 0) return {};  // nothing to write, said by the writer
+  for (const std::uint32_t number : images) {
+    if (!AnyImage([&](const RecordedImage& image) {
+          return number >= image.number && number <= image.LastNumber();
+        })) {
+      return "image " + std::to_string(number) + " was not recorded";
+    }
+  }
+  return {};
+}
+
 RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options) {
   const auto failing = [](std::string reason) {
     return [reason](const std::string&, std::string& error) {
@@ -245,30 +395,33 @@ RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& opti
     };
   };
   if (RecordedImageCount() == 0) return failing(kNothingRecorded);
+  std::string problem;
   switch (file) {
     case RecordingFile::kCsv:
       return [german = options.german](const std::string& path, std::string& error) {
         return WriteRecordingCsv(path, german, error);
       };
-    case RecordingFile::kSpaceTime: return plot(DrawSpaceTimeDiagram(options.scale));
+    case RecordingFile::kSpaceTime:
+      problem = WindowProblem(options.window);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawSpaceTimeDiagram(options.scale, options.window));
     case RecordingFile::kGif:
       return [palette = ScreenPalette()](const std::string& path, std::string& error) {
         return WriteRecordingGif(palette, path, error);
       };
-    case RecordingFile::kProbe: {
-      const std::string problem = ProbeElementsProblem(options.elements);
+    case RecordingFile::kProbe:
+      problem = ProbeElementsProblem(options.elements);
       if (!problem.empty()) return failing(problem);
       return plot(DrawProbePlot(options.elements));
-    }
-    case RecordingFile::kEnergy: {
-      bool wave = false;
-      for (std::size_t k = 0; k < RecordedImageCount() && !wave; ++k) {
-        const CalculationMode mode = RecordedImageAt(k).calc_mode;
-        wave = mode == CalculationMode::kWave || mode == CalculationMode::kWaveBackwards;
+    case RecordingFile::kEnergy:
+      if (!AnyImage([](const RecordedImage& image) { return image.HasEnergy(); })) {
+        return failing("the energy is shown for the wave and the formula mode only");
       }
-      if (!wave) return failing("the energy is shown for the wave mode only");
       return plot(DrawEnergyPlot());
-    }
+    case RecordingFile::kProfile:
+      problem = ProfileImagesProblem(options.images);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawProfilePlot(options.images));
   }
   return failing("unknown file");
 }
@@ -276,6 +429,35 @@ RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& opti
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
                     std::string& error) {
   return PrepareRecordingFile(file, options)(path, error);
+}
+
+std::vector<OfferedFile> OfferedFiles() {
+  std::vector<OfferedFile> files = {{RecordingFile::kCsv, ".csv", {}},
+                                    {RecordingFile::kCsv, "-de.csv", {}},
+                                    {RecordingFile::kSpaceTime, "-xt.png", {}},
+                                    {RecordingFile::kGif, ".gif", {}}};
+  files[1].options.german = true;
+  if (AnyImage([](const RecordedImage& image) { return image.HasEnergy(); })) {
+    files.push_back({RecordingFile::kEnergy, "-energie.png", {}});
+  }
+  if (AnyImage([](const RecordedImage& image) { return image.Heat(); })) {
+    files.push_back({RecordingFile::kProfile, "-profil.png", {}});
+  }
+  return files;
+}
+
+std::string FileNote(RecordingFile file) {
+  if (file != RecordingFile::kGif) return {};
+  const std::uint64_t first_slot = FirstAnimatedSlot();
+  if (first_slot == 0) return {};
+  for (std::size_t k = 0; k < RecordedImageCount(); ++k) {
+    const RecordedImage& image = RecordedImageAt(k);
+    if (image.has_picture && image.picture_slot >= first_slot) {
+      return "the animation shows the last " + std::to_string(kMaxAnimationSeconds) +
+             " s of the recording, from image " + std::to_string(image.number) + " on";
+    }
+  }
+  return {};
 }
 
 }  // namespace recording

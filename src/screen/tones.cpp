@@ -4,6 +4,12 @@
 
 namespace screen {
 
+namespace {
+
+constexpr Tone kClick = {220, 4};
+
+}  // namespace
+
 void PlayTones(std::initializer_list<Tone> tones) {
   platform::NoSound();
   for (const Tone& tone : tones) {
@@ -12,5 +18,9 @@ void PlayTones(std::initializer_list<Tone> tones) {
   }
   platform::NoSound();
 }
+
+void Click() { PlayTones({kClick}); }
+
+void ClickWithoutWaiting() { platform::SoundFor(kClick.hz, kClick.ms); }
 
 }  // namespace screen

@@ -14,5 +14,10 @@ struct Tone {
 
 // Waits through the tones (Delay shows the screen meanwhile).
 void PlayTones(std::initializer_list<Tone> tones);
+// A click of 220 Hz for 4 ms, waited for (the start-up's).
+void Click();
+// The same click without the wait: it ends by itself, so that a compressed
+// chain colliding at every step is not slowed down by it.
+void ClickWithoutWaiting();
 
 }  // namespace screen

@@ -73,8 +73,8 @@ bool ProcessCommandLine() {
   }
   if (taken > 0) ShowCommandLineText(words);
 
-  simulation::SetupDisplay();
-  simulation::ApplyBoundaryKinds();
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::ApplyBoundaryKinds(simulation::chain);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(500, 100);
   return loaded;

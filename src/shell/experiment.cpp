@@ -34,7 +34,7 @@ void ChooseElementAt(std::int16_t column) {
 
 // Every time level to zero: the chain at rest.
 void PutChainAtRest() {
-  simulation::AssertChainAllocated();
+  simulation::AssertChainAllocated(simulation::chain);
   simulation::chain.ChainNew->values.fill(0);
   *simulation::chain.ChainCur = *simulation::chain.ChainNew;
   *simulation::chain.ChainPrev = *simulation::chain.ChainNew;
@@ -114,7 +114,7 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     ClampY = experiment.PointerY;
     ClampIndex = experiment.HeldElement;
     ClampValue = 0;
-    simulation::HoldElement(ClampIndex, 0);
+    simulation::HoldElement(simulation::chain, ClampIndex, 0);
     experiment.SnapPending = true;
     screen::MouseShow();
   } else if (experiment.PointerX != ClampX || experiment.PointerY != ClampY ||
@@ -146,7 +146,7 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
     experiment.MarkerX = experiment.PointerX;
     DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
-    simulation::HoldElement(ClampIndex, ClampValue);
+    simulation::HoldElement(simulation::chain, ClampIndex, ClampValue);
     ClampX = experiment.PointerX;
     ClampY = experiment.PointerY;
   }
@@ -177,7 +177,8 @@ void RunExperiment(FirstGrip first) {
       // erased before the image, which draws the bars it cut whole again.
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
-      simulation::ImageProc(screen::settings.StepsPerImage, 0);
+      simulation::NextImage(simulation::chain, simulation::chain_view,
+                            {.steps = screen::settings.StepsPerImage});
       platform::FrameComputed();
       screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
       experiment.GrabPending = true;
@@ -185,7 +186,8 @@ void RunExperiment(FirstGrip first) {
     } else {
       ExperimentDrag(simulation::chain.ClampIndex, simulation::chain.ClampValue);
       experiment.GrabPending = false;
-      simulation::ImageProc(screen::settings.StepsPerImage, 1);
+      simulation::NextImage(simulation::chain, simulation::chain_view,
+                            {.steps = screen::settings.StepsPerImage, .hold = true});
       platform::FrameComputed();
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
@@ -202,7 +204,8 @@ void RunExperiment(FirstGrip first) {
   // (where it stands on the element, not under the pointer).
   screen::MouseHide();
   DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
-  simulation::DrawImage();  // the same image again: the bars the erase cut
+  simulation::DrawImage(simulation::chain,
+                        simulation::chain_view);  // the same image again: the bars the erase cut
   screen::MouseShow();
   screen::WaitReleaseAndFlush();
   screen::ShowStatusLine(screen::areas.ContinueText);
@@ -218,7 +221,8 @@ void RunNonstop() {
   // An image of a chain at rest draws nothing; the run computes on, one image
   // per refresh, all the same.
   do {
-    simulation::ImageProc(screen::settings.StepsPerImage, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view,
+                          {.steps = screen::settings.StepsPerImage});
     platform::FrameComputed();
     screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
   } while (experiment.PointerY >= LeaveRow && !screen::MouseButtonDown() &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "chain_view/start_values.h"
 #include "formula/entry_screen.h"
 #include "machine/dos/keyboard.h"
@@ -35,7 +36,7 @@ using simulation::CalculationMode;
 // highlight is on; the highlight is put back, so that the toggle that closes
 // the action removes it instead of drawing it.
 void RepaintInCurrentColours(MenuAction title) {
-  simulation::SetupDisplay();
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
@@ -53,11 +54,12 @@ void LoadConfigurationFromList() {
   if (run.ConfigFileName.empty()) return;
   bool loaded = menus::LoadConfig(run.ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
-  simulation::SelectStepRule(simulation::chain.CalcMode);
-  simulation::ApplyBoundaryKinds();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  simulation::ApplyBoundaryKinds(simulation::chain);
   loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
-  simulation::SetupChainPlot();  // with the spacing of the loaded length
-  simulation::RedrawPlot();
+  simulation::SetupChainPlot(simulation::chain,
+                             simulation::chain_view);  // with the spacing of the loaded length
+  simulation::RedrawPlot(simulation::chain, simulation::chain_view);
   loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
   if (loaded) formula::SetFormulaText(config::StoredFormulaText);
@@ -86,17 +88,17 @@ void FileMenuAction(std::int16_t choice) {
   LeaveAltImageMode();
   switch (menus::ActionOf(menus::tree.FileMenu, choice)) {
     case MenuAction::kNewStart:
-      simulation::ResetSimulation();
+      simulation::ResetSimulation(simulation::chain);
       formula::SetFormulaText(formula::texts.DefaultFormula);
       screen::settings.StepsPerImage =
           simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
-      simulation::RedrawPlot();
+      simulation::RedrawPlot(simulation::chain, simulation::chain_view);
       break;
     case MenuAction::kResetStartValues:
-      simulation::ClearChainValues();
+      simulation::ClearChainValues(simulation::chain, platform::GetMaxX());
       LeaveAltImageMode();
-      simulation::ApplyBoundaryKinds();
-      simulation::DrawImage();
+      simulation::ApplyBoundaryKinds(simulation::chain);
+      simulation::DrawImage(simulation::chain, simulation::chain_view);
       break;
     case MenuAction::kLoadConfiguration: LoadConfigurationFromList(); break;
     case MenuAction::kSaveConfiguration: SaveConfiguration(config::SaveVariant::kPlain); break;
@@ -111,9 +113,9 @@ void FileMenuAction(std::int16_t choice) {
 
 void RefreshColours() {
   RepaintInCurrentColours(MenuAction::kImageMenu);
-  simulation::SelectStepRule(simulation::chain.CalcMode);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
   LeaveAltImageMode();
-  simulation::DrawImage();
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 void ImageMenuAction() {
@@ -128,7 +130,7 @@ void ImageMenuAction() {
   const std::int16_t choice = menus::tree.ImageMenu.Choice;
   switch (menus::ActionOf(menus::tree.ImageMenu, choice)) {
     case MenuAction::kChainLength:
-      simulation::SetChainLength(menus::ValueOf(menus::tree.ImageMenu, choice));
+      simulation::SetChainLength(simulation::chain, menus::ValueOf(menus::tree.ImageMenu, choice));
       break;
     case MenuAction::kInvertColours:
       screen::colours.InvertColours = !screen::colours.InvertColours;
@@ -143,17 +145,17 @@ void ImageMenuAction() {
   // Any item, the separator too, redraws the chain.
   if (choice > 0) {
     LeaveAltImageMode();
-    simulation::SetupDisplay();
+    simulation::SetupDisplay(simulation::chain, simulation::chain_view);
     screen::ClearArea(screen::PlotArea);
-    simulation::RedrawPlot();
-    simulation::DrawModeBox();
+    simulation::RedrawPlot(simulation::chain, simulation::chain_view);
+    simulation::DrawModeBox(simulation::chain_view);
   }
 }
 
 void MaterialMenuAction() {
   const auto coupling_item = static_cast<std::uint8_t>(
       menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kCoupling,
-                    platform::Wrap16(simulation::CurrentCouplingLevel())));
+                    platform::Wrap16(simulation::CurrentCouplingLevel(simulation::chain))));
   const auto deviation_item = static_cast<std::uint8_t>(
       menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kMaterialDeviation,
                     simulation::chain.MaterialDeviation));
@@ -165,19 +167,20 @@ void MaterialMenuAction() {
   const std::int16_t value = menus::ValueOf(menus::tree.MaterialMenu, choice);
   switch (action) {
     case MenuAction::kCoupling:
-      simulation::SetCoupling(static_cast<simulation::CouplingLevel>(value));
+      simulation::SetCoupling(simulation::chain, static_cast<simulation::CouplingLevel>(value));
       break;
     case MenuAction::kMaterialDeviation:
-      simulation::SetMaterialDeviation(static_cast<simulation::MaterialDeviationKind>(value));
+      simulation::SetMaterialDeviation(simulation::chain,
+                                       static_cast<simulation::MaterialDeviationKind>(value));
       break;
     default: break;
   }
-  if (choice > 0) simulation::UpdateMaterial2Couplings();
+  if (choice > 0) simulation::UpdateMaterial2Couplings(simulation::chain);
   // A new deviation redraws the chain.
   if (action == MenuAction::kMaterialDeviation) {
     LeaveAltImageMode();
-    simulation::ClearPlot();
-    simulation::DrawImage();
+    simulation::ClearPlot(simulation::chain_view);
+    simulation::DrawImage(simulation::chain, simulation::chain_view);
   }
 }
 
@@ -193,7 +196,7 @@ void StartMenuAction() {
   // The bell draws its own image.
   const bool redraw = action != MenuAction::kNone && action != MenuAction::kBell;
   toolkit::CloseMenuTab(menus::tree.StartMenu);
-  if (redraw) simulation::DrawImage();
+  if (redraw) simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 // Returns the kind chosen (0 = none).
@@ -231,12 +234,12 @@ void BorderMenuAction() {
   if (chosen > 0) {
     if (side != MenuAction::kRightBoundary) simulation::chain.LeftBoundaryKind = kind;
     if (side != MenuAction::kLeftBoundary) simulation::chain.RightBoundaryKind = kind;
-    simulation::ApplyBoundaryKinds();
+    simulation::ApplyBoundaryKinds(simulation::chain);
   }
   toolkit::CloseMenuTab(menus::tree.BoundaryKindMenu);
   // Fixed and driven ends change a drawn element at once; kinds that touch
   // only the cells beyond the ends redraw nothing visible.
-  if (chosen > 0) simulation::DrawImage();
+  if (chosen > 0) simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 void ExperimentTitleAction() {
@@ -250,14 +253,14 @@ void ExperimentTitleAction() {
   screen::MouseSetPos(platform::WrapU16(simulation::chain_view.ClampX),
                       platform::WrapU16(simulation::chain_view.ClampY));
   RunExperiment(FirstGrip::kAtOnce);
-  simulation::DrawImage();
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   screen::MouseShow();
 }
 
-void SelectCalcMode(CalculationMode mode) {
+void ChangeCalcMode(CalculationMode mode) {
   simulation::chain.CalcMode = mode;
-  simulation::SelectStepRule(mode);
-  simulation::ApplyBoundaryKinds();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, mode);
+  simulation::ApplyBoundaryKinds(simulation::chain);
 }
 
 void ChooseStepsPerImage() {
@@ -283,9 +286,9 @@ void EnterFormula() {
   simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
   simulation::chain.CalcMode = CalculationMode::kFormula;
   screen::settings.StepsPerImage = 1;
-  simulation::SelectStepRule(CalculationMode::kFormula);
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, CalculationMode::kFormula);
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   screen::MouseShow();
 }
 
@@ -304,21 +307,22 @@ void CalcMenuAction() {
       screen::MouseSetPos(
           platform::WrapU16(menus::tree.MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30),
           10);
-      simulation::ImageProc(screen::settings.StepsPerImage, 0);
+      simulation::NextImage(simulation::chain, simulation::chain_view,
+                            {.steps = screen::settings.StepsPerImage});
       break;
     }
     case MenuAction::kChooseStepsPerImage: ChooseStepsPerImage(); break;
     case MenuAction::kWaveMode:
       LeaveFormulaSteps();
-      SelectCalcMode(CalculationMode::kWave);
+      ChangeCalcMode(CalculationMode::kWave);
       break;
     case MenuAction::kHeatMode:
       LeaveFormulaSteps();
-      SelectCalcMode(CalculationMode::kHeat);
+      ChangeCalcMode(CalculationMode::kHeat);
       break;
     case MenuAction::kFormulaMode:
       screen::WaitReleaseAndFlush();
-      SelectCalcMode(CalculationMode::kFormula);
+      ChangeCalcMode(CalculationMode::kFormula);
       break;
     case MenuAction::kEnterFormula: EnterFormula(); break;
     case MenuAction::kNonstopRun: RunNonstop(); break;
@@ -372,13 +376,13 @@ void StartValueAction(MenuAction action) {
       screen::WaitReleaseAndFlush();
       std::int32_t index = 0;
       std::int32_t value = 0;
-      simulation::ChooseBellPosition(index, value);
+      simulation::ChooseBellPosition(simulation::chain, simulation::chain_view, index, value);
       if (screen::MouseButtonDown() || screen::mouse.LastKey == platform::kEnterKey) {
-        simulation::AddBell(platform::Wrap16(simulation::chain.ClampIndex));
+        simulation::AddBell(simulation::chain, platform::Wrap16(simulation::chain.ClampIndex));
       }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();
-      simulation::DrawImage();
+      simulation::DrawImage(simulation::chain, simulation::chain_view);
       break;
     }
     case MenuAction::kPulseFromLeft:

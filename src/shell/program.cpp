@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "chain_view/start_values.h"
 #include "config/config_codec.h"
 #include "formula/entry_screen.h"
@@ -19,6 +20,7 @@
 #include "screen/pointer.h"
 #include "screen/run_settings.h"
 #include "screen/screen_areas.h"
+#include "screen/tones.h"
 #include "shell/command_line.h"
 #include "shell/experiment.h"
 #include "shell/menu_dispatch.h"
@@ -57,12 +59,16 @@ void StopWithoutChainMemory() {
 
 void RunUnitStartups() {
   InitExperimentUnit();
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
+  simulation::InitSimulation(simulation::chain);
+  screen::Click();
+  simulation::InitDisplayProcs(simulation::chain, simulation::chain_view);
   formula::InitFormulaUnit();
   // The shell joins the formula rule to the simulation, so that neither
   // subsystem's start-up needs the other.
-  simulation::FormulaStepProc = simulation::FormulaStepRule;
+  simulation::chain.FormulaStepProc = simulation::FormulaStepRule;
+  // The model makes no sound: a step that separated colliding elements
+  // calls the hook, and the click here does not wait.
+  simulation::chain.CollisionHook = screen::ClickWithoutWaiting;
   // The recording's diagram names the mode and the ends as the menus do.
   recording::Recording.CalcModeCaptionOf = [](simulation::CalculationMode mode) {
     using simulation::CalculationMode;
@@ -101,19 +107,19 @@ void StartMachineAndChain() {
   screen::StartGraphicsAndPointer();
   if (!screen::mouse.MouseInstalled) StopWithoutMouse();
   screen::MouseHide();
-  if (!simulation::AllocateChain()) StopWithoutChainMemory();
+  if (!simulation::AllocateChain(simulation::chain)) StopWithoutChainMemory();
   screen::colours.InvertColours = false;
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
+  simulation::ResetSimulation(simulation::chain);
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
 }
 
 void StartScreen() {
   menus::BuildMenuTree();
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
-  simulation::SelectStepRule(simulation::chain.CalcMode);
-  formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
-  simulation::DrawImage();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   toolkit::DrawMenuBar(menus::tree.MenuBar);
   simulation::chain_view.ClampX = kStartClampX;
   simulation::chain_view.ClampY = kStartClampY;
@@ -156,8 +162,7 @@ void AppendMember(std::string& json, const char* name, bool value) {
 }  // namespace
 
 void HandleKey() {
-  screen::mouse.LastKey = platform::ReadKey();
-  switch (screen::mouse.LastKey) {
+  switch (platform::ReadKey()) {
     case platform::kEscapeKey:
       if (screen::settings.AltImageMode) {
         LeaveAltImageMode();
@@ -167,13 +172,13 @@ void HandleKey() {
       }
       break;
     case '+':
-      simulation::ImageProc(screen::settings.StepsPerImage, 0);
+      simulation::NextImage(simulation::chain, simulation::chain_view,
+                            {.steps = screen::settings.StepsPerImage});
       screen::MouseShow();
       break;
     case '-': StepImageBack(); break;
     case platform::kExtendedKey:
-      screen::mouse.LastKey = platform::ReadKey();
-      switch (static_cast<unsigned char>(screen::mouse.LastKey)) {
+      switch (static_cast<unsigned char>(platform::ReadKey())) {
         case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
         case platform::kScanRight: screen::MovePointerBy(screen::PointerStepX, 0); break;
         case platform::kScanUp: screen::MovePointerBy(0, -screen::PointerStepY); break;
@@ -187,22 +192,22 @@ void HandleKey() {
 
 void StepImageBack() {
   simulation::chain.CalcMode = simulation::Backwards(simulation::chain.CalcMode);
-  simulation::SelectStepRule(simulation::chain.CalcMode);
-  simulation::ImageProc(screen::settings.StepsPerImage, 0);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  simulation::NextImage(simulation::chain, simulation::chain_view,
+                        {.steps = screen::settings.StepsPerImage});
   simulation::chain.CalcMode = simulation::Forwards(simulation::chain.CalcMode);
-  simulation::SelectStepRule(simulation::chain.CalcMode);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
   screen::MouseShow();
 }
 
 void LeaveAltImageMode() {
   if (!screen::settings.AltImageMode) return;
   screen::settings.AltImageMode = false;
-  simulation::ImageProc = simulation::NextImage;
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
-  simulation::DrawModeBox();
+  simulation::DrawModeBox(simulation::chain_view);
   platform::SetColor(screen::AccentColor);
-  simulation::DrawImage();
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   screen::MouseShow();
 }
 
@@ -225,7 +230,7 @@ void EndProgram() {
 
 std::string ProgramStateJson() {
   std::string json = "{";
-  json += simulation::SimulationStateJson();
+  json += simulation::SimulationStateJson(simulation::chain);
   AppendMember(json, "StepsPerImage", static_cast<long long>(screen::settings.StepsPerImage));
   AppendMember(json, "InvertColours", screen::colours.InvertColours);
   AppendMember(json, "MonoDisplay", screen::colours.MonoDisplay);

@@ -15,7 +15,7 @@ using platform::Extended;
 using platform::Round32;
 using platform::Sub32;
 
-bool Backwards() { return RunsBackwards(chain.CalcMode); }
+bool Backwards(const ChainState& chain) { return RunsBackwards(chain.CalcMode); }
 
 // 2*C - P: where the cell would go if it kept its velocity.
 std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
@@ -28,7 +28,7 @@ std::int32_t Extrapolated(const ChainArray& c, const ChainArray& p, int i) {
 // end cell therefore trades the share sqrt(k) of its velocity for the pull
 // of its inner neighbour: an outgoing wave keeps its velocity and is not
 // reflected (exactly so for long waves).
-void AbsorbingEnd(int end, int inner, float k) {
+void AbsorbingEnd(ChainState& chain, int end, int inner, float k) {
   ChainArray& n = *chain.ChainNew;
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
@@ -39,7 +39,8 @@ void AbsorbingEnd(int end, int inner, float k) {
 }
 
 // Writes a drive's three time levels into the end cell and the one beyond.
-void DriveEnd(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
+void DriveEnd(ChainState& chain, int end, int outer, std::int32_t a, std::int32_t b,
+              std::int32_t c) {
   (*chain.ChainNew)[end] = a;
   (*chain.ChainCur)[end] = b;
   (*chain.ChainPrev)[end] = c;
@@ -73,12 +74,12 @@ std::int32_t DriveValue(Extended step, int k) {
 
 // One application of a periodic end: the phase moves one step (back when
 // the image is computed backwards) within 1..T.
-void PeriodicEnd(std::int16_t& phase, int end, int outer) {
+void PeriodicEnd(ChainState& chain, std::int16_t& phase, int end, int outer) {
   // A period below one step (only from a configuration file) counts as one,
   // which holds the end at 0.
   const int period = std::max<int>(chain.BoundaryPeriod, 1);
   int phi = phase;
-  if (Backwards()) {
+  if (Backwards(chain)) {
     phi -= 1;
     if (phi < 1) phi += period;
   } else {
@@ -88,17 +89,17 @@ void PeriodicEnd(std::int16_t& phase, int end, int outer) {
   phase = platform::Wrap16(phi);
   phi = phase;
   const Extended omega = Extended(2) * platform::Pi() / period;
-  DriveEnd(end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
+  DriveEnd(chain, end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
            DriveValue(omega, phi - 2));
 }
 
 // One application of a pulse: half a sine wave of height W1 over
 // PulseLength applications. False when no pulse runs (or it just ran out
 // backwards), so that the end's own rule acts.
-bool PulseEnd(std::int16_t& counter, int end, int outer) {
+bool PulseEnd(ChainState& chain, std::int16_t& counter, int end, int outer) {
   int q = counter;
   if (q <= 0) return false;
-  if (Backwards()) {
+  if (Backwards(chain)) {
     q += 1;
     if (q > PulseLength) {
       counter = 0;
@@ -110,159 +111,142 @@ bool PulseEnd(std::int16_t& counter, int end, int outer) {
   counter = platform::Wrap16(q);
   const int phi = PulseLength - q;
   const Extended step = platform::Pi() / PulseLength;
-  DriveEnd(end, outer, DriveValue(step, phi), DriveValue(step, phi - 1), DriveValue(step, phi - 2));
+  DriveEnd(chain, end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
+           DriveValue(step, phi - 2));
   return true;
 }
 
-void LeftFixed(std::int32_t v) {
+void LeftFixed(ChainState& chain, std::int32_t v) {
+  AssertChainAllocated(chain);
   (*chain.ChainPrev)[1] = v;
   (*chain.ChainCur)[1] = v;
   (*chain.ChainNew)[1] = v;
 }
 
-void RightFixed(std::int32_t v) {
-  const int n = BoundedChainLength();
+void RightFixed(ChainState& chain, std::int32_t v) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   (*chain.ChainCur)[n] = v;
   (*chain.ChainPrev)[n] = v;
   (*chain.ChainNew)[n] = v;
 }
 
-void LeftAbsorbing() {
-  AssertChainAllocated();
-  AbsorbingEnd(0, 1, chain.WaveCoupling1);
+void LeftAbsorbing(ChainState& chain) {
+  AssertChainAllocated(chain);
+  AbsorbingEnd(chain, 0, 1, chain.WaveCoupling1);
 }
 
-void RightAbsorbing() {
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+void RightAbsorbing(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   // The end belongs to material 2 only when that material reaches it.
   const float k = chain.MaterialBoundary < n ? chain.WaveCoupling2 : chain.WaveCoupling1;
-  AbsorbingEnd(n + 1, n, k);
+  AbsorbingEnd(chain, n + 1, n, k);
 }
 
-void LeftFreeEnd() {
-  AssertChainAllocated();
+void LeftFreeEnd(ChainState& chain) {
+  AssertChainAllocated(chain);
   (*chain.ChainCur)[-1] = (*chain.ChainCur)[0];
   (*chain.ChainNew)[-1] = (*chain.ChainNew)[0];
 }
 
-void RightFreeEnd() {
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+void RightFreeEnd(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   (*chain.ChainCur)[n + 1] = (*chain.ChainCur)[n];
   (*chain.ChainNew)[n + 1] = (*chain.ChainNew)[n];
 }
 
-void LeftFixedZero() {
-  AssertChainAllocated();
-  LeftFixed(0);
-}
-void LeftFixedW1() {
-  AssertChainAllocated();
-  LeftFixed(W1);
-}
-void LeftFixedTwoW1() {
-  AssertChainAllocated();
-  LeftFixed(TwoW1);
-}
-void RightFixedZero() {
-  AssertChainAllocated();
-  RightFixed(0);
-}
-void RightFixedW1() {
-  AssertChainAllocated();
-  RightFixed(W1);
-}
-void RightFixedTwoW1() {
-  AssertChainAllocated();
-  RightFixed(TwoW1);
+void LeftFixedZero(ChainState& chain) { LeftFixed(chain, 0); }
+void LeftFixedW1(ChainState& chain) { LeftFixed(chain, W1); }
+void LeftFixedTwoW1(ChainState& chain) { LeftFixed(chain, TwoW1); }
+void RightFixedZero(ChainState& chain) { RightFixed(chain, 0); }
+void RightFixedW1(ChainState& chain) { RightFixed(chain, W1); }
+void RightFixedTwoW1(ChainState& chain) { RightFixed(chain, TwoW1); }
+
+void LeftPeriodic(ChainState& chain) {
+  AssertChainAllocated(chain);
+  PeriodicEnd(chain, chain.LeftPhase, 0, -1);
 }
 
-void LeftPeriodic() {
-  AssertChainAllocated();
-  PeriodicEnd(chain.LeftPhase, 0, -1);
+void RightPeriodic(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
+  PeriodicEnd(chain, chain.RightPhase, n, n + 1);
 }
 
-void RightPeriodic() {
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
-  PeriodicEnd(chain.RightPhase, n, n + 1);
-}
-
-struct EndRules {
-  void (*absorbing)();
-  void (*free_end)();
-  void (*fixed_zero)();
-  void (*fixed_w1)();
-  void (*fixed_two_w1)();
-  void (*periodic)();
+// One row per BoundaryKind, at the kind's number: a new kind is a row and its
+// two rules. A driven end names its period in steps (0: not driven).
+struct EndKind {
+  ChainRule left;
+  ChainRule right;
+  std::int16_t period;
 };
 
-constexpr EndRules kLeftRules = {LeftAbsorbing, LeftFreeEnd,    LeftFixedZero,
-                                 LeftFixedW1,   LeftFixedTwoW1, LeftPeriodic};
-constexpr EndRules kRightRules = {RightAbsorbing, RightFreeEnd,    RightFixedZero,
-                                  RightFixedW1,   RightFixedTwoW1, RightPeriodic};
+constexpr std::array<EndKind, 9> kEndRules = {{
+    {nullptr, nullptr, 0},                 // 0: no kind
+    {LeftAbsorbing, RightAbsorbing, 0},    // kAbsorbing
+    {LeftFreeEnd, RightFreeEnd, 0},        // kFree
+    {LeftFixedZero, RightFixedZero, 0},    // kFixedZero
+    {LeftFixedW1, RightFixedW1, 0},        // kFixedW1
+    {LeftFixedTwoW1, RightFixedTwoW1, 0},  // kFixedTwoW1
+    {LeftPeriodic, RightPeriodic, 400},    // kPeriodicSlow
+    {LeftPeriodic, RightPeriodic, 250},    // kPeriodic
+    {LeftPeriodic, RightPeriodic, 100},    // kPeriodicFast
+}};
+static_assert(kEndRules.size() == static_cast<std::size_t>(BoundaryKind::kPeriodicFast) + 1);
 
 // Installs the rule of one end; a periodic kind also sets the shared period
 // and starts its phase again. Kinds outside 1..8 (only from a file) keep the
 // installed rule.
-void InstallEnd(BoundaryKind kind, const EndRules& rules, void (*&proc)(), std::int16_t& phase) {
-  switch (kind) {
-    case BoundaryKind::kAbsorbing: proc = rules.absorbing; break;
-    case BoundaryKind::kFree: proc = rules.free_end; break;
-    case BoundaryKind::kFixedZero: proc = rules.fixed_zero; break;
-    case BoundaryKind::kFixedW1: proc = rules.fixed_w1; break;
-    case BoundaryKind::kFixedTwoW1: proc = rules.fixed_two_w1; break;
-    case BoundaryKind::kPeriodicSlow:
-    case BoundaryKind::kPeriodic:
-    case BoundaryKind::kPeriodicFast: {
-      constexpr std::int16_t kPeriods[] = {400, 250, 100};
-      chain.BoundaryPeriod =
-          kPeriods[static_cast<int>(kind) - static_cast<int>(BoundaryKind::kPeriodicSlow)];
-      if (chain.CalcMode == CalculationMode::kHeat) {
-        chain.BoundaryPeriod = platform::Wrap16(chain.BoundaryPeriod * HeatPeriodFactor);
-      }
-      phase = 0;
-      proc = rules.periodic;
-      break;
+void InstallEnd(ChainState& chain, BoundaryKind kind, ChainRule EndKind::*side, ChainRule& proc,
+                std::int16_t& phase) {
+  const auto index = static_cast<std::size_t>(kind);
+  if (index == 0 || index >= kEndRules.size()) return;
+  const EndKind& row = kEndRules[index];
+  if (row.period != 0) {
+    chain.BoundaryPeriod = row.period;
+    if (chain.CalcMode == CalculationMode::kHeat) {
+      chain.BoundaryPeriod = platform::Wrap16(chain.BoundaryPeriod * HeatPeriodFactor);
     }
-    default: break;
+    phase = 0;
   }
+  proc = row.*side;
 }
 
 }  // namespace
 
-void ApplyBoundaryKinds() {
-  InstallEnd(chain.LeftBoundaryKind, kLeftRules, LeftBoundaryProc, chain.LeftPhase);
-  InstallEnd(chain.RightBoundaryKind, kRightRules, RightBoundaryProc, chain.RightPhase);
-  ApplyLeftBoundary();
-  ApplyRightBoundary();
+void ApplyBoundaryKinds(ChainState& chain) {
+  InstallEnd(chain, chain.LeftBoundaryKind, &EndKind::left, chain.LeftBoundaryProc,
+             chain.LeftPhase);
+  InstallEnd(chain, chain.RightBoundaryKind, &EndKind::right, chain.RightBoundaryProc,
+             chain.RightPhase);
+  ApplyLeftBoundary(chain);
+  ApplyRightBoundary(chain);
 }
 
-void ApplyLeftBoundary() {
-  if (LeftPulse()) return;
-  if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
+void ApplyLeftBoundary(ChainState& chain) {
+  if (LeftPulse(chain)) return;
+  if (chain.LeftBoundaryProc != nullptr) chain.LeftBoundaryProc(chain);
 }
 
-void ApplyRightBoundary() {
-  if (RightPulse()) return;
-  if (RightBoundaryProc != nullptr) RightBoundaryProc();
+void ApplyRightBoundary(ChainState& chain) {
+  if (RightPulse(chain)) return;
+  if (chain.RightBoundaryProc != nullptr) chain.RightBoundaryProc(chain);
 }
 
-bool LeftPulse() {
-  AssertChainAllocated();
-  return PulseEnd(chain.LeftPulseCounter, 0, -1);
+bool LeftPulse(ChainState& chain) {
+  AssertChainAllocated(chain);
+  return PulseEnd(chain, chain.LeftPulseCounter, 0, -1);
 }
 
-bool RightPulse() {
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
-  return PulseEnd(chain.RightPulseCounter, n, n + 1);
+bool RightPulse(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
+  return PulseEnd(chain, chain.RightPulseCounter, n, n + 1);
 }
 
 void ResetBoundaryState() {
-  LeftBoundaryProc = nullptr;
-  RightBoundaryProc = nullptr;
   drive_sines = {};
   next_drive_sine = 0;
 }

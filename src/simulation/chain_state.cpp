@@ -6,18 +6,13 @@
 #include <new>
 
 #include "machine/dos/dos.h"
-#include "machine/dos/keyboard.h"
-#include "machine/graphics/graphics.h"
 #include "numbers/extended.h"
-#include "screen/tones.h"
 
 namespace simulation {
 
 namespace {
 
 constexpr std::uint32_t kChainBytes = sizeof(ChainArray);
-constexpr std::uint16_t kClickHz = 220;
-constexpr std::uint16_t kClickMs = 4;
 
 ChainArray* AllocateLevel() {
   void* block = platform::GetMem(kChainBytes);
@@ -34,31 +29,26 @@ void FreeLevel(ChainArray*& level) {
 
 }  // namespace
 
-void InitSimulation() {
+void InitSimulation(ChainState& chain) {
   chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
   chain.WaveCoupling2 = chain.WaveCoupling1;
   for (auto& entry : chain.BellTable) entry *= 100;
-  Beep();
 }
 
-bool AllocateChain() {
+bool AllocateChain(ChainState& chain) {
   chain.ChainNew = AllocateLevel();
   chain.ChainCur = AllocateLevel();
   chain.ChainPrev = AllocateLevel();
   chain.ChainPrev2 = AllocateLevel();
-  return ChainAllocated();
+  return ChainAllocated(chain);
 }
 
-bool ChainAllocated() {
+bool ChainAllocated(const ChainState& chain) {
   return chain.ChainNew != nullptr && chain.ChainCur != nullptr && chain.ChainPrev != nullptr &&
          chain.ChainPrev2 != nullptr;
 }
 
-void Beep() { screen::PlayTones({{kClickHz, kClickMs}}); }
-
-void CollisionClick() { platform::SoundFor(kClickHz, kClickMs); }
-
-void SetCoupling(CouplingLevel level) {
+void SetCoupling(ChainState& chain, CouplingLevel level) {
   switch (level) {
     case kCouplingSmall:
       chain.WaveCoupling1 = 0.015f;
@@ -76,7 +66,7 @@ void SetCoupling(CouplingLevel level) {
   }
 }
 
-void SetMaterialDeviation(MaterialDeviationKind kind) {
+void SetMaterialDeviation(ChainState& chain, MaterialDeviationKind kind) {
   switch (kind) {
     case kNoDeviation:
       chain.MaterialDeviation = kNoDeviation;
@@ -94,7 +84,7 @@ void SetMaterialDeviation(MaterialDeviationKind kind) {
   }
 }
 
-void UpdateMaterial2Couplings() {
+void UpdateMaterial2Couplings(ChainState& chain) {
   switch (chain.MaterialDeviation) {
     case kNoDeviation:
       chain.DiffusionCoupling2 = chain.DiffusionCoupling1;
@@ -112,7 +102,7 @@ void UpdateMaterial2Couplings() {
   }
 }
 
-CouplingLevel CurrentCouplingLevel() {
+CouplingLevel CurrentCouplingLevel(const ChainState& chain) {
   using platform::Decimal;
   using platform::Fabs;
   static const platform::Extended kTolerance = Decimal("0.001");
@@ -126,24 +116,28 @@ CouplingLevel CurrentCouplingLevel() {
   return kCouplingOther;
 }
 
-void SetChainLength(std::int16_t n) { chain.ChainLength = n; }
+void SetChainLength(ChainState& chain, std::int16_t n) { chain.ChainLength = n; }
 
-std::int16_t BoundedChainLength() {
+void SetElementSpacing(ChainState& chain, std::int32_t max_x) {
+  chain.ElementSpacing = max_x / BoundedChainLength(chain);
+}
+
+std::int16_t BoundedChainLength(const ChainState& chain) {
   return std::clamp<std::int16_t>(chain.ChainLength, 1, ChainArray::kLast - 1);
 }
 
-void ClearChainValues() {
-  AssertChainAllocated();
+void ClearChainValues(ChainState& chain, std::int32_t max_x) {
+  AssertChainAllocated(chain);
   chain.ChainNew->values.fill(0);
   *chain.ChainCur = *chain.ChainNew;
   *chain.ChainPrev = *chain.ChainNew;
   *chain.ChainPrev2 = *chain.ChainNew;
   chain.LeftPhase = 0;
   chain.RightPhase = 0;
-  chain.ElementSpacing = platform::GetMaxX() / BoundedChainLength();
+  SetElementSpacing(chain, max_x);
 }
 
-void RotateTimeLevels() {
+void RotateTimeLevels(ChainState& chain) {
   *chain.ChainPrev2 = *chain.ChainPrev;
   *chain.ChainPrev = *chain.ChainCur;
   *chain.ChainCur = *chain.ChainNew;
@@ -155,8 +149,6 @@ void ResetChainState() {
   FreeLevel(chain.ChainPrev);
   FreeLevel(chain.ChainPrev2);
   chain = ChainState{};
-  StepProc = nullptr;
-  FormulaStepProc = nullptr;
 }
 
 }  // namespace simulation

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/dos/text.h"
 #include "numbers/invariant.h"
 
 namespace simulation {
@@ -87,6 +86,10 @@ inline constexpr std::int32_t TwoW1 = 20000000;
 inline constexpr std::array<std::int32_t, 11> kBellProfile = {
     100000, 92161, 72142, 47965, 27087, 10992, 2293, 1832, 538, 134, 28};
 
+struct ChainState;
+// A rule chosen at run time: it is handed the chain it works on.
+using ChainRule = void (*)(ChainState& chain);
+
 // Everything the step rules, boundaries, start values and display read and
 // change, with the values a start gives it; a reset assigns a fresh one.
 struct ChainState {
@@ -113,56 +116,67 @@ struct ChainState {
   std::int16_t RightPulseCounter = 0;
   // Multiplied by 100 once at start-up (InitSimulation).
   std::array<std::int32_t, 11> BellTable = kBellProfile;
-  std::int16_t DisplayStyle = 1;     // 1 bars, 2 curve
-  std::int32_t ElementSpacing = 19;  // GetMaxX / ChainLength
+  std::int16_t DisplayStyle = 1;  // 1 bars, 2 curve
+  // The rest distance of two elements on the screen, in whole pixels; set
+  // with SetElementSpacing only.
+  std::int32_t ElementSpacing = 19;
   // The held element and its value: the experiment mode and the bell
   // placement set them, NextImage holds the element there when asked.
   std::int32_t ClampIndex = 0;
   std::int32_t ClampValue = 0;
-  platform::String255 CalcModeCaption;  // the mode box's text (SelectStepRule)
+
+  // The rules chosen at run time, set in a few places and called in many:
+  // the time step (SelectStepRule), the formula's step that the shell
+  // installs for mode 3, and each end's rule (ApplyBoundaryKinds, replaced
+  // for the length of a pulse by the pulse itself).
+  ChainRule StepProc = nullptr;
+  ChainRule FormulaStepProc = nullptr;
+  ChainRule LeftBoundaryProc = nullptr;
+  ChainRule RightBoundaryProc = nullptr;
+  // Called once by a step that separated colliding elements; the shell
+  // installs the click, so that the model makes no sound of its own.
+  void (*CollisionHook)() = nullptr;
 };
+// The program's one chain; every rule is handed the chain it works on.
 inline ChainState chain;
 
-// Procedure variables stay free: the run-time choice of rule, set in a few
-// places and called in many.
-using Procedure = void (*)();
-inline Procedure StepProc = nullptr;
-inline Procedure FormulaStepProc = nullptr;
-
-void InitSimulation();
+void InitSimulation(ChainState& chain);
 // False when the heap cannot give the four arrays.
-bool AllocateChain();
-// A click of 220 Hz for 4 ms that waits for its end (start-up).
-void Beep();
-// The same click without the wait: it ends by itself (collisions).
-void CollisionClick();
+bool AllocateChain(ChainState& chain);
 // Other values (kCouplingOther, a number from a menu value) change nothing.
-void SetCoupling(CouplingLevel level);
-void SetMaterialDeviation(MaterialDeviationKind kind);
-void UpdateMaterial2Couplings();
+void SetCoupling(ChainState& chain, CouplingLevel level);
+void SetMaterialDeviation(ChainState& chain, MaterialDeviationKind kind);
+void UpdateMaterial2Couplings(ChainState& chain);
 // The level SetCoupling gave WaveCoupling1, kCouplingOther when it holds
 // another value.
-CouplingLevel CurrentCouplingLevel();
-void SetChainLength(std::int16_t n);
-void ClearChainValues();
+CouplingLevel CurrentCouplingLevel(const ChainState& chain);
+void SetChainLength(ChainState& chain, std::int16_t n);
+// ElementSpacing for a screen whose last column is max_x: max_x div the
+// chain's length. The collision rule measures with it, so it follows the
+// chain the screen shows.
+void SetElementSpacing(ChainState& chain, std::int32_t max_x);
+// Zero levels and phases: a chain at rest, on a screen whose last column is
+// max_x.
+void ClearChainValues(ChainState& chain, std::int32_t max_x);
 // ChainPrev2 = ChainPrev, ChainPrev = ChainCur, ChainCur = ChainNew, in
 // that order.
-void RotateTimeLevels();
+void RotateTimeLevels(ChainState& chain);
 
 // ChainLength limited to what the arrays hold (1..130), so that element n + 1
 // stays inside them whatever length a configuration file brought.
-std::int16_t BoundedChainLength();
+std::int16_t BoundedChainLength(const ChainState& chain);
 // True once AllocateChain has succeeded.
-bool ChainAllocated();
+bool ChainAllocated(const ChainState& chain);
 // The start-up stops the program when the chain cannot be allocated, so
 // everything that steps, draws or changes the chain may rely on it; a call
 // without it is a fault (platform::Assert).
-inline void AssertChainAllocated(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  platform::Assert(ChainAllocated(), "the chain arrays are allocated", file, line);
+inline void AssertChainAllocated(const ChainState& chain, const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE()) {
+  platform::Assert(ChainAllocated(chain), "the chain arrays are allocated", file, line);
 }
 
 // The chain's part of the state dump: JSON members without the braces.
-std::string SimulationStateJson();
+std::string SimulationStateJson(const ChainState& chain);
 
 void ResetChainState();
 

@@ -6,7 +6,6 @@
 #include "formula/engine.h"
 #include "formula/formula_text.h"
 #include "numbers/numbers.h"
-#include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {
@@ -22,7 +21,7 @@ std::int32_t ChainValue(const ChainArray* chain, int i) {
 
 }  // namespace
 
-formula::FormulaSeed FormulaSeedOfChain() {
+formula::FormulaSeed FormulaSeedOfChain(const ChainState& chain) {
   formula::FormulaSeed seed;
   seed.y = ChainValue(chain.ChainCur, 3);
   seed.yn = ChainValue(chain.ChainNew, 3);
@@ -37,14 +36,14 @@ formula::FormulaSeed FormulaSeedOfChain() {
 // with y = C[i], ya = P[i], k = K1, dl = C[i] - C[i-1], dr = C[i+1] - C[i].
 // With f = 2y - ya + k (dr - dl) this is the wave equation of material 1,
 // except that k (dr - dl) is not rounded on its own.
-void FormulaStepRule() {
-  AssertChainAllocated();
+void FormulaStepRule(ChainState& chain) {
+  AssertChainAllocated(chain);
   ChainArray& next = *chain.ChainNew;
   const ChainArray& cur = *chain.ChainCur;
   const ChainArray& prev = *chain.ChainPrev;
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
-  const platform::Extended coupling = chain.WaveCoupling1;
+  const float coupling = chain.WaveCoupling1;
   // Compiled when the text changed since the last step, then run per element.
   const formula::Program& program = formula::CompiledFormula(formula::texts.FormulaText);
   for (int i = 0; i <= n; ++i) {
@@ -57,11 +56,11 @@ void FormulaStepRule() {
     // 0, and the element takes it.
     const platform::Extended v = formula::Run(program).value;
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
+    next[i] = platform::RoundProduct32(clamped, Damping);
   }
-  if (RightBoundaryProc != nullptr) RightBoundaryProc();
-  if (LeftBoundaryProc != nullptr) LeftBoundaryProc();
-  RotateTimeLevels();
+  if (chain.RightBoundaryProc != nullptr) chain.RightBoundaryProc(chain);
+  if (chain.LeftBoundaryProc != nullptr) chain.LeftBoundaryProc(chain);
+  RotateTimeLevels(chain);
 }
 
 }  // namespace simulation

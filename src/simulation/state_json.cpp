@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {
@@ -50,7 +49,7 @@ void AppendChain(std::string& out, std::string_view key, const ChainArray* level
 
 }  // namespace
 
-std::string SimulationStateJson() {
+std::string SimulationStateJson(const ChainState& chain) {
   std::string out;
   AppendInt(out, "ChainLength", chain.ChainLength);
   AppendInt(out, "CalcMode", static_cast<int>(chain.CalcMode));

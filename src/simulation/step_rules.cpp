@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
-#include "screen/colours.h"
-#include "screen/pointer.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
 
@@ -15,10 +12,6 @@ namespace {
 
 using platform::Round32;
 using platform::Sub32;
-
-constexpr auto kWaveCaption = platform::Cp437("       W E L L E N      ");
-constexpr auto kHeatCaption = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
-constexpr auto kFormulaCaption = platform::Cp437(" Selbst vorgegebene Fkt. ");
 
 // Sums of element values are formed exactly in 64 bits and saturated once at
 // the 32-bit range.
@@ -50,15 +43,15 @@ struct Split {
   bool interface;    // element m gets the interface rule
 };
 
-Split SplitChain() {
-  const int n = BoundedChainLength();
+Split SplitChain(const ChainState& chain) {
+  const int n = BoundedChainLength(chain);
   const int m = chain.MaterialBoundary;
   if (m >= n) return {n, false, n + 1, false};
   return {n, true, std::max(m + 1, 0), m >= 0};
 }
 
 // Wave rule for elements first..last with coupling k, from C and P into N.
-void WaveElements(int first, int last, float k) {
+void WaveElements(ChainState& chain, int first, int last, float k) {
   ChainArray& nw = *chain.ChainNew;
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
@@ -67,7 +60,7 @@ void WaveElements(int first, int last, float k) {
   }
 }
 
-void DiffusionElements(int first, int last, float d) {
+void DiffusionElements(ChainState& chain, int first, int last, float d) {
   ChainArray& nw = *chain.ChainNew;
   const ChainArray& c = *chain.ChainCur;
   for (int i = first; i <= last; ++i) {
@@ -76,7 +69,7 @@ void DiffusionElements(int first, int last, float d) {
 }
 
 // The wave rule solved for the earlier level: P := 2C - N + k lap(C).
-void BackwardWaveElements(int first, int last, float k) {
+void BackwardWaveElements(ChainState& chain, int first, int last, float k) {
   const ChainArray& nw = *chain.ChainNew;
   const ChainArray& c = *chain.ChainCur;
   ChainArray& p = *chain.ChainPrev;
@@ -86,7 +79,7 @@ void BackwardWaveElements(int first, int last, float k) {
 }
 
 // The two one-sided coupling terms at the interface, each rounded on its own.
-Wide InterfaceCoupling(const ChainArray& c, int m) {
+Wide InterfaceCoupling(const ChainState& chain, const ChainArray& c, int m) {
   return Wide{Coupled(Sub32(c[m + 1], c[m]), chain.WaveCoupling2)} -
          Coupled(Sub32(c[m], c[m - 1]), chain.WaveCoupling1);
 }
@@ -97,117 +90,100 @@ bool InterfaceInBounds(int m) { return m >= 0 && m <= ChainArray::kLast - 1; }
 // with the element where the materials meet, then material 1. One split
 // for both directions, so that the backward step stays the forward one's
 // inverse.
-void WaveMaterials(const Split& s, void (*elements)(int first, int last, float k),
-                   void (*meeting)(std::int16_t m)) {
+void WaveMaterials(ChainState& chain, const Split& s,
+                   void (*elements)(ChainState& chain, int first, int last, float k),
+                   void (*meeting)(ChainState& chain, std::int16_t m)) {
   int last_first = s.n;
   if (s.two_materials) {
-    elements(s.second_first, s.n, chain.WaveCoupling2);
-    if (s.interface) meeting(chain.MaterialBoundary);
+    elements(chain, s.second_first, s.n, chain.WaveCoupling2);
+    if (s.interface) meeting(chain, chain.MaterialBoundary);
     last_first = chain.MaterialBoundary - 1;
   }
-  elements(0, last_first, chain.WaveCoupling1);
+  elements(chain, 0, last_first, chain.WaveCoupling1);
 }
 
 }  // namespace
 
-void SelectStepRule(CalculationMode mode) {
+bool SelectStepRule(ChainState& chain, CalculationMode mode) {
   switch (mode) {
-    case CalculationMode::kWave:
-      StepProc = WaveStep;
-      chain.CalcModeCaption = kWaveCaption.view();
-      break;
-    case CalculationMode::kHeat:
-      StepProc = DiffusionStep;
-      chain.CalcModeCaption = kHeatCaption.view();
-      break;
-    case CalculationMode::kFormula:
-      StepProc = FormulaStepProc;
-      chain.CalcModeCaption = kFormulaCaption.view();
-      break;
-    case CalculationMode::kWaveBackwards:
-      StepProc = BackwardWaveStep;
-      chain.CalcModeCaption = kWaveCaption.view();
-      break;
-    default: break;
+    case CalculationMode::kWave: chain.StepProc = WaveStep; return true;
+    case CalculationMode::kHeat: chain.StepProc = DiffusionStep; return true;
+    case CalculationMode::kFormula: chain.StepProc = chain.FormulaStepProc; return true;
+    case CalculationMode::kWaveBackwards: chain.StepProc = BackwardWaveStep; return true;
+    default: return false;
   }
-  DrawModeBox();
-}
-
-void DrawModeBox() {
-  screen::MouseHide();
-  platform::SetViewPort(200, 20, 410, 35, false);
-  platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
-  platform::Bar(1, 1, 209, 18);
-  platform::SetColor(screen::CaptionColor);
-  platform::Rectangle(0, 0, 210, 19);
-  platform::OutTextXY(1, 7, chain.CalcModeCaption);
 }
 
 // The wave equation u_tt = k u_xx, with time step and element distance 1:
 //   N[i] = 2 C[i] - P[i] + k (C[i-1] - 2 C[i] + C[i+1]),
 // the leapfrog (central difference) scheme, stable for k <= 1. Every new value
 // is then damped by the factor d slightly below 1.
-void WaveStep() {
-  AssertChainAllocated();
-  WaveMaterials(SplitChain(), WaveElements, WaveInterface);
-  ApplyRightBoundary();
-  ApplyLeftBoundary();
-  if (!ResolveCollisions()) ApplyRightBoundary();
-  ApplyLeftBoundary();
-  RotateTimeLevels();
+//
+// The left end acts again after the collision rule in every step, the right
+// end only when a collision was resolved: a collision that pushed an end is
+// undone by it before the step ends. A left drive or pulse counts both
+// applications, so it runs at twice the rate of the right one; stored
+// lessons rely on that (docs/model.md).
+void WaveStep(ChainState& chain) {
+  AssertChainAllocated(chain);
+  WaveMaterials(chain, SplitChain(chain), WaveElements, WaveInterface);
+  ApplyRightBoundary(chain);
+  ApplyLeftBoundary(chain);
+  if (!ResolveCollisions(chain)) ApplyRightBoundary(chain);
+  ApplyLeftBoundary(chain);
+  RotateTimeLevels(chain);
 }
 
 // Where the materials meet, element m feels material 2's spring on its right
 // and material 1's on its left.
-void WaveInterface(std::int16_t m) {
-  AssertChainAllocated();
+void WaveInterface(ChainState& chain, std::int16_t m) {
+  AssertChainAllocated(chain);
   if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *chain.ChainCur;
-  (*chain.ChainNew)[m] =
-      Damped(platform::Saturate32(Inertial(c, *chain.ChainPrev, m) + InterfaceCoupling(c, m)));
+  (*chain.ChainNew)[m] = Damped(
+      platform::Saturate32(Inertial(c, *chain.ChainPrev, m) + InterfaceCoupling(chain, c, m)));
 }
 
 // The heat equation u_t = D u_xx, explicit Euler in time:
 //   N[i] = C[i] + D (C[i-1] - 2 C[i] + C[i+1]),
 // stable for D <= 1/2. Element m is computed with material 1's D.
-void DiffusionStep() {
-  AssertChainAllocated();
-  const Split s = SplitChain();
+void DiffusionStep(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const Split s = SplitChain(chain);
   int last_first = s.n;
   if (s.two_materials) {
-    DiffusionElements(s.second_first, s.n, chain.DiffusionCoupling2);
+    DiffusionElements(chain, s.second_first, s.n, chain.DiffusionCoupling2);
     last_first = chain.MaterialBoundary;
   }
-  DiffusionElements(0, last_first, chain.DiffusionCoupling1);
-  ApplyRightBoundary();
-  ApplyLeftBoundary();
-  RotateTimeLevels();
+  DiffusionElements(chain, 0, last_first, chain.DiffusionCoupling1);
+  ApplyRightBoundary(chain);
+  ApplyLeftBoundary(chain);
+  RotateTimeLevels(chain);
 }
 
 // Undoes one wave step: the levels move one step back, the damping is taken
 // out of the latest level, and the earlier level is solved from the wave rule.
-void BackwardWaveStep() {
-  AssertChainAllocated();
+void BackwardWaveStep(ChainState& chain) {
+  AssertChainAllocated(chain);
   *chain.ChainNew = *chain.ChainCur;
   *chain.ChainCur = *chain.ChainPrev;
   *chain.ChainPrev = *chain.ChainPrev2;
-  const Split s = SplitChain();
+  const Split s = SplitChain(chain);
   ChainArray& nw = *chain.ChainNew;
   for (int i = -1; i <= s.n + 1; ++i) {
     nw[i] = Round32(platform::Extended(nw[i]) / platform::Extended(Damping));
   }
-  WaveMaterials(s, BackwardWaveElements, BackwardWaveInterface);
-  ApplyRightBoundary();
-  ApplyLeftBoundary();
+  WaveMaterials(chain, s, BackwardWaveElements, BackwardWaveInterface);
+  ApplyRightBoundary(chain);
+  ApplyLeftBoundary(chain);
 }
 
-void BackwardWaveInterface(std::int16_t m) {
-  AssertChainAllocated();
+void BackwardWaveInterface(ChainState& chain, std::int16_t m) {
+  AssertChainAllocated(chain);
   if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *chain.ChainCur;
   (*chain.ChainPrev)[m] =
-      platform::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(c, m));
+      platform::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(chain, c, m));
 }
 
 // Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
@@ -215,16 +191,16 @@ void BackwardWaveInterface(std::int16_t m) {
 // both take their mean (in every level, so they move on together) with i half
 // a pixel to the left. Each separation may cause another, so passes repeat
 // until one finds the chain in order. A compressed chain collides thousands
-// of times in an image: one click per step, and one that does not wait.
-bool ResolveCollisions() {
-  AssertChainAllocated();
-  const int n = BoundedChainLength();
+// of times in an image: the hook (a click that does not wait) once per step.
+bool ResolveCollisions(ChainState& chain) {
+  AssertChainAllocated(chain);
+  const int n = BoundedChainLength(chain);
   const std::int32_t limit =
       Round32(platform::Extended(DisplayScale) *
               (platform::Extended(chain.ElementSpacing) - platform::Extended(0.5)));
   ChainArray* const levels[] = {chain.ChainNew, chain.ChainCur, chain.ChainPrev};
   ChainArray& nw = *chain.ChainNew;
-  bool result = true;
+  bool in_order = true;
   bool orderly = false;
   while (!orderly) {
     orderly = true;
@@ -236,11 +212,11 @@ bool ResolveCollisions() {
         l[i] = Sub32(l[i + 1], HalfPixelValue);
       }
       orderly = false;
-      result = false;
+      in_order = false;
     }
   }
-  if (!result) CollisionClick();
-  return result;
+  if (!in_order && chain.CollisionHook != nullptr) chain.CollisionHook();
+  return in_order;
 }
 
 }  // namespace simulation

@@ -1,25 +1,24 @@
 // The time-step rules: wave, heat / diffusion, and the backward wave step of
-// the image-back function; the mode box that names the active rule.
+// the image-back function. Their equations are in docs/model.md.
 #pragma once
 
 #include <cstdint>
 
-#include "machine/dos/text.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {
 
-// Installs the mode's rule and draws the mode box; a mode without a rule of
-// its own (heat or formula run backwards, a number from a file) keeps the
-// installed one.
-void SelectStepRule(CalculationMode mode);
-void DrawModeBox();
-void WaveStep();
-void WaveInterface(std::int16_t m);
-void DiffusionStep();
-void BackwardWaveStep();
-void BackwardWaveInterface(std::int16_t m);
-// True when no two neighbouring elements had to be separated.
-bool ResolveCollisions();
+// Installs the mode's rule in chain.StepProc. A mode without a rule of its
+// own (heat or formula run backwards, a number from a file) keeps the
+// installed one and gives false.
+bool SelectStepRule(ChainState& chain, CalculationMode mode);
+void WaveStep(ChainState& chain);
+void WaveInterface(ChainState& chain, std::int16_t m);
+void DiffusionStep(ChainState& chain);
+void BackwardWaveStep(ChainState& chain);
+void BackwardWaveInterface(ChainState& chain, std::int16_t m);
+// True when the chain was in order: no two neighbours had to be separated.
+// A step that separated any calls chain.CollisionHook once.
+bool ResolveCollisions(ChainState& chain);
 
 }  // namespace simulation

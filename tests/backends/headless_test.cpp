@@ -192,10 +192,14 @@ TEST_F(HeadlessTest, TheWorksheetExampleWritesTableDiagramAndAnimation) {
   };
   const std::string header = line;
   std::vector<std::vector<long long>> rows;
+  line = header;
+  // Up to the last element's pixels: the columns after them hold words and
+  // empty cells too.
+  const auto numbers = static_cast<std::size_t>(column(32) + 1);
   while (std::getline(csv, line)) {
     std::vector<long long> cells;
     std::size_t pos = 0;
-    while (pos <= line.size()) {
+    while (pos <= line.size() && cells.size() < numbers) {
       const auto end = std::min(line.find(',', pos), line.size());
       cells.push_back(std::stoll(line.substr(pos, end - pos)));
       pos = end + 1;

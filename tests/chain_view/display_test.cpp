@@ -46,7 +46,7 @@ class DisplayTest : public ChainTest {
 // in the background colour: a bar cut by an erase.
 std::vector<int> CutBars() {
   std::vector<int> cut;
-  for (int i = 1; i <= BoundedChainLength(); ++i) {
+  for (int i = 1; i <= BoundedChainLength(chain); ++i) {
     const auto& point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
       if (x < 0 || x > platform::GetMaxX()) continue;
@@ -67,20 +67,20 @@ std::vector<int> CutBars() {
 // and a bell, and images of random displacements.
 TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
   chain.ChainLength = 64;
-  ClearChainValues();
-  SetupDisplay();
-  SetCoupling(kCouplingLarge);
-  AddBell(20);
+  ClearChainValues(chain, platform::GetMaxX());
+  SetupDisplay(chain, chain_view);
+  SetCoupling(chain, kCouplingLarge);
+  AddBell(chain, 20);
   chain.LeftPulseCounter = PulseLength;
-  DrawImage();
+  DrawImage(chain, chain_view);
   for (int image = 1; image <= 60; ++image) {
-    NextImage(10, 0);
+    NextImage(chain, chain_view, {10});
     ASSERT_EQ(CutBars(), std::vector<int>{}) << "image " << image;
   }
   std::srand(11);
   for (int image = 1; image <= 20; ++image) {
     for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
-    DrawImage();
+    DrawImage(chain, chain_view);
     ASSERT_EQ(CutBars(), std::vector<int>{}) << "random image " << image;
   }
 }
@@ -95,11 +95,11 @@ struct BarImages {
 };
 
 BarImages CrossingBarImages(bool disturb) {
-  SetChainLength(64);
-  SetMaterialDeviation(kDeviationI);
-  ClearChainValues();
-  SetupDisplay();
-  RedrawPlot();
+  SetChainLength(chain, 64);
+  SetMaterialDeviation(chain, kDeviationI);
+  ClearChainValues(chain, platform::GetMaxX());
+  SetupDisplay(chain, chain_view);
+  RedrawPlot(chain, chain_view);
   std::srand(5);
   BarImages images;
   for (int image = 0; image < 60; ++image) {
@@ -124,7 +124,7 @@ BarImages CrossingBarImages(bool disturb) {
       break;
     }
     const std::uint32_t mark = platform::RowWriteMark();
-    DrawImage();
+    DrawImage(chain, chain_view);
     int first = 0;
     int last = 0;
     if (!platform::RowsWrittenSince(mark, first, last)) ++images.unchanged;
@@ -152,24 +152,24 @@ TEST_F(DisplayTest, AnImageOnTheScreenIsNotDrawnAgain) {
 
 TEST_F(DisplayTest, AChainAtRestDrawnAgainChangesNoRow) {
   SetAtRest(7, 3 * DisplayScale);
-  DrawImage();
-  DrawImage();
+  DrawImage(chain, chain_view);
+  DrawImage(chain, chain_view);
   int first = 0;
   int last = 0;
   std::uint32_t mark = platform::RowWriteMark();
-  DrawImage();
+  DrawImage(chain, chain_view);
   EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
   N()[7] = 4 * DisplayScale;
   mark = platform::RowWriteMark();
-  DrawImage();
+  DrawImage(chain, chain_view);
   ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
   EXPECT_EQ(first, kBarTopRow);
   EXPECT_EQ(last, kBarBottomRow);
   // Drawn in XOR, the same image again is not the same picture.
   platform::SetWriteMode(platform::kXorPut);
-  DrawImage();
+  DrawImage(chain, chain_view);
   mark = platform::RowWriteMark();
-  DrawImage();
+  DrawImage(chain, chain_view);
   EXPECT_TRUE(platform::RowsWrittenSince(mark, first, last));
 }
 
@@ -178,7 +178,7 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(0, 150, 1, 290);
-  DrawImage();
+  DrawImage(chain, chain_view);
   EXPECT_TRUE(ColumnIs(0, kBarTopRow, kBarBottomRow, 0));
   EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
   EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
@@ -188,11 +188,11 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
 }
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
-  DrawImage();
-  N()[1] = W1;        // 100 pixels to the right, onto element 6's column
-  N()[20] = -150000;  // -1.5 pixels, truncated to -1
-  N()[25] = 99999;    // less than a pixel: at rest
-  NextImage(0, 0);    // computes nothing, draws what is there
+  DrawImage(chain, chain_view);
+  N()[1] = W1;                        // 100 pixels to the right, onto element 6's column
+  N()[20] = -150000;                  // -1.5 pixels, truncated to -1
+  N()[25] = 99999;                    // less than a pixel: at rest
+  NextImage(chain, chain_view, {0});  // computes nothing, draws what is there
   EXPECT_EQ(N()[1], W1);
   std::vector<int> expected = RestColumns32();
   expected.erase(expected.begin());
@@ -211,11 +211,11 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
   };
   for (const Case& c : {Case{64, 41}, Case{32, 0}, Case{16, 0}}) {
     SCOPED_TRACE(c.n);
-    SetChainLength(c.n);
-    SetMaterialDeviation(kDeviationI);
-    ClearChainValues();
-    SetupDisplay();
-    RedrawPlot();
+    SetChainLength(chain, c.n);
+    SetMaterialDeviation(chain, kDeviationI);
+    ClearChainValues(chain, platform::GetMaxX());
+    SetupDisplay(chain, chain_view);
+    RedrawPlot(chain, chain_view);
     for (int i = 1; i <= c.n; ++i) {
       const int x = PlotXL(i, chain_view.ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
@@ -233,16 +233,16 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
     bool mono;
     std::uint8_t background, material1, material2;
   };
-  AddBell(16);
-  SetMaterialDeviation(kDeviationI);
-  SetChainLength(64);
+  AddBell(chain, 16);
+  SetMaterialDeviation(chain, kDeviationI);
+  SetChainLength(chain, 64);
   for (const Case& c : {Case{false, false, 0, 14, 15}, Case{true, false, 15, 0, 2},
                         Case{false, true, 0, 15, 15}, Case{true, true, 15, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.invert << c.mono);
     screen::colours.InvertColours = c.invert;
     screen::colours.MonoDisplay = c.mono;
-    SetupDisplay();
-    RedrawPlot();
+    SetupDisplay(chain, chain_view);
+    RedrawPlot(chain, chain_view);
     EXPECT_EQ(PixelAt(2, 300), c.background);
     EXPECT_TRUE(BarAt(PlotXL(1, chain_view.ChainPlotWin), c.material1));
     EXPECT_TRUE(BarAt(PlotXL(60, chain_view.ChainPlotWin), c.material2));
@@ -250,12 +250,12 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
 }
 
 TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
-  DrawImage();
+  DrawImage(chain, chain_view);
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetColor(7);
   platform::Line(0, 39, 639, 39);
   platform::Line(0, 455, 639, 455);
-  ClearPlot();
+  ClearPlot(chain_view);
   for (int y = 40; y <= 454; y += 7) {
     for (int x = 0; x < 640; x += 3) ASSERT_EQ(PixelAt(x, y), 0) << x << "," << y;
   }
@@ -264,16 +264,16 @@ TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
 }
 
 TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
-  SetChainLength(64);
-  SetMaterialDeviation(kDeviationI);
-  SetupDisplay();
+  SetChainLength(chain, 64);
+  SetMaterialDeviation(chain, kDeviationI);
+  SetupDisplay(chain, chain_view);
   chain.DisplayStyle = 2;
-  SelectDrawChainProc();
-  EXPECT_EQ(DrawChainProc, DrawChainCurve);
+  SelectDrawChainProc(chain, chain_view);
+  EXPECT_EQ(chain_view.DrawChainProc, DrawChainCurve);
   chain.DisplayStyle = 3;
-  SelectDrawChainProc();
-  EXPECT_EQ(DrawChainProc, DrawChainCurve);
-  RedrawPlot();
+  SelectDrawChainProc(chain, chain_view);
+  EXPECT_EQ(chain_view.DrawChainProc, DrawChainCurve);
+  RedrawPlot(chain, chain_view);
   // At rest the curve runs along the area's top row.
   EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
   EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
@@ -282,7 +282,7 @@ TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
-  DrawImage();
+  DrawImage(chain, chain_view);
   EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), 0);
   EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::colours.Material1Color);
 }
@@ -291,13 +291,13 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   int calls = 0;
   static int* counter = nullptr;
   counter = &calls;
-  StepProc = [] { ++*counter; };
+  chain.StepProc = [](ChainState&) { ++*counter; };
   chain.ClampIndex = 10;
   chain.ClampValue = 3000000;
-  NextImage(7, 0);
+  NextImage(chain, chain_view, {7});
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 0);
-  NextImage(-3, 1);
+  NextImage(chain, chain_view, {-3, true});
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
   EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::colours.Material1Color));
@@ -322,8 +322,8 @@ TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
   };
   for (const HoldCase& c : cases) {
     SCOPED_TRACE(c.index);
-    ClearChainValues();
-    HoldElement(c.index, c.value);
+    ClearChainValues(chain, platform::GetMaxX());
+    HoldElement(chain, c.index, c.value);
     for (const auto& [i, v] : c.elements) {
       EXPECT_EQ(N()[i], v) << i;
       EXPECT_EQ(C()[i], v) << i;
@@ -335,18 +335,16 @@ TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
 
 TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
   for (std::int32_t index : {-2, 132, 100000, -2147483647}) {
-    HoldElement(index, 5);
+    HoldElement(chain, index, 5);
     for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(N()[i], 0) << index;
   }
 }
 
 TEST_F(DisplayTest, InitDisplayProcs) {
   chain.DisplayStyle = 2;
-  DrawChainProc = DrawChainCurve;
-  ImageProc = nullptr;
-  InitDisplayProcs();
-  EXPECT_EQ(ImageProc, NextImage);
-  EXPECT_EQ(DrawChainProc, DrawChainBars);
+  chain_view.DrawChainProc = DrawChainCurve;
+  InitDisplayProcs(chain, chain_view);
+  EXPECT_EQ(chain_view.DrawChainProc, DrawChainBars);
   EXPECT_EQ(chain.DisplayStyle, 1);
 }
 

@@ -19,7 +19,7 @@ constexpr std::array<std::int32_t, 7> kBell = {10000000, 9216100, 7214200, 47965
                                                2708700,  1099200, 229300};
 
 TEST_F(ChainTest, BellAddsAtRestAndAddsUp) {
-  AddBell(16);
+  AddBell(chain, 16);
   for (int twice = 1; twice <= 2; ++twice) {
     for (int d = -7; d <= 7; ++d) {
       const std::int32_t expected = std::abs(d) <= 6 ? twice * kBell[std::abs(d)] : 0;
@@ -28,7 +28,7 @@ TEST_F(ChainTest, BellAddsAtRestAndAddsUp) {
       EXPECT_EQ(P()[16 + d], expected) << d;
       EXPECT_EQ(P2()[16 + d], 0) << d;
     }
-    AddBell(16);
+    AddBell(chain, 16);
   }
 }
 
@@ -36,8 +36,8 @@ TEST_F(ChainTest, BellAddsAtRestAndAddsUp) {
 TEST_F(ChainTest, BellNearTheArrayEndsKeepsInside) {
   for (std::int16_t p : {0, 2, 4, 5, 128, 131}) {
     SCOPED_TRACE(p);
-    ClearChainValues();
-    AddBell(p);
+    ClearChainValues(chain, platform::GetMaxX());
+    AddBell(chain, p);
     for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
       const int d = std::abs(i - p);
       ASSERT_EQ(N()[i], d <= 6 ? kBell[d] : 0) << i;
@@ -47,7 +47,7 @@ TEST_F(ChainTest, BellNearTheArrayEndsKeepsInside) {
 
 TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
   N()[16] = 1000000;
-  BellPreview(16);
+  BellPreview(chain, chain_view, 16);
   for (int i = -6; i <= 6; ++i) {
     SCOPED_TRACE(i);
     const platform::PointType point = chain_view.BellPoints[static_cast<std::size_t>(i + 6)];
@@ -63,14 +63,14 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
   chain.CalcMode = CalculationMode::kHeat;
   chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
   chain.RightBoundaryKind = BoundaryKind::kFree;
-  ApplyBoundaryKinds();
-  SetCoupling(kCouplingLarge);
-  SetMaterialDeviation(kDeviationII);
-  UpdateMaterial2Couplings();
-  AddBell(30);
+  ApplyBoundaryKinds(chain);
+  SetCoupling(chain, kCouplingLarge);
+  SetMaterialDeviation(chain, kDeviationII);
+  UpdateMaterial2Couplings(chain);
+  AddBell(chain, 30);
   chain.LeftPulseCounter = PulseLength;
   chain.RightPulseCounter = 3;
-  ResetSimulation();
+  ResetSimulation(chain);
   EXPECT_EQ(chain.ChainLength, 64);
   EXPECT_EQ(chain.CalcMode, CalculationMode::kHeat);
   EXPECT_EQ(chain.BoundaryPeriod, 750);
@@ -89,10 +89,10 @@ TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
 
 TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
   chain.LeftBoundaryKind = BoundaryKind::kFixedW1;
-  ApplyBoundaryKinds();
-  AddBell(16);
-  ClearChainValues();
-  ApplyBoundaryKinds();
+  ApplyBoundaryKinds(chain);
+  AddBell(chain, 16);
+  ClearChainValues(chain, platform::GetMaxX());
+  ApplyBoundaryKinds(chain);
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i], i == 1 ? W1 : 0) << i;
   }
@@ -131,7 +131,7 @@ class BellPlacementTest : public ChainTest {
   // Runs the placement with the script; index and value come back.
   scripted::RunResult Place(const std::string& script) {
     scripted::QueueScript(script);
-    return scripted::Run([this] { ChooseBellPosition(index_, value_); });
+    return scripted::Run([this] { ChooseBellPosition(chain, chain_view, index_, value_); });
   }
 
   std::string dump_;
@@ -151,10 +151,10 @@ TEST_F(BellPlacementTest, PreviewOnlyWhereTheWholeBellFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    SetChainLength(c.n);
-    ClearChainValues();
-    SetupDisplay();
-    RedrawPlot();
+    SetChainLength(chain, c.n);
+    ClearChainValues(chain, platform::GetMaxX());
+    SetupDisplay(chain, chain_view);
+    RedrawPlot(chain, chain_view);
     preview_pixels.clear();
     std::string script;
     for (const auto& [element, shown] : c.elements) script += MoveTo(element) + Dump();
@@ -186,10 +186,10 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
       screen::colours.MonoDisplay = mono;
       screen::colours.InvertColours = inverted;
       screen::SetupColours();
-      SetChainLength(32);
-      ClearChainValues();
-      SetupDisplay();
-      RedrawPlot();
+      SetChainLength(chain, 32);
+      ClearChainValues(chain, platform::GetMaxX());
+      SetupDisplay(chain, chain_view);
+      RedrawPlot(chain, chain_view);
       screens.clear();
       ASSERT_TRUE(Place(MoveTo(3) + Dump() + MoveTo(16) + Dump() + "key esc\n").returned);
       ASSERT_EQ(screens.size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
 }
 
 TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen) {
-  RedrawPlot();
+  RedrawPlot(chain, chain_view);
   const std::vector<std::uint8_t> before(platform::FramePixels(),
                                          platform::FramePixels() + 640 * 480);
   chain.ClampValue = 1234;

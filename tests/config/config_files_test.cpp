@@ -17,11 +17,13 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "chain_view/start_values.h"
 #include "golden.h"
 #include "machine/dos/keyboard.h"
@@ -34,6 +36,7 @@
 #include "simulation/chain_fixture.h"
 #include "simulation/chain_state.h"
 #include "simulation/step_rules.h"
+#include "temp_folder.h"
 #include "toolkit/menu.h"
 
 namespace {
@@ -434,11 +437,9 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-config-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-config");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
     StartMachine(platform::GraphicsHardware::kVga);
   }
   void TearDown() override {
@@ -447,7 +448,7 @@ class ConfigFileTest : public ::testing::Test {
     screen::ResetRunSettings();
     screen::ResetColourState();
     scripted::InstallMachine();  // back to the start directory
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void StartMachine(platform::GraphicsHardware hardware) {
@@ -488,8 +489,9 @@ class ConfigFileTest : public ::testing::Test {
   // The dispatch's order after a load from the file list: the rule set-up
   // resets phases that the second load restores.
   static void InstallLoadedState() {
-    simulation::SelectStepRule(simulation::chain.CalcMode);
-    simulation::ApplyBoundaryKinds();
+    simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
+                               simulation::chain.CalcMode);
+    simulation::ApplyBoundaryKinds(simulation::chain);
   }
 
   static std::vector<std::uint8_t> Framebuffer() {
@@ -516,27 +518,28 @@ class ConfigFileTest : public ::testing::Test {
   // What a load must leave alone when it refuses a file.
   struct Snapshot {
     std::array<std::uint8_t, config::kConfigFileSize> stored;
-    void (*draw)();
+    simulation::DrawChainRule draw;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
   static Snapshot TakeSnapshot() {
-    return {config::EncodeConfig(config::CaptureConfig()), simulation::DrawChainProc};
+    return {config::EncodeConfig(config::CaptureConfig()), simulation::chain_view.DrawChainProc};
   }
 
   // A state in which every stored field differs from its start value.
   static void MakeBusyState() {
-    simulation::SetChainLength(64);
-    simulation::SetCoupling(simulation::kCouplingLarge);
-    simulation::SetMaterialDeviation(simulation::kDeviationI);
-    simulation::UpdateMaterial2Couplings();
+    simulation::SetChainLength(simulation::chain, 64);
+    simulation::SetCoupling(simulation::chain, simulation::kCouplingLarge);
+    simulation::SetMaterialDeviation(simulation::chain, simulation::kDeviationI);
+    simulation::UpdateMaterial2Couplings(simulation::chain);
     simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
     simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;
     simulation::chain.DisplayStyle = 2;
-    simulation::SelectDrawChainProc();
-    simulation::SetupDisplay();
-    simulation::SelectStepRule(simulation::chain.CalcMode);
-    simulation::ApplyBoundaryKinds();
-    simulation::AddBell(20);
+    simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
+    simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+    simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
+                               simulation::chain.CalcMode);
+    simulation::ApplyBoundaryKinds(simulation::chain);
+    simulation::AddBell(simulation::chain, 20);
     simulation::chain.RightPulseCounter = simulation::PulseLength;
     screen::settings.StepsPerImage = 15;
     screen::settings.AltImageMode = true;
@@ -544,9 +547,12 @@ class ConfigFileTest : public ::testing::Test {
     screen::settings.StartInExperimentMode = false;
     screen::settings.StartInNonstopMode = true;
     config::StoredFormulaText = "y + k*(dr-dl)";
-    for (int i = 0; i < 3; ++i) simulation::NextImage(screen::settings.StepsPerImage, 0);
+    for (int i = 0; i < 3; ++i)
+      simulation::NextImage(simulation::chain, simulation::chain_view,
+                            {screen::settings.StepsPerImage});
   }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 
@@ -621,7 +627,8 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   RunScript("key Enter", SaveAsItStands);
   const auto saved = config::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view,
+                        {screen::settings.StepsPerImage});
   const auto next = config::EncodeConfig(config::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
@@ -634,27 +641,28 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));
   ExpectSameRecord(config::CaptureConfig(), saved);
-  EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
+  EXPECT_EQ(simulation::chain_view.DrawChainProc, &simulation::DrawChainCurve);
 
-  simulation::SetupChainPlot();
-  simulation::NextImage(screen::settings.StepsPerImage, 0);
+  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
+  simulation::NextImage(simulation::chain, simulation::chain_view,
+                        {screen::settings.StepsPerImage});
   const auto continued = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(continued, next);
 }
 
 TEST_F(ConfigFileTest, LoadingTheGoldenFileSetsTheGlobals) {
   WriteFile("KNOWN.CFG", KnownFile());
-  simulation::DrawChainProc = nullptr;
+  simulation::chain_view.DrawChainProc = nullptr;
   ASSERT_TRUE(Load("KNOWN.CFG"));
   ExpectSameRecord(config::CaptureConfig(), KnownState());
   EXPECT_EQ(config::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
-  EXPECT_EQ(simulation::DrawChainProc, &simulation::DrawChainCurve);
+  EXPECT_EQ(simulation::chain_view.DrawChainProc, &simulation::DrawChainCurve);
 }
 
 TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
   const struct {
     std::uint8_t style;
-    void (*expected)();
+    simulation::DrawChainRule expected;
   } cases[] = {{1, &simulation::DrawChainBars},
                {2, &simulation::DrawChainCurve},
                {0, nullptr},
@@ -663,10 +671,10 @@ TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
     Bytes b = KnownFile();
     b[39] = c.style;
     WriteFile("style.cfg", b);
-    simulation::DrawChainProc = nullptr;
+    simulation::chain_view.DrawChainProc = nullptr;
     ASSERT_TRUE(Load("style.cfg"));
     EXPECT_EQ(simulation::chain.DisplayStyle, c.style);
-    EXPECT_EQ(simulation::DrawChainProc, c.expected) << int{c.style};
+    EXPECT_EQ(simulation::chain_view.DrawChainProc, c.expected) << int{c.style};
   }
 }
 

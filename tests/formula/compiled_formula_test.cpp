@@ -67,31 +67,20 @@ using CompiledFormulaTest = formula_test::FormulaMachineTest;
 
 TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
   std::mt19937 random(35);
-  std::vector<std::string> corpus = {"2*y - ya + k* (dr-dl)",
-                                     "",
-                                     "   ",
-                                     "1/0",
-                                     "y/0",
-                                     "LN(0)+",
-                                     "exp(11356)*exp(11356)",
-                                     "1/(exp(11356)*exp(11356))",
-                                     "atan(exp(11356)*exp(11356))",
-                                     "round(sqr(1e2466)*10)",
-                                     "-2^2",
-                                     "2^-2",
-                                     "0^2",
-                                     "2^3^2",
-                                     "y0:y",
-                                     "dl:dr",
-                                     "dr:dl",
-                                     "dl:y0",
-                                     "1E",
-                                     "1E12345",
-                                     std::string(17, '(') + "7" + std::string(17, ')'),
-                                     std::string(18, '(') + "7" + std::string(18, ')'),
-                                     "sin(sin(sin(sin(sin(sin(sin(sin(sin(1",
-                                     std::string(79, '1') + "+1",
-                                     "round(y/3)+trunc(dl)-atan(dr)*1e6"};
+  std::vector<std::string> corpus = {
+      "2*y - ya + k* (dr-dl)", "", "   ", "1/0", "y/0", "LN(0)+", "exp(11356)*exp(11356)",
+      "1/(exp(11356)*exp(11356))", "atan(exp(11356)*exp(11356))", "round(sqr(1e2466)*10)", "-2^2",
+      "2^-2", "0^2", "2^3^2", "y0:y", "dl:dr", "dr:dl", "dl:y0", "1E", "1E12345",
+      std::string(17, '(') + "7" + std::string(17, ')'),
+      std::string(18, '(') + "7" + std::string(18, ')'), "sin(sin(sin(sin(sin(sin(sin(sin(sin(1",
+      std::string(79, '1') + "+1", "round(y/3)+trunc(dl)-atan(dr)*1e6",
+      // An infinity or a NaN on its way up: passed on by
+      // + - * and the dividend, mapped to a number by a
+      // divisor, a power or a function.
+      "(exp(11356)*exp(11356))^0", "1^(exp(11356)*exp(11356))", "2^-(exp(11356)*exp(11356))",
+      "0*(exp(11356)*exp(11356))", "(exp(11356)*exp(11356))-(exp(11356)*exp(11356))",
+      "-(exp(11356)*exp(11356))/y", "y/-(exp(11356)*exp(11356))", "exp(-(exp(11356)*exp(11356)))",
+      "y/(dl:dr)", "y/dl", "atan(y*dl)", "y"};
   for (int i = 0; i < 4000; ++i) corpus.push_back(RandomPieces(random));
   for (int i = 0; i < 4000; ++i) corpus.push_back(RandomExpression(random, 5));
   // The variables of an element in motion, then values beyond the
@@ -138,11 +127,11 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
 // moving chain of 64 elements over 40 steps.
 using CompiledChainTest = formula_test::FormulaChainTest;
 
-void NoEnd() {}
+void NoEnd(simulation::ChainState&) {}
 
 TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
-  simulation::LeftBoundaryProc = NoEnd;
-  simulation::RightBoundaryProc = NoEnd;
+  simulation::chain.LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
   simulation::chain.ChainLength = 64;
   for (const char* text :
        {"2*y - ya + k* (dr-dl)", "y+k*(dr-dl)+2^cos(y)*0", "sqrt(abs(y))*dl/(dr+1)",
@@ -178,7 +167,7 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
     *simulation::chain.ChainCur = cur;
     *simulation::chain.ChainPrev = prev;
     *simulation::chain.ChainNew = cur;
-    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule();
+    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= 64; ++i) {
       ASSERT_EQ((*simulation::chain.ChainCur)[i], p_cur[i]) << text << " element " << i;
     }

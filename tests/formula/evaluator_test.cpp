@@ -206,6 +206,36 @@ TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
   EXPECT_EQ(formula::VariableValue(2700, 1), 0);
 }
 
+// An integer, a float or a double is stored as it comes where that is
+// quicker; the formula reads the same bits either way, and an 80-bit value
+// stored afterwards replaces it.
+TEST(VariableTest, EveryStoredTypeReadsAsItsExtendedValue) {
+  CreateTestVariables();
+  const auto same = [](const platform::Extended& a, const platform::Extended& b) {
+    return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
+  };
+  const auto reads = [](const char* text) { return formula::Evaluate(text).value; };
+  for (const std::int32_t v : {0, 1, -1, 2147483647, -2147483647 - 1, 1234567}) {
+    formula::SetVariable(formula::kCellDl, v);
+    EXPECT_TRUE(same(formula::VariableValue(formula::kCellDl), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("dl"), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("dl:dl"), platform::Extended(v))) << v;
+  }
+  for (const float v : {0.01f, -0.0f, 1e-40f, 3.4e38f}) {
+    formula::SetVariable(formula::kCellK, v);
+    EXPECT_TRUE(same(formula::VariableValue(formula::kCellK), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("k"), platform::Extended(v))) << v;
+  }
+  for (const double v : {0.1, -1e300, 5e-324}) {
+    formula::SetVariable(formula::kCellK, v);
+    EXPECT_TRUE(same(reads("k"), platform::Extended(v))) << v;
+  }
+  formula::SetVariable(formula::kCellK, 0.5f);
+  formula::SetVariable(formula::kCellK, -Decimal("0.1"));
+  EXPECT_TRUE(same(reads("k"), -Decimal("0.1")));
+  EXPECT_TRUE(same(reads("k*1"), -Decimal("0.1")));
+}
+
 TEST(VariableTest, ASlotMarkedBadIsAnEvaluationError) {
   CreateTestVariables();
   formula::engine.VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;

@@ -20,12 +20,12 @@ class FormulaChainTest : public ::testing::Test {
     StartFormulaMachine();
     simulation::ResetChainState();
     simulation::ResetBoundaryState();
-    simulation::InitSimulation();
-    ASSERT_TRUE(simulation::AllocateChain());
-    simulation::ResetSimulation();
+    simulation::InitSimulation(simulation::chain);
+    ASSERT_TRUE(simulation::AllocateChain(simulation::chain));
+    simulation::ResetSimulation(simulation::chain);
     // The simulation's reset emptied FormulaStepProc.
-    simulation::FormulaStepProc = simulation::FormulaStepRule;
-    formula::InitFormulaEngine(simulation::FormulaSeedOfChain());
+    simulation::chain.FormulaStepProc = simulation::FormulaStepRule;
+    formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
   }
   void TearDown() override {
     simulation::ResetChainState();

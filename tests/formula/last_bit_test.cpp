@@ -21,7 +21,7 @@ namespace {
 
 class LastBitFormulaTest : public formula_test::FormulaChainTest {};
 
-void NoEnd() {}
+void NoEnd(simulation::ChainState&) {}
 
 TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions) {
   struct Case {
@@ -51,8 +51,8 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
       // halfway point, times 2^62 -0.5 - 2^-64 (the double-double: -0.5, 0).
       {"ln(.9999999999999999999)*y*y*4", 1, -1, 1 << 30},
   };
-  simulation::LeftBoundaryProc = NoEnd;
-  simulation::RightBoundaryProc = NoEnd;
+  simulation::chain.LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
   for (const Case& c : cases) {
     *simulation::chain.ChainNew = {};
     *simulation::chain.ChainCur = {};
@@ -62,7 +62,7 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
       (*simulation::chain.ChainPrev)[i] = c.start;
     }
     formula::SetFormulaText(c.formula);
-    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule();
+    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= simulation::chain.ChainLength; ++i) {
       const std::int32_t value = (*simulation::chain.ChainCur)[i];
       if (value != c.value) {

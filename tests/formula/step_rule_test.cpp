@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "chain_view/mode_box.h"
 #include "chain_view/start_values.h"
 #include "extended_print.h"
 #include "formula/entry_screen.h"
@@ -53,23 +54,24 @@ class FormulaStepTest : public formula_test::FormulaChainTest {
   }
 };
 
-void NoEnd() {}
+void NoEnd(simulation::ChainState&) {}
 
 // Records the order in which the step calls the ends, and marks the cells
 // that only the ends may write.
 std::vector<char> end_calls;
-void RightEnd() {
+void RightEnd(simulation::ChainState&) {
   end_calls.push_back('R');
   (*simulation::chain.ChainNew)[simulation::chain.ChainLength + 1] = 4242;
 }
-void LeftEnd() {
+void LeftEnd(simulation::ChainState&) {
   end_calls.push_back('L');
   (*simulation::chain.ChainNew)[-1] = -4242;
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
-  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
-  EXPECT_EQ(simulation::StepProc, &simulation::FormulaStepRule);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
+                             simulation::CalculationMode::kFormula);
+  EXPECT_EQ(simulation::chain.StepProc, &simulation::FormulaStepRule);
 }
 
 TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
@@ -79,14 +81,14 @@ TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
   N()[3] = 13;
   P()[3] = 11;
   simulation::chain.WaveCoupling1 = 0.25f;
-  EXPECT_EQ(simulation::FormulaSeedOfChain(),
+  EXPECT_EQ(simulation::FormulaSeedOfChain(simulation::chain),
             (formula::FormulaSeed{.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8}));
 }
 
 TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
   simulation::ResetChainState();
   simulation::chain.WaveCoupling1 = 0.5f;
-  EXPECT_EQ(simulation::FormulaSeedOfChain(), (formula::FormulaSeed{.k = 0.5f}));
+  EXPECT_EQ(simulation::FormulaSeedOfChain(simulation::chain), (formula::FormulaSeed{.k = 0.5f}));
   simulation::ResetChainState();
 }
 
@@ -100,10 +102,10 @@ TEST_F(FormulaStepTest, LargeValuesAreClampedBeforeTheDamping) {
        {Case{"5E9", 2146999785}, Case{"-5e9", -2146999785}, Case{"1E4000", 2146999785},
         Case{"2147000000", 2146999785}, Case{"2147000001", 2146999785},
         Case{"2146999999.5", 2146999785}, Case{"10000000", 9999999}, Case{"1000000", 1000000}}) {
-    simulation::RightBoundaryProc = NoEnd;
-    simulation::LeftBoundaryProc = NoEnd;
+    simulation::chain.RightBoundaryProc = NoEnd;
+    simulation::chain.LeftBoundaryProc = NoEnd;
     formula::SetFormulaText(c.formula);
-    simulation::FormulaStepRule();
+    simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], c.value) << c.formula << " element " << i;
   }
 }
@@ -112,10 +114,10 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
   for (const char* formula : {"2+", "y/0", "2y"}) {
     Disturb();
     end_calls.clear();
-    simulation::RightBoundaryProc = RightEnd;
-    simulation::LeftBoundaryProc = LeftEnd;
+    simulation::chain.RightBoundaryProc = RightEnd;
+    simulation::chain.LeftBoundaryProc = LeftEnd;
     formula::SetFormulaText(formula);
-    simulation::FormulaStepRule();
+    simulation::FormulaStepRule(simulation::chain);
     for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], 0) << formula << " element " << i;
     EXPECT_EQ(C()[-1], -4242);
     EXPECT_EQ(C()[Length() + 1], 4242);
@@ -124,8 +126,9 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
 }
 
 TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
-  simulation::SelectStepRule(simulation::CalculationMode::kFormula);
-  for (int k = 0; k < 10; ++k) simulation::StepProc();
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
+                             simulation::CalculationMode::kFormula);
+  for (int k = 0; k < 10; ++k) simulation::chain.StepProc(simulation::chain);
   for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
 }
 
@@ -134,18 +137,18 @@ TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
 // which with k = 0.01f needs lap to be an odd multiple of 2^28.
 TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
   for (const std::int16_t length : {16, 32, 64}) {
-    simulation::SetChainLength(length);
-    simulation::ClearChainValues();
-    simulation::ApplyBoundaryKinds();
+    simulation::SetChainLength(simulation::chain, length);
+    simulation::ClearChainValues(simulation::chain, platform::GetMaxX());
+    simulation::ApplyBoundaryKinds(simulation::chain);
     Disturb();
     const ChainArray start_new = N();
     const ChainArray start_cur = C();
     const ChainArray start_prev = P();
-    const auto run = [&](simulation::Procedure rule) {
+    const auto run = [&](simulation::ChainRule rule) {
       N() = start_new;
       C() = start_cur;
       P() = start_prev;
-      for (int k = 0; k < 200; ++k) rule();
+      for (int k = 0; k < 200; ++k) rule(simulation::chain);
       return C();
     };
     const ChainArray wave = run(simulation::WaveStep);
@@ -158,13 +161,13 @@ TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
 TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
   // A step up of 2^28 behind element 5 (rising, so nothing collides):
   // lap(5) = 2^28, so k lap = 2684354.5 exactly, and 2y - ya = 1.
-  simulation::LeftBoundaryProc = NoEnd;
-  simulation::RightBoundaryProc = NoEnd;
-  const auto step = [&](simulation::Procedure rule) {
+  simulation::chain.LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
+  const auto step = [&](simulation::ChainRule rule) {
     ClearAll();
     for (int i = 6; i <= Length() + 1; ++i) C()[i] = P()[i] = 1 << 28;
     P()[5] = -1;
-    rule();
+    rule(simulation::chain);
     return C()[5];
   };
   EXPECT_EQ(step(simulation::WaveStep), 2684355);         // 1 + 2684354, damped
@@ -173,9 +176,9 @@ TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
 
 TEST_F(FormulaStepTest, APulseWaitsForTheWaveRule) {
   simulation::chain.LeftPulseCounter = simulation::PulseLength;
-  for (int k = 0; k < 5; ++k) simulation::FormulaStepRule();
+  for (int k = 0; k < 5; ++k) simulation::FormulaStepRule(simulation::chain);
   EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength);
-  simulation::WaveStep();
+  simulation::WaveStep(simulation::chain);
   EXPECT_EQ(simulation::chain.LeftPulseCounter,
             simulation::PulseLength - 2);  // the left end acts twice
 }
@@ -186,10 +189,10 @@ TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {
     C()[i] = i * i;
     P()[i] = i;
   }
-  simulation::RightBoundaryProc = NoEnd;
-  simulation::LeftBoundaryProc = NoEnd;
+  simulation::chain.RightBoundaryProc = NoEnd;
+  simulation::chain.LeftBoundaryProc = NoEnd;
   formula::SetFormulaText("y + 1000*ya + 1000000*(dr-dl) + k*0");
-  simulation::FormulaStepRule();
+  simulation::FormulaStepRule(simulation::chain);
   for (int i = 0; i <= Length(); ++i) {
     // dr - dl = (i+1)^2 - 2 i^2 + (i-1)^2 = 2
     const platform::Extended expected =

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backends/scripted/scripted.h"
 #include "shell/program.h"
+#include "temp_folder.h"
 
 namespace lessons_test {
 
@@ -82,16 +84,11 @@ inline const std::string kLoadFirstFromList =
 class LessonRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-lessons-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-lessons");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { folder_.reset(); }
 
   // Puts the lesson into the program's directory (the only file there).
   void Provide(const std::string& lesson) {
@@ -144,6 +141,7 @@ class LessonRun : public testing::Test {
     return (dir_ / ("image-" + std::to_string(k) + ".json")).string();
   }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 

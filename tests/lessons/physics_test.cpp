@@ -245,7 +245,11 @@ std::vector<std::vector<double>> CsvRows(const std::string& path) {
   while (std::getline(in, line)) {
     std::vector<double> row;
     std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::stod(cell));
+    // The elements' columns come first; the settings' words and the empty
+    // end cells after them are not read.
+    for (std::string cell; std::getline(cells, cell, ',') && row.size() < 2 + 32;) {
+      row.push_back(std::stod(cell));
+    }
     rows.push_back(row);
   }
   return rows;

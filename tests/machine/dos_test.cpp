@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "backends/scripted/scripted.h"
 #include "machine/dos/keyboard.h"
 #include "machine/dos/text.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -25,16 +27,14 @@ class InTempDir : public ::testing::Test {
   void SetUp() override {
     scripted::InstallMachine();
     old_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kavent-dos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    folder_.emplace("kavent-dos");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_);
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
   static void Touch(const std::string& name, const std::string& bytes = "x") {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -54,6 +54,7 @@ class InTempDir : public ::testing::Test {
   }
 
   fs::path old_;
+  std::optional<test_support::TempFolder> folder_;
   fs::path dir_;
 };
 

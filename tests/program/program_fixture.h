@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "menus/menu_tree.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
+#include "temp_folder.h"
 
 namespace program_test {
 
@@ -67,17 +69,13 @@ inline std::uint8_t PixelAt(int x, int y) {
 class ConfigurationMenu : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-program-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-program");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
     options_.dir = dir_.string();
   }
-  void TearDown() override {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { folder_.reset(); }
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
   scripted::Options options_;
 };

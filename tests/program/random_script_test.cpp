@@ -1,7 +1,9 @@
 // Random scripts as a class at the keyboard would give them: keys, pointer
-// moves, clicks, waits, and the record commands with every kind of file,
-// short recordings included. The program must never crash; the only
-// failures a run may report are a record file with nothing to show.
+// moves, clicks, waits, and the record commands with every kind of file and
+// argument (windows and profile images among them), short recordings
+// included. The program must never crash; the only failures a run may
+// report are a record file with nothing to show, and the only usage errors
+// elements or images the recording never had.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,16 +38,31 @@ std::string RandomLine(std::mt19937& rng, const std::string& dir) {
     case 8: return pick(3) == 0 ? "record stop" : "record start";
     default: break;
   }
-  switch (pick(5)) {
+  switch (pick(6)) {
     case 0: return "record csv " + file + ".csv" + (pick(2) == 0 ? " de" : "");
     case 1: {
       const char* const kScales[] = {"", " 1", " 0,5", " 0.01", " 1000", " 3"};
-      return "record xt " + file + "-xt.png" + kScales[pick(6)];
+      std::string line = "record xt " + file + "-xt.png" + kScales[pick(6)];
+      // Now and then a window, which may reach beyond what was recorded.
+      if (pick(3) == 0) {
+        const int from = 1 + pick(40);
+        line += " " + std::to_string(from) + " " + std::to_string(from + pick(40));
+      }
+      return line;
     }
     case 2: return "record gif " + file + ".gif";
     case 3: {
       std::string line = "record probe " + file + "-probe.png";
-      for (int e = pick(3); e >= 0; --e) line += " " + std::to_string(1 + pick(64));
+      for (int e = pick(3); e >= 0; --e) {
+        // Two appends: GCC 12 warns of a false overlap in " " + std::string at -O3.
+        line += ' ';
+        line += std::to_string(1 + pick(64));
+      }
+      return line;
+    }
+    case 4: {
+      std::string line = "record profile " + file + "-profil.png";
+      for (int j = pick(4); j > 0; --j) line += " " + std::to_string(1 + pick(60));
       return line;
     }
     default: return "record energy " + file + "-energie.png";
@@ -68,11 +85,16 @@ TEST(RandomScript, NeverCrashesAndRecordsAnyRun) {
     EXPECT_TRUE(result.halted || result.script_ended || result.returned);
     for (const std::string& failure : result.failures) {
       EXPECT_TRUE(failure.find("nothing recorded") != std::string::npos ||
-                  failure.find("wave mode only") != std::string::npos)
+                  failure.find("energy is shown for the wave and the formula mode only") !=
+                      std::string::npos)
           << failure;
     }
+    // And the script's asking for what the recording never had.
     for (const std::string& error : result.usage_errors) {
-      EXPECT_NE(error.find("record probe: element"), std::string::npos) << error;
+      EXPECT_TRUE(error.find("record probe: element") != std::string::npos ||
+                  error.find("record xt: images") != std::string::npos ||
+                  error.find("record profile: image") != std::string::npos)
+          << error;
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     recording::ResetRecordingState();

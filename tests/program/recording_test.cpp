@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chain_view/display.h"
@@ -26,6 +29,8 @@
 #include "shell/program.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
+#include "simulation/step_rules.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -39,18 +44,17 @@ using A = menus::MenuAction;
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kavent-recording-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent-recording");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     recording::ResetRecordingState();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
 };
 
@@ -70,17 +74,25 @@ std::vector<std::string> Split(const std::string& line, char separator) {
   return cells;
 }
 
-// ChainNew[1..n] from a dump (the array runs from index -1).
-std::vector<long long> DumpedChain(const std::string& json, int n) {
-  const auto key = json.find("\"ChainNew\":[");
-  EXPECT_NE(key, std::string::npos);
-  const auto start = key + 12;
+// A whole chain array from a dump, from cell -1 on (index = cell + 1).
+std::vector<long long> DumpedArray(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":[";
+  const auto found = json.find(key);
+  EXPECT_NE(found, std::string::npos) << name;
+  if (found == std::string::npos) return {};
+  const auto start = found + key.size();
   const auto end = json.find(']', start);
-  const std::vector<std::string> cells = Split(json.substr(start, end - start), ',');
   std::vector<long long> values;
-  for (int i = 1; i <= n; ++i)
-    values.push_back(std::stoll(cells.at(static_cast<std::size_t>(i + 1))));
+  for (const std::string& cell : Split(json.substr(start, end - start), ',')) {
+    values.push_back(std::stoll(cell));
+  }
   return values;
+}
+
+// ChainNew[1..n] from a dump.
+std::vector<long long> DumpedChain(const std::string& json, int n) {
+  const std::vector<long long> cells = DumpedArray(json, "ChainNew");
+  return {cells.begin() + 2, cells.begin() + 2 + n};
 }
 
 std::uint64_t ScreenHash(const std::uint8_t* pixels, std::size_t count) {
@@ -108,6 +120,42 @@ std::string ImagesWithDumpsAndShots(const RecordingTest&, const std::string& dir
   return script;
 }
 
+// The table's columns after the elements, by name.
+constexpr const char* kAfterElements[] = {"Schritt",
+                                          "0",
+                                          "n+1",
+                                          "E_kin_px2",
+                                          "E_pot_px2",
+                                          "E_ges_px2",
+                                          "Modus",
+                                          "Kopplung_1",
+                                          "Kopplung_2",
+                                          "Material_2_ab_Glied",
+                                          "Rand_links",
+                                          "Rand_rechts",
+                                          "Schritte_je_Bild",
+                                          "Periode_links_Schritte",
+                                          "Periode_rechts_Schritte"};
+
+// The energy of a dumped chain as docs/headless.md defines it, from its
+// ChainNew and ChainPrev, in pixels squared.
+double DumpedEnergy(const std::string& json, int first, int last, double k) {
+  const std::vector<long long> now = DumpedArray(json, "ChainNew");
+  const std::vector<long long> before = DumpedArray(json, "ChainPrev");
+  const auto at = [](const std::vector<long long>& a, int cell) {
+    return static_cast<double>(a.at(static_cast<std::size_t>(cell + 1)));
+  };
+  double energy = 0;
+  for (int i = first; i <= last; ++i) {
+    const double v = at(now, i) - at(before, i);
+    energy += v * v / 2;
+    if (i < last) {
+      energy += k * (at(now, i + 1) - at(now, i)) * (at(before, i + 1) - at(before, i)) / 2;
+    }
+  }
+  return energy / 1e10;
+}
+
 TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
   const auto result = RunProgram(ImagesWithDumpsAndShots(*this, dir_.string()));
   ASSERT_TRUE(result.failures.empty()) << result.failures.front();
@@ -116,13 +164,16 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
   std::string line;
   ASSERT_TRUE(std::getline(csv, line));
   const std::vector<std::string> header = Split(line, ',');
-  ASSERT_EQ(header.size(), 2u + 2u * 32u);
+  ASSERT_EQ(header.size(), 2u + 2u * 32u + std::size(kAfterElements));
   EXPECT_EQ(header[0], "Bild");
   EXPECT_EQ(header[1], "Zeit_s");
   EXPECT_EQ(header[2], "1");
   EXPECT_EQ(header[33], "32");
   EXPECT_EQ(header[34], "px1");
   EXPECT_EQ(header[65], "px32");
+  for (std::size_t i = 0; i < std::size(kAfterElements); ++i) {
+    EXPECT_EQ(header[66 + i], kAfterElements[i]);
+  }
 
   double last_time = -1;
   bool moved = false;
@@ -137,8 +188,8 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
     const double time = std::stod(cells[1]);
     EXPECT_GT(time, last_time);
     last_time = time;
-    const std::vector<long long> dumped =
-        DumpedChain(ReadText(Path("image" + std::to_string(k) + ".json")), 32);
+    const std::string json = ReadText(Path("image" + std::to_string(k) + ".json"));
+    const std::vector<long long> dumped = DumpedChain(json, 32);
     for (int i = 0; i < 32; ++i) {
       const auto u = static_cast<std::size_t>(i);
       EXPECT_EQ(std::stoll(cells[2 + u]), dumped[u]) << "image " << k << ", element " << i + 1;
@@ -146,6 +197,18 @@ TEST_F(RecordingTest, CsvHoldsTheDumpedChainOfEveryImage) {
           << "image " << k << ", element " << i + 1;
       moved = moved || dumped[u] != 0;
     }
+    // The pulse drives the left end's cell 0, which the fixed right end
+    // (holding element 32) has no counterpart of.
+    const std::vector<long long> cells_new = DumpedArray(json, "ChainNew");
+    EXPECT_EQ(cells[66], std::to_string(5 * k));
+    EXPECT_EQ(cells[67], std::to_string(cells_new[1])) << "cell 0 of image " << k;
+    EXPECT_EQ(cells[68], "") << "cell 33 takes no part at a fixed end";
+    const double energy = DumpedEnergy(json, 0, 32, 0.01);
+    EXPECT_NEAR(std::stod(cells[71]), energy, 1e-6 + 1e-9 * energy) << "image " << k;
+    EXPECT_NEAR(std::stod(cells[69]) + std::stod(cells[70]), std::stod(cells[71]), 2e-6);
+    EXPECT_EQ(
+        std::vector<std::string>(cells.begin() + 72, cells.end()),
+        (std::vector<std::string>{"Welle", "0.01", "0.01", "", "fest 0", "fest 0", "5", "", ""}));
   }
   EXPECT_TRUE(moved) << "the pulse never arrived: a test of zeros";
   EXPECT_FALSE(std::getline(csv, line)) << "one row per image, no more";
@@ -241,7 +304,7 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::chain.LeftPulseCounter = 150;
   // A lower bound than the program's, so that the test stays quick.
   constexpr std::size_t kLimit = 2000;
@@ -250,7 +313,7 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   std::vector<std::uint64_t> screens;  // a hash of the screen after each image
   const std::size_t total = kLimit + 150;
   for (std::size_t k = 0; k < total; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     // Far outside the screen on both sides, once: the diagram clips it.
     if (k == 10) (*simulation::chain.ChainNew)[3] = -2000000000;
     if (k == 11) (*simulation::chain.ChainNew)[3] = 2000000000;
@@ -428,7 +491,9 @@ TEST_F(RecordingTest, SpaceTimeDiagramSaysWhatItShows) {
   std::snprintf(span, sizeof span, "%.2f", times.back() - times.front());
   std::string seconds = span;
   std::replace(seconds.begin(), seconds.end(), '.', ',');
-  EXPECT_TRUE(Contains(xt, "k = 0,01  ·  5 Schritte je Bild  ·  Bild 1 bis 40, " + seconds + " s"))
+  EXPECT_TRUE(Contains(xt, "k = 0,01  ·  5 Schritte je Bild  ·  Bild 1 bis 40, Schritt 5 bis 200"));
+  EXPECT_TRUE(Contains(xt, "gezeigt in " + seconds +
+                               " s der Uhr des Programms; die Zeit der Kette zählt in Schritten"))
       << seconds;
   EXPECT_TRUE(Contains(xt, "Zeit in Schritten ↓"));
   EXPECT_TRUE(Contains(xt, "Auslenkungen im Maßstab 1:10"));
@@ -548,10 +613,10 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::chain.LeftBoundaryKind = left;
   simulation::chain.RightBoundaryKind = right;
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(simulation::chain);
   for (int i = -1; i <= 33; ++i) {
     const double d = (i - 12) / 3.0;
     const auto v = static_cast<std::int32_t>(simulation::W1 / 4 * std::exp(-d * d));
@@ -561,14 +626,15 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
       (*level)[i] = v;
     }
   }
-  simulation::ApplyBoundaryKinds();
-  simulation::DrawImage();
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
 }
 
 TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k) simulation::NextImage(5, 0);
+  for (int k = 0; k < 1000; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   recording::StopImageRecording();
   ASSERT_EQ(recording::RecordedImageCount(), 1000u);
   const double first = recording::RecordedImageAt(0).Energy();
@@ -596,7 +662,8 @@ TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
 
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kAbsorbing);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k) simulation::NextImage(5, 0);
+  for (int k = 0; k < 1000; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   const double start = recording::RecordedImageAt(0).Energy();
   const double end = recording::RecordedImageAt(999).Energy();
   EXPECT_LT(end, 0.2 * start);
@@ -662,6 +729,13 @@ TEST_F(RecordingTest, GermanCsvIsReadAsNumbersWithGermanSettings) {
     const auto cells = GermanCells(german_line);
     ASSERT_EQ(cells.size(), expected.size()) << german_line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
+      // The words of the settings and the empty cells stay what they are.
+      const bool number = !expected[i].empty() &&
+                          expected[i].find_first_not_of("-0123456789.") == std::string::npos;
+      if (!number) {
+        EXPECT_FALSE(cells[i].has_value()) << "row " << rows << " cell " << i;
+        continue;
+      }
       ASSERT_TRUE(cells[i].has_value()) << "row " << rows << " cell " << i << ": " << german_line;
       EXPECT_DOUBLE_EQ(*cells[i], std::stod(expected[i]));
     }
@@ -705,15 +779,15 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
-  simulation::SetChainLength(64);
-  simulation::SetupDisplay();
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
+  simulation::SetChainLength(simulation::chain, 64);
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
   constexpr std::size_t kTenMinutes = 36000;
   for (std::size_t k = 0; k < kTenMinutes; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     platform::Delay(16 + (k % 3 == 0 ? 1 : 0));  // 60 images a second
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
@@ -728,7 +802,7 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   EXPECT_TRUE(recording::DroppedImagesNote().empty());
 
   for (int k = 0; k < 100; ++k) {
-    simulation::NextImage(5, 0);
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
     platform::Delay(17);
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
@@ -741,7 +815,29 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   const auto image = plot_reader::FromPlot(diagram.width, diagram.height, diagram.rgb);
   EXPECT_TRUE(Contains(
       image, "Aufnahme ab Bild 101; die 100 Bilder davor sind verworfen (Speichergrenze)."));
-  EXPECT_TRUE(Contains(image, "Bild 101 bis 36100"));
+  // Every image of the last stretch in its own row, one every 5 steps: a
+  // drive of 100 steps is sampled 20 times a period, not at a beat.
+  EXPECT_TRUE(Contains(image, "Bild 35741 bis 36100, Schritt 178705 bis 180500"));
+  EXPECT_TRUE(Contains(image, "die letzten 360 der 36000 Bilder, jedes in seiner Zeile"));
+  const auto ticks = plot_reader::Words(image, 0, 40, 68, image.height - 40, kDigits);
+  ExpectRoundLinearTicks(ticks, true);
+  const double pixels_per_step =
+      (PixelOfValue(ticks, true, 180000) - PixelOfValue(ticks, true, 179000)) / 1000;
+  EXPECT_NEAR(pixels_per_step, 2.0 / 5, 0.01) << "a row of 2 pixels per image of 5 steps";
+  EXPECT_LT(5, simulation::chain.BoundaryPeriod / 4);
+
+  // The animation keeps the last minute and says so.
+  std::string error;
+  ASSERT_TRUE(recording::WriteRecordingGif(Path("long.gif"), error)) << error;
+  EXPECT_NE(recording::FileNote(recording::RecordingFile::kGif).find("the last 60 s"),
+            std::string::npos);
+  int gif_error = 0;
+  GifFileType* gif = DGifOpenFileName(Path("long.gif").c_str(), &gif_error);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_LE(gif->ImageCount, 1500);
+  EXPECT_GE(gif->ImageCount, 1400);
+  DGifCloseFile(gif, &gif_error);
 }
 
 // A chain at rest in a nonstop run of 30 s: its images are all recorded
@@ -767,10 +863,11 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  ASSERT_TRUE(simulation::ChainAllocated());
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   recording::StartImageRecording();
   constexpr std::uint32_t kImages = 50000;  // more than the recording keeps
-  for (std::uint32_t k = 0; k < kImages; ++k) simulation::NextImage(5, 0);
+  for (std::uint32_t k = 0; k < kImages; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
   ASSERT_EQ(recording::RecordedImageCount(), 1u);
   EXPECT_EQ(recording::DroppedImageCount(), 0u);
   EXPECT_EQ(recording::RecordedImageAt(0).number, 1u);
@@ -778,7 +875,7 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   EXPECT_EQ(recording::RecordedImageAt(0).last_step, 5u * kImages);
   // A change ends the fold.
   (*simulation::chain.ChainNew)[5] = simulation::W1;
-  simulation::NextImage(0, 0);
+  simulation::NextImage(simulation::chain, simulation::chain_view, {0});
   EXPECT_EQ(recording::RecordedImageCount(), 2u);
   EXPECT_EQ(recording::RecordedImageAt(1).number, kImages + 1);
   std::istringstream rows(recording::RecordingCsv());
@@ -819,11 +916,362 @@ TEST_F(RecordingTest, ProbeAndScaleArgumentsAfterTheName) {
   EXPECT_TRUE(Contains(ReadPlot(Path("my xt.png")), "Auslenkungen im Maßstab 1:2"));
 }
 
+// --- Every element on every sheet ------------------------------------------------
+
+// A chain of n elements with the same kind at both ends, a bell of W1 / 2
+// at rest in its middle (which splits and doubles at free ends) or, with
+// driven ends, at rest: the drive brings W1 at the end cells.
+void StartChainWithEnds(int n, simulation::BoundaryKind kind) {
+  scripted::InstallMachine();
+  shell::ResetProgramState();
+  shell::StartMachineAndChain();
+  shell::StartScreen();
+  ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
+  simulation::SetChainLength(simulation::chain, static_cast<std::int16_t>(n));
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  simulation::chain.LeftBoundaryKind = kind;
+  simulation::chain.RightBoundaryKind = kind;
+  const bool driven = kind == simulation::BoundaryKind::kPeriodicFast;
+  for (int i = -1; i <= n + 1; ++i) {
+    const double d = (i - n / 2.0) / (n / 10.0);
+    const auto v = driven ? 0 : static_cast<std::int32_t>(simulation::W1 / 2 * std::exp(-d * d));
+    for (simulation::ChainArray* level :
+         {simulation::chain.ChainNew, simulation::chain.ChainCur, simulation::chain.ChainPrev,
+          simulation::chain.ChainPrev2}) {
+      (*level)[i] = v;
+    }
+  }
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
+}
+
+// The columns a diagram at the factor must show: every bar of every cell
+// that takes part, two pixels wide.
+std::pair<int, int> DataColumns(double scale) {
+  int low = std::numeric_limits<int>::max();
+  int high = std::numeric_limits<int>::min();
+  for (std::size_t k = 0; k < recording::RecordedImageCount(); ++k) {
+    const recording::RecordedImage& image = recording::RecordedImageAt(k);
+    const int n = image.chain_length;
+    const auto rest = [&](int i) {
+      return image.columns[static_cast<std::size_t>(i - 1)] -
+             image.values[static_cast<std::size_t>(i - 1)] / simulation::DisplayScale;
+    };
+    const int spacing = rest(2) - rest(1);
+    const auto column = [&](int rest_column, std::int32_t value) {
+      return rest_column + static_cast<int>(std::trunc(value * scale / simulation::DisplayScale));
+    };
+    std::vector<int> xs;
+    for (int i = 1; i <= n; ++i) {
+      xs.push_back(scale == 1 ? image.columns[static_cast<std::size_t>(i - 1)]
+                              : column(rest(i), image.values[static_cast<std::size_t>(i - 1)]));
+    }
+    if (image.left_cell_moves) xs.push_back(column(rest(1) - spacing, image.left_cell));
+    if (image.right_cell_moves) xs.push_back(column(rest(n) + spacing, image.right_cell));
+    for (const int x : xs) {
+      low = std::min(low, x);
+      high = std::max(high, x + 1);
+    }
+  }
+  return {low, high};
+}
+
+// The columns the diagram's plot has ink in, from its top row to the place
+// axis (the first row inked all across).
+std::pair<int, int> InkedColumns(const golden::Image& xt) {
+  const auto label = plot_reader::Find(xt, Utf8ToCp437("Zeit in Schritten ↓"));
+  EXPECT_EQ(label.size(), 1u);
+  if (label.empty()) return {0, 0};
+  const auto paper = [&](int x, int y) {
+    return xt.rgb[static_cast<std::size_t>(y * xt.width + x)] == kPaperRgb;
+  };
+  int low = xt.width;
+  int high = -1;
+  for (int y = label[0].y + 14; y < xt.height; ++y) {
+    bool across = true;
+    for (int x = 72; x < 72 + 600 && across; ++x) across = !paper(x, y);
+    if (across) break;
+    for (int x = 70; x < xt.width; ++x) {
+      if (paper(x, y)) continue;
+      low = std::min(low, x);
+      high = std::max(high, x);
+    }
+  }
+  return {low, high};
+}
+
+TEST_F(RecordingTest, EveryCellStaysInsideTheDiagram) {
+  using simulation::BoundaryKind;
+  for (const BoundaryKind kind : {BoundaryKind::kFree, BoundaryKind::kFixedZero,
+                                  BoundaryKind::kPeriodicFast, BoundaryKind::kAbsorbing}) {
+    for (const int n : {16, 32, 64}) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", " + std::to_string(n) +
+                   " elements");
+      StartChainWithEnds(n, kind);
+      recording::StartImageRecording();
+      for (int k = 0; k < 2 * n + 20; ++k)
+        simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+      recording::StopImageRecording();
+      for (const double scale : {1.0, recording::DefaultDiagramScale()}) {
+        const recording::Plot plot = recording::DrawSpaceTimeDiagram(scale);
+        const golden::Image xt = plot_reader::FromPlot(plot.width, plot.height, plot.rgb);
+        const auto [data_low, data_high] = DataColumns(scale);
+        const auto [ink_low, ink_high] = InkedColumns(xt);
+        // As wide as the bars reach, and inside the picture.
+        EXPECT_EQ(ink_high - ink_low, data_high - data_low) << "scale " << scale;
+        EXPECT_GE(ink_low, 72) << "scale " << scale;
+        EXPECT_LT(ink_high, xt.width - 8) << "scale " << scale;
+      }
+      const bool moving_ends = kind != BoundaryKind::kFixedZero;
+      if (moving_ends) {
+        const auto [low, high] = DataColumns(1);
+        EXPECT_TRUE(low < 0 || high > 639) << "a case that reaches beyond the screen";
+      }
+    }
+  }
+}
+
+// Eight probes on one sheet: every label in the picture and right, and
+// where the lines lie on top of each other (all at 0 before the pulse
+// arrives) each of them still shows.
+TEST_F(RecordingTest, ALegendHoldsEightLines) {
+  const auto result = RunProgram(kPulseFromTheLeft + "record start\n" +
+                                 program_test::Repeat("key +\nwait 40\n", 40) + "record probe " +
+                                 Path("far.png") + " 10 12 14 16 18 20 22 24\nrecord probe " +
+                                 Path("near.png") + " 1 2 3 4 5 6 7 8\n");
+  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+  constexpr std::uint8_t kInks[] = {4, 1, 2, 5, 6, 3, 9, 0};
+  for (const auto& [file, elements] :
+       {std::pair{"far.png", std::vector<int>{10, 12, 14, 16, 18, 20, 22, 24}},
+        std::pair{"near.png", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}}}) {
+    SCOPED_TRACE(file);
+    const golden::Image probe = ReadPlot(Path(file));
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+      const std::string label = "Glied " + std::to_string(elements[j]);
+      const auto found = plot_reader::Find(probe, label, platform::PaletteRgb(kInks[j]));
+      ASSERT_EQ(found.size(), 1u) << label;
+      EXPECT_LE(found[0].x + 8 * static_cast<int>(label.size()), probe.width) << label;
+    }
+    if (elements.front() != 10) continue;
+    // The zero line's row, and the columns of steps 5 to 60: the pulse
+    // reaches element 10 at about step 90.
+    const auto value_label = plot_reader::Find(probe, Utf8ToCp437("Auslenkung in Pixeln"));
+    ASSERT_EQ(value_label.size(), 1u);
+    const auto zero =
+        plot_reader::Words(probe, 0, value_label[0].y + 10, 68, probe.height, "0123456789-");
+    int zero_y = -1;
+    for (const plot_reader::Placed& w : zero) {
+      if (w.text == "0") zero_y = w.y + 4;
+    }
+    ASSERT_GT(zero_y, 0);
+    const auto time_ticks =
+        plot_reader::Words(probe, 60, zero_y + 20, probe.width, probe.height - 20, kDigits);
+    ASSERT_GE(time_ticks.size(), 3u);
+    const int from = static_cast<int>(PixelOfValue(time_ticks, false, 5));
+    const int to = static_cast<int>(PixelOfValue(time_ticks, false, 60));
+    ASSERT_GT(to - from, 40);
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+      int shown = 0;
+      for (int y = zero_y - 1; y <= zero_y + 1; ++y) {
+        for (int x = from; x <= to; ++x) {
+          shown += probe.rgb[static_cast<std::size_t>(y * probe.width + x)] ==
+                   platform::PaletteRgb(kInks[j]);
+        }
+      }
+      EXPECT_GE(shown, 4) << "Glied " << elements[j] << " hidden where the lines lie at 0";
+    }
+  }
+}
+
+// --- Heat in its own words, and the profile ----------------------------------------
+
+TEST_F(RecordingTest, HeatSheetsSpeakOfTemperatureAndTheProfileHasTheDumpedChain) {
+  std::string script = kLeaveExperiment + Choose(A::kHeatMode) + "move 300 300\nwait 50\n" +
+                       Choose(A::kPulseFromLeft) + "move 300 300\nwait 50\nrecord start\n";
+  for (int k = 1; k <= 30; ++k) {
+    script += "key +\nwait 40\n";
+    if (k == 20) script += "dump " + Path("image20.json") + "\n";
+  }
+  script += "record profile " + Path("one.png") + " 20\nrecord profile " + Path("five.png") +
+            "\nrecord probe " + Path("probe.png") + " 1 3\nrecord xt " + Path("xt.png") +
+            "\nrecord energy " + Path("energy.png") + "\nrecord csv " + Path("run.csv") + "\n";
+  const auto result = RunProgram(script);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_NE(result.failures[0].find("energy is shown for the wave and the formula mode only"),
+            std::string::npos)
+      << result.failures[0];
+
+  const golden::Image xt = ReadPlot(Path("xt.png"));
+  EXPECT_TRUE(Contains(xt, "D = "));
+  EXPECT_TRUE(Contains(xt, "Temperaturen im Maßstab"));
+  const golden::Image probe = ReadPlot(Path("probe.png"));
+  EXPECT_TRUE(Contains(probe, "Temperatur in Pixeln (1 Pixel = 100000 Einheiten) ↑"));
+  EXPECT_TRUE(Contains(probe, "Temperatur einzelner Glieder über der Zeit (Sonde)"));
+  // No temperature below 0 occurs, nor does the axis show one.
+  const auto value_label = plot_reader::Find(probe, Utf8ToCp437("Temperatur in Pixeln"));
+  ASSERT_EQ(value_label.size(), 1u);
+  const auto ticks =
+      plot_reader::Words(probe, 0, value_label[0].y + 10, 68, probe.height - 30, "0123456789-");
+  ASSERT_GE(ticks.size(), 3u);
+  for (const plot_reader::Placed& t : ticks) EXPECT_EQ(t.text.find('-'), std::string::npos);
+
+  // Five images from the first to the last, each labelled with its step.
+  const golden::Image five = ReadPlot(Path("five.png"));
+  EXPECT_TRUE(Contains(five, "Temperatur über dem Ort zu einzelnen Zeiten (Profil)"));
+  for (const char* label : {"Schritt 5 (Bild 1)", "Schritt 150 (Bild 30)"}) {
+    EXPECT_TRUE(Contains(five, label, kFirstSeriesRgb) || Contains(five, label, 0x000000) ||
+                !plot_reader::Find(five, label, platform::PaletteRgb(6)).empty())
+        << label;
+  }
+
+  // The one image's line runs through the dumped value of every cell.
+  const golden::Image one = ReadPlot(Path("one.png"));
+  EXPECT_TRUE(Contains(one, "Schritt 100 (Bild 20)", kFirstSeriesRgb));
+  const std::vector<long long> cells = DumpedArray(ReadText(Path("image20.json")), "ChainNew");
+  const auto place_label = plot_reader::Find(one, Utf8ToCp437("Ort (Glied) →"));
+  ASSERT_EQ(place_label.size(), 1u);
+  const auto label = plot_reader::Find(one, Utf8ToCp437("Temperatur in Pixeln"));
+  ASSERT_EQ(label.size(), 1u);
+  const auto x_ticks =
+      plot_reader::Words(one, 60, place_label[0].y - 18, one.width, place_label[0].y - 4, kDigits);
+  const auto y_ticks =
+      plot_reader::Words(one, 0, label[0].y + 10, 68, place_label[0].y - 20, kDigits);
+  ASSERT_GE(x_ticks.size(), 3u);
+  ASSERT_GE(y_ticks.size(), 3u);
+  const int first_cell = recording::RecordedImageAt(19).left_cell_moves ? 0 : 1;
+  for (int i = first_cell; i <= 32; ++i) {
+    const double value = static_cast<double>(cells[static_cast<std::size_t>(i + 1)]) / 1e5;
+    const int x = static_cast<int>(std::lround(PixelOfValue(x_ticks, false, i)));
+    const int y = static_cast<int>(std::lround(PixelOfValue(y_ticks, true, value)));
+    bool near = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        near = near ||
+               one.rgb[static_cast<std::size_t>((y + dy) * one.width + x + dx)] == kFirstSeriesRgb;
+      }
+    }
+    EXPECT_TRUE(near) << "cell " << i << " at " << value << " px";
+  }
+
+  // The table names the mode and D, and has no energy in the heat mode.
+  std::istringstream csv(ReadText(Path("run.csv")));
+  std::string line;
+  std::getline(csv, line);
+  std::getline(csv, line);
+  const std::vector<std::string> row = Split(line, ',');
+  EXPECT_EQ(row[66 + 3], "");
+  EXPECT_EQ(row[66 + 6], "Diffusion");
+}
+
+// The formula mode's energy by the wave rule's definition, and its title
+// says so; the table has it too.
+TEST_F(RecordingTest, TheFormulaModeHasTheWaveEnergy) {
+  // The pulse moves the chain first: the formula rule runs no pulses.
+  const auto result = RunProgram(kPulseFromTheLeft + program_test::Repeat("key +\nwait 40\n", 8) +
+                                 Choose(A::kFormulaMode) + "move 300 300\nwait 50\nrecord start\n" +
+                                 program_test::Repeat("key +\nwait 40\n", 10) + "record energy " +
+                                 Path("energy.png") + "\nrecord csv " + Path("run.csv") + "\n");
+  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+  EXPECT_TRUE(Contains(ReadPlot(Path("energy.png")), "berechnet wie in der Wellengleichung"));
+  std::istringstream csv(ReadText(Path("run.csv")));
+  std::string line;
+  std::getline(csv, line);
+  std::getline(csv, line);
+  const std::vector<std::string> row = Split(line, ',');
+  EXPECT_EQ(row[66 + 6], "Formel");
+  EXPECT_GT(std::stod(row[66 + 5]), 0);
+  EXPECT_NEAR(std::stod(row[66 + 5]), recording::RecordedImageAt(0).Energy() / 1e10, 1e-6);
+}
+
+// A drive's period in steps: the wave rule applies the left end twice a
+// step, so T = 100 drives it every 50 steps, the right end every 100.
+TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
+  StartChainWithEnds(32, simulation::BoundaryKind::kPeriodicFast);
+  simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kAbsorbing;
+  simulation::ApplyBoundaryKinds(simulation::chain);
+  recording::StartImageRecording();
+  for (int k = 0; k < 60; ++k)
+    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  const recording::Plot plot = recording::DrawProbePlot({1});
+  const golden::Image image = plot_reader::FromPlot(plot.width, plot.height, plot.rgb);
+  EXPECT_TRUE(Contains(image, "links: periodisch (T klein), Periode 50 Schritte"));
+  std::istringstream csv(recording::RecordingCsv());
+  std::string line;
+  std::getline(csv, line);
+  std::vector<long long> cell0;
+  while (std::getline(csv, line)) {
+    const std::vector<std::string> row = Split(line, ',');
+    EXPECT_EQ(row[66 + 13], "50");
+    EXPECT_EQ(row[66 + 14], "");
+    cell0.push_back(std::stoll(row[67]));
+  }
+  ASSERT_EQ(cell0.size(), 60u);
+  for (std::size_t k = 0; k + 10 < cell0.size(); ++k) {
+    EXPECT_EQ(cell0[k], cell0[k + 10]) << "50 steps after image " << k + 1;
+  }
+  EXPECT_NE(cell0[0], cell0[5]) << "not 25 steps";
+
+  StartChainWithEnds(32, simulation::BoundaryKind::kPeriodicFast);
+  recording::StartImageRecording();
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  const recording::Plot both = recording::DrawEnergyPlot();
+  const golden::Image both_image = plot_reader::FromPlot(both.width, both.height, both.rgb);
+  EXPECT_TRUE(Contains(both_image, "rechts: periodisch (T klein), Periode 100 Schritte"));
+}
+
+// What the window and the page write: both tables and the diagram and the
+// animation always, the energy with a wave or formula image, the profile
+// with a heat image.
+TEST_F(RecordingTest, TheOfferedFilesFollowTheMode) {
+  const auto suffixes = [] {
+    std::vector<std::string> out;
+    for (const recording::OfferedFile& f : recording::OfferedFiles()) out.push_back(f.suffix);
+    return out;
+  };
+  StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
+  recording::StartImageRecording();
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  EXPECT_EQ(suffixes(),
+            (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif", "-energie.png"}));
+  EXPECT_TRUE(recording::OfferedFiles()[1].options.german);
+  simulation::chain.CalcMode = simulation::CalculationMode::kHeat;
+  simulation::SelectStepRule(simulation::chain, simulation::CalculationMode::kHeat);
+  (*simulation::chain.ChainNew)[5] += simulation::W1;
+  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  EXPECT_EQ(suffixes(), (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif",
+                                                  "-energie.png", "-profil.png"}));
+}
+
+// A window of images at full resolution, and the checks of its arguments.
+TEST_F(RecordingTest, DiagramWindowAndProfileImages) {
+  const auto result = RunProgram(
+      kPulseFromTheLeft + "record start\n" + program_test::Repeat("key +\nwait 40\n", 12) +
+      "record xt " + Path("w.png") + " 0,5 3 6\nrecord xt " + Path("v.png") + " 4 9\nrecord xt " +
+      Path("x.png") + " 20 30\nrecord profile " + Path("p.png") + " 2 99\n");
+  // Images never recorded are the script's fault, as an element the chain
+  // never had is.
+  EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+  ASSERT_EQ(result.usage_errors.size(), 2u);
+  EXPECT_NE(result.usage_errors[0].find("images 20 to 30 were not recorded (the recording holds "
+                                        "images 1 to 12)"),
+            std::string::npos)
+      << result.usage_errors[0];
+  EXPECT_NE(result.usage_errors[1].find("image 99 was not recorded"), std::string::npos)
+      << result.usage_errors[1];
+  const golden::Image w = ReadPlot(Path("w.png"));
+  EXPECT_TRUE(Contains(w, "Bild 3 bis 6, Schritt 15 bis 30"));
+  EXPECT_TRUE(Contains(w, "Auslenkungen im Maßstab 1:2"));
+  EXPECT_TRUE(Contains(ReadPlot(Path("v.png")), "Bild 4 bis 9, Schritt 20 bis 45"));
+  EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
+}
+
 TEST(RecordingScript, CommandsAreChecked) {
   for (const char* line :
        {"record", "record pause", "record csv", "record start now", "record probe a.png",
         "record probe 16", "record probe a.png 0", "record xt a.png 0", "record xt a.png -2",
-        "record energy", "record probe a.png 1 2 3 4 5 6 7 8 9"}) {
+        "record energy", "record probe a.png 1 2 3 4 5 6 7 8 9", "record xt a.png 6 3",
+        "record profile", "record profile a.png 1 2 3 4 5 6 7 8 9"}) {
     EXPECT_THROW(scripted::QueueScript(std::string(line) + "\n"), std::runtime_error) << line;
   }
 }

@@ -1,6 +1,7 @@
 // The words of the script's record commands: a name up to its extension,
 // then only the command's own words, each checked; and a probe only of
-// elements the recorded chain had.
+// elements the recorded chain had, a diagram's window and a profile only of
+// images that were recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +36,18 @@ TEST(RecordArguments, WordsAfterTheNameAreTheCommandsOrAnError) {
       {"record xt F.png -2", "'-2'"},
       {"record xt F.png 0", "'0'"},
       {"record xt F.png 1000,5", "'1000,5'"},
-      {"record xt F.png 2 3", "'3'"},
+      {"record xt F.png 0,5 3", "'3'"},  // a window needs FROM and TO
+      {"record xt F.png 2 3 4 5", "'5'"},
+      {"record xt F.png 1 0 4", "'0'"},
+      {"record xt F.png 1 3 x", "'x'"},
+      {"record xt F.png 1 2,5 4", "'2,5'"},
+      {"record xt F.png 1 6 3", "first image 6 comes after its last 3"},
+      {"record xt F 0,5 1e3 4", "'1e3'"},  // a name without its extension
+      {"record profile p.png 3 x", "'x'"},
+      {"record profile p.png 0", "'0'"},
+      {"record profile p.png 2,5", "'2,5'"},
+      {"record profile p.png -4", "'-4'"},
+      {"record profile p.png 1 2 3 4 5 6 7 8 9", "8 images at most"},
       {"record xt F 1e12", "'1e12'"},  // a name without its extension
       {"record csv a.csv en", "'en'"},
       {"record csv a.csv de de", "'de'"},
@@ -70,7 +82,10 @@ TEST_F(RecordNames, TheNameEndsAtItsExtension) {
       {"xt " + at + "F.png 2", "F.png"},        {"xt " + at + "my xt.png 0,5", "my xt.png"},
       {"xt " + at + "plain 0.5", "plain"},      {"csv " + at + "a b.csv de", "a b.csv"},
       {"csv " + at + "two words", "two words"}, {"probe " + at + "p 1 2.png 3 4", "p 1 2.png"},
-      {"gif " + at + "a.GIF", "a.GIF"},
+      {"gif " + at + "a.GIF", "a.GIF"},         {"xt " + at + "w.png 2 3", "w.png"},
+      {"xt " + at + "v.png 0,5 1 3", "v.png"},  {"xt " + at + "window 1 2", "window"},
+      {"profile " + at + "pr 1 3", "pr"},       {"profile " + at + "q 2.png", "q 2.png"},
+      {"csv " + at + "de.csv de", "de.csv"},
   };
   std::string script = kLeaveExperiment + Choose(A::kPulseFromLeft) +
                        "move 300 300\nwait 50\nrecord start\n" + Repeat("key +\nwait 60\n", 3);
@@ -122,6 +137,38 @@ TEST_F(RecordNames, ProbeRefusesElementsTheChainNeverHad) {
       EXPECT_FALSE(std::filesystem::exists(Path("p.png")));
     }
     std::filesystem::remove(Path("p.png"));
+  }
+}
+
+// So are a diagram's window and a profile's images that were never
+// recorded: found when the command runs, reported apart (exit 2), no file.
+TEST_F(RecordNames, WindowAndProfileRefuseImagesNeverRecorded) {
+  struct Asked {
+    std::string words;  // after "record "
+    std::string says;   // empty: drawn
+  };
+  const std::vector<Asked> asked = {
+      {"xt " + Path("f.png") + " 2 3", ""},
+      {"xt " + Path("f.png") + " 3 9", ""},  // reaches past the last image: its part
+      {"xt " + Path("f.png") + " 7 9", "record xt: images 7 to 9 were not recorded"},
+      {"profile " + Path("f.png") + " 1 3", ""},
+      {"profile " + Path("f.png") + " 2 4", "record profile: image 4 was not recorded"},
+  };
+  for (const Asked& a : asked) {
+    SCOPED_TRACE(a.words);
+    const auto result = RunProgram(kLeaveExperiment + Choose(A::kPulseFromLeft) +
+                                   "move 300 300\nwait 50\nrecord start\n" +
+                                   Repeat("key +\nwait 60\n", 3) + "record " + a.words + "\n");
+    EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+    if (a.says.empty()) {
+      EXPECT_TRUE(result.usage_errors.empty()) << result.usage_errors.front();
+      EXPECT_TRUE(std::filesystem::exists(Path("f.png")));
+    } else {
+      ASSERT_EQ(result.usage_errors.size(), 1u);
+      EXPECT_NE(result.usage_errors[0].find(a.says), std::string::npos) << result.usage_errors[0];
+      EXPECT_FALSE(std::filesystem::exists(Path("f.png")));
+    }
+    std::filesystem::remove(Path("f.png"));
   }
 }
 

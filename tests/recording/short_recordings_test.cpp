@@ -58,7 +58,8 @@ std::string ScriptOf(const ShortCase& c, const std::string& dir) {
   const std::string at = " " + dir + "/";
   script += "record csv" + at + "run.csv\nrecord xt" + at + "run-xt.png\nrecord probe" + at +
             "run-probe.png 1 3\nrecord energy" + at + "run-energy.png\nrecord gif" + at +
-            "run.gif\n";
+            "run.gif\nrecord profile" + at + "run-profile.png\nrecord xt" + at +
+            "run-window.png 1 1\n";
   return script;
 }
 
@@ -112,6 +113,12 @@ TEST_P(ShortRecording, EveryPlotIsDrawnWithTheStepsItHas) {
     if (one_step) {
       EXPECT_EQ(ticks, (std::set<long long>{static_cast<long long>(first_step)}));
     }
+  }
+  // The profile (over the place) and the diagram of a window of one image.
+  for (const char* name : {"run-profile.png", "run-window.png"}) {
+    const auto image = golden::ReadPng(Path(name));
+    ASSERT_TRUE(image.has_value()) << name;
+    EXPECT_GT(image->width, 0) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(Path("run.csv")));
   EXPECT_TRUE(std::filesystem::exists(Path("run.gif")));

@@ -55,7 +55,10 @@ const std::vector<std::pair<std::string, std::string>> kKinds = {{"csv", "a.csv"
                                                                  {"xt", "a-xt.png"},
                                                                  {"gif", "a.gif"},
                                                                  {"probe", "a-probe.png 3"},
-                                                                 {"energy", "a-energie.png"}};
+                                                                 {"energy", "a-energie.png"},
+                                                                 {"csv", "a-de.csv de"},
+                                                                 {"profile", "a-profil.png 2"},
+                                                                 {"xt", "a-w.png 2 3"}};
 
 std::string NameOf(const std::string& words) { return words.substr(0, words.find(' ')); }
 

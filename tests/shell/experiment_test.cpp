@@ -69,10 +69,25 @@ std::string TakeProbe() {
   return "{}";
 }
 
-void LoggedImage(std::int16_t count, std::int16_t hold) {
-  if (image_holds.empty()) first_image_screen = scripted::Screenshot();
-  image_holds.push_back(hold);
-  simulation::NextImage(count, hold);
+// The images are logged through the hook after each image; the screen as the
+// first image began is the one its first step sees.
+simulation::ChainRule logged_rule = nullptr;
+
+void LoggedStep(simulation::ChainState& chain) {
+  if (image_holds.empty() && first_image_screen.empty()) {
+    first_image_screen = scripted::Screenshot();
+  }
+  logged_rule(chain);
+}
+
+void LoggedImage(const simulation::ImageRequest& request) {
+  image_holds.push_back(request.hold ? 1 : 0);
+}
+
+void LogImages() {
+  logged_rule = simulation::chain.StepProc;
+  simulation::chain.StepProc = LoggedStep;
+  simulation::chain_view.ImageDrawnProc = LoggedImage;
 }
 
 bool AtRest(const std::array<ChainArray, 4>& levels) {
@@ -116,7 +131,7 @@ class ExperimentTest : public ::testing::Test {
     image_holds.clear();
     first_image_screen.clear();
     StartProgramScreen();
-    simulation::ImageProc = LoggedImage;
+    LogImages();
     platform::SetStateDumper(TakeProbe);
   }
   void TearDown() override { platform::SetStateDumper(nullptr); }
@@ -263,7 +278,7 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
   for (const bool grab : {false, true}) {
     SCOPED_TRACE(grab ? "grab pending" : "no grab");
     StartProgramScreen();
-    simulation::ImageProc = LoggedImage;
+    LogImages();
     simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
     shell::experiment.GrabPending = grab;
     ASSERT_TRUE(Run(kEndWithLeftClick, [] { shell::RunExperiment(); }).returned);
@@ -276,7 +291,7 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
 // The menu's entry grips at once whatever GrabPending held.
 TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
   StartProgramScreen();
-  simulation::ImageProc = LoggedImage;
+  LogImages();
   simulation::chain_view.ClampX = 315;
   shell::experiment.GrabPending = false;
   ASSERT_TRUE(
@@ -362,7 +377,7 @@ TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
                             simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;
   }
-  simulation::DrawImage();
+  simulation::DrawImage(simulation::chain, simulation::chain_view);
   const auto result = Run(
       "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
       [] { shell::RunExperiment(); });

@@ -23,9 +23,9 @@ platform::Extended Value(const char* text) {
 TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
   scripted::InstallMachine();
   shell::ResetProgramState();
-  EXPECT_EQ(simulation::FormulaStepProc, nullptr);
+  EXPECT_EQ(simulation::chain.FormulaStepProc, nullptr);
   shell::StartMachineAndChain();
-  EXPECT_EQ(simulation::FormulaStepProc, &simulation::FormulaStepRule);
+  EXPECT_EQ(simulation::chain.FormulaStepProc, &simulation::FormulaStepRule);
 
   (*simulation::chain.ChainCur)[2] = 5;
   (*simulation::chain.ChainCur)[3] = 12;

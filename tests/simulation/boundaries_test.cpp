@@ -15,7 +15,7 @@ class BoundaryTest : public ChainTest {
   static void ChooseKinds(BoundaryKind left, BoundaryKind right) {
     chain.LeftBoundaryKind = left;
     chain.RightBoundaryKind = right;
-    ApplyBoundaryKinds();
+    ApplyBoundaryKinds(chain);
   }
   static void ExpectDrive(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
     for (int i : {end, outer}) {
@@ -35,7 +35,7 @@ TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
   for (const Case& c : {Case{Kind::kFixedZero, 0}, Case{Kind::kFixedW1, 10000000},
                         Case{Kind::kFixedTwoW1, 20000000}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    ClearChainValues();
+    ClearChainValues(chain, platform::GetMaxX());
     ChooseKinds(c.kind, c.kind);
     for (int i : {1, 32}) {
       EXPECT_EQ(N()[i], c.value);
@@ -65,7 +65,7 @@ TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
 
 TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
   chain.ChainLength = 16;
-  ClearChainValues();
+  ClearChainValues(chain, platform::GetMaxX());
   ChooseKinds(Kind::kFixedZero, Kind::kPeriodicFast);
   EXPECT_EQ(chain.RightPhase, 1);
   ExpectDrive(16, 17, 627905, 0, -627905);
@@ -82,13 +82,13 @@ TEST_F(BoundaryTest, TheRightEndSetsTheSharedPeriod) {
   EXPECT_EQ(chain.RightPhase, 1);
   // Both ends run with T = 100: 100 applications bring each back to phase 1.
   for (int k = 0; k < 99; ++k) {
-    ApplyLeftBoundary();
-    ApplyRightBoundary();
+    ApplyLeftBoundary(chain);
+    ApplyRightBoundary(chain);
   }
   EXPECT_EQ(chain.LeftPhase, 100);
   EXPECT_EQ(chain.RightPhase, 100);
-  ApplyLeftBoundary();
-  ApplyRightBoundary();
+  ApplyLeftBoundary(chain);
+  ApplyRightBoundary(chain);
   EXPECT_EQ(chain.LeftPhase, 1);
   EXPECT_EQ(chain.RightPhase, 1);
 }
@@ -106,7 +106,7 @@ TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
     ChooseKinds(c.kind, Kind::kAbsorbing);
     EXPECT_EQ(chain.BoundaryPeriod, c.heat_period);
     chain.CalcMode = CalculationMode::kWave;
-    ApplyBoundaryKinds();
+    ApplyBoundaryKinds(chain);
     EXPECT_EQ(chain.BoundaryPeriod, c.wave_period);
   }
 }
@@ -114,44 +114,44 @@ TEST_F(BoundaryTest, HeatModeStretchesThePeriods) {
 TEST_F(BoundaryTest, PeriodicEndRunsBackwards) {
   ChooseKinds(Kind::kPeriodicFast, Kind::kAbsorbing);
   chain.CalcMode = CalculationMode::kWaveBackwards;
-  ApplyLeftBoundary();
+  ApplyLeftBoundary(chain);
   EXPECT_EQ(chain.LeftPhase, 100);  // below 1 wraps to T
   ExpectDrive(0, -1, 0, -627905, -1253332);
-  ApplyLeftBoundary();
+  ApplyLeftBoundary(chain);
   EXPECT_EQ(chain.LeftPhase, 99);
 }
 
 TEST_F(BoundaryTest, PulseFromTheLeft) {
   chain.LeftPulseCounter = PulseLength;
-  ApplyLeftBoundary();
+  ApplyLeftBoundary(chain);
   EXPECT_EQ(chain.LeftPulseCounter, 149);
   ExpectDrive(0, -1, 209424, 0, -209424);
   // While the pulse runs, the end's own rule does not act.
   N()[1] = C()[1] = P()[1] = 5;
-  ApplyLeftBoundary();
+  ApplyLeftBoundary(chain);
   EXPECT_EQ(N()[1], 5);
 }
 
 TEST_F(BoundaryTest, PulseRunsBackwardsAndEndsAtItsStart) {
   chain.LeftPulseCounter = 148;
   chain.CalcMode = CalculationMode::kWaveBackwards;
-  EXPECT_TRUE(LeftPulse());
+  EXPECT_TRUE(LeftPulse(chain));
   EXPECT_EQ(chain.LeftPulseCounter, 149);
   ExpectDrive(0, -1, 209424, 0, -209424);
-  EXPECT_TRUE(LeftPulse());
+  EXPECT_TRUE(LeftPulse(chain));
   EXPECT_EQ(chain.LeftPulseCounter, 150);
-  EXPECT_FALSE(LeftPulse());
+  EXPECT_FALSE(LeftPulse(chain));
   EXPECT_EQ(chain.LeftPulseCounter, 0);
-  EXPECT_FALSE(LeftPulse());
+  EXPECT_FALSE(LeftPulse(chain));
 }
 
 // On 16 elements at coupling level 3 nothing collides, so the right end acts
 // once per wave step and the left one twice.
 TEST_F(BoundaryTest, PulsesLastSeventyFiveAndOneHundredFiftyWaveSteps) {
   chain.ChainLength = 16;
-  ResetSimulation();
-  SetCoupling(kCouplingLarge);
-  UpdateMaterial2Couplings();
+  ResetSimulation(chain);
+  SetCoupling(chain, kCouplingLarge);
+  UpdateMaterial2Couplings(chain);
   chain.LeftPulseCounter = PulseLength;
   chain.RightPulseCounter = PulseLength;
   const auto clicks_before = scripted::SoundLog().size();
@@ -185,11 +185,11 @@ TEST_F(BoundaryTest, AbsorbingRightEndUsesMaterialTwoOnlyWhereItReachesTheEnd) {
   };
   set_end();
   chain.MaterialBoundary = 20;
-  ApplyRightBoundary();
+  ApplyRightBoundary(chain);
   EXPECT_EQ(N()[33], -1000 + 500 + 1000);
   set_end();
   chain.MaterialBoundary = 1000;
-  ApplyRightBoundary();
+  ApplyRightBoundary(chain);
   EXPECT_EQ(N()[33], -1000 + 140);  // sqrt(0.01f) * 1000 + 0.01f * 4000 = 139.99...
 }
 
@@ -199,7 +199,7 @@ TEST_F(BoundaryTest, AbsorbingLeftEnd) {
   C()[0] = 100;
   P()[0] = 0;
   C()[1] = 103;
-  ApplyLeftBoundary();
+  ApplyLeftBoundary(chain);
   // 200 + round(0.5 * -100 + 0.25 * 3) = 200 + round(-49.25)
   EXPECT_EQ(N()[0], 151);
 }
@@ -207,9 +207,9 @@ TEST_F(BoundaryTest, AbsorbingLeftEnd) {
 TEST_F(BoundaryTest, UnknownKindKeepsTheInstalledRule) {
   ChooseKinds(Kind::kFixedW1, Kind::kFixedW1);
   ChooseKinds(static_cast<Kind>(0), static_cast<Kind>(9));  // as a file may bring them
-  ClearChainValues();
-  ApplyLeftBoundary();
-  ApplyRightBoundary();
+  ClearChainValues(chain, platform::GetMaxX());
+  ApplyLeftBoundary(chain);
+  ApplyRightBoundary(chain);
   EXPECT_EQ(N()[1], W1);
   EXPECT_EQ(N()[32], W1);
 }

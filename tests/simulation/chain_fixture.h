@@ -9,12 +9,14 @@
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
+#include "chain_view/mode_box.h"
 #include "chain_view/start_values.h"
 #include "machine/dos/mouse_driver.h"
 #include "machine/graphics/graphics.h"
 #include "screen/colours.h"
 #include "screen/graphics_startup.h"
 #include "screen/pointer.h"
+#include "screen/tones.h"
 #include "screen_fixture.h"
 #include "simulation/boundaries.h"
 #include "simulation/chain_state.h"
@@ -37,12 +39,14 @@ inline void StartMachine(platform::GraphicsHardware hardware = platform::Graphic
 // up, the wave rule selected.
 inline void StartChain() {
   ResetSimulationModules();
-  simulation::InitSimulation();
-  simulation::InitDisplayProcs();
-  ASSERT_TRUE(simulation::AllocateChain());
-  simulation::ResetSimulation();
-  simulation::SetupDisplay();
-  simulation::SelectStepRule(simulation::chain.CalcMode);
+  simulation::InitSimulation(simulation::chain);
+  screen::Click();
+  simulation::chain.CollisionHook = screen::ClickWithoutWaiting;
+  simulation::InitDisplayProcs(simulation::chain, simulation::chain_view);
+  ASSERT_TRUE(simulation::AllocateChain(simulation::chain));
+  simulation::ResetSimulation(simulation::chain);
+  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
 }
 
 class ChainTest : public ::testing::Test {
@@ -66,7 +70,7 @@ class ChainTest : public ::testing::Test {
   }
 
   static void Steps(int count) {
-    for (int k = 0; k < count; ++k) simulation::StepProc();
+    for (int k = 0; k < count; ++k) simulation::chain.StepProc(simulation::chain);
   }
 
   static std::uint8_t PixelAt(int x, int y) {

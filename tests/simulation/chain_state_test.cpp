@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chain_fixture.h"
+#include "chain_view/mode_box.h"
 #include "machine/dos/dos.h"
 #include "numbers/invariant.h"
 #include "simulation/boundaries.h"
@@ -52,22 +53,22 @@ TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
   simulation_test::StartMachine();
   simulation_test::ResetSimulationModules();
   platform::SetHeapLimit(3 * 532 + 100);
-  EXPECT_FALSE(AllocateChain());
-  EXPECT_FALSE(ChainAllocated());
+  EXPECT_FALSE(AllocateChain(chain));
+  EXPECT_FALSE(ChainAllocated(chain));
   // The start-up stops here (no chain, no program); whatever touches a
   // level without it is a fault that says so instead of reading a null
   // array.
   using platform::InvariantBroken;
-  EXPECT_THROW(ClearChainValues(), InvariantBroken);
-  EXPECT_THROW(ApplyBoundaryKinds(), InvariantBroken);
-  EXPECT_THROW(WaveStep(), InvariantBroken);
-  EXPECT_THROW(DiffusionStep(), InvariantBroken);
-  EXPECT_THROW(BackwardWaveStep(), InvariantBroken);
-  EXPECT_THROW(HoldElement(5, 100), InvariantBroken);
-  EXPECT_THROW(AddBell(16), InvariantBroken);
-  EXPECT_THROW(ApplyLeftBoundary(), InvariantBroken);
-  EXPECT_THROW(RightPulse(), InvariantBroken);
-  EXPECT_THROW(DrawImage(), InvariantBroken);
+  EXPECT_THROW(ClearChainValues(chain, platform::GetMaxX()), InvariantBroken);
+  EXPECT_THROW(ApplyBoundaryKinds(chain), InvariantBroken);
+  EXPECT_THROW(WaveStep(chain), InvariantBroken);
+  EXPECT_THROW(DiffusionStep(chain), InvariantBroken);
+  EXPECT_THROW(BackwardWaveStep(chain), InvariantBroken);
+  EXPECT_THROW(HoldElement(chain, 5, 100), InvariantBroken);
+  EXPECT_THROW(AddBell(chain, 16), InvariantBroken);
+  EXPECT_THROW(ApplyLeftBoundary(chain), InvariantBroken);
+  EXPECT_THROW(RightPulse(chain), InvariantBroken);
+  EXPECT_THROW(DrawImage(chain, chain_view), InvariantBroken);
   simulation_test::ResetSimulationModules();
 }
 
@@ -87,10 +88,10 @@ TEST_F(ChainTest, CouplingsOfTheSecondMaterial) {
   };
   for (const MaterialCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.coupling << " deviation " << c.deviation);
-    SetMaterialDeviation(static_cast<MaterialDeviationKind>(c.deviation));
-    UpdateMaterial2Couplings();
-    SetCoupling(static_cast<CouplingLevel>(c.coupling));
-    UpdateMaterial2Couplings();
+    SetMaterialDeviation(chain, static_cast<MaterialDeviationKind>(c.deviation));
+    UpdateMaterial2Couplings(chain);
+    SetCoupling(chain, static_cast<CouplingLevel>(c.coupling));
+    UpdateMaterial2Couplings(chain);
     EXPECT_EQ(chain.WaveCoupling2, c.wave2);
     EXPECT_EQ(chain.DiffusionCoupling2, c.diffusion2);
     EXPECT_EQ(chain.MaterialBoundary, c.boundary);
@@ -109,18 +110,18 @@ TEST_F(ChainTest, CouplingLevelOfTheFirstMaterial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wave1);
     chain.WaveCoupling1 = c.wave1;
-    EXPECT_EQ(CurrentCouplingLevel(), c.level);
+    EXPECT_EQ(CurrentCouplingLevel(chain), c.level);
   }
 }
 
 // Shortening the chain keeps the values beyond it; they come back.
 TEST_F(ChainTest, ChainLengthKeepsValues) {
-  SetChainLength(64);
+  SetChainLength(chain, 64);
   for (int i = 1; i <= 64; ++i) SetAtRest(i, i * 1000);
-  SetChainLength(32);
-  SelectStepRule(CalculationMode::kWave);
+  SetChainLength(chain, 32);
+  SelectCalcMode(chain, chain_view, CalculationMode::kWave);
   Steps(10);
-  SetChainLength(64);
+  SetChainLength(chain, 64);
   for (int i = 34; i <= 64; ++i) ASSERT_EQ(N()[i], i * 1000) << i;
 }
 
@@ -131,7 +132,7 @@ TEST_F(ChainTest, ClearChainValuesClearsLevelsAndPhases) {
   chain.LeftPhase = 17;
   chain.RightPhase = 4;
   chain.ChainLength = 64;
-  ClearChainValues();
+  ClearChainValues(chain, platform::GetMaxX());
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i] | C()[i] | P()[i] | P2()[i], 0) << i;
   }
@@ -145,20 +146,20 @@ TEST_F(ChainTest, OddChainLengthsStayInsideTheArrays) {
   for (std::int16_t n : {0, -5, 131, 200, 32767}) {
     SCOPED_TRACE(n);
     chain.ChainLength = n;
-    ClearChainValues();
+    ClearChainValues(chain, platform::GetMaxX());
     EXPECT_GT(chain.ElementSpacing, 0);
     chain.RightBoundaryKind = BoundaryKind::kFree;
-    ApplyBoundaryKinds();
+    ApplyBoundaryKinds(chain);
     chain.RightPulseCounter = 3;
-    SelectStepRule(CalculationMode::kWave);
+    SelectCalcMode(chain, chain_view, CalculationMode::kWave);
     Steps(3);
-    SelectStepRule(CalculationMode::kHeat);
+    SelectCalcMode(chain, chain_view, CalculationMode::kHeat);
     Steps(3);
-    SelectStepRule(CalculationMode::kWaveBackwards);
+    SelectCalcMode(chain, chain_view, CalculationMode::kWaveBackwards);
     Steps(3);
-    SetupChainPlot();
-    DrawImage();
-    HoldElement(n, 1000);
+    SetupChainPlot(chain, chain_view);
+    DrawImage(chain, chain_view);
+    HoldElement(chain, n, 1000);
   }
 }
 
@@ -181,7 +182,7 @@ TEST_F(ChainTest, StateJson) {
   chain.ClampIndex = 17;
   chain.ClampValue = -1000000;
   chain.LeftPulseCounter = 149;
-  const std::string json = SimulationStateJson();
+  const std::string json = SimulationStateJson(chain);
   EXPECT_NE(json.front(), '{');
   EXPECT_EQ(Member(json, "ChainLength"), "32");
   EXPECT_EQ(Member(json, "CalcMode"), "1");

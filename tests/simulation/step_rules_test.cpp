@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chain_fixture.h"
+#include "chain_view/mode_box.h"
 #include "machine/dos/keyboard.h"
 #include "screen/run_settings.h"
 
@@ -17,23 +18,23 @@ using simulation_test::ChainTest;
 
 class StepRuleTest : public ChainTest {
  protected:
-  static void FixBothEnds() {
+  static void FixBothEnds(ChainState& = chain) {
     chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
     chain.RightBoundaryKind = BoundaryKind::kFixedZero;
-    ApplyBoundaryKinds();
+    ApplyBoundaryKinds(chain);
   }
   static void Select(CalculationMode mode) {
     chain.CalcMode = mode;
-    SelectStepRule(mode);
+    SelectCalcMode(chain, chain_view, mode);
   }
   // One image forwards, then one with the reverse rule, as "+" and "-" do.
-  static void ImageForwards(std::int16_t steps) { NextImage(steps, 0); }
+  static void ImageForwards(std::int16_t steps) { NextImage(chain, chain_view, {steps}); }
   static void ImageBackwards(std::int16_t steps) {
     chain.CalcMode = Backwards(chain.CalcMode);
-    SelectStepRule(chain.CalcMode);
-    NextImage(steps, 0);
+    SelectCalcMode(chain, chain_view, chain.CalcMode);
+    NextImage(chain, chain_view, {steps});
     chain.CalcMode = Forwards(chain.CalcMode);
-    SelectStepRule(chain.CalcMode);
+    SelectCalcMode(chain, chain_view, chain.CalcMode);
   }
 };
 
@@ -60,7 +61,7 @@ TEST_F(StepRuleTest, UniformStateOnlyFeelsTheDamping) {
   for (const Case& c : {Case{10000000, 9999999}, Case{1000000, 1000000}}) {
     SCOPED_TRACE(c.value);
     for (int i = -1; i <= 33; ++i) SetAtRest(i, c.value);
-    ApplyBoundaryKinds();
+    ApplyBoundaryKinds(chain);
     Steps(1);
     for (int i = -1; i <= 33; ++i) ASSERT_EQ(N()[i], c.after_one_step) << i;
     EXPECT_EQ(C()[16], c.after_one_step);
@@ -93,7 +94,7 @@ TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
   for (const Case& c : {Case{2, 1, 0}, Case{6, 3, 2}, Case{10, 5, 2}, Case{-2, -1, 0},
                         Case{-6, -3, -2}, Case{1, 1, 0}, Case{3, 1, 1}}) {
     SCOPED_TRACE(c.spike);
-    ClearChainValues();
+    ClearChainValues(chain, platform::GetMaxX());
     C()[10] = c.spike;
     Steps(1);
     EXPECT_EQ(N()[10], c.centre);
@@ -114,7 +115,7 @@ TEST_F(StepRuleTest, HeatModeUsesEachMaterialsCoupling) {
   for (const Case& c : {Case{5, 10000, 980000, 10000}, Case{10, 10000, 980000, 5000},
                         Case{20, 5000, 990000, 5000}}) {
     SCOPED_TRACE(c.spike_at);
-    ClearChainValues();
+    ClearChainValues(chain, platform::GetMaxX());
     C()[c.spike_at] = 1000000;
     Steps(1);
     EXPECT_EQ(N()[c.spike_at - 1], c.left);
@@ -133,10 +134,10 @@ TEST_F(StepRuleTest, InterfaceRoundsItsTwoCouplingTermsSeparately) {
   C()[10] = 1000;
   P()[10] = 1000;
   C()[11] = 1002;
-  WaveInterface(10);
+  WaveInterface(chain, 10);
   EXPECT_EQ(N()[10], 1000);
   P()[10] = 0;
-  BackwardWaveInterface(10);
+  BackwardWaveInterface(chain, 10);
   EXPECT_EQ(P()[10], 1000 + 1000 - 1000);
 }
 
@@ -162,18 +163,18 @@ TEST_F(StepRuleTest, CollidingElementsMoveOnTogether) {
     (*level)[5] = 1850001;
     (*level)[6] = 0;
   }
-  EXPECT_FALSE(ResolveCollisions());
+  EXPECT_FALSE(ResolveCollisions(chain));
   for (ChainArray* level : {chain.ChainNew, chain.ChainCur, chain.ChainPrev}) {
     EXPECT_EQ((*level)[6], 925000);  // 925000.5 to the even neighbour
     EXPECT_EQ((*level)[5], 875000);
   }
   EXPECT_EQ(scripted::SoundLog().size(), clicks_before + 1);
   EXPECT_EQ(scripted::SoundLog().back(), 220);
-  EXPECT_TRUE(ResolveCollisions());
+  EXPECT_TRUE(ResolveCollisions(chain));
 
   // Exactly at the limit nothing happens.
   N()[7] = 1850000 + N()[8];
-  EXPECT_TRUE(ResolveCollisions());
+  EXPECT_TRUE(ResolveCollisions(chain));
 }
 
 TEST_F(StepRuleTest, CollisionPassesRepeatUntilTheChainIsInOrder) {
@@ -185,7 +186,7 @@ TEST_F(StepRuleTest, CollisionPassesRepeatUntilTheChainIsInOrder) {
       const auto r = static_cast<std::int32_t>(std::rand()) - RAND_MAX / 2;
       SetAtRest(i, round == 0 ? (33 - i) * 50000000 : r);
     }
-    ResolveCollisions();
+    ResolveCollisions(chain);
     for (int i = 1; i < 32; ++i) ASSERT_LE(N()[i], N()[i + 1] + 1850000) << round << " " << i;
   }
 }
@@ -193,27 +194,27 @@ TEST_F(StepRuleTest, CollisionPassesRepeatUntilTheChainIsInOrder) {
 TEST_F(StepRuleTest, SelectStepRuleTable) {
   struct Case {
     CalculationMode mode;
-    Procedure rule;
+    ChainRule rule;
     std::string_view caption;
   };
   constexpr auto kWave = platform::Cp437("       W E L L E N      ");
   constexpr auto kHeat = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
   constexpr auto kFormula = platform::Cp437(" Selbst vorgegebene Fkt. ");
-  FormulaStepProc = FixBothEnds;  // any rule will do
+  chain.FormulaStepProc = FixBothEnds;  // any rule will do
   for (const Case& c : {Case{CalculationMode::kWave, WaveStep, kWave},
                         Case{CalculationMode::kHeat, DiffusionStep, kHeat},
                         Case{CalculationMode::kFormula, FixBothEnds, kFormula},
                         Case{CalculationMode::kWaveBackwards, BackwardWaveStep, kWave}}) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    SelectStepRule(c.mode);
-    EXPECT_EQ(StepProc, c.rule);
-    EXPECT_EQ(chain.CalcModeCaption.view(), c.caption);
+    SelectCalcMode(chain, chain_view, c.mode);
+    EXPECT_EQ(chain.StepProc, c.rule);
+    EXPECT_EQ(chain_view.CalcModeCaption.view(), c.caption);
     // Other numbers (heat or formula backwards, or from a file) leave rule and
     // caption as they were.
     for (std::int16_t other : {0, 4, 12, 13, -1}) {
-      SelectStepRule(static_cast<CalculationMode>(other));
-      EXPECT_EQ(StepProc, c.rule);
-      EXPECT_EQ(chain.CalcModeCaption.view(), c.caption);
+      SelectCalcMode(chain, chain_view, static_cast<CalculationMode>(other));
+      EXPECT_EQ(chain.StepProc, c.rule);
+      EXPECT_EQ(chain_view.CalcModeCaption.view(), c.caption);
     }
   }
   EXPECT_EQ(kHeat.view()[2], '\x8e');  // Ä in code page 437
@@ -223,7 +224,7 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
   platform::SetViewPort(0, 0, 639, 479, true);
   platform::SetFillStyle(platform::kSolidFill, 5);
   platform::Bar(190, 15, 420, 45);
-  SelectStepRule(Backwards(CalculationMode::kHeat));
+  SelectCalcMode(chain, chain_view, Backwards(CalculationMode::kHeat));
   EXPECT_EQ(PixelAt(200, 20), screen::CaptionColor);
   EXPECT_EQ(PixelAt(410, 39), screen::CaptionColor);
   EXPECT_EQ(PixelAt(300, 20), screen::CaptionColor);
@@ -240,11 +241,11 @@ TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
 }
 
 TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
-  AddBell(16);
+  AddBell(chain, 16);
   const ChainArray before = C();
   Select(CalculationMode::kFormula);
-  EXPECT_EQ(StepProc, nullptr);
-  NextImage(5, 0);
+  EXPECT_EQ(chain.StepProc, nullptr);
+  NextImage(chain, chain_view, {5});
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(C()[i], before[i]);
 }
 
@@ -253,9 +254,9 @@ TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
 // be undone.)
 TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
   chain.ChainLength = 16;
-  ClearChainValues();
+  ClearChainValues(chain, platform::GetMaxX());
   FixBothEnds();
-  AddBell(8);
+  AddBell(chain, 8);
   for (std::int16_t steps : {5, 10, 100}) {
     SCOPED_TRACE(steps);
     ImageForwards(20);
@@ -264,7 +265,7 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
     ImageForwards(steps);
     ImageBackwards(steps);
     EXPECT_EQ(chain.CalcMode, CalculationMode::kWave);
-    EXPECT_EQ(StepProc, WaveStep);
+    EXPECT_EQ(chain.StepProc, WaveStep);
     for (int i = 0; i <= 17; ++i) {
       ASSERT_NEAR(C()[i], cur[i], 3) << i;
       ASSERT_NEAR(P()[i], prev[i], 3) << i;
@@ -275,13 +276,13 @@ TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
 TEST_F(StepRuleTest, ImageBackInHeatModeStepsForwardsWhileDrivesTurnBack) {
   Select(CalculationMode::kHeat);
   chain.LeftBoundaryKind = BoundaryKind::kPeriodic;
-  ApplyBoundaryKinds();
+  ApplyBoundaryKinds(chain);
   ASSERT_EQ(chain.BoundaryPeriod, 750);
   Steps(10);
   ASSERT_EQ(chain.LeftPhase, 11);
   C()[20] = 1000000;
   ImageBackwards(5);
-  EXPECT_EQ(StepProc, DiffusionStep);
+  EXPECT_EQ(chain.StepProc, DiffusionStep);
   EXPECT_EQ(chain.LeftPhase, 6);
   EXPECT_LT(C()[20], 1000000);  // still spreading
 }
@@ -304,16 +305,16 @@ std::uint64_t LevelsHash() {
 TEST_F(StepRuleTest, DeterminismHashes) {
   const auto set_up = [](CalculationMode mode) {
     chain.ChainLength = 64;
-    ResetSimulation();
-    SetCoupling(kCouplingMedium);
-    SetMaterialDeviation(kDeviationI);
-    UpdateMaterial2Couplings();
+    ResetSimulation(chain);
+    SetCoupling(chain, kCouplingMedium);
+    SetMaterialDeviation(chain, kDeviationI);
+    UpdateMaterial2Couplings(chain);
     Select(mode);
     chain.LeftBoundaryKind = BoundaryKind::kAbsorbing;
     chain.RightBoundaryKind = BoundaryKind::kPeriodicFast;
-    ApplyBoundaryKinds();
-    AddBell(20);
-    AddBell(50);
+    ApplyBoundaryKinds(chain);
+    AddBell(chain, 20);
+    AddBell(chain, 50);
     chain.LeftPulseCounter = PulseLength;
   };
   set_up(CalculationMode::kWave);
@@ -337,14 +338,14 @@ TEST_F(StepRuleTest, DeterminismHashes) {
 // clicks gave.
 TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) {
   chain.ChainLength = 64;
-  ClearChainValues();
-  SetupDisplay();
+  ClearChainValues(chain, platform::GetMaxX());
+  SetupDisplay(chain, chain_view);
   ASSERT_EQ(chain.ElementSpacing, 9);
   chain.LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
-  ApplyBoundaryKinds();
+  ApplyBoundaryKinds(chain);
   const auto clicks_before = scripted::SoundLog().size();
   const std::uint64_t start_us = scripted::VirtualTimeUs();
-  NextImage(100, 0);
+  NextImage(chain, chain_view, {100});
   EXPECT_LT(scripted::VirtualTimeUs() - start_us, 16667u);
   const std::vector<std::uint16_t> clicks(
       scripted::SoundLog().begin() + static_cast<std::ptrdiff_t>(clicks_before),

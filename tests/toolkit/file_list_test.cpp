@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -27,16 +29,13 @@ std::string Repeat(const std::string& lines, int times) {
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() /
-        ("kavent_file_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace("kavent_file_list");
+    dir_ = folder_->path();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     scripted::InstallMachine();  // leaves the directory again
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
@@ -71,6 +70,7 @@ class FileListTest : public ::testing::Test {
     return rows;
   }
 
+  std::optional<test_support::TempFolder> folder_;
   std::filesystem::path dir_;
   toolkit::MenuRec list_;
 };

@@ -320,14 +320,15 @@ await runChecks(async () => {
   await sleep(200);
   await press(page, ['+', '+', '+'], 200);
   await page.click('#record');
-  await page.waitForFunction(() => KaventPage.offered.length >= 4, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(() => KaventPage.offered.length >= 5, { timeout: 5000 }).catch(() => {});
   const offered = await page.evaluate(() => KaventPage.offered.map(
     (f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11)), f.bytes.length]));
-  check(offered.length === 4 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
-        offered[1][0].endsWith('-xt.png') && offered[1][1].startsWith('\x89PNG') &&
-        offered[2][0].endsWith('.gif') && offered[2][1].startsWith('GIF89a') &&
-        offered[3][0].endsWith('-energie.png') && offered[3][1].startsWith('\x89PNG'),
-        'stopping it offers the table, the space-time diagram, the animation and the energy: ' +
+  check(offered.length === 5 && offered[0][0].endsWith('.csv') && offered[0][1].startsWith('Bild,Zeit_s') &&
+        offered[1][0].endsWith('-de.csv') && offered[1][1].startsWith('Bild;Zeit_s') &&
+        offered[2][0].endsWith('-xt.png') && offered[2][1].startsWith('\x89PNG') &&
+        offered[3][0].endsWith('.gif') && offered[3][1].startsWith('GIF89a') &&
+        offered[4][0].endsWith('-energie.png') && offered[4][1].startsWith('\x89PNG'),
+        'stopping it offers both tables, the space-time diagram, the animation and the energy: ' +
         JSON.stringify(offered.map((f) => f[0])));
   // The animation as the browser decodes it: one frame per image drawn (the
   // three images stood 200 ms apart, longer than a picture's 40 ms).
@@ -359,7 +360,7 @@ await runChecks(async () => {
   }));
   check(heldState.button === 'Aufnahme erneut schreiben' &&
         heldState.status.includes('nicht ganz geschrieben') &&
-        JSON.stringify(heldState.offered) === '["-xt.png",".gif","-energie.png"]',
+        JSON.stringify(heldState.offered) === '["-de.csv","-xt.png",".gif","-energie.png"]',
         'a table that cannot be written keeps the recording, offered again: ' +
         JSON.stringify(heldState));
   await page.evaluate(() => FS.rmdir('/tmp/kavent-recording.csv'));
@@ -368,7 +369,7 @@ await runChecks(async () => {
   const written = await page.evaluate(() => ({
     button: document.getElementById('record').textContent,
     status: KaventPage.status.textContent,
-    table: KaventPage.offered.slice(3).map((f) => [f.name.slice(22),
+    table: KaventPage.offered.slice(4).map((f) => [f.name.slice(22),
                                                    String.fromCharCode(...f.bytes.slice(0, 11))]),
   }));
   check(written.button === 'Aufnahme' && written.status === '' &&
@@ -505,12 +506,14 @@ await runChecks(async () => {
       offered: KaventPage.offered.map((f) => [f.name, String.fromCharCode(...f.bytes.slice(0, 11))]),
     };
   });
-  check(atEnd.shown && atEnd.before && atEnd.names.length === 4 &&
-        atEnd.names[0].endsWith('.csv') && atEnd.names[1].endsWith('-xt.png') &&
-        atEnd.names[2].endsWith('.gif') && atEnd.names[3].endsWith('-energie.png') &&
+  check(atEnd.shown && atEnd.before && atEnd.names.length === 5 &&
+        atEnd.names[0].endsWith('.csv') && atEnd.names[1].endsWith('-de.csv') &&
+        atEnd.names[2].endsWith('-xt.png') && atEnd.names[3].endsWith('.gif') &&
+        atEnd.names[4].endsWith('-energie.png') &&
         JSON.stringify(atEnd.offered.map((f) => f[0])) === JSON.stringify(atEnd.names) &&
-        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('\x89PNG'),
-        'E N D E while recording offers its four files before "Neu starten": ' +
+        atEnd.offered[0][1].startsWith('Bild,Zeit_s') && atEnd.offered[1][1].startsWith('Bild;Zeit_s') &&
+        atEnd.offered[2][1].startsWith('\x89PNG'),
+        'E N D E while recording offers its five files before "Neu starten": ' +
         JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));

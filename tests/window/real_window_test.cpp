@@ -407,27 +407,31 @@ class RealWindow : public ::testing::Test {
     std::filesystem::path diagram;
     std::filesystem::path gif;
     std::filesystem::path energy;
+    std::filesystem::path german;
+    bool Missing() const {
+      return csv.empty() || diagram.empty() || gif.empty() || energy.empty() || german.empty();
+    }
   };
-  // The table, the diagram, the animation and the energy plot a recording
+  // The tables, the diagram, the animation and the energy plot a recording
   // wrote into the program's directory, waiting for them a few seconds;
   // empty paths for those that did not come.
   RecordingFiles WaitForRecordingFiles() {
     RecordingFiles files;
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (
-        (files.csv.empty() || files.diagram.empty() || files.gif.empty() || files.energy.empty()) &&
-        std::chrono::steady_clock::now() < until) {
+    while (files.Missing() && std::chrono::steady_clock::now() < until) {
       for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with("kavent-")) continue;
         if (name.ends_with("-xt.png")) files.diagram = entry.path();
-        if (name.ends_with(".csv")) files.csv = entry.path();
+        if (name.ends_with("-de.csv")) {
+          files.german = entry.path();
+        } else if (name.ends_with(".csv")) {
+          files.csv = entry.path();
+        }
         if (name.ends_with(".gif")) files.gif = entry.path();
         if (name.ends_with("-energie.png")) files.energy = entry.path();
       }
-      if (files.csv.empty() || files.diagram.empty() || files.gif.empty() || files.energy.empty()) {
-        std::this_thread::sleep_for(50ms);
-      }
+      if (files.Missing()) std::this_thread::sleep_for(50ms);
     }
     return files;
   }
@@ -697,8 +701,8 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
 }
 
 // F12 starts a recording (the title says so), F12 again stops it and writes
-// the table, the diagram, the animation and the energy into the program's
-// directory.
+// the two tables, the diagram, the animation and the energy into the
+// program's directory.
 TEST_F(RealWindow, F12RecordsTheImagesAndWritesItsFiles) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
@@ -710,16 +714,24 @@ TEST_F(RealWindow, F12RecordsTheImagesAndWritesItsFiles) {
   ASSERT_NO_FATAL_FAILURE(Key("F12"));
   ASSERT_TRUE(server_->FindWindow("KAVENT 1 L", 5s).has_value());
 
-  const auto [csv, diagram, gif, energy] = WaitForRecordingFiles();
+  const auto [csv, diagram, gif, energy, german] = WaitForRecordingFiles();
   ASSERT_FALSE(csv.empty()) << "no kavent-*.csv";
   ASSERT_FALSE(diagram.empty()) << "no kavent-*-xt.png";
   ASSERT_FALSE(gif.empty()) << "no kavent-*.gif";
   ASSERT_FALSE(energy.empty()) << "no kavent-*-energie.png";
-  // The four share one time-stamped name.
+  ASSERT_FALSE(german.empty()) << "no kavent-*-de.csv";
+  // The five share one time-stamped name.
   const std::string stem = csv.stem().string();
   EXPECT_EQ(diagram.filename().string(), stem + "-xt.png");
   EXPECT_EQ(gif.filename().string(), stem + ".gif");
   EXPECT_EQ(energy.filename().string(), stem + "-energie.png");
+  EXPECT_EQ(german.filename().string(), stem + "-de.csv");
+  {
+    std::ifstream german_in(german);
+    std::string german_header;
+    std::getline(german_in, german_header);
+    EXPECT_TRUE(german_header.starts_with("Bild;Zeit_s;1;2;")) << german_header;
+  }
 
   std::ifstream in(csv);
   std::string header;

@@ -150,14 +150,28 @@ void Record(const Command& c) {
     case RecordOp::kStop: recording::StopRecording(); return;
     case RecordOp::kWrite: break;
   }
-  if (c.file == recording::RecordingFile::kProbe) {
-    // Which elements the chain had is known only now, but asking for
-    // another is the script's fault, as a bad word is.
-    const std::string problem = recording::ProbeElementsProblem(c.file_options.elements);
-    if (!problem.empty()) {
-      machine.usage_errors.push_back(LinePrefix(c.line) + "record probe: " + problem);
-      return;
-    }
+  // Which elements the chain had and which images were recorded is known
+  // only now, but asking for others is the script's fault, as a bad word is.
+  std::string problem;
+  const char* command = "";
+  switch (c.file) {
+    case recording::RecordingFile::kProbe:
+      problem = recording::ProbeElementsProblem(c.file_options.elements);
+      command = "record probe";
+      break;
+    case recording::RecordingFile::kSpaceTime:
+      problem = recording::WindowProblem(c.file_options.window);
+      command = "record xt";
+      break;
+    case recording::RecordingFile::kProfile:
+      problem = recording::ProfileImagesProblem(c.file_options.images);
+      command = "record profile";
+      break;
+    default: break;
+  }
+  if (!problem.empty()) {
+    machine.usage_errors.push_back(LinePrefix(c.line) + command + ": " + problem);
+    return;
   }
   const std::string path = FromStartDir(c.text).string();
   std::string error;
@@ -165,8 +179,11 @@ void Record(const Command& c) {
     machine.failures.push_back(LinePrefix(c.line) + path + ": " + error);
     return;
   }
-  const std::string note = recording::DroppedImagesNote();
-  if (!note.empty()) std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
+  for (const std::string& note : {recording::DroppedImagesNote(), recording::FileNote(c.file)}) {
+    if (!note.empty()) {
+      std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
+    }
+  }
 }
 
 std::string Lower(std::string_view s);
@@ -423,15 +440,15 @@ bool NumberLike(const std::string& word) {
   return end == word.c_str() + word.size();
 }
 
-// record start|stop, record csv FILE [de], record xt FILE [SCALE],
-// record gif FILE, record probe FILE ELEMENT..., record energy FILE. The
-// file name is the rest of the line, blanks included, up to the last word
-// that ends in the file's extension; only the command's own words may come
-// after it. A name without the extension ends before the command's words at
-// the end of the line.
+// record start|stop, record csv FILE [de], record xt FILE [SCALE] [FROM TO],
+// record gif FILE, record probe FILE ELEMENT..., record energy FILE,
+// record profile FILE [IMAGE...]. The file name is the rest of the line,
+// blanks included, up to the last word that ends in the file's extension;
+// only the command's own words may come after it. A name without the
+// extension ends before the command's words at the end of the line.
 void ParseRecord(int line, std::string_view rest, const std::vector<std::string>& args,
                  Command& c) {
-  static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe or energy";
+  static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe, energy or profile";
   if (args.empty()) Fail(line, std::string("record needs ") + kKinds);
   const std::string what = Lower(args[0]);
   c.op = Op::kRecord;
@@ -446,11 +463,10 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
     RecordingFile file;
     const char* extension;
   };
-  static constexpr Kind kFiles[] = {{"csv", RecordingFile::kCsv, ".csv"},
-                                    {"xt", RecordingFile::kSpaceTime, ".png"},
-                                    {"gif", RecordingFile::kGif, ".gif"},
-                                    {"probe", RecordingFile::kProbe, ".png"},
-                                    {"energy", RecordingFile::kEnergy, ".png"}};
+  static constexpr Kind kFiles[] = {
+      {"csv", RecordingFile::kCsv, ".csv"},       {"xt", RecordingFile::kSpaceTime, ".png"},
+      {"gif", RecordingFile::kGif, ".gif"},       {"probe", RecordingFile::kProbe, ".png"},
+      {"energy", RecordingFile::kEnergy, ".png"}, {"profile", RecordingFile::kProfile, ".png"}};
   const Kind* kind = nullptr;
   for (const Kind& k : kFiles) {
     if (what == k.word) kind = &k;
@@ -488,6 +504,19 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
     }
     return element;
   };
+  // An image's number: a whole number from 1 on, as the table counts them.
+  const auto whole_number = [](const std::string& word, std::uint32_t& value) {
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size() && value >= 1;
+  };
+  const auto image_of = [&](const std::string& word, const char* what_image) {
+    std::uint32_t image = 0;
+    if (!whole_number(word, image)) {
+      Fail(line,
+           command + ": " + what_image + " must be an image's number (1 or more): '" + word + "'");
+    }
+    return image;
+  };
   const auto is_element = [](const std::string& word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) {
       return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+';
@@ -498,10 +527,15 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
     // The command's words at the end of the line, as far as they go.
     if (c.file == RecordingFile::kCsv && name_end > 2 && Lower(args[name_end - 1]) == "de") {
       --name_end;
-    } else if (c.file == RecordingFile::kSpaceTime && name_end > 2 &&
-               (NumberLike(args[name_end - 1]) || DecimalWord(args[name_end - 1], unused))) {
-      --name_end;
-    } else if (c.file == RecordingFile::kProbe) {
+    } else if (c.file == RecordingFile::kSpaceTime) {
+      // At most a scale and a window.
+      for (int taken = 0;
+           taken < 3 && name_end > 2 &&
+           (NumberLike(args[name_end - 1]) || DecimalWord(args[name_end - 1], unused));
+           ++taken) {
+        --name_end;
+      }
+    } else if (c.file == RecordingFile::kProbe || c.file == RecordingFile::kProfile) {
       while (name_end > 2 && is_element(args[name_end - 1])) --name_end;
     }
   }
@@ -514,18 +548,49 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
       }
       c.file_options.german = after.size() == 1;
       break;
-    case RecordingFile::kSpaceTime:
-      if (after.size() > 1) {
-        Fail(line, command + ": '" + after[1] + "' after the scale (one scale at most)");
+    case RecordingFile::kSpaceTime: {
+      // [SCALE] [FROM TO]: two whole numbers alone are a window; one word
+      // or three begin with the scale.
+      std::uint32_t unused_image = 0;
+      const bool window_alone = after.size() == 2 && whole_number(after[0], unused_image) &&
+                                whole_number(after[1], unused_image);
+      std::size_t next = 0;
+      if (!window_alone && !after.empty()) c.file_options.scale = scale_of(after[next++]);
+      if (after.size() - next == 1) {
+        Fail(line,
+             command + ": '" + after[next] + "' after the scale (a window needs FROM and TO)");
       }
-      if (after.size() == 1) c.file_options.scale = scale_of(after[0]);
+      if (after.size() - next >= 2) {
+        recording::ImageWindow window;
+        window.from = image_of(after[next], "the window's first image");
+        window.to = image_of(after[next + 1], "the window's last image");
+        if (window.from > window.to) {
+          Fail(line, command + ": the window's first image " + std::to_string(window.from) +
+                         " comes after its last " + std::to_string(window.to));
+        }
+        c.file_options.window = window;
+        next += 2;
+      }
+      if (next < after.size()) {
+        Fail(line, command + ": '" + after[next] + "' after the window (nothing may follow)");
+      }
       break;
+    }
     case RecordingFile::kProbe:
       for (const std::string& word : after) c.file_options.elements.push_back(element_of(word));
       if (c.file_options.elements.empty()) {
         Fail(line, command + " needs a file name and one element number or more");
       }
       if (c.file_options.elements.size() > 8) Fail(line, command + " shows 8 elements at most");
+      break;
+    case RecordingFile::kProfile:
+      for (const std::string& word : after) {
+        c.file_options.images.push_back(image_of(word, "an image"));
+      }
+      if (c.file_options.images.size() > recording::kMaxProfileImages) {
+        Fail(line, command + " shows " + std::to_string(recording::kMaxProfileImages) +
+                       " images at most");
+      }
       break;
     case RecordingFile::kGif:
     case RecordingFile::kEnergy:

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -366,7 +366,8 @@ void ToggleFullscreen() {
 
 // kavent-YYYYMMDD-HHMMSS, with -2, -3, ... when a file of that name with
 // one of the suffixes exists already.
-std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
+template <typename Suffixes>
+std::string FreeTimeStampedName(const Suffixes& suffixes) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -374,7 +375,7 @@ std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
   for (int attempt = 1; attempt < 100; ++attempt) {
     base = TimeStampedName(local, attempt);
     std::error_code error;
-    if (std::none_of(suffixes.begin(), suffixes.end(), [&](const char* suffix) {
+    if (std::none_of(std::begin(suffixes), std::end(suffixes), [&](const char* suffix) {
           return std::filesystem::exists(base + suffix, error);
         })) {
       break;
@@ -385,7 +386,8 @@ std::string FreeTimeStampedName(std::initializer_list<const char*> suffixes) {
 
 void SaveScreenshot() {
   const Frame frame = CurrentFrame();
-  const std::string name = FreeTimeStampedName({".png"}) + ".png";
+  static constexpr const char* kPng[] = {".png"};
+  const std::string name = FreeTimeStampedName(kPng) + ".png";
   if (!WritePng(name, ComposeRgb(frame), frame.width, frame.height)) {
     std::fprintf(stderr, "kavent: cannot write the screenshot %s\n", name.c_str());
   }
@@ -405,6 +407,7 @@ constexpr const char* kHeldTitle =
 // that could not be written keep the recording held: the next F12 writes
 // them again before a new recording starts, and quitting tries once more.
 struct RecordingFileJob {
+  recording::RecordingFile file = recording::RecordingFile::kCsv;
   std::string name;
   recording::RecordingWriter write;
   bool written = false;
@@ -457,6 +460,8 @@ void EndWrites(bool quitting = false) {
   for (RecordingFileJob& job : writes.jobs) {
     if (job.written && !job.said) {
       std::fprintf(stderr, "kavent: recording written to %s\n", job.name.c_str());
+      const std::string note = recording::FileNote(job.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
       job.said = true;
     } else if (!job.written) {
       std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", job.name.c_str(),
@@ -478,19 +483,20 @@ void EndWrites(bool quitting = false) {
   }
 }
 
-// Stops a running recording and writes its files (recording::kOfferedFiles)
+// Stops a running recording and writes its files (recording::OfferedFiles)
 // into the current directory under one free time-stamped name, on the
 // writing thread; false when none was running.
 bool StopRecording() {
   if (!recording::RecordingActive()) return false;
   recording::StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
-  const std::string base = FreeTimeStampedName({".csv", "-xt.png", ".gif", "-energie.png"});
+  const std::string base = FreeTimeStampedName(recording::kOfferedSuffixes);
   writes.jobs.clear();
-  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
+  for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
     RecordingFileJob job;
+    job.file = offered.file;
     job.name = base + offered.suffix;
-    job.write = recording::PrepareRecordingFile(offered.file, {});
+    job.write = recording::PrepareRecordingFile(offered.file, offered.options);
     writes.jobs.push_back(std::move(job));
   }
   writes.note = recording::DroppedImagesNote();
@@ -545,7 +551,8 @@ void ShareState() {
   const share::PageAddress page = share::LinkPageAddress();
   const std::string link =
       share::MakeLink(page.address, share::CurrentFragment(config::SaveVariant::kPlain));
-  const std::string base = FreeTimeStampedName({"-link.txt", "-qr.png"});
+  static constexpr const char* kLinkFiles[] = {"-link.txt", "-qr.png"};
+  const std::string base = FreeTimeStampedName(kLinkFiles);
   std::vector<std::uint8_t> text(link.begin(), link.end());
   text.push_back('\n');
   const std::vector<std::uint8_t> code = share::QrCodePng(link);

@@ -153,6 +153,7 @@ void SendScreenshot() {
 // "Aufnahme" writes them again before a new recording starts, and the end
 // tries once more.
 struct HeldFile {
+  recording::RecordingFile file;
   const char* suffix;
   recording::RecordingWriter write;
 };
@@ -166,6 +167,8 @@ void WriteHeld() {
     std::string error;
     if (file.write(path, error)) {
       web_offer_file(path.c_str(), file.suffix);
+      const std::string note = recording::FileNote(file.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
     } else {
       std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
                    error.c_str());
@@ -192,8 +195,9 @@ void ToggleRecording() {
     return;
   }
   recording::StopRecording();
-  for (const recording::OfferedFile& offered : recording::kOfferedFiles) {
-    held.push_back({offered.suffix, recording::PrepareRecordingFile(offered.file, {})});
+  for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
+    held.push_back({offered.file, offered.suffix,
+                    recording::PrepareRecordingFile(offered.file, offered.options)});
   }
   WriteHeld();
   const std::string note = recording::DroppedImagesNote();
