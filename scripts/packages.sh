@@ -24,13 +24,16 @@ ensure_packages() {
 }
 
 # What building the program needs (the tests' framework included: the build
-# configures them too; python3-markdown turns the teacher's guide into HTML).
+# configures them too; python3-markdown turns the teacher's guide into HTML,
+# python3-pil grids the worksheets' diagrams, python3-reportlab writes their
+# PDF in DejaVu).
+GUIDE_PACKAGES=(python3 python3-markdown python3-pil python3-reportlab fonts-dejavu-core)
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
-                libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev python3 python3-markdown)
+                libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev "${GUIDE_PACKAGES[@]}")
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
-              nodejs python3 dpkg-dev python3-markdown)
+              nodejs dpkg-dev "${GUIDE_PACKAGES[@]}")
 # Its tests: the scripted machine under node, the page in chromium, driven by
 # puppeteer-core from npm. Debian's npm only where the installed node does
 # not bring one (a node from elsewhere conflicts with it).
@@ -51,8 +54,8 @@ PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils share
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
 # the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
-# German table.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
+# German table, poppler-utils for reading the worksheets' PDF.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev poppler-utils
                libclang-rt-14-dev xvfb xdotool imagemagick xauth libreoffice-calc-nogui
                "${WEB_TEST_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 

@@ -94,7 +94,7 @@ rm -f "$dist/$deb"
 dpkg-deb --root-owner-group --threads-max=1 -Zxz --build "$stage" "$dist/$deb" >/dev/null
 
 echo "=== the page, the source archive, the sums"
-cp "$work/web/kavent.html" "$dist/kavent.html"
+cp "$work/web/kavent.html" "$work/native/doc/arbeitsblaetter.pdf" "$dist/"
 gzip -9n <"$work/source.tar" >"$dist/kavent-$version.tar.gz"
-(cd "$dist" && sha256sum "$deb" kavent.html "kavent-$version.tar.gz" >SHA256SUMS)
+(cd "$dist" && sha256sum "$deb" kavent.html arbeitsblaetter.pdf "kavent-$version.tar.gz" >SHA256SUMS)
 cat "$dist/SHA256SUMS"
