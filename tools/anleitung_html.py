@@ -93,8 +93,9 @@ def main():
     lessons = arbeitsblaetter.parse_lessons(text)
     gridded = arbeitsblaetter.make_gridded(lessons, args.descriptions, args.pictures,
                                           args.pdf.parent / "arbeitsblaetter")
-    arbeitsblaetter.write_pdf(lessons, gridded, args.pdf)
-    page = to_html(text, args.pictures, arbeitsblaetter.sheets_html(lessons, gridded))
+    print_sizes = arbeitsblaetter.write_pdf(lessons, gridded, args.pdf)
+    page = to_html(text, args.pictures,
+                   arbeitsblaetter.sheets_html(lessons, gridded, print_sizes))
     args.html.parent.mkdir(parents=True, exist_ok=True)
     tmp = args.html.with_suffix(".tmp")
     tmp.write_text(page, encoding="utf-8")

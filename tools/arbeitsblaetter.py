@@ -266,9 +266,14 @@ def files_text(lesson):
 
 # --- HTML, for the guide -----------------------------------------------------------
 
-def sheets_html(lessons, gridded_pictures):
+DIAGRAM_NOTE = ("Weg-Zeit-Diagramm aus dem Programm: nach rechts der Ort (Glieder), nach unten "
+                "die Zeit in Schritten. Feine Linien: jedes Glied in Ruhe und halbe Zeitmarken.")
+
+
+def sheets_html(lessons, gridded_pictures, print_sizes):
     """The sheets as a part of the guide: on screen after the lessons, in
-    print one sheet per page."""
+    print one sheet per page, laid out as write_pdf laid out the PDF
+    (PRINT_SIZES, its diagram height and shrink factor per lesson)."""
     def picture(name):
         data = base64.b64encode(gridded_pictures[name].read_bytes()).decode("ascii")
         return (f'<img class="blatt-bild" alt="Weg-Zeit-Diagramm mit Gitter" '
@@ -279,7 +284,10 @@ def sheets_html(lessons, gridded_pictures):
            'den Antworten; im Druck steht jedes auf einer eigenen Seite. Dieselben Blätter als '
            'eine Datei: <a href="arbeitsblaetter.pdf">arbeitsblaetter.pdf</a>.</p>']
     for lesson in lessons:
-        out.append(f'<section class="blatt" id="blatt-{lesson.number}">')
+        diagram_mm, factor = print_sizes[lesson.number]
+        # A browser's lines come out a little taller than ReportLab's.
+        out.append(f'<section class="blatt" id="blatt-{lesson.number}" style="--bild: '
+                   f'{diagram_mm * 0.92:.1f}mm; --schrift: {factor:.3f}">')
         out.append('<p class="blatt-kopf"><span>KAVENT 1 L · Arbeitsblatt '
                    f'{lesson.number}</span><span>Name: ____________________ '
                    'Datum: __________</span></p>')
@@ -290,6 +298,7 @@ def sheets_html(lessons, gridded_pictures):
         out.extend(markdown.markdown(block, output_format="html5") for block in lesson.doing)
         out.append('<div class="blatt-bilder">' + "".join(picture(d) for d in lesson.diagrams)
                    + "</div>")
+        out.append(f'<p class="blatt-text">{DIAGRAM_NOTE}</p>')
         out.append("<p><strong>Fragen:</strong></p><ol>")
         out.extend(f'<li>{_inline_html(q)}<div class="raum"></div></li>' for q in lesson.questions)
         out.append("</ol></section>")
@@ -309,17 +318,24 @@ SHEETS_CSS = """
 .blatt-kopf { display: flex; justify-content: space-between; font-size: 85%; color: #333; }
 .blatt-bilder { display: flex; gap: 0.5em; }
 .blatt-bilder img { max-height: 40em; min-width: 0; }
-.raum { height: 5em; border-bottom: 1px solid #aaa; }
+.raum { height: 5em; background: repeating-linear-gradient(to bottom, transparent 0,
+        transparent calc(1.66em - 1px), #999 calc(1.66em - 1px), #999 1.66em); }
+.blatt-text { font-size: 85%; color: #333; }
 .loesung .frage { font-style: italic; margin-bottom: 0.2em; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 10.5pt; }
-  .kein-druck { display: none; }
+  .kein-druck, nav { display: none; }
   h3, .blatt { break-before: page; }
-  .blatt h3 { break-before: avoid; }
-  .blatt { border: none; margin: 0; }
+  .blatt h3 { break-before: avoid; font-size: 140%; margin: 0.3em 0; }
+  .blatt { border: none; margin: 0; font-size: calc(9.5pt * var(--schrift, 1)); line-height: 1.3; }
+  .blatt p, .blatt pre { margin: 0 0 0.3em 0; }
+  .blatt ol { margin: 0; }
   img, figure { break-inside: avoid; }
-  .blatt-bilder img { max-height: 11cm; }
-  .raum { height: 2.2cm; }
+  .blatt-bilder img { height: var(--bild, 10cm); max-height: none; }
+  .loesung .blatt-bilder img { height: auto; max-height: 10cm; }
+  .raum { height: calc(2.25cm * var(--schrift, 1)); background: repeating-linear-gradient(
+        to bottom, transparent 0, transparent calc(0.75cm * var(--schrift, 1) - 1px), #999
+        calc(0.75cm * var(--schrift, 1) - 1px), #999 calc(0.75cm * var(--schrift, 1))); }
   @page { size: A4; margin: 1.5cm; }
 }
 """
@@ -328,6 +344,8 @@ SHEETS_CSS = """
 # --- PDF -----------------------------------------------------------------------------
 
 def write_pdf(lessons, gridded_pictures, out):
+    """Writes the PDF; gives each lesson's diagram height (mm) and shrink
+    factor on the class's sheet."""
     from reportlab import rl_config
     rl_config.invariant = 1
     from reportlab.lib.enums import TA_LEFT
@@ -373,6 +391,7 @@ def write_pdf(lessons, gridded_pictures, out):
         # Side by side, one height for all, as large as the room allows.
         ratio = sum(w / h for w, h in sizes)
         h = min(room_h, (room_w - gap * (len(sizes) - 1)) / ratio)
+        heights[lesson.number] = h
         cells = [Image(str(gridded_pictures[d]), width=h * w / hh, height=h)
                  for d, (w, hh) in zip(lesson.diagrams, sizes)]
         rows = [cells]
@@ -393,6 +412,7 @@ def write_pdf(lessons, gridded_pictures, out):
         table.hAlign = "RIGHT"
         return table
 
+    heights, print_sizes = {}, {}
     story = []
     for lesson in lessons:
         text = [head(f"KAVENT 1 L · Arbeitsblatt {lesson.number}",
@@ -409,10 +429,12 @@ def write_pdf(lessons, gridded_pictures, out):
                    for f in text + asked)
         room = max(height - used - 10 * mm, 70 * mm)
         sheet = text + [Spacer(1, 2 * mm), diagrams(lesson, width, min(room, 125 * mm)),
-                        Paragraph("Weg-Zeit-Diagramm aus dem Programm: nach rechts der Ort "
-                                  "(Glieder), nach unten die Zeit in Schritten. Feine Linien: "
-                                  "jedes Glied in Ruhe und halbe Zeitmarken.", small)] + asked
+                        Paragraph(DIAGRAM_NOTE, small)] + asked
         # Whatever is too long for one page is made smaller, never split.
+        total = sum(f.wrap(width, height)[1] + f.getSpaceBefore() + f.getSpaceAfter()
+                    for f in sheet)
+        factor = min(1.0, (height - 1) / total)
+        print_sizes[lesson.number] = (heights[lesson.number] * factor / mm, factor)
         story += [KeepInFrame(width, height - 1, sheet, mode="shrink"), PageBreak()]
     for lesson in lessons:
         sheet = [head(f"KAVENT 1 L · Lösungsblatt {lesson.number}", "für die Lehrkraft"),
@@ -442,3 +464,4 @@ def write_pdf(lessons, gridded_pictures, out):
     tmp = out.with_suffix(".tmp")
     tmp.write_bytes(buffer.getvalue())
     os.replace(tmp, out)
+    return print_sizes
