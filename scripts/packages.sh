@@ -48,14 +48,16 @@ ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
 # from its SVG, the package's dependencies read from the programs.
 RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev librsvg2-bin)
 # Checking the package: lintian, the desktop entry, the file type as the
-# desktop sees it (xdg-mime asks File::MimeInfo outside GNOME and KDE).
+# desktop sees it (xdg-mime asks File::MimeInfo outside GNOME and KDE), the
+# worksheets' text.
 PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils shared-mime-info
-                       xdg-utils libfile-mimeinfo-perl)
+                       xdg-utils libfile-mimeinfo-perl poppler-utils)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
 # the WebAssembly numbers' checks, and LibreOffice Calc for the recording's
-# German table, poppler-utils for reading the worksheets' PDF.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev poppler-utils
+# German table (poppler-utils, which reads the worksheets' PDF, comes with
+# the package's checks).
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang clang-format libbenchmark-dev libmuparser-dev
                libclang-rt-14-dev xvfb xdotool imagemagick xauth libreoffice-calc-nogui
                "${WEB_TEST_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}")
 

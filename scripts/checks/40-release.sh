@@ -242,6 +242,8 @@ for description in "$repo"/lessons/*.txt; do
     fail "the menu's new start folder lacks the lesson $name"
 done
 grep -q 'Anleitung' /usr/share/kavent/anleitung.html || fail "the teacher's guide is not installed"
+pdftotext /usr/share/kavent/arbeitsblaetter.pdf - | grep -q "Arbeitsblatt 1 " ||
+  fail "the worksheets are not installed"
 
 echo "--- dpkg -r"
 "${sudo[@]}" dpkg -r kavent >/dev/null
