@@ -1,21 +1,24 @@
-// The user's formula: one scan, parse and evaluation of the default formula
-// (the step rule does this for every element in every step), side by side
-// with muparser parsing and evaluating the same expression once per call;
-// and one formula-mode image, 100 steps on 64 elements with the drawing,
-// with the default formula and with one that adds 2^cos(y) * 0 (a cosine,
-// a logarithm and an exponential per element, the chain moving as with the
-// default formula).
-// Targets: the evaluation at least 50 times faster than muparser's SetExpr
-// and Eval in the same run; the image under 2 ms.
+// The user's formula: one evaluation of the compiled default formula (the
+// step rule runs it for every element in every step) and one by parsing,
+// side by side with muparser parsed once and evaluated per call, as its
+// users use it (and, labelled, parsed again for every call); one formula-
+// mode image, 100 steps on 64 elements with the drawing, with the default
+// formula and with one that adds 2^cos(y) * 0 (a cosine, a logarithm and an
+// exponential per element), beside muparser's loop over the same 100 x 65
+// evaluations with their rounding.
+// Targets: the evaluation at or below muparser parsed once, the image
+// within 2x muparser's loop and under 2 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "backends/scripted/scripted.h"
 #include "chain_view/display.h"
 #include "chain_view/start_values.h"
+#include "formula/engine.h"
 #include "formula/entry_screen.h"
-#include "formula/evaluator.h"
 #include "formula/formula_text.h"
 #include "machine/graphics/graphics.h"
 #include "screen/colours.h"
@@ -53,16 +56,78 @@ void BM_EvaluateDefaultFormula(benchmark::State& state) {
   formula::CreateVariable(formula::kCellK, v.k);
   formula::CreateVariable(formula::kCellDl, v.dl);
   formula::CreateVariable(formula::kCellDr, v.dr);
-  std::int16_t status = 0;
+  formula::Evaluation e;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(formula::EvaluateFormula(kDefaultFormula, status));
+    e = formula::Evaluate(kDefaultFormula);
+    benchmark::DoNotOptimize(e);
   }
-  if (status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
 
+void BM_EvaluateDefaultFormulaByParsing(benchmark::State& state) {
+  formula::ResetFormulaState();
+  const ElementValues v;
+  formula::CreateVariable(formula::kCellY, v.y);
+  formula::CreateVariable(formula::kCellYa, v.ya);
+  formula::CreateVariable(formula::kCellK, v.k);
+  formula::CreateVariable(formula::kCellDl, v.dl);
+  formula::CreateVariable(formula::kCellDr, v.dr);
+  formula::Evaluation e;
+  for (auto _ : state) {
+    e = formula::EvaluateByParsing(kDefaultFormula);
+    benchmark::DoNotOptimize(e);
+  }
+  if (e.status != formula::kStatusValueWithVariables) state.SkipWithError("the formula failed");
+}
+BENCHMARK(BM_EvaluateDefaultFormulaByParsing);
+
 #if KAVENT_HAVE_MUPARSER
-void BM_MuparserDefaultFormula(benchmark::State& state) {
+void BM_MuparserParsedOnce(benchmark::State& state) {
+  ElementValues v;
+  mu::Parser parser;
+  parser.DefineVar("y", &v.y);
+  parser.DefineVar("ya", &v.ya);
+  parser.DefineVar("k", &v.k);
+  parser.DefineVar("dl", &v.dl);
+  parser.DefineVar("dr", &v.dr);
+  parser.SetExpr(kDefaultFormula);
+  for (auto _ : state) benchmark::DoNotOptimize(parser.Eval());
+}
+BENCHMARK(BM_MuparserParsedOnce);
+
+// 100 steps of 65 evaluations on a moving chain of 64 elements, each value
+// rounded into the chain: the step rule's loop with muparser, no drawing.
+void BM_MuparserFormulaImageLoop(benchmark::State& state) {
+  ElementValues v;
+  mu::Parser parser;
+  parser.DefineVar("y", &v.y);
+  parser.DefineVar("ya", &v.ya);
+  parser.DefineVar("k", &v.k);
+  parser.DefineVar("dl", &v.dl);
+  parser.DefineVar("dr", &v.dr);
+  parser.SetExpr(kDefaultFormula);
+  std::int32_t cur[67], prev[67], next[67];
+  for (int i = 0; i < 67; ++i) cur[i] = prev[i] = (i * 7919) % 20011 * 100;
+  for (auto _ : state) {
+    for (int step = 0; step < 100; ++step) {
+      for (int i = 1; i <= 65; ++i) {
+        v.y = cur[i];
+        v.ya = prev[i];
+        v.dl = cur[i] - cur[i - 1];
+        v.dr = cur[i + 1] - cur[i];
+        next[i] = static_cast<std::int32_t>(std::nearbyint(parser.Eval() * 0.9999999));
+      }
+      std::copy(cur, cur + 67, prev);
+      std::copy(next + 1, next + 66, cur + 1);
+    }
+    benchmark::DoNotOptimize(cur);
+  }
+}
+BENCHMARK(BM_MuparserFormulaImageLoop)->Unit(benchmark::kMicrosecond);
+
+// muparser as nobody uses it: the text parsed again for every evaluation.
+void BM_MuparserParsedEveryTime(benchmark::State& state) {
   ElementValues v;
   mu::Parser parser;
   parser.DefineVar("y", &v.y);
@@ -75,7 +140,7 @@ void BM_MuparserDefaultFormula(benchmark::State& state) {
     benchmark::DoNotOptimize(parser.Eval());
   }
 }
-BENCHMARK(BM_MuparserDefaultFormula);
+BENCHMARK(BM_MuparserParsedEveryTime);
 #endif
 
 // The program's screen and a moving chain of 64 elements in mode 3.

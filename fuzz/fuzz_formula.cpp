@@ -1,5 +1,5 @@
 // Arbitrary bytes as the user's formula: up to 255 of them go to
-// EvaluateFormula. Nothing may crash, hang or overflow, the status is one of
+// formula::Evaluate. Nothing may crash, hang or overflow, the status is one of
 // 0, 1, 2, 5, 6, the value is 0 unless the status is 1 or 2, and it is
 // always finite. A parse-stack overflow waits for a key: the machine below
 // always has one.
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "formula/evaluator.h"
+#include "formula/engine.h"
 #include "machine/backend.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool started = (Start(), true);
   (void)started;
   const std::string_view text(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
-  std::int16_t status = -1;
-  const platform::Extended value = formula::EvaluateFormula(text, status);
+  const formula::Evaluation e = formula::Evaluate(text);
+  const std::int16_t status = e.status;
+  const platform::Extended value = e.value;
   switch (status) {
     case formula::kStatusValue:
     case formula::kStatusValueWithVariables:

@@ -15,6 +15,7 @@ fuzz_max_len() {
   case "$1" in
     fuzz_formula) echo 255 ;;  # the longest text the formula engine is given
     fuzz_config | fuzz_config_images) echo 3000 ;;  # a whole file and some excess
+    fuzz_recording) echo 512 ;;  # a few hundred images and the files' options
     *) echo "" ;;
   esac
 }

@@ -1,6 +1,6 @@
 // Prints one hash over a fixed run of the software 80-bit format: every
-// operation, the drives' sines, the formula's functions, decimal texts and
-// the step rules' integer products.
+// operation, the drives' sines, the formula's functions (the logarithm's exact
+// path too), decimal texts and the step rules' integer products.
 // The same source built for another machine (wasm32, ARM64) must print the
 // same hash; scripts/checks/16-extended-wasm.sh compares wasm32 with x86-64.
 #include <cstdint>
@@ -43,6 +43,14 @@ int main() {
     Mix(SoftExtended(static_cast<float>(n / 3)));
     Mix(SoftExtended(static_cast<long long>(NearestInteger(x))));
     Mix(Trunc(x / 3));
+  }
+  // Logarithms a few units from 1, which take the exact path, and the
+  // exact path alone on arguments of every size.
+  const SoftExtended unit = SoftExtended::FromBits(16383 - 64, 0x8000000000000000ull);
+  for (int k = 1; k <= 4096; ++k) {
+    Mix(Log(SoftExtended(1) - SoftExtended(k) * unit));
+    Mix(Log(SoftExtended(1) + SoftExtended(2 * k) * unit));
+    Mix(platform::LogExactPath(SoftExtended(k) / SoftExtended(37)));
   }
   // Random operands of every size: the products' and sums' wide
   // arithmetic, formed differently on machines without 128-bit operations.

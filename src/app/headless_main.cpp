@@ -152,5 +152,9 @@ int main(int argc, char** argv) {
   for (const std::string& failure : result.failures) {
     std::cerr << script_path << ": " << failure << "\n";
   }
+  for (const std::string& error : result.usage_errors) {
+    std::cerr << "kavent-headless: " << script_path << ": " << error << "\n";
+  }
+  if (!result.usage_errors.empty()) return kExitUsage;
   return result.failures.empty() ? 0 : 1;
 }

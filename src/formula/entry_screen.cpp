@@ -1,5 +1,6 @@
 #include "formula/entry_screen.h"
 
+#include "formula/engine.h"
 #include "formula/evaluator.h"
 #include "formula/message_line.h"
 #include "formula/parser.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr auto kTitleText = platform::Cp437("Geben Sie die neue Gleichung ein!");
 constexpr auto kLabelText = platform::Cp437("yneu = ");
 constexpr auto kSuffixText = platform::Cp437(";");
-constexpr std::int64_t kVariableA = 100000000000;  // "a": 10^11
 
 CharSet CharsOf(std::string_view chars) {
   CharSet set;
@@ -56,13 +56,7 @@ void InitFormulaUnit() {
 }
 
 void InitFormulaEngine(const FormulaSeed& seed) {
-  CreateVariable(kCellY, seed.y);
-  CreateVariable(kCellYn, seed.yn);
-  CreateVariable(kCellYa, seed.ya);
-  CreateVariable(kCellK, seed.k);
-  CreateVariable(kCellDl, seed.dl);
-  CreateVariable(kCellDr, seed.dr);
-  CreateVariable(kCellA, kVariableA);
+  SeedVariables(seed);
 
   const screen::AreaRect& area = screen::areas.ScreenAreas[screen::FormArea];
   // What is not named keeps the record's default: one line, edited in insert

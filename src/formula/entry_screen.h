@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "formula/engine.h"
 #include "formula/form_editor.h"
 #include "formula/formula_text.h"
 #include "machine/dos/text.h"
@@ -24,18 +25,9 @@ inline EntryScreen entry;
 // policy, TextScreenInit and the two copies of the default formula.
 void InitFormulaUnit();
 
-// The quantities of one element of the chain from which the formula's
-// variables start: its value now, next and before, the coupling and the
-// differences to its left and right neighbours.
-struct FormulaSeed {
-  std::int32_t y = 0, yn = 0, ya = 0;
-  float k = 0;
-  std::int32_t dl = 0, dr = 0;
-  bool operator==(const FormulaSeed&) const = default;
-};
-// Creates the seven variables from the seed and fills FormulaForm; the form
-// takes the colour slots' values of this moment. Needs the screen areas
-// (screen::InitScreenAreas).
+// Creates the seven variables from the seed (SeedVariables) and fills
+// FormulaForm; the form takes the colour slots' values of this moment. Needs
+// the screen areas (screen::InitScreenAreas).
 void InitFormulaEngine(const FormulaSeed& seed);
 // The form takes the colour slots' values again (after a colour change).
 void TakeFormColours();

@@ -21,6 +21,28 @@ namespace formula {
 inline constexpr int kStateCount = 30;
 inline constexpr int kRuleCount = 16;
 
+// The rules by name; the values are their numbers above, which the tables
+// below use.
+enum Rule : std::uint8_t {
+  kRuleSum = 1,              // Expression -> Expression + Term
+  kRuleDifference = 2,       // Expression -> Expression - Term
+  kRuleExpressionTerm = 3,   // Expression -> Term
+  kRuleProduct = 4,          // Term -> Term * Factor
+  kRuleQuotient = 5,         // Term -> Term / Factor
+  kRuleTermFactor = 6,       // Term -> Factor
+  kRulePower = 7,            // Factor -> Signed ^ Factor
+  kRuleFactorSigned = 8,     // Factor -> Signed
+  kRuleNegation = 9,         // Signed -> - Operand
+  kRuleSignedOperand = 10,   // Signed -> Operand
+  kRuleRange = 11,           // Operand -> Reference : Reference
+  kRuleOperandPrimary = 12,  // Operand -> Primary
+  kRuleReference = 13,       // Primary -> Reference
+  kRuleParentheses = 14,     // Primary -> ( Expression )
+  kRuleNumber = 15,          // Primary -> Number
+  kRuleFunction = 16,        // Primary -> Function ( Expression )
+};
+static_assert(kRuleFunction == kRuleCount);
+
 enum NonTerminal : std::uint8_t { kExpression, kTerm, kFactor, kSigned, kOperand, kPrimary };
 inline constexpr int kNonTerminalCount = 6;
 
@@ -117,7 +139,7 @@ inline constexpr std::array<GotoRow, kNonTerminalCount> kGotoTable = MakeGotoTab
 // change only the state of the top entry, and where a run of them ends
 // depends only on the state below that entry, the state on top and the
 // token. kUnitChains holds that end, derived from the two tables above, so
-// the parser takes the run in one step (rule 13 reads its variable first).
+// the parser takes the run in one step (the reference rule reads its variable first).
 inline constexpr std::uint8_t kChainError = 0xFF;  // the run ends in a syntax error
 using ChainRow = std::array<std::array<std::uint8_t, kTokenKindCount>, kStateCount>;
 consteval std::array<ChainRow, kStateCount> MakeUnitChains() {

@@ -8,6 +8,7 @@
 #include "formula/parse_tables.h"
 #include "formula/token_scan.h"
 #include "machine/dos/text.h"
+#include "numbers/invariant.h"
 
 namespace formula {
 
@@ -24,22 +25,22 @@ const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& malformed) {
+platform::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
   const TokenValueRec& left = first[0].value;
   const TokenValueRec& right = first[pops - 1].value;
   platform::Extended result = 0;
   switch (rule) {
-    case 1: return left.number + right.number;
-    case 2: return left.number - right.number;
-    case 4: return left.number * right.number;
-    case 5: return right.number == 0 ? kUnusable : left.number / right.number;
-    case 7: return Power(left.number, right.number, result) ? result : kUnusable;
-    case 9: return -right.number;
-    case 11:
+    case kRuleSum: return left.number + right.number;
+    case kRuleDifference: return left.number - right.number;
+    case kRuleProduct: return left.number * right.number;
+    case kRuleQuotient: return right.number == 0 ? kUnusable : left.number / right.number;
+    case kRulePower: return Power(left.number, right.number, result) ? result : kUnusable;
+    case kRuleNegation: return -right.number;
+    case kRuleRange:
       if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
       return result;
-    case 14: return first[1].value.number;
-    case 16:
+    case kRuleParentheses: return first[1].value.number;
+    case kRuleFunction:
       return ApplyFunction(left.function, first[2].value.number, result) ? result : kUnusable;
     default: return left.number;
   }
@@ -49,33 +50,85 @@ platform::Extended RuleValue(int rule, const ParseEntry* first, int pops, bool& 
 // which the run of one-symbol reductions does not do.
 constexpr std::uint8_t kReferenceState = 7;
 
-// The variable's value for rule 13, or 0 with `bad` set when its slot is
+// The variable's value for the reference rule, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
 platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
-  const VariableSlot* slot = VariableTable[cell.column][cell.row];
+  const VariableSlot* slot = engine.VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
   const platform::Extended v = slot->Value;
   bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
   return bad ? 0 : v;
 }
 
-// Rule 13: the entry's cell gives way to its variable's value.
+// The reference rule: the entry's cell gives way to its variable's value.
 void ReadReference(TokenValueRec& entry) {
   bool bad = false;
   entry.number = ReferenceValue(entry, bad);
-  if (bad) scan.EvalError = true;
+  if (bad) engine.scan.EvalError = true;
 }
 
-}  // namespace
+// What the parse loop does with the values: compute them during the
+// reductions (Computing), or write down the operations that would
+// (Compiling). Both see the same shifts and reductions in the same order.
+struct Computing {
+  static void Number(const TokenValueRec&) {}
+  static void Reference(TokenValueRec& entry) { ReadReference(entry); }
+  static platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+    return RuleValue(rule, first, pops, malformed);
+  }
+  static void Overflow() { ShowStackOverflowMessage(); }
+};
+
+struct Compiling {
+  Program& program;
+  bool overflow = false;
+
+  Op& Emit(OpCode code) {
+    platform::Assert(program.count < kMaxOps, "a formula's operations outnumber its tokens");
+    Op& op = program.ops[static_cast<std::size_t>(program.count++)];
+    op = Op{};
+    op.code = code;
+    return op;
+  }
+  void Number(const TokenValueRec& value) { Emit(OpCode::kNumber).number = value.number; }
+  void Reference(const TokenValueRec& entry) {
+    Emit(OpCode::kVariable).cell = {entry.column, entry.row};
+  }
+  platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+    const TokenValueRec& left = first[0].value;
+    const TokenValueRec& right = first[pops - 1].value;
+    switch (rule) {
+      case kRuleSum: Emit(OpCode::kSum); break;
+      case kRuleDifference: Emit(OpCode::kDifference); break;
+      case kRuleProduct: Emit(OpCode::kProduct); break;
+      case kRuleQuotient: Emit(OpCode::kQuotient); break;
+      case kRulePower: Emit(OpCode::kPower); break;
+      case kRuleNegation: Emit(OpCode::kNegation); break;
+      case kRuleRange:
+        if (RangeIsMalformed(left.column, left.row, right.column, right.row)) malformed = true;
+        {
+          Op& op = Emit(OpCode::kRange);
+          op.cell = {left.column, left.row};
+          op.last = {right.column, right.row};
+        }
+        break;
+      case kRuleFunction: Emit(OpCode::kFunction).function = left.function; break;
+      default: break;  // parentheses: the value stays
+    }
+    return 0;
+  }
+  void Overflow() { overflow = true; }
+};
 
 // The loop keeps its working state in locals: the number of entries, the
 // top entry's state and the one under it, the current token and its value,
-// the action for the two and the scan position. ParseStack.top, ScanPos,
-// TokenValue and SyntaxError get theirs when the loop ends.
-bool RunParseLoop() {
-  ParseEntry* const stack = ParseStack.entries;
-  int pos = scan.ScanPos;
+// the action for the two and the scan position. engine.ParseStack.top,
+// ScanPos, TokenValue and SyntaxError get theirs when the loop ends.
+template <typename Values>
+bool ParseLoop(Values& values) {
+  ParseEntry* const stack = engine.ParseStack.entries;
+  int pos = engine.scan.ScanPos;
   TokenValueRec value;
   int top = 1;
   stack[0] = {};
@@ -94,32 +147,33 @@ bool RunParseLoop() {
       // Shift: push the token with the state, then fetch the next token.
       const auto to = static_cast<std::uint8_t>(action - 1);
       if (top >= kParseStackSize) {
-        if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
-        if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
+        values.Overflow();
         token = ScanToken(pos, value);  // the token after it is still scanned
         syntax_error = true;
         break;
       }
+      if (token == kNumber) values.Number(value);
       stack[top++] = {to, value};
       below = state;
       state = to;
       token = ScanToken(pos, value);
       if (to == kReferenceState) {
-        // Unless a colon follows, rule 13 comes next: it is taken here.
+        // Unless a colon follows, the reference rule comes next: it is taken
+        // here.
         action = kActionTable[kReferenceState][token];
-        if (action != R(13)) continue;
-        ReadReference(stack[top - 1].value);
+        if (action != R(kRuleReference)) continue;
+        values.Reference(stack[top - 1].value);
       }
     } else if (action == kActionAccept) {
       accepted = true;
       break;
     } else {
-      const int rule = action - kActionReduce;
+      const auto rule = static_cast<Rule>(action - kActionReduce);
       const int pops = kRulePops[static_cast<std::size_t>(rule)];
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        platform::Extended v = RuleValue(rule, &stack[top], pops, malformed);
+        platform::Extended v = values.Reduce(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
@@ -128,7 +182,7 @@ bool RunParseLoop() {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
-          scan.EvalError = true;
+          engine.scan.EvalError = true;
           v = 0;
         }
         below = stack[top - 1].State;
@@ -141,9 +195,9 @@ bool RunParseLoop() {
         stack[top].value.number = v;
         stack[top++].State = to;
         state = to;
-      } else if (rule == 13) {
-        // The entry stays; rule 13 gives it its variable's value.
-        ReadReference(stack[top - 1].value);
+      } else if (rule == kRuleReference) {
+        // The entry stays; the reference rule gives it its variable's value.
+        values.Reference(stack[top - 1].value);
       }
     }
     // The run of one-symbol reductions from the top entry for the token,
@@ -157,10 +211,30 @@ bool RunParseLoop() {
     state = end;
     action = kActionTable[state][token];
   }
-  if (syntax_error) scan.SyntaxError = true;
-  ParseStack.top = top;
-  scan.ScanPos = pos;
-  scan.TokenValue = value;
+  if (syntax_error) engine.scan.SyntaxError = true;
+  engine.ParseStack.top = top;
+  engine.scan.ScanPos = pos;
+  engine.scan.TokenValue = value;
+  return accepted;
+}
+
+}  // namespace
+
+void ShowStackOverflowMessage() {
+  if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
+  if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
+}
+
+bool RunParseLoop() {
+  Computing computing;
+  return ParseLoop(computing);
+}
+
+bool RunCompilingParseLoop(Program& program, bool& overflow) {
+  program.count = 0;
+  Compiling compiling{program};
+  const bool accepted = ParseLoop(compiling);
+  overflow = compiling.overflow;
   return accepted;
 }
 
@@ -169,7 +243,7 @@ void ShowOverflowMessageOnce() { overflow_message = OverflowMessage::kOnce; }
 void ShowOverflowMessageAlways() { overflow_message = OverflowMessage::kAlways; }
 
 void ResetParserState() {
-  ParseStack = {};
+  engine.ParseStack = {};
   overflow_message = OverflowMessage::kAlways;
 }
 

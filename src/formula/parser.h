@@ -19,8 +19,8 @@ struct ParseStackRec {
   ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
   int top = 0;                          // the number of entries; 0 when empty
 };
-// The parser's whole state is this one record (a fresh one is empty).
-inline ParseStackRec ParseStack;
+// The parser's whole state is this one record (a fresh one is empty), the
+// engine's (engine.h).
 
 // The parse loop over ScanInput from ScanPos: shift the token or reduce by a
 // rule as the action table says for the top entry's state and the token,
@@ -28,6 +28,13 @@ inline ParseStackRec ParseStack;
 // value is then that of the top entry. Expects the flags cleared and
 // StartScan done.
 bool RunParseLoop();
+// The same loop writing down the operations of the reductions instead of
+// computing them; `overflow` tells whether the stack overflowed, whose
+// message it leaves to the program's runs.
+struct Program;
+bool RunCompilingParseLoop(Program& program, bool& overflow);
+// A parse-stack overflow's message, once or always as set below.
+void ShowStackOverflowMessage();
 
 // An image evaluates the formula once per element and step. From
 // ShowOverflowMessageOnce on, a parse-stack overflow shows its message (and

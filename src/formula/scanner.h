@@ -53,7 +53,8 @@ struct TokenValueRec {
   FunctionId function = kAbs;
 };
 
-// The scanner's state and the evaluation flags, as a start leaves them.
+// The scanner's state and the evaluation flags, as a start leaves them (the
+// engine's, engine.h).
 inline constexpr int kScanInputMax = 79;
 struct ScanState {
   // The three evaluation flags, cleared at the start of every evaluation.
@@ -63,14 +64,14 @@ struct ScanState {
 
   // The scanner's working text: the upper-cased formula, at most 79
   // characters, of which ScanLength count. Scanning moves ScanPos forwards
-  // instead of removing the token from the front. The parse loop keeps the position and
-  // the token's value in registers and leaves them here when it ends.
+  // instead of removing the token from the front. The parse loop keeps the
+  // position and the token's value in registers and leaves them here when it
+  // ends.
   char ScanInput[kScanInputMax + 1] = {};
   int ScanLength = 0;
   int ScanPos = 0;
   TokenValueRec TokenValue;
 };
-inline ScanState scan;
 
 // The highest column of the variable table and the highest row.
 inline constexpr std::uint16_t kLastColumn = 2699;

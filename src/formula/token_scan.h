@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formula/engine.h"
 #include "formula/scanner.h"
 
 namespace formula {
@@ -104,9 +105,9 @@ int MatchFunctionNameAt(FunctionId function, int start);
 // own in registers).
 inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
   using namespace scan_detail;
-  while (pos < scan.ScanLength && scan.ScanInput[pos] == ' ') ++pos;
-  if (pos >= scan.ScanLength) return kEndOfText;
-  const char first = scan.ScanInput[pos];
+  while (pos < engine.scan.ScanLength && engine.scan.ScanInput[pos] == ' ') ++pos;
+  if (pos >= engine.scan.ScanLength) return kEndOfText;
+  const char first = engine.scan.ScanInput[pos];
   const std::uint8_t cls = kCharClass[static_cast<unsigned char>(first)];
   if (cls < kTokenKindCount) {
     ++pos;
@@ -132,11 +133,12 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     std::uint16_t column = 0;
     std::uint16_t row = 0;
     int taken = 0;
-    if (!ReferenceAt(scan.ScanInput, scan.ScanLength, pos, column, row, taken)) return kBadToken;
+    if (!ReferenceAt(engine.scan.ScanInput, engine.scan.ScanLength, pos, column, row, taken))
+      return kBadToken;
     pos += taken;
     value.row = row;
     value.column = column;
-    scan.HasReference = true;
+    engine.scan.HasReference = true;
     return kReference;
   }
   return kBadToken;

@@ -804,6 +804,134 @@ SoftExtended SinOrCos(const SoftExtended& a, bool cosine) {
   return FromDoubleDouble(v, 0);
 }
 
+// The logarithm's slow path, for the few arguments whose double-double
+// result lies too near a halfway point to round: fixed point with 256 bits
+// below the point (a Wide's top limb is the whole part), truncated.
+constexpr int kLogFraction = 256;
+
+Wide Plus(const Wide& a, const Wide& b) {
+  Wide r;
+  std::uint64_t carry = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Uint128 t = Uint128{a.limb[i]} + b.limb[i] + carry;
+    r.limb[i] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  return r;
+}
+// a * b for fractions a, b < 1.
+Wide TimesFraction(const Wide& a, const Wide& b) {
+  std::uint64_t product[8] = {};
+  for (int i = 0; i < 4; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < 4; ++j) {
+      const Uint128 t = Uint128{a.limb[i]} * b.limb[j] + product[i + j] + carry;
+      product[i + j] = static_cast<std::uint64_t>(t);
+      carry = static_cast<std::uint64_t>(t >> 64);
+    }
+    product[i + 4] = carry;
+  }
+  return Wide{{product[4], product[5], product[6], product[7], 0}};
+}
+Wide TimesSmall(const Wide& a, std::uint32_t k) {
+  Wide r;
+  std::uint64_t carry = 0;
+  for (int i = 0; i < 5; ++i) {
+    const Uint128 t = Uint128{a.limb[i]} * k + carry;
+    r.limb[i] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  return r;
+}
+Wide OverSmall(const Wide& a, std::uint32_t d) {
+  Wide r;
+  std::uint64_t rest = 0;
+  for (int i = 4; i >= 0; --i) {
+    const Uint128 t = (Uint128{rest} << 64) | a.limb[i];
+    r.limb[i] = static_cast<std::uint64_t>(t / d);
+    rest = static_cast<std::uint64_t>(t % d);
+  }
+  return r;
+}
+// n / d for n < d < 2^100.
+Wide Quotient(Uint128 n, Uint128 d) {
+  Wide r;
+  for (int bit = kLogFraction - 1; bit >= 0; --bit) {
+    n <<= 1;
+    if (n >= d) {
+      n -= d;
+      r.limb[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+  return r;
+}
+// atanh s = s + s^3/3 + s^5/5 + ... for 0 <= s < 1/2: every term is cut
+// by at most one unit, the powers by one more each.
+Wide AtanhSeries(const Wide& s) {
+  const Wide square = TimesFraction(s, s);
+  Wide sum;
+  Wide power = s;
+  for (std::uint32_t i = 1; BitLength(power) != 0; i += 2) {
+    sum = Plus(sum, OverSmall(power, i));
+    power = TimesFraction(power, square);
+  }
+  return sum;
+}
+const Wide& Ln2Fixed() {
+  static const Wide ln2 = [] {
+    const Wide third = Quotient(1, 3);
+    const Wide half = AtanhSeries(third);
+    return Plus(half, half);  // ln 2 = 2 atanh(1/3)
+  }();
+  return ln2;
+}
+
+// ln x for a finite x > 0, x != 1, correctly rounded: x = M 2^(scale - 64)
+// with M / 2^64 in [sqrt(1/2), sqrt(2)), ln x = scale ln 2 + 2 atanh s,
+// s = (M - 2^64) / (M + 2^64).
+SoftExtended LogExact(const Unpacked& x) {
+  int scale = x.exponent + 64;
+  Uint128 m = Uint128{x.significand};
+  if (x.significand <= 0xB504F333F9DE6484ull) {  // below sqrt(2) 2^63
+    m <<= 1;
+    --scale;
+  }
+  const Uint128 one = Uint128{1} << 64;
+  const bool below_one = m < one;
+  Wide atanh = AtanhSeries(Quotient(below_one ? one - m : m - one, m + one));
+  atanh = Plus(atanh, atanh);
+  const auto whole = static_cast<std::uint32_t>(scale < 0 ? -scale : scale);
+  const Wide multiple = TimesSmall(Ln2Fixed(), whole);
+  // scale ln 2 and 2 atanh s, each with its sign.
+  bool negative = scale < 0;
+  Wide magnitude;
+  if (whole == 0 || negative == below_one) {
+    magnitude = Plus(multiple, atanh);
+    negative = whole == 0 ? below_one : negative;
+  } else if (AtLeast(multiple, atanh)) {
+    magnitude = Minus(multiple, atanh);
+  } else {
+    magnitude = Minus(atanh, multiple);
+    negative = !negative;
+  }
+  // Each series is off by about two units of 2^-256 per term, ln 2 times
+  // scale: some 2^-230 in all, against |ln x| >= 2^-64. The nearest of all
+  // results to a halfway point, those of 1 - k 2^-64 for a small k, lie
+  // 2^-130 of their value from it; one within 2^-160 is not to be expected
+  // among the format's 2^79 arguments.
+  const int length = BitLength(magnitude);
+  if (length == 0) return Zero(false);
+  const int low = length - 128;  // >= 65
+  bool sticky = false;
+  for (int i = 0; i < 5 && 64 * i < low; ++i) {
+    const std::uint64_t below =
+        64 * i + 64 <= low ? magnitude.limb[i]
+                           : magnitude.limb[i] & ((std::uint64_t{1} << (low - 64 * i)) - 1);
+    sticky |= below != 0;
+  }
+  return RoundPack(negative, low - kLogFraction, BitsAt(magnitude, low), sticky);
+}
+
 // An IEEE binary format with `precision` significand bits (the hidden one
 // included) and `exponent_bits`: the bits of x rounded to it.
 std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) {
@@ -1091,8 +1219,21 @@ SoftExtended Log(const SoftExtended& a) {
       LogTables().of_64ths[j - LogTable::kFirst] + Polynomial(LogTables().odd, s * s) * s * 2.0;
   const DoubleDouble result = kLn2Dd * static_cast<double>(scale) + ln_m;
   if (result.hi == 0) return Zero(false);
-  return FromDoubleDouble(result, 0);
+  // The double-double is within 2^-100 of its value of ln x (2^-90 with a
+  // margin): when both ends of that interval round alike, so does ln x.
+  // Otherwise, for about one argument in 2^25 at random but for most just
+  // below and above 1, where ln x lies near a halfway point by its series,
+  // the exact path decides.
+  const double error = __builtin_fabs(result.hi) * 0x1p-90;
+  const SoftExtended upper = FromDoubleDouble({result.hi, result.lo + error}, 0);
+  const SoftExtended lower = FromDoubleDouble({result.hi, result.lo - error}, 0);
+  if (upper.SignExponent() == lower.SignExponent() && upper.Significand() == lower.Significand()) {
+    return upper;
+  }
+  return LogExact(x);
 }
+
+SoftExtended LogExactPath(const SoftExtended& x) { return LogExact(Unpack(x)); }
 
 bool ParseDecimal(const char* text, int length, SoftExtended& value) {
   // The digits as one big number times 10^scale.

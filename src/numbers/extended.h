@@ -9,8 +9,9 @@
 // Exact on both paths, bit for bit: + - * /, Sqrt, comparisons, negation,
 // Fabs, Trunc, NearestInteger, the conversions from the integer types, float
 // and double and to float and double, and ParseDecimal. Sin, Cos, Atan, Exp
-// and Log are the software's on both paths, correctly rounded but for
-// results within about 2^-100 of a halfway point (docs/architecture.md);
+// and Log are the software's on both paths; Log is correctly rounded, the
+// others but for results within about 2^-100 of a halfway point
+// (docs/architecture.md);
 // the C library's are not, and a result on a rounding tie of an element
 // value made a different chain on x86.
 #pragma once
@@ -186,6 +187,10 @@ SoftExtended Cos(const SoftExtended& x);
 SoftExtended Atan(const SoftExtended& x);
 SoftExtended Exp(const SoftExtended& x);
 SoftExtended Log(const SoftExtended& x);
+// Log's exact path alone (256-bit fixed point), which Log takes where its
+// double-double cannot decide the rounding; for a finite x > 0. The tests
+// hold Log to it.
+SoftExtended LogExactPath(const SoftExtended& x);
 // Decimal text: digits with at most one point, then optionally "E", a sign
 // and digits. False for other text and for a value beyond the range (an
 // underflow gives the nearest value, 0 at worst).

@@ -32,6 +32,11 @@ bool RecordingActive();
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
                     std::string& error);
 
+// Why the probe cannot show an element of these: one the chain of the
+// plotted images never had ("element 40: the recorded chain has 32
+// elements"); empty when it can show them all.
+std::string ProbeElementsProblem(const std::vector<int>& elements);
+
 // The files the window and the page write at the end of a recording, each
 // base + its suffix: the table, the diagram, the animation, the energy.
 struct OfferedFile {

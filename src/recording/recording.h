@@ -191,7 +191,10 @@ Plot DrawEnergyPlot();
 double DefaultDiagramScale();
 
 // Each writer fails with the reason in error (nothing recorded, a file that
-// cannot be written); the recording stays as it was.
+// cannot be written), which names no path: the caller names it once. The
+// files are written as the configurations are: a temporary file renamed
+// over the target, links followed, a write-protected file left alone. The
+// recording stays as it was.
 bool WriteRecordingCsv(const std::string& path, bool german, std::string& error);
 bool WriteRecordingGif(const std::string& path, std::string& error);
 bool WritePlot(const Plot& plot, const std::string& path, std::string& error);

@@ -1,16 +1,11 @@
 // The recording's files: the element table, the animation, and the one way
 // every file of it reaches the disk.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "machine/dos/dos.h"
 #include "machine/encode/gif.h"
 #include "machine/encode/png.h"
 #include "machine/graphics/graphics.h"
@@ -144,38 +139,7 @@ std::string RecordingCsv(bool german) {
 
 bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    std::string& error) {
-  // Written beside the target and renamed over it: a failed write leaves
-  // what was there.
-  std::string temp = path + ".tmpXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = errno != 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // mkstemp makes the file private; a recording is for sharing, like the
-  // other files a program writes (the umask decides).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (failure == 0 && ::fchmod(fd, 0666 & ~mask) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  return true;
+  return platform::WriteHostFileReplacing(path, bytes, error);
 }
 
 bool WriteRecordingCsv(const std::string& path, bool german, std::string& error) {
@@ -215,7 +179,7 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   const int width = PictureWidth();
   const int height = PictureHeight();
   platform::GifWriter gif;
-  if (!gif.Open(path, width, height, palette)) {
+  if (!gif.Open(width, height, palette)) {
     error = gif.Error();
     return false;
   }
@@ -252,7 +216,7 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
     error = gif.Error();
     return false;
   }
-  return true;
+  return WriteHostFile(path, gif.Bytes(), error);
 }
 
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
@@ -267,15 +231,10 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
       return WritePlot(DrawSpaceTimeDiagram(options.scale), path, error);
     case RecordingFile::kGif: return WriteRecordingGif(path, error);
     case RecordingFile::kProbe: {
-      for (const int element : options.elements) {
-        bool drawn = false;
-        for (std::size_t k = 0; k < RecordedImageCount() && !drawn; ++k) {
-          drawn = element >= 1 && element <= RecordedImageAt(k).chain_length;
-        }
-        if (!drawn) {
-          error = "element " + std::to_string(element) + " was not drawn in the recording";
-          return false;
-        }
+      const std::string problem = ProbeElementsProblem(options.elements);
+      if (!problem.empty()) {
+        error = problem;
+        return false;
       }
       return WritePlot(DrawProbePlot(options.elements), path, error);
     }

@@ -109,6 +109,11 @@ double NiceStep(double least) {
   }
 }
 
+// A tick step on an axis of time steps: whole steps, however few there are.
+std::uint64_t StepTick(double least) {
+  return static_cast<std::uint64_t>(NiceStep(std::max(least, 1.0)));
+}
+
 // Decimals a tick step needs.
 int DecimalsOf(double step) {
   int decimals = 0;
@@ -363,9 +368,11 @@ Plot DrawSpaceTimeDiagram(double scale) {
 
   const RecordedImage& first = RecordedImageAt(0);
   const RecordedImage& last = RecordedImageAt(span.count - 1);
-  // Time runs downwards in steps from the first image's.
+  // Time runs downwards in steps from the first image's; one image (or
+  // images folded into one at a single step) is a row at the top.
   const std::uint64_t s0 = first.step;
-  const std::uint64_t s1 = std::max(last.last_step, s0 + 1);
+  const std::uint64_t s_end = last.last_step;
+  const std::uint64_t s1 = std::max(s_end, s0 + 1);
   const double per_step = static_cast<double>(plot_height - pitch) / static_cast<double>(s1 - s0);
   const auto row_of = [&](std::uint64_t step) {
     return plot_top + static_cast<int>(std::lround(static_cast<double>(step - s0) * per_step));
@@ -408,9 +415,10 @@ Plot DrawSpaceTimeDiagram(double scale) {
     // Time axis: a line left of the plot, round step numbers.
     const int axis_x = kMarginLeft - 4;
     Fill(axis_x, plot_top, axis_x, plot_top + plot_height - 1, kInk);
-    const double tick = NiceStep(static_cast<double>(s1 - s0) * kMinLabelSpacing / plot_height);
-    const auto tick_step = static_cast<std::uint64_t>(tick);
-    for (std::uint64_t t = (s0 + tick_step - 1) / tick_step * tick_step; t <= s1; t += tick_step) {
+    const std::uint64_t tick_step =
+        StepTick(static_cast<double>(s1 - s0) * kMinLabelSpacing / plot_height);
+    for (std::uint64_t t = (s0 + tick_step - 1) / tick_step * tick_step; t <= s_end;
+         t += tick_step) {
       const int y = row_of(t);
       Fill(axis_x - 3, y, axis_x - 1, y, kInk);
       TextRight(axis_x - 5, y - kGlyph / 2, std::to_string(t), kInk);
@@ -451,8 +459,9 @@ struct TimePlot {
   double low = 0;
   double high = 1;
   std::vector<Series> series;
+  // The steps of the first image and of the last (the same for one image).
   std::uint64_t s0 = 0;
-  std::uint64_t s1 = 1;
+  std::uint64_t s1 = 0;
 };
 
 Plot DrawTimePlot(const TimePlot& p) {
@@ -463,7 +472,9 @@ Plot DrawTimePlot(const TimePlot& p) {
   const int width = kMarginLeft + plot_width + kMarginRight;
   const int height = plot_top + plot_height + kMarginBottom;
   const double steps = static_cast<double>(std::max<std::uint64_t>(p.s1 - p.s0, 1));
+  // A single step stands in the middle of its axis.
   const auto x_of = [&](std::uint64_t step) {
+    if (p.s1 == p.s0) return kMarginLeft + (plot_width - 1) / 2;
     return kMarginLeft + static_cast<int>(std::lround(static_cast<double>(step - p.s0) *
                                                       (plot_width - 1) / steps));
   };
@@ -498,7 +509,7 @@ Plot DrawTimePlot(const TimePlot& p) {
     // Time ticks in steps.
     const int axis_y = plot_top + plot_height + 2;
     Fill(kMarginLeft, axis_y, kMarginLeft + plot_width - 1, axis_y, kInk);
-    const auto step_tick = static_cast<std::uint64_t>(NiceStep(steps * 64 / plot_width));
+    const std::uint64_t step_tick = StepTick(steps * 64 / plot_width);
     for (std::uint64_t t = (p.s0 + step_tick - 1) / step_tick * step_tick; t <= p.s1;
          t += step_tick) {
       const int tx = x_of(t);
@@ -515,7 +526,9 @@ Plot DrawTimePlot(const TimePlot& p) {
       for (std::size_t j = 0; j < s.points.size(); ++j) {
         const int px = x_of(s.points[j].first);
         const int py = y_of(s.points[j].second);
-        if (j == 0) {
+        if (s.points.size() == 1) {
+          plot.Fill(px - 1, py - 1, px + 1, py + 1, s.colour);  // a dot, not a lone pixel
+        } else if (j == 0) {
           plot.Line(px, py, px, py, s.colour);
         } else {
           plot.Line(x_of(s.points[j - 1].first), y_of(s.points[j - 1].second), px, py, s.colour);
@@ -567,8 +580,24 @@ Plot DrawProbePlot(const std::vector<int>& elements) {
   p.high = std::ceil(std::max(largest, 1.0) / tick) * tick;
   p.low = -p.high;
   p.s0 = RecordedImageAt(0).step;
-  p.s1 = std::max(RecordedImageAt(span.count - 1).last_step, p.s0 + 1);
+  p.s1 = RecordedImageAt(span.count - 1).last_step;
   return DrawTimePlot(p);
+}
+
+std::string ProbeElementsProblem(const std::vector<int>& elements) {
+  const Span span = ImagesOfOneLength();
+  if (span.count == 0) return {};
+  const int n = RecordedImageAt(0).chain_length;
+  for (const int element : elements) {
+    if (element < 1 || element > n) {
+      std::string problem = "element " + std::to_string(element) + ": the recorded chain has " +
+                            std::to_string(n) + " elements";
+      if (span.length_changed)
+        problem += " up to image " + std::to_string(RecordedImageAt(span.count - 1).LastNumber());
+      return problem;
+    }
+  }
+  return {};
 }
 
 Plot DrawEnergyPlot() {
@@ -617,7 +646,7 @@ Plot DrawEnergyPlot() {
   p.low = 0;
   p.high = std::max(1.2, std::ceil(high * 1.1 / 0.2) * 0.2);
   p.s0 = RecordedImageAt(0).step;
-  p.s1 = std::max(RecordedImageAt(span.count - 1).last_step, p.s0 + 1);
+  p.s1 = RecordedImageAt(span.count - 1).last_step;
   p.series.push_back(std::move(s));
   return DrawTimePlot(p);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "formula/evaluator.h"
+#include "formula/engine.h"
 #include "formula/formula_text.h"
 #include "numbers/numbers.h"
 #include "simulation/boundaries.h"
@@ -45,14 +45,17 @@ void FormulaStepRule() {
   // Elements n + 1 and -1 are read, so n stays below the array's end.
   const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
   const platform::Extended coupling = chain.WaveCoupling1;
+  // Compiled when the text changed since the last step, then run per element.
+  const formula::Program& program = formula::CompiledFormula(formula::texts.FormulaText);
   for (int i = 0; i <= n; ++i) {
     formula::SetVariable(formula::kCellY, cur[i]);
     formula::SetVariable(formula::kCellYa, prev[i]);
     formula::SetVariable(formula::kCellK, coupling);
     formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
-    std::int16_t status = 0;  // not inspected: an unusable formula gives 0
-    const platform::Extended v = formula::EvaluateFormula(formula::texts.FormulaText, status);
+    // The value whatever the status: a formula that cannot be computed gives
+    // 0, and the element takes it.
+    const platform::Extended v = formula::Run(program).value;
     const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
     next[i] = platform::Round32(platform::Extended(clamped) * platform::Extended(Damping));
   }

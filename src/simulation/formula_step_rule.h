@@ -2,7 +2,7 @@
 // user's formula, evaluated on that element's quantities.
 #pragma once
 
-#include "formula/entry_screen.h"
+#include "formula/engine.h"
 
 namespace simulation {
 

@@ -92,6 +92,11 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
   Script("unwritable.txt", "shot no/such/dir/x.png\n");
   Script("fine.txt", "wait 10\n");
   Script("nowhere.txt", "dir no/such/dir\nwait 10\n");
+  Script("bad_scale.txt", "wait 10\nrecord xt F.png 1e12\n");
+  const std::string recorded =
+      "wait 300\nkey Esc\nwait 100\nmove 300 300\nwait 100\nrecord start\n"
+      "key +\nwait 100\n";
+  Script("probe40.txt", recorded + "record probe p.png 40\n");
   fs::create_directory(dir_ / "lessons");
   struct Case {
     std::string arguments;
@@ -105,7 +110,9 @@ TEST_F(HeadlessTest, ExitStatusTellsWhatWentWrong) {
         Case{"lessons", 2, "lessons is a directory"},
         Case{"--dir /nonexistent fine.txt", 2, "--dir /nonexistent: no such directory"},
         Case{"nowhere.txt", 2, "nowhere.txt: dir no/such/dir: no such directory"},
-        Case{"fine.txt", 0, ""}, Case{"--help", 0, "usage"}}) {
+        Case{"bad_scale.txt", 2, "line 2: record xt: the scale must be"},
+        Case{"probe40.txt", 2, "line 9: record probe: element 40"}, Case{"fine.txt", 0, ""},
+        Case{"--help", 0, "usage"}}) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos)

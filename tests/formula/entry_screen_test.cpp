@@ -16,13 +16,11 @@
 namespace {
 
 using formula::entry;
-using formula::EvaluateFormula;
 
 platform::Extended Value(const char* text) {
-  std::int16_t status = -1;
-  const platform::Extended v = EvaluateFormula(text, status);
-  EXPECT_EQ(status, 2) << text;
-  return v;
+  const formula::Evaluation e = formula::Evaluate(text);
+  EXPECT_EQ(e.status, 2) << text;
+  return e.value;
 }
 
 class EntryScreenTest : public formula_test::FormulaMachineTest {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "extended_print.h"
 #include "formula/entry_screen.h"
@@ -17,8 +18,14 @@
 
 namespace {
 
-using formula::EvaluateFormula;
 using platform::Decimal;
+
+// The value, and the status through `status`.
+platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
+  const formula::Evaluation e = formula::Evaluate(text);
+  status = e.status;
+  return e.value;
+}
 
 // The seven variables with the values of an element in motion.
 void CreateTestVariables() {
@@ -173,10 +180,10 @@ TEST(FormulaTextTest, HasReferenceFollowsTheNames) {
   CreateTestVariables();
   std::int16_t status = -1;
   EvaluateFormula("2*y - ya + k* (dr-dl)", status);
-  EXPECT_TRUE(formula::scan.HasReference);
-  EXPECT_FALSE(formula::scan.SyntaxError);
+  EXPECT_TRUE(formula::engine.scan.HasReference);
+  EXPECT_FALSE(formula::engine.scan.SyntaxError);
   EvaluateFormula("1+1", status);
-  EXPECT_FALSE(formula::scan.HasReference);
+  EXPECT_FALSE(formula::engine.scan.HasReference);
 }
 
 TEST(FormulaTextTest, SeventeenParenthesesFit) {
@@ -201,7 +208,7 @@ TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
 
 TEST(VariableTest, ASlotMarkedBadIsAnEvaluationError) {
   CreateTestVariables();
-  formula::VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;
+  formula::engine.VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y+dl", status), 0);
   EXPECT_EQ(status, 6);
@@ -218,7 +225,7 @@ TEST(VariableTest, WithoutHeapTheCellsStayEmptyAndReadZero) {
   platform::SetHeapLimit(0);
   formula::CreateVariable(formula::kCellY, 10);
   formula::SetVariable(formula::kCellY, 11);
-  EXPECT_EQ(formula::VariableTable[formula::kCellY.column][1], nullptr);
+  EXPECT_EQ(formula::engine.VariableTable[formula::kCellY.column][1], nullptr);
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y+1", status), 1);
   EXPECT_EQ(status, 2);
@@ -261,15 +268,15 @@ TEST(ScannerTest, FunctionNamesArePrefixesTriedInOrder) {
   formula::ResetFormulaState();
   formula::StartScan("sqrt(sqr(sinx");
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSqrt);
+  EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSqrt);
   EXPECT_EQ(formula::NextToken(), formula::kLParen);
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSqr);
+  EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSqr);
   EXPECT_EQ(formula::NextToken(), formula::kLParen);
   EXPECT_EQ(formula::NextToken(), formula::kFunction);
-  EXPECT_EQ(formula::scan.TokenValue.function, formula::kSin);
+  EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSin);
   EXPECT_EQ(formula::NextToken(), formula::kReference);
-  EXPECT_EQ(formula::scan.TokenValue.column, 24);
+  EXPECT_EQ(formula::engine.scan.TokenValue.column, 24);
   EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
   EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
 }

@@ -27,7 +27,8 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
   struct Case {
     const char* formula;
     int steps;
-    std::int32_t value;  // of every element, from a chain at rest
+    std::int32_t value;      // of every element, from a chain at rest
+    std::int32_t start = 0;  // every element's value and previous value
   };
   const Case cases[] = {
       // e^(ln 42.25 / 2) = 6.5 + 2^-61 (x86: 6.5, to the even 6).
@@ -46,6 +47,9 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
       {"(atan(12)-1.487655094906)*1e21", 1, 455389369},
       // Of sin 113, 68 units (x86: 90140221).
       {"(sin(113)+.0971819058932)*1e22", 1, -90140153},
+      // ln(1 - 2^-63) = -2^-63 - 2^-127 - 2^-191 / 3 ...: just beyond the
+      // halfway point, times 2^62 -0.5 - 2^-64 (the double-double: -0.5, 0).
+      {"ln(.9999999999999999999)*y*y*4", 1, -1, 1 << 30},
   };
   simulation::LeftBoundaryProc = NoEnd;
   simulation::RightBoundaryProc = NoEnd;
@@ -53,6 +57,10 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
     *simulation::chain.ChainNew = {};
     *simulation::chain.ChainCur = {};
     *simulation::chain.ChainPrev = {};
+    for (int i = -1; i <= simulation::chain.ChainLength + 1; ++i) {
+      (*simulation::chain.ChainCur)[i] = c.start;
+      (*simulation::chain.ChainPrev)[i] = c.start;
+    }
     formula::SetFormulaText(c.formula);
     for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule();
     for (int i = 0; i <= simulation::chain.ChainLength; ++i) {

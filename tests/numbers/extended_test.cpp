@@ -595,6 +595,131 @@ TEST(ExtendedTest, FunctionsAreCorrectlyRounded) {
   }
 }
 
+// ln(1 - k 2^-64) and ln(1 + k 2^-63) for k = 1..4096 from their series,
+// worked out in exact integers: in units of 2^-256 the terms e^n / n are
+// whole numbers or nearly so up to the fourth, and the fifth is below one
+// unit. Their results lie within about e^3 / 3 of a halfway point, much
+// closer than the double-double's own error.
+class Fixed256 {
+ public:
+  // v * 2^shift for shift >= 0, v < 2^64.
+  static Fixed256 Of(std::uint64_t v, int shift) {
+    Fixed256 r;
+    r.limb_[shift / 64] = v << (shift % 64);
+    if (shift % 64 != 0 && shift / 64 + 1 < 4) r.limb_[shift / 64 + 1] = v >> (64 - shift % 64);
+    return r;
+  }
+  Fixed256& operator+=(const Fixed256& b) {
+    unsigned carry = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t s = limb_[i] + b.limb_[i];
+      const unsigned c1 = s < limb_[i] ? 1 : 0;
+      limb_[i] = s + carry;
+      carry = c1 | (limb_[i] < s ? 1 : 0);
+    }
+    return *this;
+  }
+  Fixed256& operator-=(const Fixed256& b) {
+    unsigned borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t d = limb_[i] - b.limb_[i];
+      const unsigned b1 = limb_[i] < b.limb_[i] ? 1 : 0;
+      const std::uint64_t e = d - borrow;
+      borrow = b1 | (d < borrow ? 1 : 0);
+      limb_[i] = e;
+    }
+    return *this;
+  }
+  // The value (times 2^-256) rounded to 64 bits, to nearest; the caller
+  // knows that no tie and no carry across a power of two occurs.
+  platform::Extended Rounded(bool negative) const {
+    int top = 3;
+    while (limb_[top] == 0) --top;
+    const int lead = 63 - std::countl_zero(limb_[top]);
+    const int bit = 64 * top + lead;  // the leading bit's position
+    std::uint64_t sig = 0;
+    for (int i = 0; i < 64; ++i) sig |= std::uint64_t{Bit(bit - i)} << (63 - i);
+    if (Bit(bit - 64) != 0) ++sig;
+    const auto field = static_cast<std::uint16_t>(16383 + bit - 256);
+    return platform::Extended::FromBits(static_cast<std::uint16_t>(field | (negative ? 0x8000 : 0)),
+                                        sig);
+  }
+
+ private:
+  unsigned Bit(int i) const { return i < 0 ? 0 : (limb_[i / 64] >> (i % 64)) & 1; }
+  std::uint64_t limb_[4] = {};
+};
+
+TEST(ExtendedTest, LnNearOneIsCorrectlyRounded) {
+  long wrong = 0;
+  for (std::uint64_t k = 1; k <= 4096; ++k) {
+    // e = k 2^-64: 1 - e is exact, ln(1 - e) = -(e + e^2/2 + e^3/3 + e^4/4 + ...).
+    const std::uint64_t k3 = k * k * k;
+    Fixed256 below = Fixed256::Of(k, 192);
+    below += Fixed256::Of(k * k, 127);
+    below += Fixed256::Of(k3 / 3, 64);
+    below += Fixed256::Of((k3 % 3) * 0x5555555555555555ull, 0);  // the rest of k^3 2^64 / 3
+    below += Fixed256::Of(k * k3 / 4, 0);
+    // d = k 2^-63: 1 + d is exact, ln(1 + d) = d - d^2/2 + d^3/3 - d^4/4 + ...
+    Fixed256 above = Fixed256::Of(k, 193);
+    above += Fixed256::Of(k3 / 3, 67);
+    above += Fixed256::Of((k3 % 3) * 0x5555555555555555ull, 3);
+    above -= Fixed256::Of(k * k, 129);
+    above -= Fixed256::Of(4 * k * k3, 0);
+    const platform::Extended one = 1;
+    const platform::Extended step = platform::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+    const platform::Extended k_step = platform::Extended(k) * step;
+    const struct {
+      platform::Extended x, expected;
+    } cases[] = {{one - k_step, below.Rounded(true)},
+                 {one + k_step * platform::Extended(2), above.Rounded(false)}};
+    for (const auto& c : cases) {
+      const platform::Extended r = platform::Log(c.x);
+      if (r.SignExponent() != c.expected.SignExponent() ||
+          r.Significand() != c.expected.Significand()) {
+        if (++wrong <= 5) {
+          ADD_FAILURE() << "ln of " << ::testing::PrintToString(c.x) << " (k = " << k << ") is "
+                        << ::testing::PrintToString(r) << ", not "
+                        << ::testing::PrintToString(c.expected);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Log against its exact path alone: random arguments of every size, and
+// arguments 1 +- k 2^-64 for k up to 2^40, where the double-double decides
+// more and more often. KAVENT_EXTENDED_COUNT sets how many of each.
+TEST(ExtendedTest, LnGivesTheExactPathsBits) {
+  const char* text = std::getenv("KAVENT_EXTENDED_COUNT");
+  const long n = text != nullptr ? std::atol(text) / 10 : 20000;
+  std::mt19937_64 random(29);
+  long wrong = 0;
+  for (long i = 0; i < n; ++i) {
+    const std::uint64_t bits = random() | 0x8000000000000000ull;
+    const unsigned pick = static_cast<unsigned>(random() % 4);
+    const int field = pick == 0 ? 1 + static_cast<int>(random() % 32766)
+                                : 16383 + static_cast<int>(random() % 40) - 20;
+    const platform::Extended step = platform::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+    const platform::Extended k = platform::Extended(random() >> (24 + random() % 40));
+    const platform::Extended x =
+        pick == 3 ? platform::Extended(1) + (random() % 2 != 0 ? k : -k) * step
+                  : platform::Extended::FromBits(static_cast<std::uint16_t>(field), bits);
+    const platform::Extended fast = platform::Log(x);
+    const SoftExtended exact =
+        platform::LogExactPath(SoftExtended::FromBits(x.SignExponent(), x.Significand()));
+    if ((fast.SignExponent() != exact.SignExponent() ||
+         fast.Significand() != exact.Significand()) &&
+        ++wrong <= 5) {
+      ADD_FAILURE() << "ln of " << ::testing::PrintToString(x) << ": "
+                    << ::testing::PrintToString(fast) << ", exactly "
+                    << ::testing::PrintToString(exact);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(ExtendedTest, DecimalConstantsAreCorrectlyRounded) {
   // 0.1 = 0xCCCCCCCCCCCCCCCC|CCC.. * 2^-67: rounded up.
   EXPECT_EQ(platform::Decimal("0.1").Significand(), 0xCCCCCCCCCCCCCCCDull);

@@ -809,13 +809,10 @@ TEST_F(RecordingTest, ADiagramEndsWhereTheChainLengthChanges) {
 }
 
 TEST_F(RecordingTest, ProbeAndScaleArgumentsAfterTheName) {
-  const auto result = RunProgram(kPulseFromTheLeft + "record start\n" +
-                                 program_test::Repeat("key +\nwait 60\n", 4) + "record probe " +
-                                 Path("my probe.png") + " 3 20\nrecord xt " + Path("my xt.png") +
-                                 " 0,5\nrecord probe " + Path("none.png") + " 40\n");
-  ASSERT_EQ(result.failures.size(), 1u);
-  EXPECT_NE(result.failures[0].find("element 40 was not drawn"), std::string::npos)
-      << result.failures[0];
+  const auto result = RunProgram(
+      kPulseFromTheLeft + "record start\n" + program_test::Repeat("key +\nwait 60\n", 4) +
+      "record probe " + Path("my probe.png") + " 3 20\nrecord xt " + Path("my xt.png") + " 0,5\n");
+  ASSERT_TRUE(result.failures.empty()) << result.failures.front();
   const golden::Image probe = ReadPlot(Path("my probe.png"));
   EXPECT_TRUE(Contains(probe, "Glied 3", kFirstSeriesRgb));
   EXPECT_TRUE(Contains(probe, "Glied 20", 0x0000AA));  // the second line's colour

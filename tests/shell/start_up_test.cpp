@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "backends/scripted/scripted.h"
-#include "formula/evaluator.h"
+#include "formula/engine.h"
 #include "numbers/extended.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
@@ -12,10 +12,9 @@
 namespace {
 
 platform::Extended Value(const char* text) {
-  std::int16_t status = -1;
-  const platform::Extended v = formula::EvaluateFormula(text, status);
-  EXPECT_EQ(status, 2) << text;
-  return v;
+  const formula::Evaluation e = formula::Evaluate(text);
+  EXPECT_EQ(e.status, 2) << text;
+  return e.value;
 }
 
 // Neither subsystem's own start-up joins them: the shell installs the formula

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -91,6 +92,7 @@ struct Machine {
   std::optional<std::uint64_t> sound_ends_at_us;  // a timed tone's end
   std::vector<std::uint16_t> sound_log;
   std::vector<std::string> failures;
+  std::vector<std::string> usage_errors;
   std::optional<int> expected_exit;
   int expected_exit_line = 0;
 };
@@ -144,6 +146,15 @@ void Record(const Command& c) {
     case RecordOp::kStart: recording::StartRecording(); return;
     case RecordOp::kStop: recording::StopRecording(); return;
     case RecordOp::kWrite: break;
+  }
+  if (c.file == recording::RecordingFile::kProbe) {
+    // Which elements the chain had is known only now, but asking for
+    // another is the script's fault, as a bad word is.
+    const std::string problem = recording::ProbeElementsProblem(c.file_options.elements);
+    if (!problem.empty()) {
+      machine.usage_errors.push_back(LinePrefix(c.line) + "record probe: " + problem);
+      return;
+    }
   }
   const std::string path = FromStartDir(c.text).string();
   std::string error;
@@ -374,10 +385,21 @@ bool DecimalWord(const std::string& word, double& value) {
   return digits;
 }
 
+// A word strtod reads whole (1e12, nan, inf, -2, 0x10): meant as a number,
+// though not one DecimalWord takes.
+bool NumberLike(const std::string& word) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  static_cast<void>(std::strtod(word.c_str(), &end));
+  return end == word.c_str() + word.size();
+}
+
 // record start|stop, record csv FILE [de], record xt FILE [SCALE],
 // record gif FILE, record probe FILE ELEMENT..., record energy FILE. The
-// file name is the rest of the line, blanks included, less the trailing
-// words that are the command's own.
+// file name is the rest of the line, blanks included, up to the last word
+// that ends in the file's extension; only the command's own words may come
+// after it. A name without the extension ends before the command's words at
+// the end of the line.
 void ParseRecord(int line, std::string_view rest, const std::vector<std::string>& args,
                  Command& c) {
   static constexpr const char* kKinds = "start, stop, csv, xt, gif, probe or energy";
@@ -393,12 +415,13 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
   struct Kind {
     const char* word;
     RecordingFile file;
+    const char* extension;
   };
-  static constexpr Kind kFiles[] = {{"csv", RecordingFile::kCsv},
-                                    {"xt", RecordingFile::kSpaceTime},
-                                    {"gif", RecordingFile::kGif},
-                                    {"probe", RecordingFile::kProbe},
-                                    {"energy", RecordingFile::kEnergy}};
+  static constexpr Kind kFiles[] = {{"csv", RecordingFile::kCsv, ".csv"},
+                                    {"xt", RecordingFile::kSpaceTime, ".png"},
+                                    {"gif", RecordingFile::kGif, ".gif"},
+                                    {"probe", RecordingFile::kProbe, ".png"},
+                                    {"energy", RecordingFile::kEnergy, ".png"}};
   const Kind* kind = nullptr;
   for (const Kind& k : kFiles) {
     if (what == k.word) kind = &k;
@@ -408,46 +431,83 @@ void ParseRecord(int line, std::string_view rest, const std::vector<std::string>
   }
   c.a = static_cast<int>(RecordOp::kWrite);
   c.file = kind->file;
-  // The words after the name, from the end.
-  std::size_t name_words = args.size() - 1;
-  const auto trailing = [&] { return name_words > 1 ? args[name_words] : std::string(); };
-  if (c.file == RecordingFile::kCsv && Lower(trailing()) == "de") {
-    c.file_options.german = true;
-    --name_words;
-  } else if (c.file == RecordingFile::kSpaceTime) {
-    double scale = 0;
-    const std::string last = trailing();
-    if (!last.empty() && (last[0] == '-' || last[0] == '+') && DecimalWord(last.substr(1), scale)) {
-      Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + last + "'");
+  const std::string command = "record " + what;
+  if (args.size() < 2) Fail(line, command + " needs a file name");
+  // The name's words are args[1 .. name_end - 1]; the command's follow.
+  std::size_t name_end = args.size();
+  bool ends_at_extension = false;
+  for (std::size_t i = args.size(); i > 1; --i) {
+    if (Lower(args[i - 1]).ends_with(kind->extension)) {
+      name_end = i;
+      ends_at_extension = true;
+      break;
     }
-    if (!last.empty() && DecimalWord(last, scale)) {
-      if (!(scale > 0) || scale > 1000) {
-        Fail(line, "record xt: the scale must be above 0 and at most 1000: '" + trailing() + "'");
-      }
-      c.file_options.scale = scale;
-      --name_words;
-    }
-  } else if (c.file == RecordingFile::kProbe) {
-    while (name_words > 1) {
-      int element = 0;
-      const std::string& word = args[name_words];
-      const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), element);
-      if (ec != std::errc() || end != word.data() + word.size()) break;
-      if (element < 1 || element > 130) {
-        Fail(line, "record probe: no element " + word + " (1 to the chain's length)");
-      }
-      c.file_options.elements.insert(c.file_options.elements.begin(), element);
-      --name_words;
-    }
-    if (c.file_options.elements.empty()) {
-      Fail(line, "record probe needs a file name and one element number or more");
-    }
-    if (c.file_options.elements.size() > 8) Fail(line, "record probe shows 8 elements at most");
   }
-  if (name_words == 0) Fail(line, "record " + what + " needs a file name");
+  const std::string kScaleRange = "a number above 0 and at most 1000";
+  const auto scale_of = [&](const std::string& word) {
+    double scale = 0;
+    if (!DecimalWord(word, scale) || !(scale > 0) || scale > 1000) {
+      Fail(line, command + ": the scale must be " + kScaleRange + ": '" + word + "'");
+    }
+    return scale;
+  };
+  const auto element_of = [&](const std::string& word) {
+    int element = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), element);
+    if (ec != std::errc() || end != word.data() + word.size() || element < 1 || element > 130) {
+      Fail(line, command + ": no element " + word + " (1 to the chain's length)");
+    }
+    return element;
+  };
+  const auto is_element = [](const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) {
+      return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+';
+    });
+  };
+  if (!ends_at_extension) {
+    double unused = 0;
+    // The command's words at the end of the line, as far as they go.
+    if (c.file == RecordingFile::kCsv && name_end > 2 && Lower(args[name_end - 1]) == "de") {
+      --name_end;
+    } else if (c.file == RecordingFile::kSpaceTime && name_end > 2 &&
+               (NumberLike(args[name_end - 1]) || DecimalWord(args[name_end - 1], unused))) {
+      --name_end;
+    } else if (c.file == RecordingFile::kProbe) {
+      while (name_end > 2 && is_element(args[name_end - 1])) --name_end;
+    }
+  }
+  const std::vector<std::string> after(args.begin() + static_cast<std::ptrdiff_t>(name_end),
+                                       args.end());
+  switch (c.file) {
+    case RecordingFile::kCsv:
+      if (after.size() > 1 || (after.size() == 1 && Lower(after[0]) != "de")) {
+        Fail(line, command + ": '" + after.back() + "' after the file name (only 'de' may follow)");
+      }
+      c.file_options.german = after.size() == 1;
+      break;
+    case RecordingFile::kSpaceTime:
+      if (after.size() > 1) {
+        Fail(line, command + ": '" + after[1] + "' after the scale (one scale at most)");
+      }
+      if (after.size() == 1) c.file_options.scale = scale_of(after[0]);
+      break;
+    case RecordingFile::kProbe:
+      for (const std::string& word : after) c.file_options.elements.push_back(element_of(word));
+      if (c.file_options.elements.empty()) {
+        Fail(line, command + " needs a file name and one element number or more");
+      }
+      if (c.file_options.elements.size() > 8) Fail(line, command + " shows 8 elements at most");
+      break;
+    case RecordingFile::kGif:
+    case RecordingFile::kEnergy:
+      if (!after.empty()) {
+        Fail(line, command + ": '" + after[0] + "' after the file name (nothing may follow)");
+      }
+      break;
+  }
   // The name: the rest of the line from its first word to its last.
   std::string_view name = Trim(rest.substr(rest.find_first_of(" \t")));
-  for (std::size_t dropped = args.size() - 1 - name_words; dropped > 0; --dropped) {
+  for (std::size_t dropped = args.size() - name_end; dropped > 0; --dropped) {
     name = Trim(name.substr(0, name.find_last_of(" \t")));
   }
   c.text = std::string(name);
@@ -684,6 +744,8 @@ RunResult Run(const std::function<void()>& fn) {
   }
   result.failures = std::move(machine.failures);
   machine.failures.clear();
+  result.usage_errors = std::move(machine.usage_errors);
+  machine.usage_errors.clear();
   if (machine.expected_exit) {
     const std::string where = LinePrefix(machine.expected_exit_line);
     if (!result.halted) {

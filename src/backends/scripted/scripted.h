@@ -60,6 +60,9 @@ struct RunResult {
   int exit_code = 0;                  // Halt's code
   bool script_ended = false;          // the script (and its grace time) ran out
   std::vector<std::string> failures;  // failed expectations, file errors
+  // Commands the script should not have given, found as they ran (a probe
+  // of an element the recorded chain never had).
+  std::vector<std::string> usage_errors;
 };
 // Runs fn on the installed machine until it returns, halts, or the script
 // and its grace time have run out.

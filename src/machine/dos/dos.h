@@ -37,6 +37,11 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& name,
 // user could not write (or, for root, one without any write bit) is not
 // replaced. False on any failure.
 bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes);
+// The same for a file of the host named by its path (UTF-8), as the
+// recording's files are: false with the reason in reason, which names no
+// path ("write-protected", "a folder, not a file", the system's text).
+bool WriteHostFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                            std::string& reason);
 
 // A keeper of the current directory's files beside the file system (the
 // browser's storage, which other pages share); the desktop has none.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -195,18 +196,22 @@ std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
   return std::nullopt;
 }
 
-// Whether a save may replace what is at target: nothing yet, or a file the
-// user could write. Replacing goes through a rename, which needs only
-// the directory's permission, so the file's own is asked for here. Root
-// passes every access check; a file without any write bit (chmod a-w, the
-// usual write protection, like DOS's read-only attribute) is refused to root
-// as well.
-bool MayReplace(const std::filesystem::path& target) {
+// Why a save may not replace what is at target, empty when it may: nothing
+// is there yet, or a file the user could write. Replacing goes through a
+// rename, which needs only the directory's permission, so the file's own is
+// asked for here. Root passes every access check; a file without any write
+// bit (chmod a-w, the usual write protection, like DOS's read-only
+// attribute) is refused to root as well.
+std::string WhyNotReplace(const std::filesystem::path& target) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode)) return true;  // the rename refuses what is not a file
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 ||
+      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return "write-protected";
+  }
+  return {};
 }
 
 // A replaced file keeps its owner where the user may give it (root may).
@@ -227,28 +232,68 @@ void SyncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::optional<std::filesystem::path> target = FollowLinks(DiskPath(name));
-  if (!target || target->filename().empty() || !MayReplace(*target)) return false;
+namespace {
+
+// The one way a file is replaced; keep: hand the bytes to the keeper first
+// (the program's own files of the current directory).
+bool Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool keep,
+             std::string& reason) {
+  const std::optional<std::filesystem::path> target = FollowLinks(path);
+  if (!target) {
+    reason = "its links go round in a loop or cannot be read";
+    return false;
+  }
+  if (target->filename().empty()) {
+    reason = "a folder, not a file";
+    return false;
+  }
+  reason = WhyNotReplace(*target);
+  if (!reason.empty()) return false;
   // Only files of the current directory are kept (not the recordings' scratch files).
-  if (keeper.keep && !target->has_parent_path() && !keeper.keep(target->string(), bytes)) {
+  if (keep && keeper.keep && !target->has_parent_path() && !keeper.keep(target->string(), bytes)) {
+    reason = "the browser did not store it";
     return false;
   }
   std::string temp = target->string() + ".tmpXXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  ok = ok && ::fchmod(fd, NewFileMode(*target)) == 0;
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  int failure = 0;
+  const auto check = [&](bool ok) {
+    if (!ok && failure == 0) failure = errno != 0 ? errno : EIO;
+  };
+  check(WriteAll(fd, bytes));
+  check(failure != 0 || ::fchmod(fd, NewFileMode(*target)) == 0);
   KeepOwner(fd, *target);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target->c_str()) == 0;
-  if (!ok) {
+  check(failure != 0 || ::fsync(fd) == 0);
+  check(::close(fd) == 0);
+  check(failure != 0 || ::rename(temp.c_str(), target->c_str()) == 0);
+  if (failure != 0) {
     ::unlink(temp.c_str());
+    reason = std::strerror(failure);
     return false;
   }
   SyncDirectory(target->parent_path());
   return true;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> bytes) {
+  std::string reason;
+  return Replace(DiskPath(name), bytes, true, reason);
+}
+
+bool WriteHostFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                            std::string& reason) {
+  // "dir/" names a folder; the path library would take it for a file "".
+  if (!path.empty() && path.back() == '/') {
+    reason = "a folder, not a file";
+    return false;
+  }
+  return Replace(std::filesystem::path(path), bytes, false, reason);
 }
 
 }  // namespace platform

@@ -1,16 +1,10 @@
 #include "machine/encode/gif.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <string>
 #include <vector>
 
 #if KAVENT_HAVE_GIFLIB
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace platform {
@@ -36,28 +30,20 @@ GifWriter::~GifWriter() {
   if (file_ != nullptr && file_->gif != nullptr) {
     int code = 0;
     EGifCloseFile(file_->gif, &code);
-    std::error_code ignored;
-    std::filesystem::remove(temp_path_, ignored);
   }
 }
 
-bool GifWriter::Open(const std::string& path, int width, int height,
-                     const std::array<std::uint32_t, 16>& palette) {
-  path_ = path;
-  temp_path_ = path + ".tmp";
-  // Opened here rather than by giflib, which would make the file private.
-  const int fd = open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
-    error_ = "cannot create " + temp_path_ + ": " + std::strerror(errno);
-    return false;
-  }
+bool GifWriter::Open(int width, int height, const std::array<std::uint32_t, 16>& palette) {
+  bytes_.clear();
   int code = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &code);
+  const OutputFunc append = [](GifFileType* gif, const GifByteType* data, int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
+  };
+  GifFileType* gif = EGifOpen(&bytes_, append, &code);
   if (gif == nullptr) {
-    close(fd);
-    std::error_code ignored;
-    std::filesystem::remove(temp_path_, ignored);
-    error_ = "cannot create " + temp_path_ + ": " + GifError(code);
+    error_ = GifError(code);
     return false;
   }
   file_ = std::make_unique<File>();
@@ -80,7 +66,7 @@ bool GifWriter::Open(const std::string& path, int width, int height,
       EGifPutExtensionBlock(gif, sizeof kNetscape, kNetscape) != GIF_OK ||
       EGifPutExtensionBlock(gif, sizeof kLoopForEver, kLoopForEver) != GIF_OK ||
       EGifPutExtensionTrailer(gif) != GIF_OK) {
-    error_ = "cannot write " + temp_path_ + ": " + GifError(gif->Error);
+    error_ = GifError(gif->Error);
     return false;
   }
   return true;
@@ -108,7 +94,7 @@ bool GifWriter::Add(const GifFrame& frame) {
     row.assign(from, from + frame.width);
     ok = EGifPutLine(gif, row.data(), frame.width) == GIF_OK;
   }
-  if (!ok) error_ = "cannot write " + temp_path_ + ": " + GifError(gif->Error);
+  if (!ok) error_ = GifError(gif->Error);
   return ok;
 }
 
@@ -117,16 +103,9 @@ bool GifWriter::Finish() {
   int code = 0;
   const bool closed = EGifCloseFile(file_->gif, &code) == GIF_OK;
   file_->gif = nullptr;
-  std::error_code ec;
   if (!closed) {
-    error_ = "cannot write " + temp_path_ + ": " + GifError(code);
-    std::filesystem::remove(temp_path_, ec);
-    return false;
-  }
-  std::filesystem::rename(temp_path_, path_, ec);
-  if (ec) {
-    error_ = "cannot rename " + temp_path_ + " to " + path_ + ": " + ec.message();
-    std::filesystem::remove(temp_path_, ec);
+    error_ = GifError(code);
+    bytes_.clear();
     return false;
   }
   return true;
@@ -139,7 +118,7 @@ struct GifWriter::File {};
 GifWriter::GifWriter() = default;
 GifWriter::~GifWriter() = default;
 
-bool GifWriter::Open(const std::string&, int, int, const std::array<std::uint32_t, 16>&) {
+bool GifWriter::Open(int, int, const std::array<std::uint32_t, 16>&) {
   error_ = "this build writes no GIF files";
   return false;
 }

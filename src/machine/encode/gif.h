@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,9 +21,8 @@ struct GifFrame {
   int delay_cs = 4;
 };
 
-// Writes an animation frame by frame into a temporary file beside the target
-// and renames it over the target only when Finish succeeds, so a failed write
-// leaves no half file behind. The first frame must cover the whole picture.
+// Encodes an animation frame by frame into memory; the caller writes the
+// bytes where they belong. The first frame must cover the whole picture.
 class GifWriter {
  public:
   GifWriter();
@@ -31,18 +31,18 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
 
   // palette: 0xRRGGBB for the colour indices 0..15.
-  bool Open(const std::string& path, int width, int height,
-            const std::array<std::uint32_t, 16>& palette);
+  bool Open(int width, int height, const std::array<std::uint32_t, 16>& palette);
   bool Add(const GifFrame& frame);
   bool Finish();
+  // The whole file, after a successful Finish.
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   // Why the last call failed.
   const std::string& Error() const { return error_; }
 
  private:
   struct File;
   std::unique_ptr<File> file_;
-  std::string path_;
-  std::string temp_path_;
+  std::vector<std::uint8_t> bytes_;
   std::string error_;
 };
 

@@ -1,0 +1,179 @@
+// The formula engine's face: one record that owns the scanner's state, the
+// parse stack and the variables, the seed the variables start from, and the
+// evaluation of a formula text to a value with its status.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "formula/parser.h"
+#include "formula/scanner.h"
+#include "numbers/extended.h"
+
+namespace formula {
+
+// The status of one evaluation.
+enum FormulaStatus : std::int16_t {
+  kStatusSyntaxError = 0,             // not well formed; value 0
+  kStatusValue = 1,                   // computed; no variable used
+  kStatusValueWithVariables = 2,      // computed; at least one variable used
+  kStatusEvalError = 5,               // well formed, no variable, unusable value; value 0
+  kStatusEvalErrorWithVariables = 6,  // the same with variables
+};
+
+// One evaluation's outcome: the value is 0 unless the status is 1 or 2, and
+// always finite.
+struct Evaluation {
+  platform::Extended value = 0;
+  FormulaStatus status = kStatusSyntaxError;
+};
+
+// One variable's storage, allocated once from the heap and never freed.
+struct VariableSlot {
+  std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
+  std::uint8_t IsNumber = 1;   // 0: the slot holds no number
+  platform::Extended Value = 0;
+};
+
+// A cell of the variable table: column 0..2699 (A = 1, ZZ = 702), row 0..1.
+struct VariableCell {
+  std::uint16_t column = 0;
+  std::uint16_t row = 1;
+};
+inline constexpr VariableCell kCellY{25, 1};    // "y": the element's current value
+inline constexpr VariableCell kCellYa{651, 1};  // "ya": its previous value
+inline constexpr VariableCell kCellYn{664, 1};  // "yn": element 3's next value at start-up
+inline constexpr VariableCell kCellK{11, 1};    // "k": the coupling of material 1
+inline constexpr VariableCell kCellDl{116, 1};  // "dl": difference to the left neighbour
+inline constexpr VariableCell kCellDr{122, 1};  // "dr": difference to the right neighbour
+inline constexpr VariableCell kCellA{1, 1};     // "a": 10^11
+
+inline constexpr int kTableColumns = kLastColumn + 1;
+inline constexpr int kTableRows = kLastRow + 1;
+template <typename T>
+using CellArray = std::array<std::array<T, kTableRows>, kTableColumns>;
+
+// A formula compiled once: the operations its reductions compute, in their
+// order, as a postfix program over a stack of values, or the outcome that
+// its text alone decides.
+enum class OpCode : std::uint8_t {
+  kNumber,      // push `number`
+  kVariable,    // push the variable of `cell`
+  kSum,         // the two on top: L + R
+  kDifference,  // L - R
+  kProduct,     // L * R
+  kQuotient,    // L / R
+  kPower,       // L ^ R
+  kNegation,    // - the top
+  kRange,       // push the sum over `cell` .. `last`
+  kFunction,    // `function` of the top
+};
+struct Op {
+  OpCode code = OpCode::kNumber;
+  FunctionId function = kAbs;
+  VariableCell cell;
+  VariableCell last;
+  platform::Extended number = 0;
+};
+enum class ProgramKind : std::uint8_t {
+  kSyntaxError,    // status 0 whatever the variables
+  kStackOverflow,  // the same, after the overflow's message
+  kEvalError,      // a number the conversion rejects: status 5 or 6
+  kOperations,     // the value of `ops`
+};
+// Every operation comes from a token of its own, so the text's length bounds
+// them.
+inline constexpr int kMaxOps = kScanInputMax;
+struct Program {
+  ProgramKind kind = ProgramKind::kSyntaxError;
+  bool HasReference = false;
+  int count = 0;
+  std::array<Op, kMaxOps> ops{};
+};
+
+struct Engine {
+  // The scanner's text and token and the three evaluation flags, set up
+  // afresh by every evaluation.
+  ScanState scan;
+  // The parser's stack, likewise.
+  ParseStackRec ParseStack;
+  // Each cell is empty (null) or refers to its slot; the slots come from the
+  // heap and go back at the reset. What survives from one evaluation to the
+  // next.
+  CellArray<VariableSlot*> VariableTable{};
+  CellArray<void*> SlotBlocks{};  // the heap block under each slot
+  // The formula text last compiled (its first 79 characters) and its
+  // program; CompiledText's length is -1 before the first.
+  char CompiledText[kScanInputMax] = {};
+  int CompiledLength = -1;
+  Program program;
+};
+inline Engine engine;
+
+// The quantities of one element of the chain from which the formula's
+// variables start: its value now, next and before, the coupling and the
+// differences to its left and right neighbours.
+struct FormulaSeed {
+  std::int32_t y = 0, yn = 0, ya = 0;
+  float k = 0;
+  std::int32_t dl = 0, dr = 0;
+  bool operator==(const FormulaSeed&) const = default;
+};
+// Creates the seven variables, "a" among them, from the seed: the engine's
+// only slots.
+void SeedVariables(const FormulaSeed& seed);
+
+// The value of the formula text with its status (only its first 79
+// characters count; the text itself is not changed): the compiled program,
+// compiled again only when the text differs from the last one. Allocates
+// nothing.
+Evaluation Evaluate(std::string_view text);
+// The text's program, compiled when it differs from the last one (scanned
+// and parsed once; a stack overflow shows its message when it is run).
+const Program& CompiledFormula(std::string_view text);
+// The program on the variables as they are now; a stack overflow's message
+// is shown here, at every run, as the parser shows it.
+Evaluation Run(const Program& program);
+// The same outcome by scanning and parsing the text, computing during the
+// reductions: what the program must give, bit for bit.
+Evaluation EvaluateByParsing(std::string_view text);
+
+// Allocates the cell's slot (or reuses the one it has) and stores the value.
+// When the heap cannot give the slot the cell stays empty and reads 0.
+void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value);
+inline void CreateVariable(VariableCell cell, platform::Extended value) {
+  CreateVariable(cell.column, cell.row, value);
+}
+
+// Stores the value into the cell's slot; an empty cell (never created, or
+// its allocation failed) or a cell outside the table is left alone.
+inline void SetVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
+  if (column >= kTableColumns || row >= kTableRows) return;
+  VariableSlot* slot = engine.VariableTable[column][row];
+  if (slot == nullptr) return;
+  slot->Value = value;
+  slot->ErrorFlag = 0;
+  slot->IsNumber = 1;
+}
+inline void SetVariable(VariableCell cell, platform::Extended value) {
+  SetVariable(cell.column, cell.row, value);
+}
+
+// The value a formula reads: 0 for an empty cell; a slot marked bad sets
+// EvalError and still gives its value.
+inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row) {
+  if (column >= kTableColumns || row >= kTableRows) return 0;
+  const VariableSlot* slot = engine.VariableTable[column][row];
+  if (slot == nullptr) return 0;
+  if (slot->ErrorFlag != 0 || slot->IsNumber == 0) engine.scan.EvalError = true;
+  return slot->Value;
+}
+inline platform::Extended VariableValue(VariableCell cell) {
+  return VariableValue(cell.column, cell.row);
+}
+
+// Empties the variable table and gives the slots back to the heap.
+void ResetEvaluatorState();
+
+}  // namespace formula

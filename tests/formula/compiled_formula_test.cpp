@@ -1,0 +1,188 @@
+// The compiled formula against the parse that computes during its
+// reductions: the same bits and the same status for every formula of a
+// generated corpus (well formed or not, overflowing, every function, bad
+// variables, parse-stack overflows with their messages), and the same
+// chains from the step rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backends/scripted/scripted.h"
+#include "extended_print.h"
+#include "formula/engine.h"
+#include "formula/formula_text.h"
+#include "formula_chain_fixture.h"
+#include "formula_fixture.h"
+#include "numbers/numbers.h"
+#include "simulation/chain_state.h"
+
+namespace {
+
+// Pieces of formulas: numbers the conversion takes and rejects, every
+// name kind, every function, operators, the colon, blanks and bad bytes.
+const char* const kPieces[] = {
+    "2",      "0",     ".5",    "1e3",        "1E",     "1e4000", "1E12345", "3.25",   "5.",
+    "1.2.3",  "11356", "y",     "ya",         "yn",     "k",      "dl",      "dr",     "a",
+    "b",      "y0",    "Y1",    "Y2",         "abs(",   "atan(",  "cos(",    "exp(",   "ln(",
+    "round(", "sin(",  "sqrt(", "sqr(",       "trunc(", "+",      "-",       "*",      "/",
+    "^",      "(",     ")",     ":",          " ",      "$",      ",",       "1e2466", "-1e9",
+    "y:ya",   "dr:dl", "dl:y0", "exp(11356)",
+};
+
+std::string RandomPieces(std::mt19937& random) {
+  std::string text;
+  const int count = 1 + static_cast<int>(random() % 14);
+  for (int i = 0; i < count; ++i) text += kPieces[random() % std::size(kPieces)];
+  return text;
+}
+
+// A well formed formula of up to `depth` levels.
+std::string RandomExpression(std::mt19937& random, int depth) {
+  static const char* const kOperands[] = {"y", "ya", "k", "dl", "dr", "a", "2", ".5", "1e300", "0"};
+  static const char* const kOperators[] = {"+", "-", "*", "/", "^"};
+  static const char* const kFunctions[] = {"abs",   "atan", "cos",  "exp", "ln",
+                                           "round", "sin",  "sqrt", "sqr", "trunc"};
+  if (depth == 0 || random() % 4 == 0) return kOperands[random() % std::size(kOperands)];
+  switch (random() % 4) {
+    case 0:
+      return std::string(kFunctions[random() % std::size(kFunctions)]) + "(" +
+             RandomExpression(random, depth - 1) + ")";
+    case 1: return "-(" + RandomExpression(random, depth - 1) + ")";
+    default:
+      return RandomExpression(random, depth - 1) + kOperators[random() % std::size(kOperators)] +
+             RandomExpression(random, depth - 1);
+  }
+}
+
+bool SameOutcome(const formula::Evaluation& a, const formula::Evaluation& b) {
+  return a.status == b.status && a.value.SignExponent() == b.value.SignExponent() &&
+         a.value.Significand() == b.value.Significand();
+}
+
+using CompiledFormulaTest = formula_test::FormulaMachineTest;
+
+TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
+  std::mt19937 random(35);
+  std::vector<std::string> corpus = {"2*y - ya + k* (dr-dl)",
+                                     "",
+                                     "   ",
+                                     "1/0",
+                                     "y/0",
+                                     "LN(0)+",
+                                     "exp(11356)*exp(11356)",
+                                     "1/(exp(11356)*exp(11356))",
+                                     "atan(exp(11356)*exp(11356))",
+                                     "round(sqr(1e2466)*10)",
+                                     "-2^2",
+                                     "2^-2",
+                                     "0^2",
+                                     "2^3^2",
+                                     "y0:y",
+                                     "dl:dr",
+                                     "dr:dl",
+                                     "dl:y0",
+                                     "1E",
+                                     "1E12345",
+                                     std::string(17, '(') + "7" + std::string(17, ')'),
+                                     std::string(18, '(') + "7" + std::string(18, ')'),
+                                     "sin(sin(sin(sin(sin(sin(sin(sin(sin(1",
+                                     std::string(79, '1') + "+1",
+                                     "round(y/3)+trunc(dl)-atan(dr)*1e6"};
+  for (int i = 0; i < 4000; ++i) corpus.push_back(RandomPieces(random));
+  for (int i = 0; i < 4000; ++i) corpus.push_back(RandomExpression(random, 5));
+  // The variables of an element in motion, then values beyond the
+  // element range, then a slot marked bad.
+  const auto set_variables = [](int setting) {
+    const platform::Extended big = platform::Decimal("1e4000");
+    formula::SetVariable(formula::kCellY, setting == 1 ? big : platform::Extended(1234567));
+    formula::SetVariable(formula::kCellYa, 1200000);
+    formula::SetVariable(formula::kCellK, 0.01f);
+    formula::SetVariable(formula::kCellDl, setting == 1 ? -big : platform::Extended(-34567));
+    formula::SetVariable(formula::kCellDr, 21234);
+    if (setting == 2) formula::engine.VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;
+  };
+  long differing = 0;
+  long messages = 0;
+  std::string keys;
+  for (int i = 0; i < 30000; ++i) keys += "wait 600\nkey x\n";
+  formula_test::RunWithKeys(keys, [&] {
+    for (const std::string& text : corpus) {
+      for (int setting = 0; setting < 3; ++setting) {
+        set_variables(setting);
+        const std::size_t before = scripted::SoundLog().size();
+        const formula::Evaluation parsed = formula::EvaluateByParsing(text);
+        const std::size_t between = scripted::SoundLog().size();
+        const formula::Evaluation compiled = formula::Evaluate(text);
+        const std::size_t after = scripted::SoundLog().size();
+        messages += static_cast<long>(between - before);
+        if ((!SameOutcome(parsed, compiled) || after - between != between - before) &&
+            ++differing <= 5) {
+          ADD_FAILURE() << '"' << text << "\" with setting " << setting << ": parsed "
+                        << ::testing::PrintToString(parsed.value) << " status " << parsed.status
+                        << ", compiled " << ::testing::PrintToString(compiled.value) << " status "
+                        << compiled.status << "; messages " << between - before << " and "
+                        << after - between;
+        }
+      }
+    }
+  });
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(messages, 0);  // the corpus reaches the overflow
+}
+
+// The step rule (compiled) against the same step computed by parsing, on a
+// moving chain of 64 elements over 40 steps.
+using CompiledChainTest = formula_test::FormulaChainTest;
+
+void NoEnd() {}
+
+TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
+  simulation::LeftBoundaryProc = NoEnd;
+  simulation::RightBoundaryProc = NoEnd;
+  simulation::chain.ChainLength = 64;
+  for (const char* text :
+       {"2*y - ya + k* (dr-dl)", "y+k*(dr-dl)+2^cos(y)*0", "sqrt(abs(y))*dl/(dr+1)",
+        "round(y/3)+trunc(dl)-atan(dr)", "y:ya/4", "exp(ln(abs(y)+1))", "2+"}) {
+    simulation::ChainArray cur{};
+    simulation::ChainArray prev{};
+    for (int i = -1; i <= 65; ++i) {
+      cur[i] = (i * 7919) % 20011 * 100 - 1000000;
+      prev[i] = cur[i] + (i % 5) * 3000;
+    }
+    formula::SetFormulaText(text);
+    const std::string stored(formula::texts.FormulaText.view());
+    // The parse's chain, step by step as the rule computes it.
+    simulation::ChainArray p_cur = cur;
+    simulation::ChainArray p_prev = prev;
+    const platform::Extended limit = 2147000000;
+    for (int step = 0; step < 40; ++step) {
+      simulation::ChainArray next = p_cur;
+      for (int i = 0; i <= 64; ++i) {
+        formula::SetVariable(formula::kCellY, p_cur[i]);
+        formula::SetVariable(formula::kCellYa, p_prev[i]);
+        formula::SetVariable(formula::kCellK, simulation::chain.WaveCoupling1);
+        formula::SetVariable(formula::kCellDl, platform::Sub32(p_cur[i], p_cur[i - 1]));
+        formula::SetVariable(formula::kCellDr, platform::Sub32(p_cur[i + 1], p_cur[i]));
+        const platform::Extended v = formula::EvaluateByParsing(stored).value;
+        const std::int32_t clamped = platform::Round32(std::clamp(v, -limit, limit));
+        next[i] = platform::Round32(platform::Extended(clamped) *
+                                    platform::Extended(simulation::Damping));
+      }
+      p_prev = p_cur;
+      p_cur = next;
+    }
+    *simulation::chain.ChainCur = cur;
+    *simulation::chain.ChainPrev = prev;
+    *simulation::chain.ChainNew = cur;
+    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule();
+    for (int i = 0; i <= 64; ++i) {
+      ASSERT_EQ((*simulation::chain.ChainCur)[i], p_cur[i]) << text << " element " << i;
+    }
+  }
+}
+
+}  // namespace
