@@ -88,8 +88,8 @@ class Arbeitsblaetter : public ::testing::Test {
     }
   }
   std::string Page(int page) {
-    return Collapsed(Output("pdftotext -f " + std::to_string(page) + " -l " +
-                            std::to_string(page) + " '" + kPdf.string() + "' -"));
+    return Collapsed(Output("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                            " '" + kPdf.string() + "' -"));
   }
   // Width x height of each picture on the page.
   std::multiset<std::pair<int, int>> Pictures(int page) {
