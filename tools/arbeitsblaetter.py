@@ -56,6 +56,14 @@ def _items(blocks):
     return [re.sub(r"^\d+\. ", "", b) for b in blocks if re.match(r"\d+\. ", b)]
 
 
+def _what_to_do(fields):
+    """Loading and doing for the class: the loading's first paragraph and its
+    code, then the doing. Further paragraphs of the loading explain the
+    lesson to the teacher and may answer a question (Daempfng's formula)."""
+    load = fields["Laden"]
+    return load[:1] + [b for b in load[1:] if b.startswith("    ")] + fields["Durchführung"]
+
+
 def parse_lessons(text):
     """The lessons of the guide's "Die Lektionen", in its order."""
     part = re.search(r"^## Die Lektionen\n(.*?)(?=^## )", text, re.MULTILINE | re.DOTALL)
@@ -93,7 +101,7 @@ def parse_lessons(text):
         lessons.append(Lesson(
             number=int(heading.group(1)), title=heading.group(2),
             files=re.findall(r"`([^`]+\.cfg)`", heading.group(3)),
-            aim=" ".join(fields["Ziel"]), doing=fields["Laden"] + fields["Durchführung"],
+            aim=" ".join(fields["Ziel"]), doing=_what_to_do(fields),
             questions=questions, answers=answers, diagrams=diagrams))
     return lessons
 
