@@ -12,21 +12,26 @@ list(APPEND KAVENT_WEB_COMMON_LINK -sBINARYEN_EXTRA_PASSES=--one-caller-inline-m
 
 # The scripted machine reads its script and writes shots and dumps straight
 # to the host's files.
+# A trap of the program's code exits 3, as a crash does natively.
 set_target_properties(kavent-headless PROPERTIES SUFFIX ".js")
+set(KAVENT_HEADLESS_NODE_JS ${CMAKE_SOURCE_DIR}/src/app/headless_node.js)
 target_link_options(kavent-headless PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=node
-                    -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+                    -sNODERAWFS=1 -sEXIT_RUNTIME=1 "SHELL:--pre-js ${KAVENT_HEADLESS_NODE_JS}")
+set_property(TARGET kavent-headless APPEND PROPERTY LINK_DEPENDS ${KAVENT_HEADLESS_NODE_JS})
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
-kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording)
+kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording kavent_share)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 # storage.js first (the files' own store), then page.js; the others extend
 # the KaventPage page.js makes. inflate.js unpacks the code where the
 # browser cannot.
 set(KAVENT_WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
-set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
+set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/third_party/qrcode-generator/qrcode.js
+                  ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_view.js
-                  ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js)
+                  ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js
+                  ${CMAKE_SOURCE_DIR}/src/backends/web/page_share.js)
 # SHELL: keeps CMake from merging the repeated --pre-js.
 list(TRANSFORM KAVENT_WEB_JS PREPEND "SHELL:--pre-js " OUTPUT_VARIABLE KAVENT_WEB_PRE_JS)
 add_executable(kavent src/app/web_main.cpp)
@@ -37,8 +42,8 @@ target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -
                     -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
                     --shell-file ${KAVENT_WEB_SHELL} "SHELL:--pre-js ${KAVENT_WEB_STORAGE_JS}"
                     ${KAVENT_WEB_PRE_JS}
-                    -sEXPORTED_FUNCTIONS=_main
-                    -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+                    -sEXPORTED_FUNCTIONS=_main,_kavent_is_configuration
+                    -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS}
                                                     ${KAVENT_WEB_STORAGE_JS})
 find_program(KAVENT_NODE node REQUIRED)
@@ -67,6 +72,23 @@ target_link_options(bench_images_node PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRO
 target_link_options(kavent PRIVATE "SHELL:--embed-file ${KAVENT_LESSON_DIR}@/lektionen")
 add_dependencies(kavent lessons)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_LESSON_FILES})
+# Beside the page, for a page served over http(s): the app's manifest, its
+# icon and the service worker that keeps the page for use without a network.
+find_program(KAVENT_RSVG rsvg-convert REQUIRED)
+set(KAVENT_APP_FILES ${CMAKE_BINARY_DIR}/kavent-sw.js ${CMAKE_BINARY_DIR}/kavent.webmanifest
+                     ${CMAKE_BINARY_DIR}/kavent-192.png ${CMAKE_BINARY_DIR}/kavent-512.png)
+add_custom_command(
+  OUTPUT ${KAVENT_APP_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/backends/web/kavent-sw.js
+          ${CMAKE_SOURCE_DIR}/src/backends/web/kavent.webmanifest ${CMAKE_BINARY_DIR}
+  COMMAND ${KAVENT_RSVG} -w 192 -h 192 -o ${CMAKE_BINARY_DIR}/kavent-192.png
+          ${CMAKE_SOURCE_DIR}/packaging/kavent.svg
+  COMMAND ${KAVENT_RSVG} -w 512 -h 512 -o ${CMAKE_BINARY_DIR}/kavent-512.png
+          ${CMAKE_SOURCE_DIR}/packaging/kavent.svg
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/backends/web/kavent-sw.js
+          ${CMAKE_SOURCE_DIR}/src/backends/web/kavent.webmanifest ${CMAKE_SOURCE_DIR}/packaging/kavent.svg)
+add_custom_target(app_files_beside_the_page ALL DEPENDS ${KAVENT_APP_FILES})
+
 if(TARGET anleitung)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/anleitung.html ${CMAKE_BINARY_DIR}/arbeitsblaetter.pdf

@@ -29,15 +29,20 @@ ensure_packages() {
 # PDF in DejaVu).
 GUIDE_PACKAGES=(python3 python3-markdown python3-pil python3-reportlab fonts-dejavu-core)
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
-                libpng-dev zlib1g-dev libgif-dev googletest libgtest-dev "${GUIDE_PACKAGES[@]}")
+                libpng-dev zlib1g-dev libgif-dev libqrencode-dev googletest libgtest-dev
+                "${GUIDE_PACKAGES[@]}")
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
-              nodejs dpkg-dev "${GUIDE_PACKAGES[@]}")
-# Its tests: the scripted machine under node, the page in chromium, driven by
-# puppeteer-core from npm. Debian's npm only where the installed node does
-# not bring one (a node from elsewhere conflicts with it).
-WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium)
+              nodejs dpkg-dev librsvg2-bin "${GUIDE_PACKAGES[@]}")
+# Its tests: the scripted machine under node, the page in chromium and
+# firefox-esr, driven by puppeteer-core from npm, and in WebKitGTK through its
+# WebDriver under Xvfb, with real input from xdotool; the shared link's QR code
+# read back by zbarimg from a screenshot scaled by ImageMagick. Debian's npm
+# only where the installed node does not bring one (a node from elsewhere
+# conflicts with it).
+WEB_TEST_PACKAGES=("${WEB_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver xvfb xdotool
+                   zbar-tools imagemagick)
 if ! command -v npm >/dev/null 2>&1; then
   WEB_TEST_PACKAGES+=(npm)
 fi

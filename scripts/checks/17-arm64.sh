@@ -22,7 +22,7 @@ sysroot="$build/sysroot"
 
 # The packages, and the run-time libraries under them, unpacked again only
 # when the list changes.
-libraries=(libpng-dev libpng16-16 zlib1g-dev zlib1g libgif-dev libgif7 libgtest-dev libgmock-dev
+libraries=(libpng-dev libpng16-16 zlib1g-dev zlib1g libgif-dev libgif7 libqrencode-dev libqrencode4 libgtest-dev libgmock-dev
            libc6 libstdc++6 libgcc-s1)
 if [ "$(cat "$sysroot/.packages" 2>/dev/null || true)" != "${libraries[*]}" ]; then
   echo "--- fetching the arm64 libraries"

@@ -15,6 +15,28 @@ namespace {
 constexpr auto kFileNamePrompt = platform::Cp437("Bitte Dateinamen angeben");
 constexpr std::int16_t kFileNameCells = 8;
 
+// Umlauts and ß as German spells them without, so "Übung" is saved as
+// "Uebung" and not as "bung"; anything else outside the name's characters is
+// refused and said.
+const toolkit::FieldSpelling& FileNameSpelling() {
+  static const toolkit::FieldSpelling spelling = [] {
+    toolkit::FieldSpelling s;
+    const auto spell = [&s](char cp437, std::string_view as) {
+      s.as[static_cast<unsigned char>(cp437)] = as;
+    };
+    spell(platform::Cp437("Ä").view()[0], "Ae");
+    spell(platform::Cp437("Ö").view()[0], "Oe");
+    spell(platform::Cp437("Ü").view()[0], "Ue");
+    spell(platform::Cp437("ä").view()[0], "ae");
+    spell(platform::Cp437("ö").view()[0], "oe");
+    spell(platform::Cp437("ü").view()[0], "ue");
+    spell(platform::Cp437("ß").view()[0], "ss");
+    s.refusal_line = kFileNameRefusal.view();
+    return s;
+  }();
+  return spelling;
+}
+
 void ShowMessage(std::string_view text) {
   toolkit::MessageBox(100, 100, 0, platform::GetMaxColor(), text, MessageWin);
 }
@@ -33,8 +55,8 @@ void SaveRecord(const config::ConfigRecord& record) {
   platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
   // "A".."z" includes [ \ ] ^ _ ` as well; none of them leaves the directory.
   const toolkit::CharSet allowed = toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z');
-  const platform::String80 name =
-      toolkit::InputBox(100, 120, 1, paper, kFileNamePrompt, kFileNameCells, allowed, "Test");
+  const platform::String80 name = toolkit::InputBox(
+      100, 120, 1, paper, kFileNamePrompt, kFileNameCells, allowed, "Test", &FileNameSpelling());
   if (name.view() == toolkit::kCancelText) return;
 
   const auto bytes = config::EncodeConfig(record);

@@ -18,14 +18,18 @@ inline toolkit::WindowRec MessageWin;
 
 inline constexpr auto kStorageErrorText = platform::Cp437("Speicherfehler  -  Taste drücken ");
 inline constexpr auto kNotAConfigText = platform::Cp437("Falsche Kofigurationsdatei!");
+// The status line's answer to a character a file name cannot have.
+inline constexpr auto kFileNameRefusal =
+    platform::Cp437(" Ein Dateiname hat nur Buchstaben A - Z, a - z, Ziffern 0 - 9 und _ ");
 
 // Saves the running state as a file of the variant, with FormulaText as its
 // formula (SaveRecord).
 void SaveConfig(config::SaveVariant variant);
 // Asks for a name (at most 8 characters of "0".."9" and "A".."z", "Test" by
-// default) and writes record to NAME.cfg. Writing goes to a temporary file that
-// replaces the old one only when complete, so a failed save keeps what was
-// there and says so; a cancelled name writes nothing.
+// default; umlauts and ß typed are spelled "Ae" .. "ss", other characters are
+// refused with kFileNameRefusal) and writes record to NAME.cfg. Writing goes to a temporary file
+// that replaces the old one only when complete, so a failed save keeps what was there and says so;
+// a cancelled name writes nothing.
 void SaveRecord(const config::ConfigRecord& record);
 // Reads the layout's 2810 bytes (no more) and checks them before it changes
 // anything: false (after a message) when the file cannot be opened or read

@@ -39,15 +39,19 @@ std::int16_t LineColumn(std::size_t length) {
 
 }  // namespace
 
-void ProcessCommandLine() {
+bool ProcessCommandLine() {
   CommandLineWords words{};
   std::size_t taken = 0;
+  bool loaded = false;
   for (int i = 1; i <= platform::ParamCount(); ++i) {
     const std::string a = platform::ParamStr(i);
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
       run.TitleScreenEnabled = false;
-      if (menus::LoadConfig(a)) experiment.GrabPending = true;
+      if (menus::LoadConfig(a)) {
+        experiment.GrabPending = true;
+        loaded = true;
+      }
     }
     if (a == "/i" || a == "/I") screen::colours.InvertColours = true;
     if (a == "/0") run.TitleScreenEnabled = false;
@@ -73,6 +77,7 @@ void ProcessCommandLine() {
   simulation::ApplyBoundaryKinds();
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(500, 100);
+  return loaded;
 }
 
 void ShowCommandLineText(const CommandLineWords& words) {

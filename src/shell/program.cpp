@@ -4,7 +4,9 @@
 
 #include "chain_view/display.h"
 #include "chain_view/start_values.h"
+#include "config/config_codec.h"
 #include "formula/entry_screen.h"
+#include "formula/formula_text.h"
 #include "machine/backend.h"
 #include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
@@ -77,8 +79,12 @@ void RunUnitStartups() {
 
 void StartUp() {
   StartMachineAndChain();
-  if (platform::ParamCount() >= 1) ProcessCommandLine();
+  const bool config_loaded = platform::ParamCount() >= 1 && ProcessCommandLine();
   StartScreen();
+  // A file opened by double-click or named on the command line runs its own
+  // formula, as one loaded from the menu does: the engine's start has just
+  // put the default back. A refused file leaves the last loaded one's copy.
+  if (config_loaded) formula::SetFormulaText(config::StoredFormulaText);
   if (screen::settings.StartInExperimentMode) {
     RunExperiment();
     screen::ShowStatusLine(screen::areas.MouseHelpText);

@@ -8,6 +8,8 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 #include "screen/pointer.h"
+#include "screen/screen_areas.h"
+#include "screen/tones.h"
 
 namespace toolkit {
 
@@ -32,7 +34,21 @@ void DrawUnderline(std::int16_t xl, std::int16_t xr, std::int16_t y) {
   screen::MouseShow();
 }
 
+// The refusal line in the status line; the field's viewport and colour stay.
+void ShowRefusal(std::string_view line) {
+  platform::ViewPortType view;
+  platform::GetViewSettings(view);
+  const std::uint16_t color = platform::GetColor();
+  screen::MouseHide();
+  screen::ShowStatusLine(line);
+  screen::MouseShow();
+  platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+  platform::SetColor(color);
+}
+
 }  // namespace
+
+void PlayRefusalSignal() { screen::PlayTones({{440, 50}, {880, 100}}); }
 
 CharSet CharRange(unsigned char from, unsigned char to) {
   CharSet set;
@@ -98,7 +114,8 @@ void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t
 platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
                              std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
-                             const CharSet& allowed, std::string_view default_text) {
+                             const CharSet& allowed, std::string_view default_text,
+                             const FieldSpelling* spelling) {
   const platform::TextEntry typing;
   CharSet keys = allowed;
   keys.set(platform::kExtendedKey)
@@ -119,6 +136,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
   int pos = static_cast<int>(start.size()) + 1;  // the cell the next character goes to
 
   char key = 0;
+  std::string_view spelled;  // what is left of a spelled character
   for (;;) {
     // A full field keeps its cursor on the last cell.
     const int cur = std::min(pos, cells);
@@ -127,7 +145,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
       platform::SetColor(ink);
       platform::OutTextXY(cursor_x, field_y, kFullBlock);  // erases the cell
     }
-    do {
+    while (spelled.empty()) {
       key = 0;
       BlinkCursor(Wrap16(cursor_x - 1), Wrap16(cursor_x + char_w - 1), Wrap16(field_y + char_h - 1),
                   kCursorBlinkPhaseMs);
@@ -138,8 +156,26 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
         if (on_line && esc_left < mx && mx < esc_right) return platform::String80(kCancelText);
         key = (on_line && ok_left < mx && mx < ok_right) ? '\r' : kClickElsewhere;
       }
-      if (platform::KeyPressed()) key = platform::ReadKey();
-    } while (!Contains(keys, key));
+      if (platform::KeyPressed()) {
+        key = platform::ReadKey();
+        if (!Contains(keys, key) && spelling != nullptr) {
+          const std::string_view as = spelling->as[static_cast<unsigned char>(key)];
+          // A spelling goes in whole or not at all, never cut after its first
+          // letter.
+          if (!as.empty() && static_cast<int>(as.size()) <= cells - pos + 1) {
+            spelled = as;
+          } else {
+            PlayRefusalSignal();
+            if (as.empty()) ShowRefusal(spelling->refusal_line);
+          }
+        }
+      }
+      if (Contains(keys, key)) break;
+    }
+    if (!spelled.empty()) {
+      key = spelled.front();
+      spelled.remove_prefix(1);
+    }
 
     if (key == platform::kEscapeKey || key == platform::kEnterKey) break;
     if (key == platform::kExtendedKey) {
@@ -167,7 +203,7 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
 
 platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
                             std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
-                            std::string_view default_text) {
+                            std::string_view default_text, const FieldSpelling* spelling) {
   screen::MouseHide();
   platform::TextSettingsType text_settings;
   platform::LineSettingsType line_settings;
@@ -243,7 +279,7 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, s
 
   const platform::String80 result =
       EditField(Wrap16(field_x), Wrap16(field_y), paper, ink, Wrap16(cells), esc_left, esc_right,
-                ok_left, ok_right, allowed, default_text);
+                ok_left, ok_right, allowed, default_text, spelling);
 
   screen::MouseHide();
   platform::PutImage(x, y, saved, platform::kCopyPut);

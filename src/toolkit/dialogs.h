@@ -3,6 +3,7 @@
 // Both work in screen coordinates and assume the 8 x 8 font.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <string_view>
@@ -27,6 +28,17 @@ inline constexpr std::int16_t kInputMarginY = 12;
 // One phase of the edit cursor's blinking (shown, then hidden).
 inline constexpr std::uint16_t kCursorBlinkPhaseMs = 250;
 
+// How a field answers a typed character outside its set: some are spelled
+// by others (the file names' Ä as "Ae"), every other one sounds the refusal
+// signal and shows the refusal line in the status line.
+struct FieldSpelling {
+  std::array<std::string_view, 256> as{};  // by CP437 code; empty: not spelled
+  std::string_view refusal_line;           // CP437, at most 80 characters
+};
+
+// The two tones of a refused key.
+void PlayRefusalSignal();
+
 // Shows text in a box at (x, y), 8 pixels per character plus 40 wide and 60
 // high, in w (which keeps its FrameColor), and waits for a key or a mouse
 // button. The key is left waiting. The viewport is restored afterwards. With
@@ -40,10 +52,10 @@ void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t
 // cells (1..80) and takes only the allowed characters. Returns the text, or
 // kCancelText for Esc, a click on "ESC", or an empty field. Without memory
 // for its save-under the box is not drawn: the shortage is reported at
-// (100, 100) and the input counts as cancelled.
+// (100, 100) and the input counts as cancelled. Without a spelling, other characters are ignored.
 platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
                             std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
-                            std::string_view default_text);
+                            std::string_view default_text, const FieldSpelling* spelling = nullptr);
 
 // The line editor of the input box: the field's top left, its colours, its
 // cells, the x ranges of the two buttons. The extended-key prefix (0),
@@ -52,7 +64,8 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, s
 platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
                              std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
                              std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
-                             const CharSet& allowed, std::string_view default_text);
+                             const CharSet& allowed, std::string_view default_text,
+                             const FieldSpelling* spelling = nullptr);
 
 // Blinks a thick XOR underline from (xl, y) to (xr, y), phase_ms shown and
 // phase_ms hidden, until a key is waiting or a mouse button is down; the

@@ -129,6 +129,12 @@ void PickFile(std::string& mask, MenuRec& list) {
       }
       previous = current;
       if (current != before) ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
+      // A press on a scroll row (a tap, a click as the pointer arrives) is
+      // the scroll's: the row the pointer was moved to must not take it.
+      if (screen::mouse.MouseButtons != 0) {
+        screen::WaitButtonsReleased();
+        screen::mouse.MouseButtons = 0;
+      }
     }
     if (current != previous) {
       ToggleItemHighlight(list, previous);

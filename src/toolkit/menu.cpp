@@ -91,6 +91,12 @@ void MenuLoop(MenuRec& m, bool marked) {
   do {
     screen::MousePoll();
     ItemAtPointer(m, current);
+    // A press on the bar is the title's: it must not choose the item lit last.
+    if (screen::mouse.MouseY < kBarRows) {
+      m.Choice = 0;
+      RestoreUnder(m);
+      return;
+    }
     if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
     if (menu_loop.MenuKey == platform::kExtendedKey) MenuKeys(m, current);
     if (menu_loop.MenuKey == platform::kEscapeKey) {
@@ -315,7 +321,10 @@ void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
 void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
   const int x = screen::mouse.MouseX;
   const int y = screen::mouse.MouseY;
-  if (y > m.Y2 + 9 || y < m.Y1 - 8 || x <= m.X1 - 2 || x >= m.X2 + 2) {
+  // The band above a menu that hangs from the bar would reach into the bar's
+  // lower rows, where the pointer aims at a title and its press would choose
+  // the item lit last.
+  if (y > m.Y2 + 9 || y < m.Y1 - 8 || y < kBarRows || x <= m.X1 - 2 || x >= m.X2 + 2) {
     menu_loop.MenuLoopState = kLoopEnded;
     return;
   }

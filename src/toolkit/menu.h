@@ -83,6 +83,9 @@ inline MenuLoopRec menu_loop;
 // first title, and after the last.
 inline constexpr std::int16_t kBeforeFirstTitle = -1;
 inline constexpr std::int16_t kAfterLastTitle = 5000;
+// The rows from the top that belong to the bar: the main loop tracks the bar
+// while the pointer is above this row, and an open menu ends there.
+inline constexpr std::int16_t kBarRows = 18;
 
 // --- Building -----------------------------------------------------------
 // Up to ten (item, help) pairs; missing pairs count as empty texts. Items are
@@ -130,7 +133,8 @@ void OpenMenu(MenuRec& m);
 // XOR band over item i; a second call removes it.
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i);
 // Sets current to the item under the pointer. A pointer outside the menu
-// (with a tolerance band) ends the loop: MenuLoopState becomes kLoopEnded.
+// (with a tolerance band that stops at the bar) ends the loop: MenuLoopState
+// becomes kLoopEnded.
 void ItemAtPointer(const MenuRec& m, std::int16_t& current);
 // Up and Down arrows, stopping at the first and the last item; the pointer
 // follows. Called when MenuKey is the extended-key prefix.

@@ -494,12 +494,12 @@ TEST_F(LessonRun, ShortWavesRunSlowerAsTheDispersionRelationSays) {
 
 // --- The user's formula ----------------------------------------------------------
 
-// Loaded from the file list (the command line keeps the default formula),
-// the lesson runs on 2*y-ya+k*(dr-dl)-g*(y-ya): the friction term takes the
+// The lesson runs on 2*y-ya+k*(dr-dl)-g*(y-ya): the friction term takes the
 // share g of every element's velocity each step, so every wave on the chain
 // keeps (1 - g) of its energy per step: the pulse's energy falls as
 // (1 - g)^t (3 %) while it is away from the ends, and it gets visibly
-// smaller. The same pulse on the default formula keeps its energy (1 %).
+// smaller. Opened from the command line (a double-click) it runs the same
+// chain as from the file list, formula included.
 TEST_F(LessonRun, TheFormulasFrictionDampsThePulse) {
   const std::vector<Dump> damped = Images("Daempfng", 10, Load::kFileList);
   const std::string formula = TextOf(damped[0].json, "FormulaText");
@@ -516,9 +516,16 @@ TEST_F(LessonRun, TheFormulasFrictionDampsThePulse) {
   EXPECT_NEAR(Energy(damped[10]) / Energy(damped[0]) / std::pow(1 - g, t), 1, 0.03);
   EXPECT_LT(top(damped[10]), 0.85 * top(damped[0]));
 
-  const std::vector<Dump> plain = Images("Daempfng", 10, Load::kCommandLine);
-  EXPECT_EQ(TextOf(plain[0].json, "FormulaText").substr(0, 21), "2*y - ya + k* (dr-dl)");
-  EXPECT_NEAR(Energy(plain[10]) / Energy(plain[0]), 1, 0.01);
+  // At image 20 the pulse is 12.5 pixels high; on the default formula it
+  // would still be 19.
+  const std::vector<Dump> opened = Images("Daempfng", 20, Load::kCommandLine);
+  EXPECT_EQ(TextOf(opened[0].json, "FormulaText"), formula);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_EQ(opened[static_cast<std::size_t>(k)].now.values,
+              damped[static_cast<std::size_t>(k)].now.values)
+        << "image " << k;
+  }
+  EXPECT_NEAR(top(opened[20]) / 100000, 12.5, 0.1);
 }
 
 }  // namespace

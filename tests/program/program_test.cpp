@@ -517,3 +517,108 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
 
 }  // namespace
 }  // namespace program_test
+
+namespace program_test {
+namespace {
+
+// The titles with a pull-down menu, and that menu.
+struct TitleWithMenu {
+  A title;
+  toolkit::MenuRec* menu;
+};
+std::vector<TitleWithMenu> TitlesWithMenus() {
+  auto& t = menus::tree;
+  return {{A::kFileMenu, &t.FileMenu},         {A::kImageMenu, &t.ImageMenu},
+          {A::kMaterialMenu, &t.MaterialMenu}, {A::kStartMenu, &t.StartMenu},
+          {A::kBorderMenu, &t.BorderMenu},     {A::kCalcMenu, &t.CalcMenu}};
+}
+
+// A press as a tap or a click brings it: the pointer arrives first, the
+// button follows.
+std::string PressAt(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 100\ndown left\nwait 80\nup left\nwait 200\n";
+}
+
+std::string TitleCentre(A title) {
+  const auto k = static_cast<std::size_t>(menus::PlaceOf(title).title);
+  return std::to_string((menus::tree.MenuBar.TitleStart[k] + menus::tree.MenuBar.TitleEnd[k]) / 2);
+}
+
+// A press on any title opens its menu at once, whichever menu is open and
+// whichever row of the bar it lands on; the open menu chooses nothing. Its
+// band above reached into the bar's rows 10 to 17, where a press chose the
+// item lit last and left the title lit but closed.
+TEST(Menus, APressOnATitleOpensItWhateverMenuIsOpen) {
+  RunProgram("wait 10\n");  // the tree's title positions
+  const auto titles = TitlesWithMenus();
+  for (const TitleWithMenu& from : titles) {
+    for (const TitleWithMenu& to : titles) {
+      if (from.title == to.title) continue;
+      for (const int row : {3, 10, 12, 15, 17}) {
+        const std::string from_x = TitleCentre(from.title);
+        const std::string to_x = TitleCentre(to.title);
+        RunProgram(kLeaveExperiment + PressAt(std::stoi(from_x), 8) +
+                   PressAt(std::stoi(to_x), row));
+        const std::string what =
+            "from " + from_x + " to " + to_x + " at row " + std::to_string(row);
+        EXPECT_EQ(from.menu->Choice, 0) << what;
+        EXPECT_EQ(from.menu->SavedImage, nullptr) << what;
+        EXPECT_NE(to.menu->SavedImage, nullptr) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace program_test
+
+namespace program_test {
+namespace {
+
+// The file name as typed into the name box (after taking "Test" away).
+std::string SaveAs(const std::string& typed) {
+  return kLeaveExperiment + Choose(A::kSaveConfiguration) + "wait 200\n" +
+         Repeat("key Backspace\nwait 20\n", 4) + "type " + typed + "\nwait 100\n";
+}
+
+// Umlauts and ß are spelled out in the name; a character a name cannot have
+// sounds the refusal and says in the status line what a name may have. Both
+// used to vanish without a word ("Übung" saved as "bung.cfg").
+TEST_F(ConfigurationMenu, TheNameBoxSpellsUmlautsAndSaysWhatItRefuses) {
+  struct Case {
+    std::string typed;
+    std::string saved;
+    bool signal;  // the refusal's two tones
+    bool line;    // and its line: a spelling that does not fit has none
+  };
+  const std::vector<Case> cases = {
+      {"Übung", "Uebung", false, false},
+      {"Größe", "Groesse", false, false},
+      {"a b", "ab", true, true},
+      {"x.y-1", "xy1", true, true},
+      {"1234567Ä", "1234567", true, false},
+      {"äöüÄÖ", "aeoeueAe", true, false},
+  };
+  const std::vector<std::uint16_t> refusal = {440, 880};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    RunProgram(SaveAs(c.typed), options_);
+    EXPECT_EQ(screen::CurrentStatusText() == menus::kFileNameRefusal.view(), c.line) << c.typed;
+    const std::vector<std::uint16_t> sound = scripted::SoundLog();
+    EXPECT_EQ(
+        std::search(sound.begin(), sound.end(), refusal.begin(), refusal.end()) != sound.end(),
+        c.signal)
+        << c.typed;
+    RunProgram(SaveAs(c.typed) + "key Enter\nwait 300\n", options_);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (c.saved + ".cfg"))) << c.typed;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace program_test

@@ -133,6 +133,27 @@ TEST_F(FileListTest, ArrowKeysScrollOneNameAtATime) {
             "f02.cfg");
 }
 
+// A press on "vvv" or "^^^" scrolls and chooses nothing: a tap on the page
+// (the finger's arrival, then the press where it lifts) and a click as the
+// pointer arrives used to load the name the scroll put under the pointer.
+TEST_F(FileListTest, APressOnAScrollRowScrollsAndLoadsNothing) {
+  TouchNumbered(12);
+  Start();
+  const std::string tap_down =
+      "move " + Row(10) + "\nwait 100\nmove " + Row(10) + "\ndown left\nwait 80\nup left\nwait 50";
+  const std::string click_down = "click " + Row(10) + "\nwait 50";
+  for (const std::string& press : {tap_down, click_down}) {
+    EXPECT_EQ(Pick(press + "\nkey esc"), "") << press;
+    EXPECT_NE(Rows().front(), "f01.cfg") << press;
+    // The rows moved, then the highlighted row still loads by Enter.
+    EXPECT_EQ(Pick(press + "\nkey enter"), Rows().back()) << press;
+  }
+  const std::string up = "click " + Row(1) + "\nwait 50";
+  EXPECT_EQ(Pick(Repeat(click_down, 3) + up + "\nkey esc"), "");
+  EXPECT_EQ(Pick(Repeat(click_down, 3) + up + "\nkey enter"), Rows().front());
+  EXPECT_NE(Rows().front(), "f01.cfg");
+}
+
 // Far more names than the window's eight rows, and more than a fixed table
 // of fifty: every one can be reached.
 TEST_F(FileListTest, EveryMatchingNameIsListed) {

@@ -6,7 +6,8 @@
 // The short lesson's picture must be the scripted machine's for the same
 // keys; F5 and Backspace must stay the program's; the experiment mode must
 // drag an element; a saved configuration must survive a reload and load;
-// the end item must leave the page's end text.
+// the end item must leave the page's end text; a program that fails must say
+// so in the bar and restart with the saved files.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -454,6 +455,74 @@ await runChecks(async () => {
         JSON.stringify(atEnd.names));
 
   check(errors.length === 0, 'no errors in the page' + (errors.length ? ': ' + errors.join('; ') : ''));
+
+  // --- A program that fails ------------------------------------------------------
+  // Made for the test: every call of the program out to JavaScript throws,
+  // once window.kaventFail names what, a trap's RuntimeError or a TypeError
+  // of the page's code. At the start (the first call) and in the main loop
+  // (after a key) the bar says so and offers "Neu starten", which keeps the
+  // saved files.
+  for (const c of [
+    { what: 'a trap in the main loop', error: 'RuntimeError', reason: 'remainder by zero' },
+    { what: 'an error out of the main loop', error: 'TypeError', reason: 'no canvas' },
+    { what: 'a trap at the start', error: 'RuntimeError', reason: 'unreachable', atStart: true },
+  ]) {
+    const failing = await browser.newPage();
+    await failing.setViewport({ width: 1300, height: 1040 });
+    await failing.evaluateOnNewDocument((atStart, error, reason) => {
+      window.kaventFail = atStart ? { error, reason } : null;
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = function (source, imports) {
+        for (const space of Object.values(imports)) {
+          for (const [name, f] of Object.entries(space)) {
+            if (typeof f !== 'function') continue;
+            space[name] = function () {
+              const fail = window.kaventFail;
+              if (fail) {
+                throw fail.error === 'TypeError' ? new TypeError(fail.reason)
+                                                 : new WebAssembly.RuntimeError(fail.reason);
+              }
+              return f.apply(this, arguments);
+            };
+          }
+        }
+        return instantiate.call(this, source, imports);
+      };
+    }, !!c.atStart, c.error, c.reason);
+    await failing.goto(pageUrl);
+    if (!c.atStart) {
+      await started(failing);
+      await failing.evaluate(() => KaventStorage.save('Vorher.cfg', FS.readFile('/kavent/Test.cfg')));
+      await failing.evaluate((error, reason) => { window.kaventFail = { error, reason }; },
+                             c.error, c.reason);
+      await press(failing, ['+']);
+    }
+    await failing.waitForFunction(() => KaventPage.failure !== null, { timeout: 10000 })
+      .catch(() => {});
+    const said = await failing.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      restart: !(document.getElementById('restart-failed') || { hidden: true }).hidden,
+      dead: document.getElementById('record').disabled && document.getElementById('shot').disabled,
+      presented: KaventPage.presented,
+    }));
+    check(said.status === 'Das Programm ist abgebrochen: ' + c.reason && said.restart && said.dead,
+          `${c.what} is said in the bar with "Neu starten": ${JSON.stringify(said)}`);
+    if (c.atStart) {
+      await failing.close();
+      continue;
+    }
+    await press(failing, ['+', 'Escape'], 200);
+    check((await failing.evaluate(() => KaventPage.presented)) === said.presented,
+          `after ${c.what} nothing pretends to run on`);
+    await Promise.all([failing.waitForNavigation(), failing.click('#restart-failed')]);
+    await started(failing);
+    await failing.evaluate(() => KaventStorage.refresh());
+    const files = await failing.evaluate(() => FS.readdir('/kavent'));
+    check(files.includes('Test.cfg') && files.includes('Vorher.cfg') &&
+          (await failing.evaluate(() => KaventPage.failure)) === null,
+          `"Neu starten" after ${c.what} starts afresh with the saved files: ${files.join(' ')}`);
+    await failing.close();
+  }
 }, () => closeChromium(browser));
 
 report('all browser checks passed');

@@ -335,6 +335,11 @@ async function refusedSave(way, kind, pictures) {
     await keepCanvas(page, `refused-${way}-${kind}`);
     check(await canvasMatches(page, pictures.box),
           `${label}: the third save shows the program's storage message box`);
+    // The bar says why: for want of room, or that the browser refused.
+    const said = await page.$eval('#status', (s) => s.textContent);
+    check(said.startsWith(kind === 'quota' ? 'Der Browser hat keinen Platz mehr für S003.cfg'
+                                           : 'Der Browser hat das Speichern verweigert: S003.cfg'),
+          `${label}: the bar says why: "${said}"`);
     const presented = await page.evaluate(() => KaventPage.presented);
     await press(page, ['Escape']);
     await sleep(500);

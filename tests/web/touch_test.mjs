@@ -304,6 +304,96 @@ await runChecks(async () => {
                                (errors.length ? ': ' + errors.join('; ') : ''));
     await page.close();
   }
+
+  // --- Hands and screens -------------------------------------------------------
+  // A phone upright is asked to turn; across, the picture takes the whole
+  // height and the bar folds behind one control.
+  const phoneUp = await browser.newPage();
+  await phoneUp.emulate(KnownDevices['iPhone 13']);
+  await open(phoneUp);
+  check(await phoneUp.$eval('#turn', (t) => !t.hidden && t.getBoundingClientRect().height > 0),
+        'phone upright: the page asks to turn it');
+  await phoneUp.close();
+  const across = await browser.newPage();
+  await across.emulate(KnownDevices['iPhone 13 landscape']);
+  await open(across);
+  await across.screenshot({ path: path.join(workDir, 'phone-across-page.png') });
+  const folded = await across.evaluate(() => ({
+    view: KaventPage.view, height: Math.floor(innerHeight * devicePixelRatio),
+    bar: getComputedStyle(document.getElementById('bar')).display,
+    turn: document.getElementById('turn').hidden }));
+  check(folded.view.top === 0 && folded.view.height === folded.height && folded.bar === 'none' &&
+        folded.turn, `phone across: the picture takes the whole height, the bar folded: ` +
+        JSON.stringify(folded));
+  const toggle = await across.$('#bar-toggle');
+  await toggle.tap();
+  await sleep(300);
+  const unfolded = await across.evaluate(() => ({
+    bar: getComputedStyle(document.getElementById('bar')).display,
+    expanded: document.getElementById('bar-toggle').getAttribute('aria-expanded'),
+    height: KaventPage.view.height }));
+  await toggle.tap();
+  await sleep(300);
+  check(unfolded.bar !== 'none' && unfolded.expanded === 'true' &&
+        unfolded.height === folded.view.height &&
+        (await across.$eval('#bar', (b) => getComputedStyle(b).display)) === 'none',
+        `phone across: "☰ Seite" unfolds the bar over the picture and folds it again: ` +
+        JSON.stringify(unfolded));
+  await across.close();
+
+  // An iPad across (device scale 2): the picture fills the room's height,
+  // sharp bilinear above 2x; a whole 2x took 71 % of it.
+  const pad = await browser.newPage();
+  await pad.emulate(KnownDevices['iPad landscape']);
+  await open(pad);
+  const fill = await pad.evaluate(() => {
+    const s = document.getElementById('stage').getBoundingClientRect();
+    return { view: KaventPage.view, room: Math.floor(s.bottom * devicePixelRatio + 0.01) -
+                                          Math.ceil(s.top * devicePixelRatio - 1e-6) };
+  });
+  check(fill.view.mode === 'sharp' && fill.view.scale > 2 && fill.view.height >= fill.room - 2,
+        `iPad on its side: the picture fills the height (${fill.view.height} of ${fill.room} ` +
+        `device pixels, ${fill.view.mode} ${fill.view.scale.toFixed(3)}x)`);
+
+  // A tap on any title opens it at once, whichever menu is open, also in
+  // the bar's lower rows (the band above a wider menu took rows 10 to 17).
+  const names = Object.keys(TITLES).filter((t) => t !== 'Experimente');
+  await tap(pad, TITLES.Datei, 8, 500);
+  await onScreenKey(pad, 'Esc', 400);
+  const direct = {};
+  for (const title of names) {
+    await tap(pad, TITLES[title], 12, 500);
+    direct[title] = await rows(pad, 0, 300);
+    await onScreenKey(pad, 'Esc', 400);
+  }
+  const missed = [];
+  for (const from of names) {
+    for (const to of names) {
+      if (from === to) continue;
+      await tap(pad, TITLES[from], 8, 400);
+      await tap(pad, TITLES[to], 12, 400);
+      if ((await rows(pad, 0, 300)) !== direct[to]) missed.push(`${from}→${to}`);
+      await onScreenKey(pad, 'Esc', 300);
+    }
+  }
+  check(missed.length === 0, `iPad on its side: every title opens at the first tap at row 12, ` +
+                             `whatever menu is open (missed: ${missed.join(', ') || 'none'})`);
+
+  // "vvv" in the program's file list scrolls when tapped and loads nothing.
+  const before = await rows(pad, 20, 450);
+  const list = await openMenu(pad, 'Datei');
+  await tap(pad, list.x, list.item(4), 600);
+  const listed = await rows(pad, 75, 240);
+  await tap(pad, 150, 70 + 16 * 10 - 6, 600);
+  const scrolled = await rows(pad, 75, 240);
+  await onScreenKey(pad, 'Esc', 500);
+  // A loaded lesson redraws the chain; the pointer alone differs by a few
+  // pixels.
+  const changed = differing(before, await rows(pad, 20, 450));
+  check(differing(listed, scrolled) > 0 && changed < 300,
+        `iPad on its side: a tap on "vvv" scrolls the file list and loads nothing ` +
+        `(${differing(listed, scrolled)} pixels scrolled, ${changed} changed after)`);
+  await pad.close();
 }, () => closeChromium(browser));
 
 report('all touch checks passed');

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftAltPrintScreen", KeyId::kPrintScreen, kLeftAlt, {Kind::kScreenshot, 0}},
         KeyCase{"F12Records", KeyId::kF12, kPlain, {Kind::kRecord, 0}},
         KeyCase{"CtrlF12Records", KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
+        KeyCase{"ShiftF12Shares", KeyId::kF12, {.shift = true}, {Kind::kShare, 0}},
         // The keypad: cursor keys without Num Lock, digits (as text) with it.
         KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
         KeyCase{

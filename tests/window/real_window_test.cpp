@@ -844,6 +844,46 @@ TEST_F(RealWindow, ARecordingThatCannotBeWrittenAtTheEndIsSaidSo) {
   EXPECT_NE(said.find("cannot write the recording"), std::string::npos) << said;
 }
 
+// Shift+F12 is the page's "Teilen": the link to the page the teacher set,
+// printed and written beside its QR code, which reads back as the link.
+TEST_F(RealWindow, ShiftF12WritesTheLinkAndItsQrCode) {
+  const std::string page = "https://schule.example/kavent.html";
+  ASSERT_NO_FATAL_FAILURE(Start(1600, 1200, {}, {"KAVENT_PAGE_URL=" + page}));
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_NO_FATAL_FAILURE(Key("shift+F12"));
+  std::filesystem::path text;
+  std::filesystem::path code;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while ((text.empty() || code.empty()) && std::chrono::steady_clock::now() < until) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("kavent-") && name.ends_with("-link.txt")) text = entry.path();
+      if (name.starts_with("kavent-") && name.ends_with("-qr.png")) code = entry.path();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(text.empty()) << "no kavent-*-link.txt";
+  ASSERT_FALSE(code.empty()) << "no kavent-*-qr.png";
+  std::ifstream in(text);
+  std::string link;
+  std::getline(in, link);
+  EXPECT_TRUE(link.starts_with(page + "#k1=")) << link;
+  EXPECT_NE(Tail(dir_ / "kavent.log").find(link), std::string::npos) << "the link is not printed";
+  if (std::system("command -v zbarimg >/dev/null 2>&1") == 0) {
+    const std::string command = "zbarimg -q --raw '" + code.string() + "' 2>/dev/null";
+    std::string read;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) read += buffer;
+      pclose(pipe);
+    }
+    EXPECT_EQ(read, link + "\n");
+  }
+  // F12 alone still records.
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  EXPECT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
+}
+
 // The window leaves the screen at once on a quit, however long the sound
 // device takes to close: SDL's disk driver, told to sleep 1.5 s per buffer,
 // closes only once its thread wakes. The audio is parked (6 s of silence),

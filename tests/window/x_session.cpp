@@ -26,7 +26,13 @@ namespace {
                             int out_fd, int err_fd) {
   // Whatever ends the test ends its children too.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : env) {
+    if (entry.find('=') == std::string::npos) {
+      unsetenv(entry.c_str());
+    } else {
+      putenv(const_cast<char*>(entry.c_str()));
+    }
+  }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   const int null_fd = open("/dev/null", O_RDWR);
   dup2(null_fd, STDIN_FILENO);

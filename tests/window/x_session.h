@@ -22,7 +22,8 @@ class Child {
  public:
   Child() = default;
   // argv[0] is looked up on PATH; env entries ("NAME=value") are added to
-  // the child's environment; its output goes to log (appended).
+  // the child's environment, a bare "NAME" removes it; its output goes to
+  // log (appended).
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
         const std::filesystem::path& cwd, const std::filesystem::path& log, int keep_fd = -1);
   Child(const Child&) = delete;

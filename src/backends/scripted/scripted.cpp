@@ -21,6 +21,8 @@
 #include "machine/dos/text.h"
 #include "machine/encode/png.h"
 #include "recording/recorder.h"
+#include "share/qr_code.h"
+#include "share/share_link.h"
 
 namespace scripted {
 
@@ -40,6 +42,7 @@ enum class Op {
   kShot,
   kDump,
   kRecord,
+  kShare,
   kExpectExit
 };
 
@@ -166,6 +169,31 @@ void Record(const Command& c) {
   if (!note.empty()) std::fprintf(stderr, "kavent-headless: %s: %s\n", path.c_str(), note.c_str());
 }
 
+std::string Lower(std::string_view s);
+
+// The link "Teilen" makes, as a line of text, or its QR code when the
+// name ends in .png.
+void Share(const Command& c) {
+  const std::string path = FromStartDir(c.text).string();
+  const std::string link =
+      share::MakeLink(share::LinkPageAddress().address,
+                      share::CurrentFragment(static_cast<config::SaveVariant>(c.a)));
+  std::vector<std::uint8_t> bytes;
+  if (path.size() >= 4 && Lower(path.substr(path.size() - 4)) == ".png") {
+    bytes = share::QrCodePng(link);
+    if (bytes.empty()) {
+      machine.failures.push_back(LinePrefix(c.line) + path + ": no QR code in this build");
+      return;
+    }
+  } else {
+    bytes.assign(link.begin(), link.end());
+    bytes.push_back('\n');
+  }
+  if (!platform::WriteFileReplacing(path, bytes)) {
+    machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
+  }
+}
+
 void Execute(const Command& c) {
   switch (c.op) {
     case Op::kKey: platform::PushKey(static_cast<std::uint8_t>(c.a)); break;
@@ -179,6 +207,7 @@ void Execute(const Command& c) {
     case Op::kShot: TakeShot(c); break;
     case Op::kDump: TakeDump(c); break;
     case Op::kRecord: Record(c); break;
+    case Op::kShare: Share(c); break;
     case Op::kExpectExit: break;  // taken when the run starts
   }
 }
@@ -608,6 +637,22 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
     commands.push_back(c);
   } else if (verb == "record") {
     ParseRecord(line, rest, args, c);
+    commands.push_back(c);
+  } else if (verb == "share") {
+    // share FILE [experiment|nonstop]: the variant's word, if any, ends the line.
+    c.op = Op::kShare;
+    c.a = static_cast<int>(config::SaveVariant::kPlain);
+    std::string_view name = rest;
+    if (args.size() > 1) {
+      const std::string last = Lower(args.back());
+      if (last == "experiment" || last == "nonstop") {
+        c.a = static_cast<int>(last == "experiment" ? config::SaveVariant::kForExperiment
+                                                    : config::SaveVariant::kForNonstop);
+        name = Trim(name.substr(0, name.find_last_of(" \t")));
+      }
+    }
+    if (name.empty()) Fail(line, "share needs a file name");
+    c.text = std::string(name);
     commands.push_back(c);
   } else if (verb == "expect-exit") {
     expect_args(1);

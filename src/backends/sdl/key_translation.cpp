@@ -57,7 +57,9 @@ KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers) {
     return {KeyAction::Kind::kToggleFullscreen, 0};
   }
   if (key == KeyId::kPrintScreen) return {KeyAction::Kind::kScreenshot, 0};
-  if (key == KeyId::kF12) return {KeyAction::Kind::kRecord, 0};
+  if (key == KeyId::kF12) {
+    return {modifiers.shift ? KeyAction::Kind::kShare : KeyAction::Kind::kRecord, 0};
+  }
   if (modifiers.ctrl || alt) return {};
 
   switch (key) {

@@ -62,6 +62,7 @@ struct KeyModifiers {
   bool left_alt = false;
   bool right_alt = false;  // also AltGr (Mode switch)
   bool num_lock = false;
+  bool shift = false;
 };
 
 struct KeyAction {
@@ -72,6 +73,7 @@ struct KeyAction {
     kToggleFullscreen,  // F11, Alt+Enter
     kScreenshot,        // Print Screen
     kRecord,            // F12: starts a recording, or stops it and writes its files
+    kShare,             // Shift+F12: the state as a link and its QR code
   };
   Kind kind = Kind::kNone;
   std::uint8_t code = 0;

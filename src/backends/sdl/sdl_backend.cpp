@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,11 +18,14 @@
 #include "backends/sdl/key_translation.h"
 #include "backends/sdl/tone.h"
 #include "backends/sdl/window_geometry.h"
+#include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
 #include "machine/dos/mouse_driver.h"
 #include "machine/encode/png.h"
 #include "machine/graphics/graphics.h"
 #include "recording/recorder.h"
+#include "share/qr_code.h"
+#include "share/share_link.h"
 
 namespace platform::sdl {
 
@@ -339,6 +343,7 @@ KeyModifiers ToModifiers(Uint16 mod) {
   m.left_alt = (mod & KMOD_LALT) != 0;
   m.right_alt = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
   m.num_lock = (mod & KMOD_NUM) != 0;
+  m.shift = (mod & KMOD_SHIFT) != 0;
   return m;
 }
 
@@ -420,6 +425,35 @@ void ToggleRecording() {
   if (recording::RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
 }
 
+// Shift+F12, the page's "Teilen": the state as a link (printed, and written
+// as -link.txt) and its QR code (-qr.png) in the current directory.
+void ShareState() {
+  const share::PageAddress page = share::LinkPageAddress();
+  const std::string link =
+      share::MakeLink(page.address, share::CurrentFragment(config::SaveVariant::kPlain));
+  const std::string base = FreeTimeStampedName({"-link.txt", "-qr.png"});
+  std::vector<std::uint8_t> text(link.begin(), link.end());
+  text.push_back('\n');
+  const std::vector<std::uint8_t> code = share::QrCodePng(link);
+  using File = std::pair<const char*, const std::vector<std::uint8_t>*>;
+  std::printf("%s\n", link.c_str());
+  std::fflush(stdout);
+  for (const auto& [suffix, bytes] : {File{"-link.txt", &text}, File{"-qr.png", &code}}) {
+    const std::string name = base + suffix;
+    if (!bytes->empty() && WriteFileReplacing(name, *bytes)) {
+      std::fprintf(stderr, "kavent: link written to %s\n", name.c_str());
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the link %s\n", name.c_str());
+    }
+  }
+  if (page.local_only) {
+    std::fprintf(stderr,
+                 "kavent: the link opens %s, on this computer only; set KAVENT_PAGE_URL to the "
+                 "page on the school's server for the class's tablets\n",
+                 page.address.c_str());
+  }
+}
+
 void HandleKeyDown(const SDL_KeyboardEvent& key) {
   const KeyModifiers modifiers = ToModifiers(key.keysym.mod);
   state.text_modifiers = modifiers;
@@ -436,6 +470,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& key) {
       break;
     case KeyAction::Kind::kRecord:
       if (key.repeat == 0) ToggleRecording();
+      break;
+    case KeyAction::Kind::kShare:
+      if (key.repeat == 0) ShareState();
       break;
   }
 }
@@ -661,6 +698,38 @@ SDL_Renderer* CreateRenderer() {
   return nullptr;
 }
 
+// SDL's drivers without a screen. When no other opens, SDL falls back to
+// them, and the window would run invisibly for ever; only a user or a test
+// that names one in SDL_VIDEODRIVER wants it.
+bool ScreenlessDriverUnasked(const char* driver) {
+  if (driver == nullptr) return true;
+  bool screenless = false;
+  for (const char* name : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, name) == 0) screenless = true;
+  }
+  if (!screenless) return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return true;
+  // SDL takes a comma-separated list of drivers to try.
+  std::string list(asked);
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return false;
+    from = comma + 1;
+  }
+  return true;
+}
+
+std::string NoScreenReason() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool none = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+  return none
+             ? "no graphical screen to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)"
+             : "no graphical screen to open the window on (SDL could open no video device)";
+}
+
 }  // namespace
 
 bool OpenWindow(std::string& error) {
@@ -682,6 +751,11 @@ bool OpenWindow(std::string& error) {
     return false;
   }
   state.sdl_started = true;
+  if (ScreenlessDriverUnasked(SDL_GetCurrentVideoDriver())) {
+    error = NoScreenReason();
+    CloseWindow();
+    return false;
+  }
 
   SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
   SDL_GetDisplayUsableBounds(0, &usable);

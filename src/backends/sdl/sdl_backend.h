@@ -11,7 +11,9 @@ namespace platform::sdl {
 
 // Starts SDL (video required, sound when a device opens) and opens the window
 // titled "KAVENT 1 L" at 2x where the display allows, else 1x. False, with the
-// reason in error, when there is no display to open it on.
+// reason in error, when there is no display to open it on: also when SDL
+// found only a driver without a screen (offscreen, dummy) that
+// SDL_VIDEODRIVER did not ask for.
 bool OpenWindow(std::string& error);
 
 // The window's backend table; valid between OpenWindow and CloseWindow.

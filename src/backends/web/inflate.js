@@ -4,6 +4,7 @@
 // so the page never starts on wrong bytes.
 //
 //   KaventInflate(bytes: Uint8Array) -> Uint8Array
+//   KaventInflate.raw(bytes, limit) -> { bytes, used }  (raw deflate)
 var KaventInflate = (function () {
   'use strict';
   // Refused whatever the trailer says: no page of ours unpacks that much.
@@ -366,6 +367,16 @@ var KaventInflate = (function () {
     if (crc32(out, 0, out.length) !== read32(bytes, trailer)) fail('CRC mismatch');
     return out;
   }
+
+  // A raw deflate stream that unpacks to at most limit bytes: the bytes,
+  // and how many of the input the stream took (a shared link's record).
+  gunzip.raw = function (bytes, limit) {
+    const o = { out: new Uint8Array(Math.min(limit, 16 * bytes.length + 1024)), op: 0,
+                limit: limit };
+    const st = { src: bytes, pos: 0, end: bytes.length, buf: 0, cnt: 0 };
+    const used = inflate(st, o);
+    return { bytes: o.out.subarray(0, o.op), used: used };
+  };
 
   return gunzip;
 })();

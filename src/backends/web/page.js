@@ -16,7 +16,18 @@ var KaventPage = (function () {
     firstPictureMs: null, // performance.now() at the first one
     exitCode: null,
     times: { script: performance.now() },  // the start's steps (the figures read them)
+    beforeMain: [],  // each gets the command line just before the program starts
+    errors: [],           // errors the page met (the tests read them, in every engine)
   };
+  // A WebDriver session has no console to read: what the page logs as an
+  // error, and what it failed to catch, is kept too.
+  const logError = console.error.bind(console);
+  console.error = (...what) => {
+    page.errors.push(what.map(String).join(' '));
+    logError(...what);
+  };
+  window.addEventListener('error', (e) => page.errors.push(String(e.message)));
+  window.addEventListener('unhandledrejection', (e) => page.errors.push(String(e.reason)));
   let waiter = null;
 
   function push(type, a, b) {
@@ -177,6 +188,7 @@ var KaventPage = (function () {
     }
   }
   page.isPrepared = isPrepared;
+  page.download = download;
 
   const fileSelect = document.getElementById('files');
   function listFiles() {
@@ -195,6 +207,18 @@ var KaventPage = (function () {
   // Other pages' saves, before the list is opened.
   function relist() { KaventStorage.refresh().then(listFiles); }
   KaventStorage.onChange = listFiles;
+  // A refused store is said in the bar: the program's own message says only
+  // that the save failed, not that the browser is out of room.
+  function refusal(name, full) {
+    return full ? 'Der Browser hat keinen Platz mehr für ' + name +
+                  ': eine gespeicherte Konfiguration herunterladen und löschen schafft Platz.'
+                : 'Der Browser hat das Speichern verweigert: ' + name;
+  }
+  const refusals = new Map();  // name -> the last refusal's text
+  KaventStorage.onRefused = (name, full) => {
+    refusals.set(name, refusal(name, full));
+    status.textContent = refusal(name, full);
+  };
   const storageNote = document.getElementById('storage-note');
   KaventStorage.onNote = (text) => { storageNote.textContent = text; };
   function safeName(name) {
@@ -230,9 +254,7 @@ var KaventPage = (function () {
     uploadInput.value = '';
     const said = [];
     if (done.length > 0) said.push('Hochgeladen: ' + done.join(', '));
-    if (refused.length > 0) {
-      said.push('Der Browser hat das Speichern verweigert: ' + refused.join(', '));
-    }
+    for (const name of refused) said.push(refusals.get(name) || refusal(name, false));
     if (others || said.length === 0) said.push('Nur .cfg-Dateien können hochgeladen werden.');
     status.textContent = said.join(' – ');
     listFiles();
@@ -375,7 +397,54 @@ var KaventPage = (function () {
     showEndOffers();
     document.getElementById('restart').focus();
   };
-  document.getElementById('restart').addEventListener('click', () => location.reload());
+  // A fresh start once this page's storage work is done: a save or a deletion
+  // still in flight would be cut off by the reload.
+  function restart() { KaventStorage.settled().then(() => location.reload()); }
+  document.getElementById('restart').addEventListener('click', restart);
+
+  // --- A failed program ----------------------------------------------------------
+
+  // A trap of the program's code (a WebAssembly RuntimeError such as
+  // "remainder by zero"), an error thrown out of it, Emscripten's abort, or
+  // code that cannot be loaded: the program is dead. The bar says why and
+  // offers a fresh start; the saved files are in the browser's storage, and
+  // the page's file controls go on working.
+  page.failure = null;  // the reason, once the program failed (the tests read it)
+  const restartFailed = document.getElementById('restart-failed');
+  restartFailed.addEventListener('click', restart);
+  function failed(reason) {
+    if (page.failure !== null || page.exitCode !== null) return;
+    page.failure = reason;
+    page.sound(0);  // a tone that was sounding would sound for ever
+    status.textContent = 'Das Programm ist abgebrochen: ' + reason;
+    status.classList.add('failed');
+    for (const control of
+         document.querySelectorAll('#shot, #record, #share, #keys button:not(#bar-toggle)')) {
+      control.disabled = true;
+    }
+    restartFailed.hidden = false;
+    // A phone across keeps the bar folded away: the message must be seen.
+    if (page.setBarOpen) page.setBarOpen(true);
+  }
+  const reasonOf = (error) => (error && error.message) || String(error);
+  // Errors of the program's code: traps, and whatever came out through its
+  // frames (every browser names them "wasm" in the stack). The program's own
+  // end (Emscripten's ExitStatus) is none.
+  function fromProgram(error) {
+    if (!error || error.name === 'ExitStatus') return false;
+    if (error instanceof WebAssembly.RuntimeError) return true;
+    return /wasm/.test(String(error.stack || ''));
+  }
+  window.addEventListener('error', (e) => {
+    if (fromProgram(e.error)) failed(reasonOf(e.error));
+  });
+  // An error after the program's first wait comes out of a promise (Asyncify
+  // resumes the program from one).
+  window.addEventListener('unhandledrejection', (e) => {
+    if (!fromProgram(e.reason)) return;
+    failed(reasonOf(e.reason));
+    e.preventDefault();  // said in the bar
+  });
 
   // --- Start -------------------------------------------------------------------
 
@@ -383,6 +452,7 @@ var KaventPage = (function () {
   // with "/" (kavent.html?/i&args=Guten+Morgen), then every "cfg" file,
   // fetched from beside the page into the program's directory.
   const params = new URLSearchParams(location.search);
+  page.params = params;
   const commandLine = [];
   params.forEach((value, key) => {
     if (key.startsWith('/')) commandLine.push(key);
@@ -465,14 +535,17 @@ var KaventPage = (function () {
     page.times.main = performance.now();
     page.fit();
     canvas.focus();
-    Module.callMain(commandLine);
+    for (const prepare of page.beforeMain) prepare(commandLine);
+    try {
+      Module.callMain(commandLine);
+    } catch (error) {
+      if (error && error.name !== 'ExitStatus') failed(reasonOf(error));
+    }
     // The page's list waits for the program's first picture.
     setTimeout(listFiles, 0);
   };
   // A browser without WebAssembly, or a program that failed: said in the bar.
-  Module.onAbort = (what) => {
-    status.textContent = 'Das Programm ist abgebrochen: ' + what;
-  };
+  Module.onAbort = (what) => failed(String(what));
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.error(text);
   return page;

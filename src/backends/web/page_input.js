@@ -63,7 +63,22 @@
       focusProgram();
     }
   });
-  document.getElementById('files').addEventListener('change', focusProgram);
+  // The file list walks by its arrow keys; Enter, or a choice by the
+  // pointer, ends the walk and gives the keys back to the program.
+  const fileList = document.getElementById('files');
+  let listKeyDown = false;
+  fileList.addEventListener('keydown', (e) => {
+    listKeyDown = true;
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      focusProgram();
+    }
+  });
+  fileList.addEventListener('keyup', () => { listKeyDown = false; });
+  fileList.addEventListener('blur', () => { listKeyDown = false; });
+  fileList.addEventListener('change', () => {
+    if (!listKeyDown) focusProgram();
+  });
   // A message in the bar (a configuration of the address that could not be
   // fetched) stays until the next page action.
   document.getElementById('bar').addEventListener('click', (e) => {
@@ -148,6 +163,7 @@
     sendButtons();
   }
   function mouseMove(e) {
+    if (!outsidePicture(e)) handOutside = false;
     if (locked()) lockedMotion(e);
     else push(4, ...at(e));
     // A second button pressed while one is held comes as a move.
@@ -238,8 +254,23 @@
     if (e.pointerType === 'touch') touchUp(e, true);
     else mouseUp(e);
   });
+  // The hand enters anew only when it was outside: pointer capture makes
+  // WebKit fire leave and enter around every click with the hand inside
+  // (down, leave, gotcapture, up, lostcapture, leave, enter, enter), which
+  // must not put the program's pointer under the hand.
+  let handOutside = true;
+  function outsidePicture(e) {
+    const r = picture.getBoundingClientRect();
+    return e.clientX < r.left || e.clientX >= r.right || e.clientY < r.top || e.clientY >= r.bottom;
+  }
+  picture.addEventListener('pointerleave', (e) => {
+    if (e.pointerType !== 'touch' && outsidePicture(e)) handOutside = true;
+  });
   picture.addEventListener('pointerenter', (e) => {
-    if (e.pointerType !== 'touch' && !locked() && e.buttons === 0) push(5, ...at(e));
+    if (e.pointerType === 'touch' || locked() || e.buttons !== 0 || !handOutside) return;
+    if (outsidePicture(e)) return;
+    handOutside = false;
+    push(5, ...at(e));
   });
   picture.addEventListener('contextmenu', (e) => e.preventDefault());
   // No scrolling, zooming or long-press menu over the picture.

@@ -20,6 +20,7 @@ var KaventStorage = (function () {
     available: false,  // the storage opened at the start
     onChange: null,    // the folder changed (the page lists it anew)
     onNote: null,      // a lasting word for the bar
+    onRefused: null,   // (name, full): a store refused, full when for want of room
   };
   let db = null;
   // name -> stamp of the stored version the in-memory folder holds
@@ -292,6 +293,7 @@ var KaventStorage = (function () {
                        (tx) => tx.objectStore(STORE).put({ bytes: bytes, stamp: stamp }, name));
       } catch (error) {
         console.error('kavent: the browser refused to store ' + name + ':', error);
+        if (storage.onRefused) storage.onRefused(name, !!error && error.name === 'QuotaExceededError');
         return false;
       }
       known.set(name, stamp);
@@ -308,6 +310,9 @@ var KaventStorage = (function () {
     changedHere();
     return true;
   };
+
+  // Settles when this page's storage work begun so far is done.
+  storage.settled = function () { return queue; };
 
   storage.remove = function (name) {
     return serial(async () => {

@@ -17,6 +17,7 @@
 #include "machine/dos/text.h"
 #include "machine/encode/png.h"
 #include "recording/recorder.h"
+#include "share/share_link.h"
 
 // The bodies are JavaScript: clang-format would split its operators.
 // clang-format off
@@ -57,8 +58,18 @@ EM_ASYNC_JS(int, web_keep_file, (const char* name, const std::uint8_t* bytes, in
   return (await KaventStorage.keep(UTF8ToString(name), copy)) ? 1 : 0;
 });
 EM_JS(void, web_ending, (), { KaventPage.ending(); });
+EM_JS(void, web_share_ready, (const char* fragment),
+      { KaventPage.shareReady(UTF8ToString(fragment)); });
 
 // clang-format on
+
+// A shared link's record, checked by the reader of files before the program
+// starts on it: 1 when it is a configuration.
+extern "C" EMSCRIPTEN_KEEPALIVE int kavent_is_configuration(const char* path) {
+  const auto bytes = platform::ReadFileBytes(path, config::kConfigFileSize);
+  config::ConfigRecord record;
+  return bytes && config::DecodeConfig(*bytes, record) == config::ConfigCheck::kOk ? 1 : 0;
+}
 
 namespace platform::web {
 
@@ -74,6 +85,7 @@ enum EventType {
   kButtons = 7,      // a: 1 left, 2 right, 4 middle
   kScreenshot = 8,
   kRecord = 9,  // starts a recording, or stops it and offers its files
+  kShare = 10,  // a: 0 plain, 1 for the experiment, 2 for the nonstop run
 };
 
 // The hand's positions arrive in 1/64 of a picture pixel: at large scales a
@@ -163,6 +175,11 @@ void Handle(const int (&e)[3]) {
       break;
     case kScreenshot: SendScreenshot(); break;
     case kRecord: ToggleRecording(); break;
+    case kShare:
+      if (e[1] >= 0 && e[1] <= 2) {
+        web_share_ready(share::CurrentFragment(static_cast<config::SaveVariant>(e[1])).c_str());
+      }
+      break;
     default: break;
   }
 }
