@@ -3,8 +3,9 @@
 #
 #   bin/                          kavent, kavent-headless
 #   libexec/kavent/               kavent-start: the desktop's launcher
-#   share/kavent/                 kavent.html and the program's other data,
-#                                 LICENSES.txt beside the page: the copyright
+#   share/kavent/                 kavent.html, lessons, anleitung.html, arbeitsblaetter.pdf
+#                                 and the program's other data, LICENSES.txt beside the
+#                                 page: the copyright
 #   share/doc/kavent/             README.md, docs/, copyright, changelog.gz
 #   share/applications/           kavent.desktop
 #   share/icons/hicolor/          the icon, scalable and as PNGs (small ones drawn for their size)
@@ -45,7 +46,7 @@ set(KAVENT_DATA_FILES)  # further files for share/kavent/ go here
 if(KAVENT_DATA_FILES)
   install(FILES ${KAVENT_DATA_FILES} DESTINATION ${KAVENT_DATA_DIR})
 endif()
-# The prepared lessons and the teacher's guide, both made by the build
+# The prepared lessons, the teacher's guide and the worksheets, made by the build
 # (CMakeLists.txt); the launcher brings the lessons into the start folder,
 # where the sums of earlier versions tell an unchanged copy from one the
 # class changed.
@@ -54,9 +55,10 @@ install(FILES ${KAVENT_LESSON_FILES} DESTINATION ${KAVENT_LESSONS_DIR})
 install(FILES lessons/frueher.sha256 DESTINATION ${KAVENT_DATA_DIR}
         RENAME lektionen-frueher.sha256)
 if(TARGET anleitung)
-  install(FILES ${KAVENT_GUIDE_HTML} DESTINATION ${KAVENT_DATA_DIR})
+  install(FILES ${KAVENT_GUIDE_HTML} ${KAVENT_SHEETS_PDF} DESTINATION ${KAVENT_DATA_DIR})
 else()
-  install(CODE "message(WARNING \"no teacher's guide to install: python3-markdown is missing\")")
+  install(CODE "message(WARNING \"no teacher's guide and worksheets to install: python3-markdown, \"
+                        \"python3-pil or python3-reportlab is missing\")")
 endif()
 
 # The page's bar links the licences beside it: there, the copyright file.

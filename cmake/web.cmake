@@ -68,7 +68,7 @@ target_link_options(bench_images_node PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRO
 
 # The prepared lessons go into the page as the folder /lektionen, which
 # page.js shows in the program's folder from the start; the teacher's guide
-# stands beside the page, where the bar's link finds it.
+# and the worksheets stand beside the page, where the bar's links find them.
 target_link_options(kavent PRIVATE "SHELL:--embed-file ${KAVENT_LESSON_DIR}@/lektionen")
 add_dependencies(kavent lessons)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_LESSON_FILES})
@@ -91,8 +91,10 @@ add_custom_target(app_files_beside_the_page ALL DEPENDS ${KAVENT_APP_FILES})
 
 if(TARGET anleitung)
   add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/anleitung.html
+    OUTPUT ${CMAKE_BINARY_DIR}/anleitung.html ${CMAKE_BINARY_DIR}/arbeitsblaetter.pdf
     COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_GUIDE_HTML} ${CMAKE_BINARY_DIR}/anleitung.html
-    DEPENDS anleitung ${KAVENT_GUIDE_HTML})
-  add_custom_target(anleitung_beside_the_page ALL DEPENDS ${CMAKE_BINARY_DIR}/anleitung.html)
+    COMMAND ${CMAKE_COMMAND} -E copy ${KAVENT_SHEETS_PDF} ${CMAKE_BINARY_DIR}/arbeitsblaetter.pdf
+    DEPENDS anleitung ${KAVENT_GUIDE_HTML} ${KAVENT_SHEETS_PDF})
+  add_custom_target(anleitung_beside_the_page ALL
+                    DEPENDS ${CMAKE_BINARY_DIR}/anleitung.html ${CMAKE_BINARY_DIR}/arbeitsblaetter.pdf)
 endif()

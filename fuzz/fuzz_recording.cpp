@@ -61,13 +61,12 @@ void StartProgram() {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  simulation::ImageProc = simulation::NextImage;
 }
 
 void SetLength(std::uint8_t byte) {
-  simulation::SetChainLength(kLengths[byte % std::size(kLengths)]);
-  simulation::SetupDisplay();
-  simulation::RedrawPlot();
+  simulation::SetChainLength(chain, kLengths[byte % std::size(kLengths)]);
+  simulation::SetupDisplay(chain, simulation::chain_view);
+  simulation::RedrawPlot(chain, simulation::chain_view);
 }
 
 void Settings(Bytes& in) {
@@ -77,10 +76,10 @@ void Settings(Bytes& in) {
   chain.CalcMode = mode % 4 == 3   ? simulation::CalculationMode::kHeat
                    : mode % 4 == 2 ? simulation::CalculationMode::kFormula
                                    : simulation::CalculationMode::kWave;
-  simulation::SelectStepRule(chain.CalcMode);
+  simulation::SelectStepRule(chain, chain.CalcMode);
   chain.LeftBoundaryKind = static_cast<simulation::BoundaryKind>(1 + (mode >> 2) % 8);
   chain.RightBoundaryKind = static_cast<simulation::BoundaryKind>(1 + (mode >> 5) % 8);
-  simulation::ApplyBoundaryKinds();
+  simulation::ApplyBoundaryKinds(chain);
   if (in.Next() % 2 == 1) chain.LeftPulseCounter = simulation::PulseLength;
   const std::uint8_t bound = in.Next();
   // Mostly the program's own bounds; now and then a few images only, so
@@ -96,7 +95,7 @@ void Images(Bytes& in) {
       case 0:
       case 1:
       case 2:
-        simulation::ImageProc(screen::settings.StepsPerImage, 0);
+        simulation::NextImage(chain, simulation::chain_view, {.steps = screen::settings.StepsPerImage});
         ++images;
         break;
       case 3:

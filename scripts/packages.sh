@@ -25,13 +25,17 @@ ensure_packages() {
 }
 
 # What building the program needs (the tests' framework included: the build
-# configures them too; python3-markdown turns the teacher's guide into HTML).
+# configures them too; python3-markdown turns the teacher's guide into HTML,
+# python3-pil grids the worksheets' diagrams, python3-reportlab writes their
+# PDF in DejaVu).
+GUIDE_PACKAGES=(python3 python3-markdown python3-pil python3-reportlab fonts-dejavu-core)
 BUILD_PACKAGES=(cmake ninja-build g++ libsdl2-dev console-setup-linux hershey-fonts-data
-                libpng-dev zlib1g-dev libgif-dev libqrencode-dev googletest libgtest-dev python3 python3-markdown)
+                libpng-dev zlib1g-dev libgif-dev libqrencode-dev googletest libgtest-dev
+                "${GUIDE_PACKAGES[@]}")
 # The web page (Emscripten; the font generator runs on the build machine),
 # served by python3.
 WEB_PACKAGES=(cmake ninja-build g++ zlib1g-dev console-setup-linux hershey-fonts-data emscripten
-              nodejs python3 dpkg-dev python3-markdown librsvg2-bin)
+              nodejs dpkg-dev librsvg2-bin "${GUIDE_PACKAGES[@]}")
 # Its tests: the scripted machine under node, the page in chromium and
 # firefox-esr, driven by puppeteer-core from npm, and in WebKitGTK through its
 # WebDriver under Xvfb, with real input from xdotool; the shared link's QR code
@@ -51,8 +55,10 @@ ARM64_PACKAGES=("${BUILD_PACKAGES[@]}" g++-aarch64-linux-gnu qemu-user)
 RELEASE_PACKAGES=("${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" git dpkg-dev debhelper librsvg2-bin)
 # Checking the package (scripts/checks/40-release.sh): lintian, the desktop
 # entry, and piuparts, which tries the package in a clean Debian made by
-# debootstrap; the desktop's checks run in that system too.
-PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils piuparts debootstrap)
+# debootstrap; the desktop's checks run in that system too; pdftotext reads
+# the worksheets.
+PACKAGE_TEST_PACKAGES=("${RELEASE_PACKAGES[@]}" lintian desktop-file-utils piuparts debootstrap
+                       poppler-utils)
 # And what the tests need as well: the sanitizer and fuzz builds, the
 # benchmarks, the real-window check, the format check, the web page's and
 # the WebAssembly numbers' checks, and LibreOffice Calc and pandas for the

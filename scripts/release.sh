@@ -83,12 +83,12 @@ done
 deb="kavent_${version}_${arch}.deb"
 dpkg-deb -x "$work/$deb" "$work/installed"
 app=(kavent-sw.js kavent.webmanifest kavent-192.png kavent-512.png)
-for f in kavent.html anleitung.html "${app[@]}"; do
+for f in kavent.html anleitung.html arbeitsblaetter.pdf "${app[@]}"; do
   cp "$work/installed/usr/share/kavent/$f" "$dist/"
 done
 cp "$work/installed/usr/share/doc/kavent/copyright" "$dist/LICENSES.txt"
 sums=()
-for f in "${upload[@]}" kavent.html anleitung.html LICENSES.txt "${app[@]}"; do
+for f in "${upload[@]}" kavent.html anleitung.html arbeitsblaetter.pdf LICENSES.txt "${app[@]}"; do
   case "$f" in *.buildinfo) continue ;; esac
   sums+=("$f")
 done

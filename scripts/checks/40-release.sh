@@ -158,8 +158,11 @@ if grep -q '^[EW]: ' "$lintian_log"; then
   fail "lintian reports errors or warnings"
 fi
 
-echo "--- the page's links"
+echo "--- the page's links and the worksheets"
 dpkg-deb -x "$first/$deb" "$tmp/package"
+for pdf in "$first/arbeitsblaetter.pdf" "$tmp/package/usr/share/kavent/arbeitsblaetter.pdf"; do
+  pdftotext "$pdf" - | grep -q "Arbeitsblatt 1 " || fail "no worksheets in $pdf"
+done
 python3 scripts/checks/release/page_links.py "$first" kavent.html anleitung.html ||
   fail "a link of the page in dist/"
 python3 scripts/checks/release/page_links.py "$tmp/package/usr/share/kavent" kavent.html \

@@ -38,6 +38,12 @@ std::string RandomLine(std::mt19937& rng, const std::string& dir) {
     case 8: return pick(3) == 0 ? "record stop" : "record start";
     default: break;
   }
+  // A blank and a number, appended apart: GCC 12 sees a false overlap in
+  // " " + std::to_string(n) at -O3.
+  const auto number = [](std::string& line, int n) {
+    line += ' ';
+    line += std::to_string(n);
+  };
   switch (pick(6)) {
     case 0: return "record csv " + file + ".csv" + (pick(2) == 0 ? " de" : "");
     case 1: {
@@ -46,23 +52,20 @@ std::string RandomLine(std::mt19937& rng, const std::string& dir) {
       // Now and then a window, which may reach beyond what was recorded.
       if (pick(3) == 0) {
         const int from = 1 + pick(40);
-        line += " " + std::to_string(from) + " " + std::to_string(from + pick(40));
+        number(line, from);
+        number(line, from + pick(40));
       }
       return line;
     }
     case 2: return "record gif " + file + ".gif";
     case 3: {
       std::string line = "record probe " + file + "-probe.png";
-      for (int e = pick(3); e >= 0; --e) {
-        // Two appends: GCC 12 warns of a false overlap in " " + std::string at -O3.
-        line += ' ';
-        line += std::to_string(1 + pick(64));
-      }
+      for (int e = pick(3); e >= 0; --e) number(line, 1 + pick(64));
       return line;
     }
     case 4: {
       std::string line = "record profile " + file + "-profil.png";
-      for (int j = pick(4); j > 0; --j) line += " " + std::to_string(1 + pick(60));
+      for (int j = pick(4); j > 0; --j) number(line, 1 + pick(60));
       return line;
     }
     default: return "record energy " + file + "-energie.png";

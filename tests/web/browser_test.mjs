@@ -286,6 +286,9 @@ await runChecks(async () => {
   check((await page.$eval('#guide', (a) => a.getAttribute('href'))) === 'anleitung.html' &&
         fs.existsSync(path.join(path.dirname(path.resolve(htmlPath)), 'anleitung.html')),
         "the bar links the teacher's guide, which stands beside the page");
+  check((await page.$eval('#sheets', (a) => a.getAttribute('href'))) === 'arbeitsblaetter.pdf' &&
+        fs.existsSync(path.join(path.dirname(path.resolve(htmlPath)), 'arbeitsblaetter.pdf')),
+        'the bar links the worksheets, which stand beside the page');
 
   // --- A menu with the mouse ---------------------------------------------------
   await open(page);
