@@ -95,7 +95,8 @@ void Images(Bytes& in) {
       case 0:
       case 1:
       case 2:
-        simulation::NextImage(chain, simulation::chain_view, {.steps = screen::settings.StepsPerImage});
+        simulation::NextImage(chain, simulation::chain_view,
+                              {.steps = screen::settings.StepsPerImage});
         ++images;
         break;
       case 3:

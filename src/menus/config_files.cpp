@@ -38,7 +38,8 @@ const toolkit::FieldSpelling& FileNameSpelling() {
 }
 
 void ShowMessage(std::string_view text) {
-  toolkit::MessageBox(100, 100, 0, platform::GetMaxColor(), text, MessageWin);
+  toolkit::MessageBox({.x = 100, .y = 100, .ink = 0, .fill = platform::GetMaxColor(), .text = text},
+                      MessageWin);
 }
 
 }  // namespace
@@ -55,8 +56,15 @@ void SaveRecord(const config::ConfigRecord& record) {
   platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
   // "A".."z" includes [ \ ] ^ _ ` as well; none of them leaves the directory.
   const toolkit::CharSet allowed = toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z');
-  const platform::String80 name = toolkit::InputBox(
-      100, 120, 1, paper, kFileNamePrompt, kFileNameCells, allowed, "Test", &FileNameSpelling());
+  const platform::String80 name = toolkit::InputBox({.x = 100,
+                                                     .y = 120,
+                                                     .ink = 1,
+                                                     .paper = paper,
+                                                     .prompt = kFileNamePrompt,
+                                                     .max_len = kFileNameCells,
+                                                     .allowed = allowed,
+                                                     .default_text = "Test",
+                                                     .spelling = &FileNameSpelling()});
   if (name.view() == toolkit::kCancelText) return;
 
   const auto bytes = config::EncodeConfig(record);

@@ -239,12 +239,19 @@ std::array<toolkit::MenuEntry, N> Entries(const TreeEntry (&table)[N]) {
   return entries;
 }
 
+// Every menu of the tree in the scheme's menu colours.
+toolkit::MenuColors MenuColors() {
+  return {.highlight = screen::colours.MenuHighlightColor,
+          .item_text = screen::colours.MenuItemColor,
+          .text = screen::colours.StatusTextColor,
+          .frame = screen::colours.MenuFrameColor,
+          .fill = screen::colours.MenuFillColor};
+}
+
 template <std::size_t N>
 void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit::MenuRec& m) {
   const auto entries = Entries(table);
-  toolkit::InitMenu(x, y, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
-                    screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
-                    screen::colours.MenuFillColor, entries, m);
+  toolkit::InitMenu({.x = x, .y = y, .colors = MenuColors()}, entries, m);
 }
 
 void Unmark(toolkit::MenuRec& m) {
@@ -263,9 +270,7 @@ std::uint8_t InitialStepsItem(std::int16_t steps) {
 
 void BuildMenuTree() {
   const auto titles = Entries(kBarTitles);
-  toolkit::InitMenuBar(1, 1, screen::colours.MenuHighlightColor, screen::colours.MenuItemColor,
-                       screen::colours.StatusTextColor, screen::colours.MenuFrameColor,
-                       screen::colours.MenuFillColor, titles, tree.MenuBar);
+  toolkit::InitMenuBar({.x = 1, .y = 1, .colors = MenuColors()}, titles, tree.MenuBar);
   // The menus hang from the title positions of the bar.
   const auto at = [](MenuAction title) {
     return tree.MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];

@@ -126,8 +126,7 @@ void ImageMenuAction() {
           : 16;
   menus::tree.ImageMenu.Marks[1] = static_cast<std::uint8_t>(
       menus::ItemOf(menus::tree.ImageMenu, MenuAction::kChainLength, length));
-  toolkit::RunMarkedMenu(menus::tree.ImageMenu);
-  const std::int16_t choice = menus::tree.ImageMenu.Choice;
+  const std::int16_t choice = toolkit::RunMarkedMenu(menus::tree.ImageMenu);
   switch (menus::ActionOf(menus::tree.ImageMenu, choice)) {
     case MenuAction::kChainLength:
       simulation::SetChainLength(simulation::chain, menus::ValueOf(menus::tree.ImageMenu, choice));
@@ -161,8 +160,7 @@ void MaterialMenuAction() {
                     simulation::chain.MaterialDeviation));
   if (coupling_item != 0) menus::tree.MaterialMenu.Marks[1] = coupling_item;
   if (deviation_item != 0) menus::tree.MaterialMenu.Marks[2] = deviation_item;
-  toolkit::RunMarkedMenu(menus::tree.MaterialMenu);
-  const std::int16_t choice = menus::tree.MaterialMenu.Choice;
+  const std::int16_t choice = toolkit::RunMarkedMenu(menus::tree.MaterialMenu);
   const MenuAction action = menus::ActionOf(menus::tree.MaterialMenu, choice);
   const std::int16_t value = menus::ValueOf(menus::tree.MaterialMenu, choice);
   switch (action) {
@@ -187,8 +185,7 @@ void MaterialMenuAction() {
 void StartMenuAction() {
   LeaveAltImageMode();
   toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartChooseCaption);
-  toolkit::RunMenu(menus::tree.StartMenu);
-  const std::int16_t choice = menus::tree.StartMenu.Choice;
+  const std::int16_t choice = toolkit::RunMenu(menus::tree.StartMenu);
   toolkit::CloseMenuTab(menus::tree.StartMenu);
   toolkit::OpenMenuTab(menus::tree.StartMenu, menus::kStartPlaceCaption);
   const MenuAction action = menus::ActionOf(menus::tree.StartMenu, choice);
@@ -203,9 +200,8 @@ void StartMenuAction() {
 std::int16_t ChooseBoundaryKind(std::string_view caption, std::uint8_t mark) {
   toolkit::OpenMenuTab(menus::tree.BoundaryKindMenu, caption);
   menus::tree.BoundaryKindMenu.Marks[1] = mark;
-  menus::tree.BoundaryKindMenu.Choice = 0;
-  toolkit::RunMarkedMenu(menus::tree.BoundaryKindMenu);
-  return menus::ValueOf(menus::tree.BoundaryKindMenu, menus::tree.BoundaryKindMenu.Choice);
+  const std::int16_t choice = toolkit::RunMarkedMenu(menus::tree.BoundaryKindMenu);
+  return menus::ValueOf(menus::tree.BoundaryKindMenu, choice);
 }
 
 std::uint8_t KindItem(BoundaryKind kind) {
@@ -215,8 +211,8 @@ std::uint8_t KindItem(BoundaryKind kind) {
 
 void BorderMenuAction() {
   LeaveAltImageMode();
-  toolkit::RunMenu(menus::tree.BorderMenu);
-  const MenuAction side = menus::ActionOf(menus::tree.BorderMenu, menus::tree.BorderMenu.Choice);
+  const MenuAction side =
+      menus::ActionOf(menus::tree.BorderMenu, toolkit::RunMenu(menus::tree.BorderMenu));
   if (side != MenuAction::kLeftBoundary && side != MenuAction::kRightBoundary &&
       side != MenuAction::kBothBoundaries) {
     return;
@@ -268,9 +264,8 @@ void ChooseStepsPerImage() {
   const std::int16_t current = menus::ItemOf(menus::tree.StepsMenu, MenuAction::kStepsPerImage,
                                              screen::settings.StepsPerImage);
   if (current != 0) menus::tree.StepsMenu.Marks[1] = static_cast<std::uint8_t>(current);
-  toolkit::RunMarkedMenu(menus::tree.StepsMenu);
+  const std::int16_t choice = toolkit::RunMarkedMenu(menus::tree.StepsMenu);
   toolkit::CloseMenuTab(menus::tree.StepsMenu);
-  const std::int16_t choice = menus::tree.StepsMenu.Choice;
   if (menus::ActionOf(menus::tree.StepsMenu, choice) == MenuAction::kStepsPerImage) {
     screen::settings.StepsPerImage = menus::ValueOf(menus::tree.StepsMenu, choice);
   }
@@ -299,8 +294,7 @@ void LeaveFormulaSteps() {
 }
 
 void CalcMenuAction() {
-  toolkit::RunMenu(menus::tree.CalcMenu);
-  switch (menus::ActionOf(menus::tree.CalcMenu, menus::tree.CalcMenu.Choice)) {
+  switch (menus::ActionOf(menus::tree.CalcMenu, toolkit::RunMenu(menus::tree.CalcMenu))) {
     case MenuAction::kNextImage: {
       // Back onto this title, so the next pass tracks the bar right here.
       const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
@@ -330,10 +324,7 @@ void CalcMenuAction() {
   }
 }
 
-void FileTitleAction() {
-  toolkit::RunMenu(menus::tree.FileMenu);
-  FileMenuAction(menus::tree.FileMenu.Choice);
-}
+void FileTitleAction() { FileMenuAction(toolkit::RunMenu(menus::tree.FileMenu)); }
 
 // What each title of the bar with a pull-down menu runs.
 struct TitleMenu {
@@ -360,8 +351,7 @@ void RunTitleMenu(std::int16_t title) {
 
 }  // namespace
 
-void DispatchMenuChoice() {
-  const std::int16_t title = menus::tree.MenuBar.Choice;
+void DispatchMenuChoice(std::int16_t title) {
   switch (menus::ActionOf(menus::tree.MenuBar, title)) {
     case MenuAction::kExperiment: ExperimentTitleAction(); break;
     case MenuAction::kNone: break;  // no title, or the blank one

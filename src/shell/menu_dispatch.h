@@ -10,7 +10,8 @@
 
 namespace shell {
 
-void DispatchMenuChoice();
+// title: the bar's item (0 = none, which does nothing).
+void DispatchMenuChoice(std::int16_t title);
 // The start value items: the bell (placed with the pointer) and the pulses.
 void StartValueAction(menus::MenuAction action);
 

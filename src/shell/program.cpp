@@ -133,11 +133,13 @@ void MainLoopPass() {
     screen::FlushTypeAhead();
   }
   screen::MousePoll();
+  std::int16_t title = 0;
   if (screen::mouse.MouseY < 18) {
-    toolkit::TrackMenuBar(menus::tree.MenuBar);
+    title = toolkit::TrackMenuBar(menus::tree.MenuBar);
     run.StatusLineStale = true;
   }
-  DispatchMenuChoice();
+  DispatchMenuChoice(title);
+  // The state shows the bar's choice only while its menu runs.
   menus::tree.MenuBar.Choice = 0;
   screen::MousePoll();
   if (run.StatusLineStale) {

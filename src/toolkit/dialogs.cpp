@@ -56,8 +56,8 @@ CharSet CharRange(unsigned char from, unsigned char to) {
   return set;
 }
 
-void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t fill,
-                std::string_view text, WindowRec& w) {
+void MessageBox(const MessageBoxDef& def, WindowRec& w) {
+  const auto [x, y, ink, fill, text] = def;
   platform::ViewPortType view;
   platform::GetViewSettings(view);
   w.TextColor = ink;
@@ -111,25 +111,26 @@ void BlinkCursor(std::int16_t xl, std::int16_t xr, std::int16_t y, std::uint16_t
   }
 }
 
-platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
-                             std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
-                             std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
-                             const CharSet& allowed, std::string_view default_text,
-                             const FieldSpelling* spelling) {
+platform::String80 EditField(const EditFieldDef& def) {
+  const std::int16_t field_x = def.x;
+  const std::int16_t field_y = def.y;
+  const std::uint16_t paper = def.paper;
+  const std::uint16_t ink = def.ink;
+  const FieldSpelling* spelling = def.spelling;
   const platform::TextEntry typing;
-  CharSet keys = allowed;
+  CharSet keys = def.allowed;
   keys.set(platform::kExtendedKey)
       .set(platform::kBackspaceKey)
       .set(platform::kEnterKey)
       .set(platform::kEscapeKey);
-  const int cells = std::clamp<int>(max_len, 1, kMaxField);
+  const int cells = std::clamp<int>(def.max_len, 1, kMaxField);
   const int char_w = platform::TextWidth(kZero);
   const int char_h = platform::TextHeight(kZero);
 
   // buf[1..cells]; cells behind the text count as blank.
   std::array<char, kMaxField + 1> buf;
   buf.fill(' ');
-  const std::string_view start = default_text.substr(0, static_cast<std::size_t>(cells));
+  const std::string_view start = def.default_text.substr(0, static_cast<std::size_t>(cells));
   std::copy(start.begin(), start.end(), buf.begin() + 1);
   platform::SetColor(paper);
   platform::OutTextXY(field_x, field_y, start);
@@ -153,8 +154,11 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
         const int mx = screen::mouse.MouseX;
         const int my = screen::mouse.MouseY;
         const bool on_line = field_y - 2 < my && my < field_y + 12;
-        if (on_line && esc_left < mx && mx < esc_right) return platform::String80(kCancelText);
-        key = (on_line && ok_left < mx && mx < ok_right) ? '\r' : kClickElsewhere;
+        if (on_line && def.esc_button.left < mx && mx < def.esc_button.right) {
+          return platform::String80(kCancelText);
+        }
+        key = (on_line && def.ok_button.left < mx && mx < def.ok_button.right) ? '\r'
+                                                                               : kClickElsewhere;
       }
       if (platform::KeyPressed()) {
         key = platform::ReadKey();
@@ -201,9 +205,11 @@ platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::ui
   return platform::String80(std::string_view(buf.data() + 1, static_cast<std::size_t>(pos - 1)));
 }
 
-platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
-                            std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
-                            std::string_view default_text, const FieldSpelling* spelling) {
+platform::String80 InputBox(const InputBoxDef& def) {
+  const std::int16_t x = def.x;
+  const std::int16_t y = def.y;
+  const std::uint16_t ink = def.ink;
+  const std::uint16_t paper = def.paper;
   screen::MouseHide();
   platform::TextSettingsType text_settings;
   platform::LineSettingsType line_settings;
@@ -222,8 +228,9 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, s
   platform::SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
   platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
 
-  prompt = prompt.substr(0, std::min<std::size_t>(prompt.size(), kMaxField));
-  const int cells = std::clamp<int>(max_len, 1, kMaxField);
+  const std::string_view prompt =
+      def.prompt.substr(0, std::min<std::size_t>(def.prompt.size(), kMaxField));
+  const int cells = std::clamp<int>(def.max_len, 1, kMaxField);
   const int line_h = platform::TextHeight(kZero) + 1;
   const int prompt_w = platform::TextWidth(prompt);
   const int field_w = platform::TextWidth(kZero) * cells;
@@ -277,9 +284,16 @@ platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, s
                       Wrap16(field_y + line_h));
   screen::MouseShow();
 
-  const platform::String80 result =
-      EditField(Wrap16(field_x), Wrap16(field_y), paper, ink, Wrap16(cells), esc_left, esc_right,
-                ok_left, ok_right, allowed, default_text, spelling);
+  const platform::String80 result = EditField({.x = Wrap16(field_x),
+                                               .y = Wrap16(field_y),
+                                               .paper = paper,
+                                               .ink = ink,
+                                               .max_len = Wrap16(cells),
+                                               .esc_button = {esc_left, esc_right},
+                                               .ok_button = {ok_left, ok_right},
+                                               .allowed = def.allowed,
+                                               .default_text = def.default_text,
+                                               .spelling = def.spelling});
 
   screen::MouseHide();
   platform::PutImage(x, y, saved, platform::kCopyPut);

@@ -39,33 +39,61 @@ struct FieldSpelling {
 // The two tones of a refused key.
 void PlayRefusalSignal();
 
-// Shows text in a box at (x, y), 8 pixels per character plus 40 wide and 60
-// high, in w (which keeps its FrameColor), and waits for a key or a mouse
+// A message box: its top left, colours and the one line it shows.
+struct MessageBoxDef {
+  std::int16_t x = 0, y = 0;
+  std::uint16_t ink = 0, fill = 0;
+  std::string_view text;
+};
+
+// Shows def.text in a box at (x, y), 8 pixels per character plus 40 wide and
+// 60 high, in w (which keeps its FrameColor), and waits for a key or a mouse
 // button. The key is left waiting. The viewport is restored afterwards. With
 // too little memory the box is still shown and waited for, then stays.
-void MessageBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t fill,
-                std::string_view text, WindowRec& w);
+void MessageBox(const MessageBoxDef& def, WindowRec& w);
 
-// Asks for one line of text in a double-framed box at (x, y) drawn in the
-// current viewport (the caller's, normally the whole screen), and puts the
-// screen and every drawing setting back afterwards. The field has max_len
-// cells (1..80) and takes only the allowed characters. Returns the text, or
-// kCancelText for Esc, a click on "ESC", or an empty field. Without memory
-// for its save-under the box is not drawn: the shortage is reported at
-// (100, 100) and the input counts as cancelled. Without a spelling, other characters are ignored.
-platform::String80 InputBox(std::int16_t x, std::int16_t y, std::uint16_t ink, std::uint16_t paper,
-                            std::string_view prompt, std::int16_t max_len, const CharSet& allowed,
-                            std::string_view default_text, const FieldSpelling* spelling = nullptr);
+// One line asked for: the box's top left and colours, the prompt, the field's
+// cells (1..80), the characters it takes, its text at the start, and how it
+// answers the others (none: they are ignored).
+struct InputBoxDef {
+  std::int16_t x = 0, y = 0;
+  std::uint16_t ink = 0, paper = 0;
+  std::string_view prompt;
+  std::int16_t max_len = 1;
+  CharSet allowed;
+  std::string_view default_text;
+  const FieldSpelling* spelling = nullptr;
+};
 
-// The line editor of the input box: the field's top left, its colours, its
-// cells, the x ranges of the two buttons. The extended-key prefix (0),
-// Backspace, Enter and Esc are always allowed. Typing into a full field
-// replaces its last character.
-platform::String80 EditField(std::int16_t field_x, std::int16_t field_y, std::uint16_t paper,
-                             std::uint16_t ink, std::int16_t max_len, std::int16_t esc_left,
-                             std::int16_t esc_right, std::int16_t ok_left, std::int16_t ok_right,
-                             const CharSet& allowed, std::string_view default_text,
-                             const FieldSpelling* spelling = nullptr);
+// Asks for one line of text in a double-framed box drawn in the current
+// viewport (the caller's, normally the whole screen), and puts the screen and
+// every drawing setting back afterwards. Returns the text, or kCancelText for
+// Esc, a click on "ESC", or an empty field. Without memory for its save-under
+// the box is not drawn: the shortage is reported at (100, 100) and the input
+// counts as cancelled.
+platform::String80 InputBox(const InputBoxDef& def);
+
+// A button's x range: a click counts strictly between left and right.
+struct XSpan {
+  std::int16_t left = 0, right = 0;
+};
+
+// The line editor's field: its top left, colours and cells, the x ranges of
+// the two buttons on its line, and what it takes as in InputBoxDef.
+struct EditFieldDef {
+  std::int16_t x = 0, y = 0;
+  std::uint16_t paper = 0, ink = 0;
+  std::int16_t max_len = 1;
+  XSpan esc_button, ok_button;
+  CharSet allowed;
+  std::string_view default_text;
+  const FieldSpelling* spelling = nullptr;
+};
+
+// The line editor of the input box. The extended-key prefix (0), Backspace,
+// Enter and Esc are always allowed. Typing into a full field replaces its
+// last character.
+platform::String80 EditField(const EditFieldDef& def);
 
 // Blinks a thick XOR underline from (xl, y) to (xr, y), phase_ms shown and
 // phase_ms hidden, until a key is waiting or a mouse button is down; the

@@ -19,15 +19,13 @@ using platform::Wrap16;
 
 int TextPixels(std::string_view text) { return 8 * static_cast<int>(text.size()); }
 
-void InitMenuRec(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBaseRec& m) {
+void InitMenuRec(const MenuDef& def, std::span<const MenuEntry> entries, MenuBaseRec& m) {
   m.ScreenMaxX = platform::GetMaxX();
-  m.HighlightColor = highlight_color;
-  m.ItemTextColor = item_text_color;
-  m.TextColor = text_color;
-  m.FrameColor = frame_color;
-  m.FillColor = fill_color;
+  m.HighlightColor = def.colors.highlight;
+  m.ItemTextColor = def.colors.item_text;
+  m.TextColor = def.colors.text;
+  m.FrameColor = def.colors.frame;
+  m.FillColor = def.colors.fill;
   int i = 1;
   for (const MenuEntry& entry : entries) {
     if (i > kMaxMenuItems) break;
@@ -54,8 +52,8 @@ void InitMenuRec(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
   m.ItemCount = static_cast<std::uint8_t>(i - 1);
   m.HelpRect = {1, SaturateU16(platform::GetMaxY() - 16), SaturateU16(platform::GetMaxX() - 1),
                 SaturateU16(platform::GetMaxY() - 1)};
-  m.X1 = SaturateU16(x);
-  m.Y1 = SaturateU16(y);
+  m.X1 = SaturateU16(def.x);
+  m.Y1 = SaturateU16(def.y);
   m.Choice = 0;
   m.Failed = false;
   m.SavedImage = nullptr;
@@ -67,13 +65,13 @@ void SetThickXor(std::uint16_t color) {
   platform::SetWriteMode(platform::kXorPut);
 }
 
-void MenuLoop(MenuRec& m, bool marked) {
+std::int16_t MenuLoop(MenuRec& m, bool marked) {
   if (!marked) m.Marks[1] = 0;
   OpenMenu(m);
   if (m.Failed) {
     platform::Delay(2000);
     m.Choice = 0;
-    return;
+    return m.Choice;
   }
   screen::WaitReleaseAndFlush();
   if (marked) {
@@ -95,14 +93,14 @@ void MenuLoop(MenuRec& m, bool marked) {
     if (screen::mouse.MouseY < kBarRows) {
       m.Choice = 0;
       RestoreUnder(m);
-      return;
+      return m.Choice;
     }
     if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
     if (menu_loop.MenuKey == platform::kExtendedKey) MenuKeys(m, current);
     if (menu_loop.MenuKey == platform::kEscapeKey) {
       m.Choice = 0;
       RestoreUnder(m);
-      return;
+      return m.Choice;
     }
     if (current != previous) {
       ToggleItemHighlight(m, previous);
@@ -120,15 +118,13 @@ void MenuLoop(MenuRec& m, bool marked) {
   } while (menu_loop.MenuLoopState != kLoopEnded);
   RestoreUnder(m);
   screen::WaitReleaseAndFlush();
+  return m.Choice;
 }
 
 }  // namespace
 
-void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-              std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuRec& m) {
-  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color, entries,
-              m);
+void InitMenu(const MenuDef& def, std::span<const MenuEntry> entries, MenuRec& m) {
+  InitMenuRec(def, entries, m);
   m.Marks = {};
   m.X2 = SaturateU16(m.X1 + m.Width);
   m.Y2 = SaturateU16(m.Y1 + 16 * m.ItemCount + 6);
@@ -136,11 +132,8 @@ void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
   m.TabImageSize = platform::ImageSize(Wrap16(m.X1), 0, Wrap16(m.X2), 21);
 }
 
-void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBarRec& bar) {
-  InitMenuRec(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color, entries,
-              bar);
+void InitMenuBar(const MenuDef& def, std::span<const MenuEntry> entries, MenuBarRec& bar) {
+  InitMenuRec(def, entries, bar);
   bar.TitleStart.fill(kAfterLastTitle);
   bar.TitleEnd.fill(kAfterLastTitle);
   bar.TitleStart[0] = kBeforeFirstTitle;
@@ -161,19 +154,12 @@ void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
   bar.Width = SaturateU16(bar.X2 - bar.X1);
 }
 
-void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-              std::uint16_t fill_color, std::initializer_list<MenuEntry> entries, MenuRec& m) {
-  InitMenu(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
-           std::span<const MenuEntry>(entries.begin(), entries.size()), m);
+void InitMenu(const MenuDef& def, std::initializer_list<MenuEntry> entries, MenuRec& m) {
+  InitMenu(def, std::span<const MenuEntry>(entries.begin(), entries.size()), m);
 }
 
-void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-                 std::uint16_t fill_color, std::initializer_list<MenuEntry> entries,
-                 MenuBarRec& bar) {
-  InitMenuBar(x, y, highlight_color, item_text_color, text_color, frame_color, fill_color,
-              std::span<const MenuEntry>(entries.begin(), entries.size()), bar);
+void InitMenuBar(const MenuDef& def, std::initializer_list<MenuEntry> entries, MenuBarRec& bar) {
+  InitMenuBar(def, std::span<const MenuEntry>(entries.begin(), entries.size()), bar);
 }
 
 void DrawMenuBar(MenuBarRec& bar) {
@@ -239,7 +225,7 @@ void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
   platform::SetWriteMode(platform::kCopyPut);
 }
 
-void TrackMenuBar(MenuBarRec& bar) {
+std::int16_t TrackMenuBar(MenuBarRec& bar) {
   bar.Choice = 0;
   std::int16_t current = 0;
   std::int16_t previous = 0;
@@ -250,7 +236,7 @@ void TrackMenuBar(MenuBarRec& bar) {
     if (menu_loop.MenuKey == platform::kEscapeKey) {
       bar.Choice = 0;
       ToggleTitleHighlight(bar, current);
-      return;
+      return bar.Choice;
     }
     if (menu_loop.MenuKey == platform::kExtendedKey) MenuBarKeys(bar, current);
     screen::MousePoll();
@@ -268,6 +254,7 @@ void TrackMenuBar(MenuBarRec& bar) {
     if (screen::mouse.MouseY >= 20) menu_loop.MenuLoopState = kLoopLeftBar;
   } while (menu_loop.MenuLoopState != kLoopEnded && menu_loop.MenuLoopState != kLoopLeftBar);
   ToggleTitleHighlight(bar, current);
+  return bar.Choice;
 }
 
 void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {
@@ -348,9 +335,9 @@ void MenuKeys(const MenuRec& m, std::int16_t& current) {
   }
 }
 
-void RunMenu(MenuRec& m) { MenuLoop(m, false); }
+std::int16_t RunMenu(MenuRec& m) { return MenuLoop(m, false); }
 
-void RunMarkedMenu(MenuRec& m) { MenuLoop(m, true); }
+std::int16_t RunMarkedMenu(MenuRec& m) { return MenuLoop(m, true); }
 
 void OpenMenuTab(MenuRec& m, std::string_view caption) {
   screen::MouseHide();

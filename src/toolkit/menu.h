@@ -1,7 +1,8 @@
 // The menu bar across the top of the screen, the pull-down menus below it,
 // their help lines at the bottom, check marks and captioned title tabs. The
-// toolkit never acts on a choice: it leaves the number in the record's Choice
-// and the menu dispatch acts on it. Everything is drawn in the 8 x 8 font and
+// toolkit never acts on a choice: a menu returns the number (also kept in the
+// record's Choice, the last selection the state shows) and the menu dispatch
+// acts on it. Everything is drawn in the 8 x 8 font and
 // every text is measured as 8 pixels per character.
 //
 // Keys: a menu loop reads the keyboard between pointer polls. Arrow keys
@@ -88,31 +89,36 @@ inline constexpr std::int16_t kAfterLastTitle = 5000;
 inline constexpr std::int16_t kBarRows = 18;
 
 // --- Building -----------------------------------------------------------
+// The palette indices a menu is drawn in.
+struct MenuColors {
+  std::uint16_t highlight = 0;  // XOR band over the current item or title
+  std::uint16_t item_text = 0;  // items, titles and check marks
+  std::uint16_t text = 0;       // the help line and a tab's caption
+  std::uint16_t frame = 0;
+  std::uint16_t fill = 0;
+};
+
+// Where a menu hangs and how it looks.
+struct MenuDef {
+  std::int16_t x = 0, y = 0;  // the top left; the bar ignores it
+  MenuColors colors;
+};
+
 // Up to ten (item, help) pairs; missing pairs count as empty texts. Items are
-// cut to 30 characters and help lines to 80. The menu's top left is (x, y);
-// building clears Marks and Choice.
-void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-              std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuRec& m);
-void InitMenu(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-              std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-              std::uint16_t fill_color, std::initializer_list<MenuEntry> entries, MenuRec& m);
-// The bar ignores x and y: it always spans (1, 1) to (GetMaxX - 1, 16). Its
-// titles are packed from the left, the last one right-aligned.
-void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-                 std::uint16_t fill_color, std::span<const MenuEntry> entries, MenuBarRec& bar);
-void InitMenuBar(std::int16_t x, std::int16_t y, std::uint16_t highlight_color,
-                 std::uint16_t item_text_color, std::uint16_t text_color, std::uint16_t frame_color,
-                 std::uint16_t fill_color, std::initializer_list<MenuEntry> entries,
-                 MenuBarRec& bar);
+// cut to 30 characters and help lines to 80. Building clears Marks and Choice.
+void InitMenu(const MenuDef& def, std::span<const MenuEntry> entries, MenuRec& m);
+void InitMenu(const MenuDef& def, std::initializer_list<MenuEntry> entries, MenuRec& m);
+// The bar always spans (1, 1) to (GetMaxX - 1, 16). Its titles are packed
+// from the left, the last one right-aligned.
+void InitMenuBar(const MenuDef& def, std::span<const MenuEntry> entries, MenuBarRec& bar);
+void InitMenuBar(const MenuDef& def, std::initializer_list<MenuEntry> entries, MenuBarRec& bar);
 
 // --- The bar ------------------------------------------------------------
 void DrawMenuBar(MenuBarRec& bar);
 // Follows the pointer and the keys along the bar until a title is chosen
 // (left button alone or Enter), Esc, the Down key or the pointer leaving the
-// bar downward; the chosen title (0 = none) is left in bar.Choice.
-void TrackMenuBar(MenuBarRec& bar);
+// bar downward. Returns the chosen title (0 = none), which bar.Choice keeps.
+std::int16_t TrackMenuBar(MenuBarRec& bar);
 // Sets current to the title under the pointer; unchanged where there is none.
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current);
 // The arrow keys of the bar; called when MenuKey is the extended-key prefix.
@@ -121,13 +127,13 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current);
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k);
 
 // --- Pull-down menus ----------------------------------------------------
-// Opens the menu, lets the user choose and closes it; the item (0 = none) is
-// left in m.Choice and, when chosen, in Marks[1]. RunMenu clears Marks[1]
-// first; RunMarkedMenu shows the marks as the caller left them. A menu that
-// cannot save the screen under it does not open: after a pause of two seconds
-// Choice is 0.
-void RunMenu(MenuRec& m);
-void RunMarkedMenu(MenuRec& m);
+// Opens the menu, lets the user choose and closes it. Returns the item (0 =
+// none), which m.Choice keeps and, when chosen, Marks[1]. RunMenu clears
+// Marks[1] first; RunMarkedMenu shows the marks as the caller left them. A
+// menu that cannot save the screen under it does not open: after a pause of
+// two seconds it returns 0.
+std::int16_t RunMenu(MenuRec& m);
+std::int16_t RunMarkedMenu(MenuRec& m);
 // Draws the menu with save-under (Failed set when memory is short).
 void OpenMenu(MenuRec& m);
 // XOR band over item i; a second call removes it.

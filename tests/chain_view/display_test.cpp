@@ -44,7 +44,7 @@ class DisplayTest : public ChainTest {
 
 // Columns of the image on the screen (OldChainPoints) whose bar has a pixel
 // in the background colour: a bar cut by an erase.
-std::vector<int> CutBars() {
+std::vector<int> CutBars(const ChainState& chain) {
   std::vector<int> cut;
   for (int i = 1; i <= BoundedChainLength(chain); ++i) {
     const auto& point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
@@ -75,13 +75,13 @@ TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
   DrawImage(chain, chain_view);
   for (int image = 1; image <= 60; ++image) {
     NextImage(chain, chain_view, {10});
-    ASSERT_EQ(CutBars(), std::vector<int>{}) << "image " << image;
+    ASSERT_EQ(CutBars(chain), std::vector<int>{}) << "image " << image;
   }
   std::srand(11);
   for (int image = 1; image <= 20; ++image) {
     for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
     DrawImage(chain, chain_view);
-    ASSERT_EQ(CutBars(), std::vector<int>{}) << "random image " << image;
+    ASSERT_EQ(CutBars(chain), std::vector<int>{}) << "random image " << image;
   }
 }
 
@@ -94,7 +94,7 @@ struct BarImages {
   int unchanged = 0;  // images that drew into no row
 };
 
-BarImages CrossingBarImages(bool disturb) {
+BarImages CrossingBarImages(ChainState& chain, bool disturb) {
   SetChainLength(chain, 64);
   SetMaterialDeviation(chain, kDeviationI);
   ClearChainValues(chain, platform::GetMaxX());
@@ -138,10 +138,10 @@ BarImages CrossingBarImages(bool disturb) {
 // An image is not drawn again where the screen already shows it: the
 // pictures are those of drawing every image.
 TEST_F(DisplayTest, AnImageOnTheScreenIsNotDrawnAgain) {
-  const BarImages skipping = CrossingBarImages(false);
+  const BarImages skipping = CrossingBarImages(chain, false);
   simulation_test::StartMachine();
-  simulation_test::StartChain();
-  const BarImages drawing = CrossingBarImages(true);
+  simulation_test::StartChain(chain);
+  const BarImages drawing = CrossingBarImages(chain, true);
   EXPECT_EQ(drawing.unchanged, 0);
   EXPECT_GT(skipping.unchanged, 5);
   ASSERT_EQ(skipping.pictures.size(), drawing.pictures.size());

@@ -462,7 +462,7 @@ class ConfigFileTest : public ::testing::Test {
     menus::ResetConfigState();
     toolkit::ResetMenuState();
     screen_test::StartScreenMachine(options);
-    simulation_test::StartChain();
+    simulation_test::StartChain(simulation::chain);
   }
 
   // Runs fn with the script queued; the script's own failures fail the test.
@@ -636,7 +636,7 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   screen::ResetRunSettings();
   screen::ResetColourState();
   menus::ResetConfigState();
-  simulation_test::StartChain();
+  simulation_test::StartChain(simulation::chain);
   ASSERT_TRUE(Load("Test.cfg"));
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));

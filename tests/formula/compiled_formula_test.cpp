@@ -130,9 +130,9 @@ using CompiledChainTest = formula_test::FormulaChainTest;
 void NoEnd(simulation::ChainState&) {}
 
 TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
-  simulation::chain.LeftBoundaryProc = NoEnd;
-  simulation::chain.RightBoundaryProc = NoEnd;
-  simulation::chain.ChainLength = 64;
+  chain.LeftBoundaryProc = NoEnd;
+  chain.RightBoundaryProc = NoEnd;
+  chain.ChainLength = 64;
   for (const char* text :
        {"2*y - ya + k* (dr-dl)", "y+k*(dr-dl)+2^cos(y)*0", "sqrt(abs(y))*dl/(dr+1)",
         "round(y/3)+trunc(dl)-atan(dr)", "y:ya/4", "exp(ln(abs(y)+1))", "2+"}) {
@@ -153,7 +153,7 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
       for (int i = 0; i <= 64; ++i) {
         formula::SetVariable(formula::kCellY, p_cur[i]);
         formula::SetVariable(formula::kCellYa, p_prev[i]);
-        formula::SetVariable(formula::kCellK, simulation::chain.WaveCoupling1);
+        formula::SetVariable(formula::kCellK, chain.WaveCoupling1);
         formula::SetVariable(formula::kCellDl, platform::Sub32(p_cur[i], p_cur[i - 1]));
         formula::SetVariable(formula::kCellDr, platform::Sub32(p_cur[i + 1], p_cur[i]));
         const platform::Extended v = formula::EvaluateByParsing(stored).value;
@@ -164,12 +164,12 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
       p_prev = p_cur;
       p_cur = next;
     }
-    *simulation::chain.ChainCur = cur;
-    *simulation::chain.ChainPrev = prev;
-    *simulation::chain.ChainNew = cur;
-    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule(simulation::chain);
+    *chain.ChainCur = cur;
+    *chain.ChainPrev = prev;
+    *chain.ChainNew = cur;
+    for (int step = 0; step < 40; ++step) simulation::FormulaStepRule(chain);
     for (int i = 0; i <= 64; ++i) {
-      ASSERT_EQ((*simulation::chain.ChainCur)[i], p_cur[i]) << text << " element " << i;
+      ASSERT_EQ((*chain.ChainCur)[i], p_cur[i]) << text << " element " << i;
     }
   }
 }

@@ -20,18 +20,21 @@ class FormulaChainTest : public ::testing::Test {
     StartFormulaMachine();
     simulation::ResetChainState();
     simulation::ResetBoundaryState();
-    simulation::InitSimulation(simulation::chain);
-    ASSERT_TRUE(simulation::AllocateChain(simulation::chain));
-    simulation::ResetSimulation(simulation::chain);
+    simulation::InitSimulation(chain);
+    ASSERT_TRUE(simulation::AllocateChain(chain));
+    simulation::ResetSimulation(chain);
     // The simulation's reset emptied FormulaStepProc.
-    simulation::chain.FormulaStepProc = simulation::FormulaStepRule;
-    formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
+    chain.FormulaStepProc = simulation::FormulaStepRule;
+    formula::InitFormulaEngine(simulation::FormulaSeedOfChain(chain));
   }
   void TearDown() override {
     simulation::ResetChainState();
     simulation::ResetBoundaryState();
     formula::ResetFormulaState();
   }
+
+  // The tests' own chain, handed to the rule and the engine's seed.
+  simulation::ChainState chain;
 };
 
 }  // namespace formula_test

@@ -51,20 +51,20 @@ TEST_F(LastBitFormulaTest, EveryBuildGivesTheChainOfTheCorrectlyRoundedFunctions
       // halfway point, times 2^62 -0.5 - 2^-64 (the double-double: -0.5, 0).
       {"ln(.9999999999999999999)*y*y*4", 1, -1, 1 << 30},
   };
-  simulation::chain.LeftBoundaryProc = NoEnd;
-  simulation::chain.RightBoundaryProc = NoEnd;
+  chain.LeftBoundaryProc = NoEnd;
+  chain.RightBoundaryProc = NoEnd;
   for (const Case& c : cases) {
-    *simulation::chain.ChainNew = {};
-    *simulation::chain.ChainCur = {};
-    *simulation::chain.ChainPrev = {};
-    for (int i = -1; i <= simulation::chain.ChainLength + 1; ++i) {
-      (*simulation::chain.ChainCur)[i] = c.start;
-      (*simulation::chain.ChainPrev)[i] = c.start;
+    *chain.ChainNew = {};
+    *chain.ChainCur = {};
+    *chain.ChainPrev = {};
+    for (int i = -1; i <= chain.ChainLength + 1; ++i) {
+      (*chain.ChainCur)[i] = c.start;
+      (*chain.ChainPrev)[i] = c.start;
     }
     formula::SetFormulaText(c.formula);
-    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule(simulation::chain);
-    for (int i = 0; i <= simulation::chain.ChainLength; ++i) {
-      const std::int32_t value = (*simulation::chain.ChainCur)[i];
+    for (int k = 0; k < c.steps; ++k) simulation::FormulaStepRule(chain);
+    for (int i = 0; i <= chain.ChainLength; ++i) {
+      const std::int32_t value = (*chain.ChainCur)[i];
       if (value != c.value) {
         ADD_FAILURE() << c.formula << ": element " << i << " is " << value << ", not " << c.value;
         break;

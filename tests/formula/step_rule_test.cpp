@@ -29,11 +29,11 @@ using simulation::ChainArray;
 
 class FormulaStepTest : public formula_test::FormulaChainTest {
  protected:
-  static ChainArray& N() { return *simulation::chain.ChainNew; }
-  static ChainArray& C() { return *simulation::chain.ChainCur; }
-  static ChainArray& P() { return *simulation::chain.ChainPrev; }
-  static int Length() { return simulation::chain.ChainLength; }
-  static void ClearAll() {
+  ChainArray& N() { return *chain.ChainNew; }
+  ChainArray& C() { return *chain.ChainCur; }
+  ChainArray& P() { return *chain.ChainPrev; }
+  int Length() { return chain.ChainLength; }
+  void ClearAll() {
     N() = {};
     C() = {};
     P() = {};
@@ -41,11 +41,11 @@ class FormulaStepTest : public formula_test::FormulaChainTest {
 
   // A bell of 2 pixels in the middle, moving one element per step to the
   // right: gentle enough that no two elements collide on 64 elements.
-  static void Disturb() {
+  void Disturb() {
     const int middle = Length() / 2;
-    const auto bell = [](int d) {
+    const auto bell = [this](int d) {
       const auto k = static_cast<std::size_t>(std::abs(d));
-      return k < simulation::chain.BellTable.size() ? simulation::chain.BellTable[k] / 50 : 0;
+      return k < chain.BellTable.size() ? chain.BellTable[k] / 50 : 0;
     };
     for (int i = -1; i <= Length() + 1; ++i) {
       N()[i] = C()[i] = bell(i - middle);
@@ -59,19 +59,18 @@ void NoEnd(simulation::ChainState&) {}
 // Records the order in which the step calls the ends, and marks the cells
 // that only the ends may write.
 std::vector<char> end_calls;
-void RightEnd(simulation::ChainState&) {
+void RightEnd(simulation::ChainState& chain) {
   end_calls.push_back('R');
-  (*simulation::chain.ChainNew)[simulation::chain.ChainLength + 1] = 4242;
+  (*chain.ChainNew)[chain.ChainLength + 1] = 4242;
 }
-void LeftEnd(simulation::ChainState&) {
+void LeftEnd(simulation::ChainState& chain) {
   end_calls.push_back('L');
-  (*simulation::chain.ChainNew)[-1] = -4242;
+  (*chain.ChainNew)[-1] = -4242;
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
-                             simulation::CalculationMode::kFormula);
-  EXPECT_EQ(simulation::chain.StepProc, &simulation::FormulaStepRule);
+  simulation::SelectCalcMode(chain, simulation::chain_view, simulation::CalculationMode::kFormula);
+  EXPECT_EQ(chain.StepProc, &simulation::FormulaStepRule);
 }
 
 TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
@@ -80,16 +79,15 @@ TEST_F(FormulaStepTest, TheSeedIsElementThreeOfTheChainAndTheCoupling) {
   C()[4] = 20;
   N()[3] = 13;
   P()[3] = 11;
-  simulation::chain.WaveCoupling1 = 0.25f;
-  EXPECT_EQ(simulation::FormulaSeedOfChain(simulation::chain),
+  chain.WaveCoupling1 = 0.25f;
+  EXPECT_EQ(simulation::FormulaSeedOfChain(chain),
             (formula::FormulaSeed{.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8}));
 }
 
 TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
-  simulation::ResetChainState();
-  simulation::chain.WaveCoupling1 = 0.5f;
-  EXPECT_EQ(simulation::FormulaSeedOfChain(simulation::chain), (formula::FormulaSeed{.k = 0.5f}));
-  simulation::ResetChainState();
+  simulation::ChainState chain;
+  chain.WaveCoupling1 = 0.5f;
+  EXPECT_EQ(simulation::FormulaSeedOfChain(chain), (formula::FormulaSeed{.k = 0.5f}));
 }
 
 // Clamped to +-2147000000 first, rounded, then damped by 0.9999999.
@@ -102,10 +100,10 @@ TEST_F(FormulaStepTest, LargeValuesAreClampedBeforeTheDamping) {
        {Case{"5E9", 2146999785}, Case{"-5e9", -2146999785}, Case{"1E4000", 2146999785},
         Case{"2147000000", 2146999785}, Case{"2147000001", 2146999785},
         Case{"2146999999.5", 2146999785}, Case{"10000000", 9999999}, Case{"1000000", 1000000}}) {
-    simulation::chain.RightBoundaryProc = NoEnd;
-    simulation::chain.LeftBoundaryProc = NoEnd;
+    chain.RightBoundaryProc = NoEnd;
+    chain.LeftBoundaryProc = NoEnd;
     formula::SetFormulaText(c.formula);
-    simulation::FormulaStepRule(simulation::chain);
+    simulation::FormulaStepRule(chain);
     for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], c.value) << c.formula << " element " << i;
   }
 }
@@ -114,10 +112,10 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
   for (const char* formula : {"2+", "y/0", "2y"}) {
     Disturb();
     end_calls.clear();
-    simulation::chain.RightBoundaryProc = RightEnd;
-    simulation::chain.LeftBoundaryProc = LeftEnd;
+    chain.RightBoundaryProc = RightEnd;
+    chain.LeftBoundaryProc = LeftEnd;
     formula::SetFormulaText(formula);
-    simulation::FormulaStepRule(simulation::chain);
+    simulation::FormulaStepRule(chain);
     for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], 0) << formula << " element " << i;
     EXPECT_EQ(C()[-1], -4242);
     EXPECT_EQ(C()[Length() + 1], 4242);
@@ -126,9 +124,8 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
 }
 
 TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
-                             simulation::CalculationMode::kFormula);
-  for (int k = 0; k < 10; ++k) simulation::chain.StepProc(simulation::chain);
+  simulation::SelectCalcMode(chain, simulation::chain_view, simulation::CalculationMode::kFormula);
+  for (int k = 0; k < 10; ++k) chain.StepProc(chain);
   for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
 }
 
@@ -137,9 +134,9 @@ TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
 // which with k = 0.01f needs lap to be an odd multiple of 2^28.
 TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
   for (const std::int16_t length : {16, 32, 64}) {
-    simulation::SetChainLength(simulation::chain, length);
-    simulation::ClearChainValues(simulation::chain, platform::GetMaxX());
-    simulation::ApplyBoundaryKinds(simulation::chain);
+    simulation::SetChainLength(chain, length);
+    simulation::ClearChainValues(chain, platform::GetMaxX());
+    simulation::ApplyBoundaryKinds(chain);
     Disturb();
     const ChainArray start_new = N();
     const ChainArray start_cur = C();
@@ -148,7 +145,7 @@ TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
       N() = start_new;
       C() = start_cur;
       P() = start_prev;
-      for (int k = 0; k < 200; ++k) rule(simulation::chain);
+      for (int k = 0; k < 200; ++k) rule(chain);
       return C();
     };
     const ChainArray wave = run(simulation::WaveStep);
@@ -161,13 +158,13 @@ TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
 TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
   // A step up of 2^28 behind element 5 (rising, so nothing collides):
   // lap(5) = 2^28, so k lap = 2684354.5 exactly, and 2y - ya = 1.
-  simulation::chain.LeftBoundaryProc = NoEnd;
-  simulation::chain.RightBoundaryProc = NoEnd;
+  chain.LeftBoundaryProc = NoEnd;
+  chain.RightBoundaryProc = NoEnd;
   const auto step = [&](simulation::ChainRule rule) {
     ClearAll();
     for (int i = 6; i <= Length() + 1; ++i) C()[i] = P()[i] = 1 << 28;
     P()[5] = -1;
-    rule(simulation::chain);
+    rule(chain);
     return C()[5];
   };
   EXPECT_EQ(step(simulation::WaveStep), 2684355);         // 1 + 2684354, damped
@@ -175,11 +172,11 @@ TEST_F(FormulaStepTest, AtATieTheDefaultFormulaRoundsOnceInsteadOfTwice) {
 }
 
 TEST_F(FormulaStepTest, APulseWaitsForTheWaveRule) {
-  simulation::chain.LeftPulseCounter = simulation::PulseLength;
-  for (int k = 0; k < 5; ++k) simulation::FormulaStepRule(simulation::chain);
-  EXPECT_EQ(simulation::chain.LeftPulseCounter, simulation::PulseLength);
-  simulation::WaveStep(simulation::chain);
-  EXPECT_EQ(simulation::chain.LeftPulseCounter,
+  chain.LeftPulseCounter = simulation::PulseLength;
+  for (int k = 0; k < 5; ++k) simulation::FormulaStepRule(chain);
+  EXPECT_EQ(chain.LeftPulseCounter, simulation::PulseLength);
+  simulation::WaveStep(chain);
+  EXPECT_EQ(chain.LeftPulseCounter,
             simulation::PulseLength - 2);  // the left end acts twice
 }
 
@@ -189,10 +186,10 @@ TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {
     C()[i] = i * i;
     P()[i] = i;
   }
-  simulation::chain.RightBoundaryProc = NoEnd;
-  simulation::chain.LeftBoundaryProc = NoEnd;
+  chain.RightBoundaryProc = NoEnd;
+  chain.LeftBoundaryProc = NoEnd;
   formula::SetFormulaText("y + 1000*ya + 1000000*(dr-dl) + k*0");
-  simulation::FormulaStepRule(simulation::chain);
+  simulation::FormulaStepRule(chain);
   for (int i = 0; i <= Length(); ++i) {
     // dr - dl = (i+1)^2 - 2 i^2 + (i-1)^2 = 2
     const platform::Extended expected =

@@ -12,12 +12,12 @@ using Kind = simulation::BoundaryKind;
 
 class BoundaryTest : public ChainTest {
  protected:
-  static void ChooseKinds(BoundaryKind left, BoundaryKind right) {
+  void ChooseKinds(BoundaryKind left, BoundaryKind right) {
     chain.LeftBoundaryKind = left;
     chain.RightBoundaryKind = right;
     ApplyBoundaryKinds(chain);
   }
-  static void ExpectDrive(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
+  void ExpectDrive(int end, int outer, std::int32_t a, std::int32_t b, std::int32_t c) {
     for (int i : {end, outer}) {
       SCOPED_TRACE(i);
       EXPECT_EQ(N()[i], a);
@@ -178,7 +178,7 @@ TEST_F(BoundaryTest, FreeEndsKeepAUniformDisplacement) {
 // N = (2 C - P) + round(s (P - C) + k (C[n] - C)).
 TEST_F(BoundaryTest, AbsorbingRightEndUsesMaterialTwoOnlyWhereItReachesTheEnd) {
   chain.WaveCoupling2 = 0.25f;
-  const auto set_end = [] {
+  const auto set_end = [this] {
     C()[33] = 0;
     P()[33] = 1000;
     C()[32] = 4000;

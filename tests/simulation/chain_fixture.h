@@ -37,41 +37,46 @@ inline void StartMachine(platform::GraphicsHardware hardware = platform::Graphic
 
 // The chain after the start-up steps: allocated, reset, colours and plot set
 // up, the wave rule selected.
-inline void StartChain() {
+inline void StartChain(simulation::ChainState& chain) {
   ResetSimulationModules();
-  simulation::InitSimulation(simulation::chain);
+  simulation::InitSimulation(chain);
   screen::Click();
-  simulation::chain.CollisionHook = screen::ClickWithoutWaiting;
-  simulation::InitDisplayProcs(simulation::chain, simulation::chain_view);
-  ASSERT_TRUE(simulation::AllocateChain(simulation::chain));
-  simulation::ResetSimulation(simulation::chain);
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain.CollisionHook = screen::ClickWithoutWaiting;
+  simulation::InitDisplayProcs(chain, simulation::chain_view);
+  ASSERT_TRUE(simulation::AllocateChain(chain));
+  simulation::ResetSimulation(chain);
+  simulation::SetupDisplay(chain, simulation::chain_view);
+  simulation::SelectCalcMode(chain, simulation::chain_view, chain.CalcMode);
 }
 
+// The tests' own chain, handed to the rules the way the program hands its
+// one: a test reaches no chain it was not given. Its name hides the
+// program's in the tests' bodies.
 class ChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartMachine();
-    StartChain();
+    StartChain(chain);
   }
   void TearDown() override { ResetSimulationModules(); }
 
-  static simulation::ChainArray& N() { return *simulation::chain.ChainNew; }
-  static simulation::ChainArray& C() { return *simulation::chain.ChainCur; }
-  static simulation::ChainArray& P() { return *simulation::chain.ChainPrev; }
-  static simulation::ChainArray& P2() { return *simulation::chain.ChainPrev2; }
+  simulation::ChainArray& N() { return *chain.ChainNew; }
+  simulation::ChainArray& C() { return *chain.ChainCur; }
+  simulation::ChainArray& P() { return *chain.ChainPrev; }
+  simulation::ChainArray& P2() { return *chain.ChainPrev2; }
 
   // Sets an element in the three levels a disturbance at rest occupies.
-  static void SetAtRest(int i, std::int32_t value) {
+  void SetAtRest(int i, std::int32_t value) {
     N()[i] = value;
     C()[i] = value;
     P()[i] = value;
   }
 
-  static void Steps(int count) {
-    for (int k = 0; k < count; ++k) simulation::chain.StepProc(simulation::chain);
+  void Steps(int count) {
+    for (int k = 0; k < count; ++k) chain.StepProc(chain);
   }
+
+  simulation::ChainState chain;
 
   static std::uint8_t PixelAt(int x, int y) {
     return platform::FramePixels()[y * platform::FrameWidth() + x];

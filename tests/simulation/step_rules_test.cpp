@@ -18,18 +18,19 @@ using simulation_test::ChainTest;
 
 class StepRuleTest : public ChainTest {
  protected:
-  static void FixBothEnds(ChainState& = chain) {
+  static void FixBothEnds(ChainState& chain) {
     chain.LeftBoundaryKind = BoundaryKind::kFixedZero;
     chain.RightBoundaryKind = BoundaryKind::kFixedZero;
     ApplyBoundaryKinds(chain);
   }
-  static void Select(CalculationMode mode) {
+  void FixBothEnds() { FixBothEnds(chain); }
+  void Select(CalculationMode mode) {
     chain.CalcMode = mode;
     SelectCalcMode(chain, chain_view, mode);
   }
   // One image forwards, then one with the reverse rule, as "+" and "-" do.
-  static void ImageForwards(std::int16_t steps) { NextImage(chain, chain_view, {steps}); }
-  static void ImageBackwards(std::int16_t steps) {
+  void ImageForwards(std::int16_t steps) { NextImage(chain, chain_view, {steps}); }
+  void ImageBackwards(std::int16_t steps) {
     chain.CalcMode = Backwards(chain.CalcMode);
     SelectCalcMode(chain, chain_view, chain.CalcMode);
     NextImage(chain, chain_view, {steps});
@@ -287,7 +288,7 @@ TEST_F(StepRuleTest, ImageBackInHeatModeStepsForwardsWhileDrivesTurnBack) {
   EXPECT_LT(C()[20], 1000000);  // still spreading
 }
 
-std::uint64_t LevelsHash() {
+std::uint64_t LevelsHash(const ChainState& chain) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const ChainArray* level :
        {chain.ChainNew, chain.ChainCur, chain.ChainPrev, chain.ChainPrev2}) {
@@ -303,7 +304,7 @@ std::uint64_t LevelsHash() {
 
 // A fixed run in each mode gives the same integers in every build type.
 TEST_F(StepRuleTest, DeterminismHashes) {
-  const auto set_up = [](CalculationMode mode) {
+  const auto set_up = [this](CalculationMode mode) {
     chain.ChainLength = 64;
     ResetSimulation(chain);
     SetCoupling(chain, kCouplingMedium);
@@ -319,13 +320,13 @@ TEST_F(StepRuleTest, DeterminismHashes) {
   };
   set_up(CalculationMode::kWave);
   Steps(400);
-  const std::uint64_t wave = LevelsHash();
+  const std::uint64_t wave = LevelsHash(chain);
   Select(CalculationMode::kWaveBackwards);
   Steps(150);
-  const std::uint64_t backward = LevelsHash();
+  const std::uint64_t backward = LevelsHash(chain);
   set_up(CalculationMode::kHeat);
   Steps(400);
-  const std::uint64_t heat = LevelsHash();
+  const std::uint64_t heat = LevelsHash(chain);
   EXPECT_EQ(wave, 8726704001158595924u);
   EXPECT_EQ(backward, 16079688652179702838u);
   EXPECT_EQ(heat, 17472557661651412495u);
@@ -351,7 +352,7 @@ TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) 
       scripted::SoundLog().begin() + static_cast<std::ptrdiff_t>(clicks_before),
       scripted::SoundLog().end());
   EXPECT_EQ(clicks, std::vector<std::uint16_t>(100, 220));
-  EXPECT_EQ(LevelsHash(), 14353680818135176969u);
+  EXPECT_EQ(LevelsHash(chain), 14353680818135176969u);
 
   // The last click is still sounding, and ends by itself.
   EXPECT_EQ(scripted::CurrentSoundHz(), 220);

@@ -21,6 +21,19 @@ toolkit::CharSet NameCharacters() {
   return toolkit::CharRange('0', '9') | toolkit::CharRange('A', 'z');
 }
 
+// The file-name dialog's box: (100, 120) - (332, 180), field at (184, 154),
+// buttons x 120..153 and 279..312.
+toolkit::InputBoxDef NameBox(std::string_view default_text) {
+  return {.x = 100,
+          .y = 120,
+          .ink = 1,
+          .paper = 15,
+          .prompt = kPrompt,
+          .max_len = 8,
+          .allowed = NameCharacters(),
+          .default_text = default_text};
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,13 +43,10 @@ class DialogTest : public ::testing::Test {
     screen::MouseSetPos(600, 400);
   }
 
-  // The file-name dialog: (100, 120) - (332, 180), field at (184, 154),
-  // buttons x 120..153 and 279..312.
   std::string AskName(std::string_view default_text, const std::string& script) {
     std::string result;
     const scripted::RunResult r = RunScript("wait 20\n" + script, [&] {
-      result = std::string(
-          toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), default_text).view());
+      result = std::string(toolkit::InputBox(NameBox(default_text)).view());
     });
     EXPECT_TRUE(r.returned);
     return result;
@@ -114,10 +124,7 @@ TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
   const std::vector<std::uint8_t> before = Frame();
   const std::size_t tones = scripted::SoundLog().size();
   std::string result;
-  RunScript("wait 10000", [&] {
-    result = std::string(
-        toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
-  });
+  RunScript("wait 10000", [&] { result = std::string(toolkit::InputBox(NameBox("Test")).view()); });
   EXPECT_EQ(result, kCancel);
   EXPECT_EQ(platform::MaxAvail(), 100u);
   EXPECT_EQ(scripted::SoundLog().size(), tones + 3);
@@ -133,10 +140,8 @@ TEST_F(DialogTest, InputBoxGoldenScreen) {
   platform::ClearViewPort();
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/input_box_shot.png";
   std::string result;
-  RunScript("wait 20\ntype ab\nwait 300\nshot " + shot + "\nkey enter", [&] {
-    result = std::string(
-        toolkit::InputBox(100, 120, 1, 15, kPrompt, 8, NameCharacters(), "Test").view());
-  });
+  RunScript("wait 20\ntype ab\nwait 300\nshot " + shot + "\nkey enter",
+            [&] { result = std::string(toolkit::InputBox(NameBox("Test")).view()); });
   EXPECT_EQ(result, "Testab");
   const auto image = golden::ReadPng(shot);
   ASSERT_TRUE(image.has_value());
@@ -179,7 +184,8 @@ TEST_F(DialogTest, MessageBoxWaitsForAKeyAndLeavesItWaiting) {
   const std::vector<std::uint8_t> before = Frame();
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/message_box_shot.png";
   const scripted::RunResult r = RunScript("wait 20\nshot " + shot + "\nkey x", [&] {
-    toolkit::MessageBox(100, 100, 0, 15, "Falsche Kofigurationsdatei!", w);
+    toolkit::MessageBox(
+        {.x = 100, .y = 100, .ink = 0, .fill = 15, .text = "Falsche Kofigurationsdatei!"}, w);
   });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(Frame(), before);
@@ -214,8 +220,9 @@ TEST_F(DialogTest, MessageBoxWithoutMemoryStaysOnTheScreen) {
   toolkit::WindowRec w;
   platform::SetHeapLimit(100);
   const std::vector<std::uint8_t> before = Frame();
-  RunScript("wait 20\ndown left\nwait 20\nup left",
-            [&] { toolkit::MessageBox(100, 100, 0, 15, "Text", w); });
+  RunScript("wait 20\ndown left\nwait 20\nup left", [&] {
+    toolkit::MessageBox({.x = 100, .y = 100, .ink = 0, .fill = 15, .text = "Text"}, w);
+  });
   EXPECT_TRUE(w.Failed);
   EXPECT_EQ(platform::MaxAvail(), 100u);
   const std::vector<std::uint8_t> after = Frame();

@@ -67,7 +67,8 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
     toolkit::MenuRec m;
     m.Marks = {0, 4, 5, 6};
     m.Choice = 3;
-    toolkit::InitMenu(30, 40, 4, 1, 14, 15, 7, std::span<const toolkit::MenuEntry>(c.entries), m);
+    toolkit::InitMenu({.x = 30, .y = 40, .colors = toolkit_test::kColors},
+                      std::span<const toolkit::MenuEntry>(c.entries), m);
     EXPECT_EQ(m.ItemCount, c.count);
     EXPECT_EQ(m.Width, c.width);
     EXPECT_EQ(m.X1, 30);
@@ -92,7 +93,8 @@ TEST_F(MenuTest, BarPacksTitlesFromTheLeftAndPutsTheLastAtTheRightEnd) {
         std::pair{platform::GraphicsHardware::kHercules, 710}}) {
     toolkit_test::StartScreen(hardware);
     toolkit::MenuBarRec bar;
-    toolkit::InitMenuBar(99, 99, 4, 1, 14, 15, 7, {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
+    toolkit::InitMenuBar({.x = 99, .y = 99, .colors = toolkit_test::kColors},
+                         {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
     EXPECT_EQ(bar.ItemCount, 3);
     const std::array<std::int16_t, 12> start = {
         -1,   0,    17,  static_cast<std::int16_t>(last_start), 5000, 5000, 5000, 5000, 5000,
@@ -114,7 +116,8 @@ TEST_F(MenuTest, BarPacksTitlesFromTheLeftAndPutsTheLastAtTheRightEnd) {
 
 TEST_F(MenuTest, TitleUnderThePointer) {
   toolkit::MenuBarRec bar;
-  toolkit::InitMenuBar(0, 0, 4, 1, 14, 15, 7, {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
+  toolkit::InitMenuBar({.x = 0, .y = 0, .colors = toolkit_test::kColors},
+                       {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
   // The last title answers from the end of the one before it to the right edge.
   const std::vector<std::pair<int, int>> cases = {{0, 1},  {16, 1},  {17, 2}, {41, 2},
                                                   {42, 3}, {629, 3}, {639, 3}};
@@ -188,7 +191,8 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
 
 TEST_F(MenuTest, TitleHighlightCoversTheBarsHeightAndTitleZeroNothing) {
   toolkit::MenuBarRec bar;
-  toolkit::InitMenuBar(0, 0, 4, 1, 14, 15, 7, {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
+  toolkit::InitMenuBar({.x = 0, .y = 0, .colors = toolkit_test::kColors},
+                       {{"ab", ""}, {"cde", ""}, {"f", ""}}, bar);
   toolkit::DrawMenuBar(bar);
   const std::vector<std::uint8_t> before = Frame();
   toolkit::ToggleTitleHighlight(bar, 0);
@@ -392,7 +396,7 @@ class TrackMenuBarTest : public MenuTest, public ::testing::WithParamInterface<T
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    toolkit::InitMenuBar(0, 0, 4, 1, 14, 15, 7,
+    toolkit::InitMenuBar({.x = 0, .y = 0, .colors = toolkit_test::kColors},
                          {{"ab", "help a"}, {"cde", "help c"}, {"f", "help f"}}, bar);
     toolkit::DrawMenuBar(bar);
   }

@@ -93,10 +93,12 @@ inline scripted::RunResult RunScript(std::string_view script, const std::functio
 
 // Colours of the normal 16-colour menu scheme.
 inline constexpr std::uint16_t kHighlight = 4, kItemText = 1, kText = 14, kFrame = 15, kFill = 7;
+inline constexpr toolkit::MenuColors kColors = {
+    .highlight = kHighlight, .item_text = kItemText, .text = kText, .frame = kFrame, .fill = kFill};
 
 inline void BuildMenu(std::int16_t x, std::int16_t y,
                       std::initializer_list<toolkit::MenuEntry> entries, toolkit::MenuRec& m) {
-  toolkit::InitMenu(x, y, kHighlight, kItemText, kText, kFrame, kFill, entries, m);
+  toolkit::InitMenu({.x = x, .y = y, .colors = kColors}, entries, m);
 }
 
 // A menu of five items at (100, 50): rows of item i are 50 + 16i - 13 ..

@@ -23,6 +23,7 @@
 
 #include "backends/sdl/window_geometry.h"
 #include "machine/backend.h"
+#include "menus/menu_tree.h"
 #include "x_session.h"
 
 namespace window_test {
@@ -445,6 +446,30 @@ class RealWindow : public ::testing::Test {
   Geometry geometry_;
 };
 
+// The keys that choose an action of a pull-down menu, found in the menu tree:
+// Esc (which leaves the experiment mode, or in the main loop puts the pointer
+// on the first title), Right along the bar to its title, Down to its item.
+std::vector<std::string> KeysTo(menus::MenuAction action, std::int16_t value = 0) {
+  const menus::MenuPlace place = menus::PlaceOf(action, value);
+  EXPECT_NE(place.title, 0) << "the menu tree has no such action";
+  EXPECT_FALSE(place.second_level) << "a second-level menu opens from its parent item";
+  std::vector<std::string> keys = {"Escape"};
+  keys.insert(keys.end(), static_cast<std::size_t>(std::max(0, place.title - 1)), "Right");
+  keys.emplace_back("Return");
+  if (place.item > 0) {
+    keys.insert(keys.end(), static_cast<std::size_t>(place.item - 1), "Down");
+    keys.emplace_back("Return");
+  }
+  return keys;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& part : parts)
+    keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
 // The steps follow the program: a plain start enters the experiment mode
 // with the pointer at (10, 280); Esc there sends it to (20, 5) on the menu
 // bar, where Down moves it 2 pixels; in the main loop Esc puts it at (10, 10).
@@ -505,12 +530,9 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
 
-  const std::vector<std::string> keys = {
-      "Escape",                                        // leave the experiment mode
-      "Return", "Return",                              // " Datei ", "N E U"
-      "Escape", "Right",  "Right", "Right", "Return",  // "  Startwerte "
-      "Down",   "Return",                              // "Puls von links"
-      "plus",   "plus",   "plus",  "plus",  "plus",   "plus", "plus", "plus"};
+  const std::vector<std::string> keys =
+      Joined({KeysTo(menus::MenuAction::kNewStart), KeysTo(menus::MenuAction::kPulseFromLeft),
+              std::vector<std::string>(8, "plus")});
   for (const std::string& key : keys) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(250ms);
@@ -563,8 +585,7 @@ TEST_F(RealWindow, AShortLessonWithTheKeyboard) {
   } while (differing != 0 && std::chrono::steady_clock::now() < until);
   EXPECT_EQ(differing, 0) << "pixels of the chain that differ from the scripted run";
 
-  for (const char* key : {"Escape", "Return", "Down", "Down", "Down", "Down", "Down", "Down",
-                          "Down", "Down", "Return"}) {
+  for (const std::string& key : KeysTo(menus::MenuAction::kEndProgram)) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(150ms);
   }
@@ -798,8 +819,7 @@ class RealWindowQuit : public RealWindow, public ::testing::WithParamInterface<Q
       case QuitBy::kEndItem:
         // Out of the experiment mode onto the menu bar, " Datei ", down to
         // "      E  N  D  E  ".
-        for (const char* key : {"Escape", "Return", "Down", "Down", "Down", "Down", "Down", "Down",
-                                "Down", "Down", "Return"}) {
+        for (const std::string& key : KeysTo(menus::MenuAction::kEndProgram)) {
           ASSERT_NO_FATAL_FAILURE(Key(key));
           std::this_thread::sleep_for(150ms);
         }
@@ -1001,8 +1021,9 @@ TEST_F(RealWindow, ASilentProgramParksItsAudioThread) {
   } while (wakes > 0 && std::chrono::steady_clock::now() < until);
   EXPECT_EQ(wakes, 0) << "the audio thread still wakes in silence";
   // A bell placed from "  Startwerte " -> "  'Glocke' " sounds its beep.
-  for (const char* key :
-       {"Escape", "Escape", "Right", "Right", "Right", "Return", "Return", "Return"}) {
+  // Esc leaves the experiment mode; the bell's Enter places it where it hangs.
+  for (const std::string& key :
+       Joined({{"Escape"}, KeysTo(menus::MenuAction::kBell), {"Return"}})) {
     ASSERT_NO_FATAL_FAILURE(Key(key));
     std::this_thread::sleep_for(250ms);
   }
