@@ -17,6 +17,9 @@
 #     -n  starts measured for exec -> first picture; the median is printed (9)
 #     -p  the kavent to measure (build/release/kavent)
 #     -D  the X display number for Xvfb (default: a free one)
+#     -g  instead: the longest time between two presents while F12 stops a
+#         recording of SECONDS (the chain pushed to and fro all along), beside
+#         the longest in the 5 s before the stop
 #   SDL_RENDER_DRIVER, if set, is passed on to both programs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,9 +29,10 @@ runs=9
 program="$root/build/release/kavent"
 display=""
 first_only=0
+gap_seconds=0
 other=""
 renderers=""
-while getopts "fs:r:n:p:c:R:D:h" opt; do
+while getopts "fs:r:n:p:c:R:D:g:h" opt; do
   case "$opt" in
     f) first_only=1 ;;
     c) other="$OPTARG" ;;
@@ -38,7 +42,8 @@ while getopts "fs:r:n:p:c:R:D:h" opt; do
     n) runs="$OPTARG" ;;
     p) program="$OPTARG" ;;
     D) display="$OPTARG" ;;
-    *) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    g) gap_seconds="$OPTARG" ;;
+    *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 for tool in Xvfb xdotool cc pkg-config; do
@@ -154,6 +159,41 @@ agitate() {
     sleep 0.05
   done
 }
+
+# The longest time between presents since the last zero_gap, in ms.
+zero_gap() { printf '\0\0\0\0\0\0\0\0' | dd of="$work/$1.counters" bs=1 seek=48 conv=notrunc status=none; }
+longest_gap_ms() { od -An -t d8 -j 48 -N 8 "$work/$1.counters" | awk '{printf "%.1f\n", $1 / 1e6}'; }
+
+if [ "$gap_seconds" != 0 ]; then
+  # The recording's files go into the program's directory.
+  program="$(realpath "$program")"
+  cd "$work"
+  start kavent "$program"
+  pid=$started_pid
+  first_picture_ms kavent >/dev/null
+  window="$(find_window "KAVENT 1 L")"
+  xdotool windowfocus "$window" || true
+  sleep 2
+  key F12
+  agitate &
+  agitator=$!
+  sleep "$((gap_seconds > 5 ? gap_seconds - 5 : 0))"
+  zero_gap kavent
+  sleep 5
+  before="$(longest_gap_ms kavent)"
+  zero_gap kavent
+  key F12
+  sleep 3
+  after="$(longest_gap_ms kavent)"
+  kill "$agitator"
+  wait "$agitator" 2>/dev/null || true
+  stop "$pid"
+  echo "a recording of $gap_seconds s, the chain pushed to and fro:"
+  echo "  longest time between presents in the 5 s before F12: $before ms"
+  echo "  longest time between presents from F12 on (3 s):     $after ms"
+  grep -h "recording" "$work/kavent.log" || true
+  exit 0
+fi
 
 if [ "$first_only" = 1 ]; then
   # Every configuration once per round, so that each sees the same load.

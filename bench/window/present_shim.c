@@ -1,7 +1,7 @@
 // For bench/window.sh: counts SDL_RenderPresent and SDL_UpdateTexture calls
 // of the program it is preloaded into, and stamps the first present that
 // follows an upload (the first picture) and counts presents before any
-// upload (blank frames), in a small shared file that the
+// upload (blank frames) and the longest time between presents, in a small shared file that the
 // script reads while the program runs. Built with -DLAUNCHER it is the
 // launcher instead: it stamps the moment before exec into the same file.
 #define _GNU_SOURCE
@@ -20,6 +20,8 @@ struct Counters {
   volatile uint64_t presents;
   volatile uint64_t uploads;
   volatile uint64_t presents_before_upload;  // a blank frame before the first picture
+  volatile int64_t last_present_ns;
+  volatile int64_t max_gap_ns;  // the longest time between two presents (the script zeroes it)
 };
 
 static int64_t NowNs(void) {
@@ -79,6 +81,11 @@ void SDL_RenderPresent(void* renderer) {
   struct Counters* c = Get();
   if (c == NULL) return;
   ++c->presents;
+  const int64_t now = NowNs();
+  if (c->last_present_ns != 0 && now - c->last_present_ns > c->max_gap_ns) {
+    c->max_gap_ns = now - c->last_present_ns;
+  }
+  c->last_present_ns = now;
   if (!uploaded) ++c->presents_before_upload;
   if (uploaded && c->first_picture_ns == 0) c->first_picture_ns = NowNs();
 }

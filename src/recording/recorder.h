@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ bool RecordingActive();
 // false with the reason in error, the recording unchanged.
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
                     std::string& error);
+
+// WriteRecording in two halves, so that the slow one can run off the
+// program's thread: this half, on the program's thread, checks the file and
+// draws what needs the screen's graphics state (the plots); the writer it
+// returns encodes and writes the file on any thread, false with the reason
+// in error. The writer reads the recording, which must not change (no
+// recording starts) until it has returned.
+using RecordingWriter = std::function<bool(const std::string& path, std::string& error)>;
+RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options);
 
 // Why the probe cannot show an element of these: one the chain of the
 // plotted images never had ("element 40: the recorded chain has 32

@@ -23,6 +23,7 @@
 // docs/headless.md. The backends drive it through recorder.h.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -228,6 +229,11 @@ double DefaultDiagramScale(const ImageWindow& window = {});
 // recording stays as it was.
 bool WriteRecordingCsv(const std::string& path, bool german, std::string& error);
 bool WriteRecordingGif(const std::string& path, std::string& error);
+// The same with the screen's 16 colours given (0xRRGGBB), for a thread that
+// must not read the screen's state.
+bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::string& path,
+                       std::string& error);
+std::array<std::uint32_t, 16> ScreenPalette();
 bool WritePlot(const Plot& plot, const std::string& path, std::string& error);
 // The host file path (UTF-8) replaced by bytes, or not touched at all.
 bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,

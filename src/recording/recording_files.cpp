@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "machine/dos/dos.h"
@@ -266,7 +267,20 @@ bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
 // its delay is the time between their slots. A picture the same as the one
 // before only lengthens that one; the others are written as the rectangle
 // in which they differ from it.
+std::array<std::uint32_t, 16> ScreenPalette() {
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
+  }
+  return palette;
+}
+
 bool WriteRecordingGif(const std::string& path, std::string& error) {
+  return WriteRecordingGif(ScreenPalette(), path, error);
+}
+
+bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::string& path,
+                       std::string& error) {
   bool any = false;
   for (std::size_t k = 0; k < RecordedImageCount() && !any; ++k) {
     any = RecordedImageAt(k).has_picture;
@@ -274,10 +288,6 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
   if (!any) {
     error = kNothingRecorded;
     return false;
-  }
-  std::array<std::uint32_t, 16> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
   }
   const int width = PictureWidth();
   const int height = PictureHeight();
@@ -369,39 +379,56 @@ std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images) {
   return {};
 }
 
-bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
-                    std::string& error) {
-  if (RecordedImageCount() == 0) {
-    error = kNothingRecorded;
-    return false;
-  }
+RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options) {
+  const auto failing = [](std::string reason) {
+    return [reason](const std::string&, std::string& error) {
+      error = reason;
+      return false;
+    };
+  };
+  // The plots are drawn here, where the screen's graphics state may be put
+  // aside; the writer only encodes them.
+  const auto plot = [](Plot drawn) {
+    auto kept_plot = std::make_shared<const Plot>(std::move(drawn));
+    return [kept_plot](const std::string& path, std::string& error) {
+      return WritePlot(*kept_plot, path, error);
+    };
+  };
+  if (RecordedImageCount() == 0) return failing(kNothingRecorded);
+  std::string problem;
   switch (file) {
-    case RecordingFile::kCsv: return WriteRecordingCsv(path, options.german, error);
+    case RecordingFile::kCsv:
+      return [german = options.german](const std::string& path, std::string& error) {
+        return WriteRecordingCsv(path, german, error);
+      };
     case RecordingFile::kSpaceTime:
-      error = WindowProblem(options.window);
-      if (!error.empty()) return false;
-      return WritePlot(DrawSpaceTimeDiagram(options.scale, options.window), path, error);
-    case RecordingFile::kGif: return WriteRecordingGif(path, error);
-    case RecordingFile::kProbe: {
-      const std::string problem = ProbeElementsProblem(options.elements);
-      if (!problem.empty()) {
-        error = problem;
-        return false;
-      }
-      return WritePlot(DrawProbePlot(options.elements), path, error);
-    }
+      problem = WindowProblem(options.window);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawSpaceTimeDiagram(options.scale, options.window));
+    case RecordingFile::kGif:
+      return [palette = ScreenPalette()](const std::string& path, std::string& error) {
+        return WriteRecordingGif(palette, path, error);
+      };
+    case RecordingFile::kProbe:
+      problem = ProbeElementsProblem(options.elements);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawProbePlot(options.elements));
     case RecordingFile::kEnergy:
       if (!AnyImage([](const RecordedImage& image) { return image.HasEnergy(); })) {
-        error = "the energy is shown for the wave and the formula mode only";
-        return false;
+        return failing("the energy is shown for the wave and the formula mode only");
       }
-      return WritePlot(DrawEnergyPlot(), path, error);
+      return plot(DrawEnergyPlot());
     case RecordingFile::kProfile:
-      error = ProfileImagesProblem(options.images);
-      if (!error.empty()) return false;
-      return WritePlot(DrawProfilePlot(options.images), path, error);
+      problem = ProfileImagesProblem(options.images);
+      if (!problem.empty()) return failing(problem);
+      return plot(DrawProfilePlot(options.images));
   }
-  return false;
+  return failing("unknown file");
+}
+
+bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,
+                    std::string& error) {
+  return PrepareRecordingFile(file, options)(path, error);
 }
 
 std::vector<OfferedFile> OfferedFiles() {

@@ -122,6 +122,28 @@ await runChecks(async () => {
   check(presents > frames / 2 && presents <= frames + 1,
         `the experiment mode presents once per animation frame ` +
         `(${presents} presents, ${frames} frames in 1 s)`);
+  // At rest (the same picture for 2 s) the loop still computes one frame per
+  // animation frame, in batches between which the page sleeps.
+  await sleep(2500);
+  const resting = await page.evaluate(() => new Promise((resolve) => {
+    let counted = 0;
+    const before = [KaventPage.frames, KaventPage.rests, KaventPage.presented];
+    const start = performance.now();
+    const tick = () => {
+      ++counted;
+      if (performance.now() - start < 2000) {
+        requestAnimationFrame(tick);
+        return;
+      }
+      resolve({ frames: counted, computed: KaventPage.frames - before[0],
+                wakes: KaventPage.rests - before[1], shown: KaventPage.presented - before[2] });
+    };
+    requestAnimationFrame(tick);
+  }));
+  check(resting.computed >= resting.frames * 0.9 && resting.computed <= resting.frames * 1.1 + 12 &&
+        resting.wakes <= 14 && resting.shown === 0,
+        'the experiment mode at rest computes one frame per animation frame, waking about five ' +
+        'times a second and putting nothing on the canvas: ' + JSON.stringify(resting));
   const shownIn = async (ms) => {
     const before = await page.evaluate(() => KaventPage.presented);
     await sleep(ms);
@@ -324,6 +346,46 @@ await runChecks(async () => {
   });
   check(gif !== null && gif.frames === 3 && gif.width === 640 && gif.height === 480,
         'the page\'s animation decodes to its three images at 640 x 480: ' + JSON.stringify(gif));
+
+  // A table that cannot be written (a folder stands in its place) keeps the
+  // recording: the control offers to write it again, and does so before a
+  // new recording starts.
+  await page.evaluate(() => { KaventPage.offered = []; });
+  await page.click('#record');
+  await press(page, ['+', '+'], 200);
+  await page.evaluate(() => FS.mkdir('/tmp/kavent-recording.csv'));
+  await page.click('#record');
+  await sleep(500);
+  const heldState = await page.evaluate(() => ({
+    button: document.getElementById('record').textContent,
+    status: KaventPage.status.textContent,
+    offered: KaventPage.offered.map((f) => f.name.slice(22)),
+  }));
+  check(heldState.button === 'Aufnahme erneut schreiben' &&
+        heldState.status.includes('nicht ganz geschrieben') &&
+        JSON.stringify(heldState.offered) === '["-de.csv","-xt.png",".gif","-energie.png"]',
+        'a table that cannot be written keeps the recording, offered again: ' +
+        JSON.stringify(heldState));
+  await page.evaluate(() => FS.rmdir('/tmp/kavent-recording.csv'));
+  await page.click('#record');
+  await sleep(500);
+  const written = await page.evaluate(() => ({
+    button: document.getElementById('record').textContent,
+    status: KaventPage.status.textContent,
+    table: KaventPage.offered.slice(4).map((f) => [f.name.slice(22),
+                                                   String.fromCharCode(...f.bytes.slice(0, 11))]),
+  }));
+  check(written.button === 'Aufnahme' && written.status === '' &&
+        written.table.length === 1 && written.table[0][0] === '.csv' &&
+        written.table[0][1] === 'Bild,Zeit_s',
+        '"Aufnahme erneut schreiben" writes the held table and lets the recording go: ' +
+        JSON.stringify(written));
+  await page.click('#record');
+  await sleep(300);
+  check((await page.$eval('#record', (b) => b.textContent)).includes('beenden'),
+        'after that "Aufnahme" records again');
+  await page.click('#record');
+  await sleep(300);
 
   // --- Uploading and downloading -----------------------------------------------
   const uploaded = path.join(workDir, 'Hochgeladen.cfg');

@@ -10,6 +10,7 @@
 // platform's own composition and looked for on the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -874,6 +875,49 @@ TEST_F(RealWindow, ARecordingThatCannotBeWrittenAtTheEndIsSaidSo) {
   EXPECT_EQ(*status, 0);
   const std::string said = Tail(dir_ / "kavent.log");
   EXPECT_NE(said.find("cannot write the recording"), std::string::npos) << said;
+}
+
+// A recording whose files cannot be written (here the disk is full for the
+// program: a file size limit, which binds root too) is held: the title
+// offers it, the next F12 writes it instead of starting a new recording, and
+// only the F12 after that records again.
+TEST_F(RealWindow, ARecordingThatCouldNotBeWrittenIsHeldUntilWritten) {
+  // Past the limit a write fails with EFBIG instead of ending the program.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  sigaction(SIGXFSZ, &before, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectPointerAt({10, 280}, "the start"));
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  ASSERT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
+  std::this_thread::sleep_for(1s);
+  struct rlimit limit {};
+  ASSERT_EQ(prlimit(program_.pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
+  const struct rlimit full { 3000, limit.rlim_max };
+  ASSERT_EQ(prlimit(program_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  EXPECT_TRUE(server_->FindWindow("KAVENT 1 L .*nicht geschrieben: F12.*", 5s).has_value())
+      << "the title does not offer the held recording";
+  std::this_thread::sleep_for(300ms);
+  const RecordingFiles none = WaitForRecordingFiles();
+  EXPECT_TRUE(none.csv.empty() && none.diagram.empty() && none.energy.empty());
+  std::string said = Tail(dir_ / "kavent.log");
+  EXPECT_NE(said.find("cannot write the recording"), std::string::npos) << said;
+  EXPECT_NE(said.find("F12 writes it again"), std::string::npos) << said;
+
+  ASSERT_EQ(prlimit(program_.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  const RecordingFiles files = WaitForRecordingFiles();
+  ASSERT_FALSE(files.csv.empty()) << "no kavent-*.csv";
+  ASSERT_FALSE(files.diagram.empty() || files.gif.empty() || files.energy.empty());
+  EXPECT_EQ(files.gif.filename().string(), files.csv.stem().string() + ".gif");
+  EXPECT_GT(ReadRecordedRows(files.csv).size(), 10u) << "the held recording's images";
+  EXPECT_TRUE(server_->FindWindow("KAVENT 1 L", 5s).has_value());
+  // Written, it is let go: F12 records again.
+  ASSERT_NO_FATAL_FAILURE(Key("F12"));
+  EXPECT_TRUE(server_->FindWindow("KAVENT 1 L .*Aufnahme", 5s).has_value());
 }
 
 // Shift+F12 is the page's "Teilen": the link to the page the teacher set,

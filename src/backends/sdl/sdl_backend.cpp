@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -395,38 +396,153 @@ void SaveScreenshot() {
 constexpr const char* kTitle = "KAVENT 1 L";
 constexpr const char* kRecordingTitle = "KAVENT 1 L  \u25CF Aufnahme";
 
+constexpr const char* kHeldTitle =
+    "KAVENT 1 L  \u25CB Aufnahme nicht geschrieben: F12 schreibt sie";
+
+// The recording's files are written on a thread of their own, so that the
+// window goes on presenting every refresh meanwhile (written on the main
+// loop, a 20-s recording froze it for 150 ms). The thread reads the
+// recording, which therefore does not change until it is done: an F12
+// meanwhile starts the next recording when the files are written. Files
+// that could not be written keep the recording held: the next F12 writes
+// them again before a new recording starts, and quitting tries once more.
+struct RecordingFileJob {
+  recording::RecordingFile file = recording::RecordingFile::kCsv;
+  std::string name;
+  recording::RecordingWriter write;
+  bool written = false;
+  bool said = false;  // named on the terminal as written
+  std::string error;
+};
+
+struct RecordingWrites {
+  std::vector<RecordingFileJob> jobs;  // of the recording written last
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  bool start_next = false;  // F12 while writing
+  std::string note;         // dropped images, said after the files
+};
+
+RecordingWrites writes;
+Uint32 writes_done_event = static_cast<Uint32>(-1);
+
+bool Writing() { return writes.thread.joinable(); }
+
+bool Held() {
+  return !Writing() && std::any_of(writes.jobs.begin(), writes.jobs.end(),
+                                   [](const RecordingFileJob& job) { return !job.written; });
+}
+
+void WriteJobs() {
+  for (RecordingFileJob& job : writes.jobs) {
+    if (job.written) continue;
+    job.error.clear();
+    job.written = job.write(job.name, job.error);
+  }
+}
+
+void BeginWrites() {
+  writes.finished = false;
+  writes.thread = std::thread([] {
+    WriteJobs();
+    writes.finished = true;
+    // Wakes a main loop that sleeps on its events.
+    SDL_Event done{};
+    done.type = writes_done_event;
+    if (writes_done_event != static_cast<Uint32>(-1)) SDL_PushEvent(&done);
+  });
+}
+
+// The files are written (or the thread ended): the terminal names each one,
+// or says why it could not be written; a held recording says so in the title.
+void EndWrites(bool quitting = false) {
+  if (Writing()) writes.thread.join();
+  for (RecordingFileJob& job : writes.jobs) {
+    if (job.written && !job.said) {
+      std::fprintf(stderr, "kavent: recording written to %s\n", job.name.c_str());
+      const std::string note = recording::FileNote(job.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+      job.said = true;
+    } else if (!job.written) {
+      std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", job.name.c_str(),
+                   job.error.c_str());
+    }
+  }
+  if (!writes.note.empty()) std::fprintf(stderr, "kavent: %s\n", writes.note.c_str());
+  writes.note.clear();
+  if (Held()) {
+    std::fprintf(stderr, quitting
+                             ? "kavent: the recording is lost: its files could not be written\n"
+                             : "kavent: the recording is kept; F12 writes it again (quitting "
+                               "tries once more)\n");
+  }
+  if (state.window != nullptr) {
+    SDL_SetWindowTitle(state.window, Held()                         ? kHeldTitle
+                                     : recording::RecordingActive() ? kRecordingTitle
+                                                                    : kTitle);
+  }
+}
+
 // Stops a running recording and writes its files (recording::OfferedFiles)
-// into the current directory under one free time-stamped name; false when
-// none was running. The terminal names each file written, and says which
-// could not be, and why; the program goes on as it was. F12 and the
-// program's end both come here, so that no recording is lost on quitting.
-bool FinishRecording() {
+// into the current directory under one free time-stamped name, on the
+// writing thread; false when none was running.
+bool StopRecording() {
   if (!recording::RecordingActive()) return false;
   recording::StopRecording();
   SDL_SetWindowTitle(state.window, kTitle);
   const std::string base = FreeTimeStampedName(recording::kOfferedSuffixes);
+  writes.jobs.clear();
   for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
-    const std::string name = base + offered.suffix;
-    std::string error;
-    if (recording::WriteRecording(offered.file, name, offered.options, error)) {
-      std::fprintf(stderr, "kavent: recording written to %s\n", name.c_str());
-      const std::string note = recording::FileNote(offered.file);
-      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
-    } else {
-      std::fprintf(stderr, "kavent: cannot write the recording %s: %s\n", name.c_str(),
-                   error.c_str());
-    }
+    RecordingFileJob job;
+    job.file = offered.file;
+    job.name = base + offered.suffix;
+    job.write = recording::PrepareRecordingFile(offered.file, offered.options);
+    writes.jobs.push_back(std::move(job));
   }
-  const std::string note = recording::DroppedImagesNote();
-  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+  writes.note = recording::DroppedImagesNote();
+  BeginWrites();
   return true;
 }
 
-// F12 starts a recording; pressed again, it stops it and writes the files.
-void ToggleRecording() {
-  if (FinishRecording()) return;
+void StartRecording() {
   recording::StartRecording();
   if (recording::RecordingActive()) SDL_SetWindowTitle(state.window, kRecordingTitle);
+}
+
+// Called from the events: the thread is done.
+void NoteWritesDone() {
+  if (!Writing() || !writes.finished) return;
+  EndWrites();
+  if (writes.start_next && !Held()) StartRecording();
+  writes.start_next = false;
+}
+
+// F12: starts a recording; pressed again, it stops it and writes the files.
+// A held recording is written again first.
+void ToggleRecording() {
+  if (Writing()) {
+    writes.start_next = true;
+    std::fprintf(stderr, "kavent: the next recording starts when the files are written\n");
+    return;
+  }
+  if (StopRecording()) return;
+  if (Held()) {
+    BeginWrites();
+    return;
+  }
+  StartRecording();
+}
+
+// At the end: the files being written are waited for, a recording still
+// running is written, and a held one is tried once more.
+void FinishRecordings() {
+  if (Writing()) writes.thread.join();
+  if (recording::RecordingActive()) {
+    StopRecording();
+  } else if (Held()) {
+    BeginWrites();
+  }
+  EndWrites(true);
 }
 
 // Shift+F12, the page's "Teilen": the state as a link (printed, and written
@@ -514,6 +630,9 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: state.quit_pending = true; break;
+    default:
+      if (event.type == writes_done_event) NoteWritesDone();
+      break;
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_KEYDOWN: HandleKeyDown(event.key); break;
     case SDL_TEXTINPUT:
@@ -548,7 +667,6 @@ void HandleEvent(const SDL_Event& event) {
       state.texture_stale = true;
       Redraw();
       break;
-    default: break;
   }
 }
 
@@ -761,6 +879,7 @@ bool OpenWindow(std::string& error) {
     CloseWindow();
     return false;
   }
+  writes_done_event = SDL_RegisterEvents(1);
 
   SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -796,7 +915,7 @@ void CloseWindow() {
   // may take a while: a recording's files, and closing the sound device,
   // which waits for the sound server to play out (up to 1.5 s, PulseAudio).
   if (state.window != nullptr) SDL_HideWindow(state.window);
-  FinishRecording();
+  FinishRecordings();
   if (state.prescaled != nullptr) SDL_DestroyTexture(state.prescaled);
   if (state.texture != nullptr) SDL_DestroyTexture(state.texture);
   state.prescaled = nullptr;

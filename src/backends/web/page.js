@@ -65,9 +65,18 @@ var KaventPage = (function () {
     }
   };
   page.frameWaits = 0;  // presents, changed or not, each waiting for a frame
-  page.nextFrame = function () {
+  page.frames = 0;      // frames the program handed over, changed or not, at rest too
+  page.nextFrame = function (frames) {
     ++page.frameWaits;
+    page.frames = frames;
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  };
+  page.rests = 0;  // wake-ups of a loop at rest (the tests read them)
+  // A loop at rest computes its frames in batches and sleeps between them.
+  page.rest = function (ms, frames) {
+    ++page.rests;
+    page.frames = frames;
+    return page.waitInput(ms);
   };
   page.waits = 0;  // idle waits begun (the measurements read it)
   // Until input arrives, or ms milliseconds (a negative ms: input only).
@@ -360,6 +369,14 @@ var KaventPage = (function () {
   page.recording = function (active) {
     recordButton.textContent = active ? '\u25CF Aufnahme beenden' : 'Aufnahme';
     document.title = active ? 'KAVENT 1 L  \u25CF Aufnahme' : 'KAVENT 1 L';
+    if (status.textContent.startsWith(HELD)) status.textContent = '';
+  };
+  const HELD = 'Die Aufnahme konnte nicht ganz geschrieben werden';
+  page.recordingHeld = function (why) {
+    recordButton.textContent = 'Aufnahme erneut schreiben';
+    document.title = 'KAVENT 1 L';
+    status.textContent = HELD + ' (' + why + '). Sie bleibt erhalten: ' +
+                         '\u201EAufnahme erneut schreiben\u201C versucht es noch einmal.';
   };
   page.offered = [];  // the recording's files offered so far (the tests read them)
   page.offerFile = function (path, suffix) {

@@ -38,14 +38,20 @@ EM_JS(void, web_present, (const std::uint8_t* rgba, int width, int height, int t
                                            (bottom - top) * width * 4),
                      width, height, top, pointer_x, pointer_y);
 });
-EM_ASYNC_JS(void, web_next_frame, (), { await KaventPage.nextFrame(); });
+// frames: the frames handed to the page so far, changed or not (the tests
+// count them).
+EM_ASYNC_JS(void, web_next_frame, (double frames), { await KaventPage.nextFrame(frames); });
 EM_ASYNC_JS(void, web_wait_input, (int ms), { await KaventPage.waitInput(ms); });
+EM_ASYNC_JS(void, web_rest, (int ms, double frames), { await KaventPage.rest(ms, frames); });
 EM_JS(void, web_sound, (int hz), { KaventPage.sound(hz); });
 EM_JS(void, web_sound_for, (int hz, int ms), { KaventPage.soundFor(hz, ms); });
 EM_JS(void, web_screenshot_ready, (const std::uint8_t* png, int size),
       { KaventPage.screenshotReady(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_ended, (int exit_code), { KaventPage.ended(exit_code); });
 EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : false); });
+// Files of the last recording could not be written (why: the first reason):
+// the control offers to write them again.
+EM_JS(void, web_recording_held, (const char* why), { KaventPage.recordingHeld(UTF8ToString(why)); });
 EM_JS(void, web_text_entry, (int active), { KaventPage.textEntry(active ? true : false); });
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
@@ -94,14 +100,31 @@ enum EventType {
 constexpr double kHandUnits = 64.0;
 
 // A loop that draws and polls but has shown the same picture for this many
-// frames (the experiment mode with the chain at rest) is paced by a timer
-// instead of the animation frames; input, or a changed picture, ends it.
+// frames (the experiment mode with the chain at rest, a chain creeping by
+// less than a pixel) is at rest: it keeps its frames per second, but the
+// page wakes only every kRestPaceMs and computes the frames that fell due
+// meanwhile in one go. Asking for animation frames keeps the browser's whole
+// frame pipeline busy (9 % of a core), and an unchanged picture needs none.
+// Input, or a changed picture, ends the rest.
 constexpr int kRestFrames = 120;
 constexpr int kRestPaceMs = 200;
+// Frames due but not computed when a batch has run this long are dropped: a
+// loop slower than the display starts its schedule afresh, as the window's
+// does.
+constexpr double kRestBehindMs = 1000;
 
 struct PageState {
   PointerFollower pointer;
   int unchanged_frames = 0;
+  double frames = 0;              // handed over by the program (the tests count them)
+  double unchanged_since_ms = 0;  // when the unchanged frames began
+  // At rest: the time the next frame is due at the frame period measured
+  // over the unchanged frames, and when the running batch began.
+  double due_ms = 0;
+  double period_ms = 1000.0 / 60;
+  double batch_ms = 0;
+  // Frames that fell due at rest and are still to be computed after it.
+  int catch_up = 0;
   std::uint16_t buttons = 0;
   std::vector<std::uint32_t> rgba;  // canvas bytes R, G, B, A: little-endian 0xAABBGGRR
   std::vector<std::uint32_t> rgb;   // the picture as last shown
@@ -126,25 +149,57 @@ void SendScreenshot() {
 }
 
 // As F12 in the window: the recording's files, each offered as a download.
+// Files that could not be written keep the recording held: the next
+// "Aufnahme" writes them again before a new recording starts, and the end
+// tries once more.
+struct HeldFile {
+  recording::RecordingFile file;
+  const char* suffix;
+  recording::RecordingWriter write;
+};
+std::vector<HeldFile> held;
+
+void WriteHeld() {
+  std::string why;
+  std::vector<HeldFile> failed;
+  for (HeldFile& file : held) {
+    const std::string path = std::string("/tmp/kavent-recording") + file.suffix;
+    std::string error;
+    if (file.write(path, error)) {
+      web_offer_file(path.c_str(), file.suffix);
+      const std::string note = recording::FileNote(file.file);
+      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+    } else {
+      std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
+                   error.c_str());
+      if (why.empty()) why = error;
+      failed.push_back(std::move(file));
+    }
+  }
+  held = std::move(failed);
+  if (held.empty()) {
+    web_recording(0);
+  } else {
+    web_recording_held(why.c_str());
+  }
+}
+
 void ToggleRecording() {
+  if (!recording::RecordingActive() && !held.empty()) {
+    WriteHeld();
+    return;
+  }
   if (!recording::RecordingActive()) {
     recording::StartRecording();
     web_recording(recording::RecordingActive() ? 1 : 0);
     return;
   }
   recording::StopRecording();
-  web_recording(0);
   for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
-    const std::string path = std::string("/tmp/kavent-recording") + offered.suffix;
-    std::string error;
-    if (recording::WriteRecording(offered.file, path, offered.options, error)) {
-      web_offer_file(path.c_str(), offered.suffix);
-      const std::string note = recording::FileNote(offered.file);
-      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
-    } else {
-      std::fprintf(stderr, "kavent: cannot write the recording: %s\n", error.c_str());
-    }
+    held.push_back({offered.file, offered.suffix,
+                    recording::PrepareRecordingFile(offered.file, offered.options)});
   }
+  WriteHeld();
   const std::string note = recording::DroppedImagesNote();
   if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
 }
@@ -196,7 +251,46 @@ bool HandlePending() {
   return any;
 }
 
+bool Resting() { return state.unchanged_frames >= kRestFrames; }
+
+// Input or a changed picture: the frames that fell due at rest are still
+// computed, back to back, before the animation frames pace the loop again.
+void EndRest() {
+  if (Resting()) {
+    const double behind = emscripten_get_now() - state.due_ms;
+    state.catch_up = behind > 0 ? static_cast<int>(behind / state.period_ms) : 0;
+  }
+  state.unchanged_frames = 0;
+}
+
+void BeginRest() {
+  const double now = emscripten_get_now();
+  state.period_ms =
+      std::clamp((now - state.unchanged_since_ms) / (kRestFrames - 1), 1000.0 / 360, 1000.0 / 24);
+  state.due_ms = now;
+  state.batch_ms = now;
+}
+
+// One frame at rest: ahead of its time, the page sleeps until the next batch
+// is due (or input comes); behind, it goes on at once, yielding to the
+// browser after a frame's time.
+void PaceAtRest() {
+  state.due_ms += state.period_ms;
+  const double now = emscripten_get_now();
+  if (state.due_ms > now) {
+    web_rest(kRestPaceMs, state.frames);
+    state.batch_ms = emscripten_get_now();
+    return;
+  }
+  if (now - state.due_ms > kRestBehindMs) state.due_ms = now;
+  if (now - state.batch_ms > state.period_ms) {
+    web_wait_input(0);
+    state.batch_ms = emscripten_get_now();
+  }
+}
+
 void Present(const Frame& frame) {
+  ++state.frames;
   // Only the rows that differ from the picture on the canvas are composed and
   // handed over; an unchanged picture is not put at all.
   const RowSpan rows = TakePictureChanges(frame);
@@ -215,19 +309,22 @@ void Present(const Frame& frame) {
     web_present(reinterpret_cast<const std::uint8_t*>(state.rgba.data()), frame.width, frame.height,
                 rows.top, rows.bottom, frame.pointer_x, frame.pointer_y);
     state.pointer.SetArea(frame.width, frame.height);
-    state.unchanged_frames = 0;
-  } else if (state.unchanged_frames < kRestFrames) {
-    ++state.unchanged_frames;
+    EndRest();
+  } else if (!Resting()) {
+    if (state.unchanged_frames == 0) state.unchanged_since_ms = emscripten_get_now();
+    if (++state.unchanged_frames == kRestFrames) BeginRest();
   }
-  if (state.unchanged_frames < kRestFrames) {
-    // One picture per animation frame, and the loop paced to the frames
-    // also when nothing changed.
-    web_next_frame();
+  if (Resting()) {
+    PaceAtRest();
     return;
   }
-  // Requesting animation frames keeps the browser's whole frame pipeline
-  // busy (9 % of a core for the chain at rest); a still picture needs none.
-  web_wait_input(kRestPaceMs);
+  if (state.catch_up > 0) {
+    --state.catch_up;
+    return;
+  }
+  // One picture per animation frame, and the loop paced to the frames
+  // also when nothing changed.
+  web_next_frame(state.frames);
 }
 
 // A poll with a wait sleeps in the browser's event loop until input arrives
@@ -235,12 +332,12 @@ void Present(const Frame& frame) {
 // busy one only takes what is queued.
 void Pump(int wait_ms) {
   if (HandlePending()) {
-    state.unchanged_frames = 0;
+    EndRest();
     return;
   }
   if (wait_ms == 0) return;
   web_wait_input(wait_ms == kWaitForInput ? -1 : wait_ms);
-  if (HandlePending()) state.unchanged_frames = 0;
+  if (HandlePending()) EndRest();
 }
 
 std::uint64_t ClockUs() {
@@ -294,11 +391,11 @@ Backend PageBackend() {
   return backend;
 }
 
-// A recording still running is written and offered as "Aufnahme" would,
-// and the page keeps its files on the end page.
+// A recording still running, or one held, is written and offered as
+// "Aufnahme" would, and the page keeps its files on the end page.
 void ShowEnded(int exit_code) {
   web_ending();
-  if (recording::RecordingActive()) ToggleRecording();
+  if (recording::RecordingActive() || !held.empty()) ToggleRecording();
   web_ended(exit_code);
 }
 
