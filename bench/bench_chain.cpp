@@ -35,7 +35,7 @@ void RunImages(benchmark::State& state, simulation::CalculationMode calc_mode) {
   }
   const auto clicks_before = scripted::SoundLog().size();
   for (auto _ : state) {
-    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = kStepsPerImage});
+    chain_view::NextImage(simulation::chain, chain_view::view, {.steps = kStepsPerImage});
     benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }
@@ -60,7 +60,7 @@ void BM_WaveStepsOnly(benchmark::State& state) {
 void BM_DrawImage(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
   for (auto _ : state) {
-    simulation::DrawImage(simulation::chain, simulation::chain_view);
+    chain_view::DrawImage(simulation::chain, chain_view::view);
     benchmark::ClobberMemory();
   }
   simulation::ResetChainState();
@@ -74,7 +74,7 @@ void BM_DrawImage(benchmark::State& state) {
 void BM_DrawImageCurve(benchmark::State& state) {
   SetUpProgramScreen(simulation::CalculationMode::kWave);
   simulation::chain.DisplayStyle = 2;
-  simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
+  chain_view::SelectDrawChainProc(simulation::chain, chain_view::view);
   const int n = simulation::BoundedChainLength(simulation::chain);
   const auto middle = static_cast<std::int32_t>(state.range(0) * simulation::DisplayScale);
   const auto amplitude = static_cast<std::int32_t>(state.range(1) * simulation::DisplayScale);
@@ -84,7 +84,7 @@ void BM_DrawImageCurve(benchmark::State& state) {
       (*simulation::chain.ChainNew)[i] = middle + (i % 2 == 0 ? sign : -sign) * amplitude;
     }
     sign = -sign;
-    simulation::DrawImage(simulation::chain, simulation::chain_view);
+    chain_view::DrawImage(simulation::chain, chain_view::view);
     benchmark::ClobberMemory();
   }
   simulation::ResetChainState();

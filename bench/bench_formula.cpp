@@ -167,7 +167,7 @@ void FormulaImages(benchmark::State& state, const char* formula) {
   }
   formula::SetFormulaText(formula);
   for (auto _ : state) {
-    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
+    chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 100});
     benchmark::DoNotOptimize(simulation::chain.ChainNew->values.data());
     benchmark::ClobberMemory();
   }

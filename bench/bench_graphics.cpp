@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 void StartVga() {
   ResetGraphicsState();

@@ -30,12 +30,12 @@ double MedianImageUs(simulation::CalculationMode calc_mode, int coupling) {
   // optimised, in the background.
   const auto warm_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (std::chrono::steady_clock::now() < warm_until)
-    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
+    chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 100});
   std::vector<double> rounds;
   for (int r = 0; r < kRounds; ++r) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kImagesPerRound; ++i)
-      simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 100});
+      chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 100});
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     rounds.push_back(took.count() / kImagesPerRound);
   }

@@ -36,14 +36,14 @@ inline bool SetUpMovingChain(simulation::CalculationMode calc_mode, int coupling
     simulation::SetCoupling(simulation::chain, static_cast<simulation::CouplingLevel>(coupling));
     simulation::UpdateMaterial2Couplings(simulation::chain);
   }
-  simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::chain.ElementSpacing = machine::GetMaxX() / 64;
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
   simulation::chain.CalcMode = calc_mode;
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, calc_mode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, calc_mode);
   simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicSlow;
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   return simulation::ChainAllocated(simulation::chain) && simulation::chain.StepProc != nullptr;
 }
 

@@ -37,12 +37,12 @@ bool SetUpMovingChain() {
   simulation::SetChainLength(simulation::chain, 64);
   simulation::SetCoupling(simulation::chain, simulation::kCouplingLarge);
   simulation::UpdateMaterial2Couplings(simulation::chain);
-  simulation::chain.ElementSpacing = platform::GetMaxX() / 64;
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  simulation::chain.ElementSpacing = machine::GetMaxX() / 64;
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
   simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kAbsorbing;
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   screen::settings.StepsPerImage = kStepsPerImage;
   return true;
 }
@@ -51,11 +51,11 @@ bool SetUpMovingChain() {
 void NonstopImage() {
   std::int16_t x = 0;
   std::int16_t y = 0;
-  simulation::NextImage(simulation::chain, simulation::chain_view,
+  chain_view::NextImage(simulation::chain, chain_view::view,
                         {.steps = screen::settings.StepsPerImage});
   screen::MouseGetPos(x, y);
   benchmark::DoNotOptimize(screen::MouseButtonDown());
-  benchmark::DoNotOptimize(platform::KeyPressed());
+  benchmark::DoNotOptimize(machine::KeyPressed());
 }
 
 void BM_NonstopImage(benchmark::State& state) {
@@ -157,7 +157,7 @@ void BM_WriteTenMinutes(benchmark::State& state) {
   recording::StartImageRecording();
   for (std::size_t k = 0; k < recording::kMaxRecordedImages; ++k) {
     NonstopImage();
-    platform::Delay(k % 3 == 0 ? 17 : 16);
+    machine::Delay(k % 3 == 0 ? 17 : 16);
   }
   recording::StopImageRecording();
   const std::filesystem::path dir =

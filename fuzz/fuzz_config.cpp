@@ -79,9 +79,9 @@ bool SameRecord(const config::ConfigRecord& a, const config::ConfigRecord& b) {
 // What the file list's item does after its loads, without the redraw (the
 // plot window brings the spacing of the loaded length).
 void SetUpLoadedState() {
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
+  chain_view::SetupChainPlot(simulation::chain, chain_view::view);
   formula::SetFormulaText(config::StoredFormulaText);
 }
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config::ApplyConfig(record);
   if (!SameRecord(config::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
   SetUpLoadedState();
-  if (simulation::chain.ElementSpacing != platform::GetMaxX() / simulation::chain.ChainLength) {
+  if (simulation::chain.ElementSpacing != machine::GetMaxX() / simulation::chain.ChainLength) {
     Fail("the element spacing does not follow the loaded chain length");
   }
   return 0;

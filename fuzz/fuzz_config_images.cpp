@@ -54,13 +54,13 @@ void StartProgram() {
 // The loaded state set going as the file list's item does (without the
 // plot's redraw), then the images.
 void RunLoadedState() {
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
+  chain_view::SetupChainPlot(simulation::chain, chain_view::view);
   formula::SetFormulaText(config::StoredFormulaText);
-  simulation::chain_view.DrawChainProc = nullptr;  // the display off
+  chain_view::view.DrawChainProc = nullptr;  // the display off
   for (int image = 0; image < kImages; ++image) {
-    simulation::NextImage(simulation::chain, simulation::chain_view,
+    chain_view::NextImage(simulation::chain, chain_view::view,
                           {.steps = screen::settings.StepsPerImage});
   }
 }
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!out) Fail("cannot write the input file");
   }
   const auto before = config::EncodeConfig(config::CaptureConfig());
-  const auto draw_before = simulation::chain_view.DrawChainProc;
+  const auto draw_before = chain_view::view.DrawChainProc;
 
   // Only the load runs under the script: the images may click for a long
   // virtual time when elements collide, and need no input.
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const scripted::RunResult result = scripted::Run([&] { loaded = menus::LoadConfig(input_path); });
   if (!result.returned) Fail("the load did not come back");
   if (!loaded && (config::EncodeConfig(config::CaptureConfig()) != before ||
-                  simulation::chain_view.DrawChainProc != draw_before)) {
+                  chain_view::view.DrawChainProc != draw_before)) {
     Fail("a refused file changed the state");
   }
   if (loaded && size < config::kConfigFileSize) Fail("a short file was taken");

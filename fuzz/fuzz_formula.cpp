@@ -18,29 +18,29 @@ namespace {
 
 // A machine without time or screen whose keyboard is never empty.
 std::uint64_t clock_us = 0;
-void Present(const platform::Frame&) {}
-void Pump(int) { platform::PushKey(' '); }
+void Present(const machine::Frame&) {}
+void Pump(int) { machine::PushKey(' '); }
 void DelayMs(std::uint32_t ms) { clock_us += static_cast<std::uint64_t>(ms) * 1000; }
 std::uint64_t ClockUs() { return clock_us; }
 void Sound(std::uint16_t) {}
 void WarpPointer(int, int) {}
 
 void Start() {
-  platform::Backend backend;
+  machine::Backend backend;
   backend.present = Present;
   backend.pump = Pump;
   backend.delay = DelayMs;
   backend.clock_us = ClockUs;
   backend.sound = Sound;
   backend.warp_pointer = WarpPointer;
-  platform::InstallBackend(backend);
+  machine::InstallBackend(backend);
   // In graphics mode with direct video the overflow message goes to the
   // hidden text page instead of the terminal.
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  std::int16_t driver = platform::kDetect;
+  machine::RegisterBGIdriver(machine::kVgaDriver);
+  std::int16_t driver = machine::kDetect;
   std::int16_t mode = 0;
-  platform::InitGraph(driver, mode, "");
-  platform::SetDirectVideo(true);
+  machine::InitGraph(driver, mode, "");
+  machine::SetDirectVideo(true);
   // The seven variables with values of a chain in motion.
   formula::CreateVariable(formula::kCellY, 1234567);
   formula::CreateVariable(formula::kCellYn, -7654321);
@@ -48,10 +48,10 @@ void Start() {
   formula::CreateVariable(formula::kCellK, 0.01f);
   formula::CreateVariable(formula::kCellDl, -34567);
   formula::CreateVariable(formula::kCellDr, 2147483647);
-  formula::CreateVariable(formula::kCellA, platform::Extended(100000000000));
+  formula::CreateVariable(formula::kCellA, numbers::Extended(100000000000));
 }
 
-void Fail(const char* what, std::string_view text, std::int16_t status, platform::Extended value) {
+void Fail(const char* what, std::string_view text, std::int16_t status, numbers::Extended value) {
   std::fprintf(stderr, "fuzz_formula: %s: status %d, value %g, text \"%.*s\"\n", what, status,
                static_cast<double>(value), static_cast<int>(text.size()), text.data());
   std::abort();
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
   const formula::Evaluation e = formula::Evaluate(text);
   const std::int16_t status = e.status;
-  const platform::Extended value = e.value;
+  const numbers::Extended value = e.value;
   switch (status) {
     case formula::kStatusValue:
     case formula::kStatusValueWithVariables:
-      if (!platform::IsFinite(value))
+      if (!numbers::IsFinite(value))
         Fail("a computed value that is not finite", text, status, value);
       break;
     case formula::kStatusSyntaxError:

@@ -65,8 +65,8 @@ void StartProgram() {
 
 void SetLength(std::uint8_t byte) {
   simulation::SetChainLength(chain, kLengths[byte % std::size(kLengths)]);
-  simulation::SetupDisplay(chain, simulation::chain_view);
-  simulation::RedrawPlot(chain, simulation::chain_view);
+  chain_view::SetupDisplay(chain, chain_view::view);
+  chain_view::RedrawPlot(chain, chain_view::view);
 }
 
 void Settings(Bytes& in) {
@@ -95,8 +95,7 @@ void Images(Bytes& in) {
       case 0:
       case 1:
       case 2:
-        simulation::NextImage(chain, simulation::chain_view,
-                              {.steps = screen::settings.StepsPerImage});
+        chain_view::NextImage(chain, chain_view::view, {.steps = screen::settings.StepsPerImage});
         ++images;
         break;
       case 3:
@@ -111,7 +110,7 @@ void Images(Bytes& in) {
     // The pause after it: none (images fold when nothing changed), up to
     // a few pictures' time, or much longer.
     const unsigned pause = op >> 3;
-    platform::Delay(pause < 24 ? pause : (pause - 23) * 200);
+    machine::Delay(pause < 24 ? pause : (pause - 23) * 200);
   }
 }
 

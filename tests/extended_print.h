@@ -6,7 +6,7 @@
 
 #include "numbers/extended.h"
 
-namespace platform {
+namespace numbers {
 
 template <typename T>
 void PrintExtendedTo(const T& x, std::ostream* os) {
@@ -15,9 +15,9 @@ void PrintExtendedTo(const T& x, std::ostream* os) {
                 static_cast<unsigned long long>(x.Significand()));
   *os << static_cast<double>(x) << " [" << bits << "]";
 }
-inline void PrintTo(const SoftExtended& x, std::ostream* os) { PrintExtendedTo(x, os); }
+inline void PrintTo(const numbers::SoftExtended& x, std::ostream* os) { PrintExtendedTo(x, os); }
 #if defined(KAVENT_HARD_EXTENDED)
-inline void PrintTo(const HardExtended& x, std::ostream* os) { PrintExtendedTo(x, os); }
+inline void PrintTo(const numbers::HardExtended& x, std::ostream* os) { PrintExtendedTo(x, os); }
 #endif
 
-}  // namespace platform
+}  // namespace numbers

@@ -89,7 +89,7 @@ inline void ExpectMatchesGoldenFile(const std::vector<std::uint32_t>& rgb, int w
       return;
     }
     std::filesystem::create_directories(std::filesystem::path(golden_path).parent_path());
-    ASSERT_TRUE(platform::WritePng(golden_path, rgb, width, height))
+    ASSERT_TRUE(machine::WritePng(golden_path, rgb, width, height))
         << "cannot write " << golden_path;
     std::printf("[ golden   ] wrote %s: look at it before committing\n", golden_path.c_str());
     return;
@@ -98,7 +98,7 @@ inline void ExpectMatchesGoldenFile(const std::vector<std::uint32_t>& rgb, int w
   ASSERT_TRUE(expected.has_value()) << "cannot read " << golden_path;
   const std::string actual_path = out_stem + "_actual.png";
   if (expected->width != width || expected->height != height) {
-    platform::WritePng(actual_path, rgb, width, height);
+    machine::WritePng(actual_path, rgb, width, height);
     ADD_FAILURE() << "size " << width << " x " << height << ", golden " << golden_path << " is "
                   << expected->width << " x " << expected->height << "; actual in " << actual_path;
     return;
@@ -115,8 +115,8 @@ inline void ExpectMatchesGoldenFile(const std::vector<std::uint32_t>& rgb, int w
   }
   if (wrong == 0) return;
   const std::string diff_path = out_stem + "_diff.png";
-  platform::WritePng(actual_path, rgb, width, height);
-  platform::WritePng(diff_path, diff, width, height);
+  machine::WritePng(actual_path, rgb, width, height);
+  machine::WritePng(diff_path, diff, width, height);
   ADD_FAILURE() << wrong << " pixels differ from " << golden_path << "; see " << actual_path
                 << " and " << diff_path;
 }

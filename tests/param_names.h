@@ -56,11 +56,11 @@ inline std::string ParamName(std::string_view text) {
   return collapsed;
 }
 
-inline std::string HardwareName(platform::GraphicsHardware hardware) {
+inline std::string HardwareName(machine::GraphicsHardware hardware) {
   switch (hardware) {
-    case platform::GraphicsHardware::kVga: return "vga";
-    case platform::GraphicsHardware::kEga: return "ega";
-    case platform::GraphicsHardware::kHercules: return "hercules";
+    case machine::GraphicsHardware::kVga: return "vga";
+    case machine::GraphicsHardware::kEga: return "ega";
+    case machine::GraphicsHardware::kHercules: return "hercules";
   }
   return "unknown";
 }

@@ -23,7 +23,7 @@ inline void StartScreenMachine(const scripted::Options& options = {}) {
   screen::StartGraphicsAndPointer();
 }
 
-inline void StartScreenMachine(platform::GraphicsHardware hardware) {
+inline void StartScreenMachine(machine::GraphicsHardware hardware) {
   scripted::Options options;
   options.hardware = hardware;
   StartScreenMachine(options);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::SoftExtended;
+using numbers::SoftExtended;
 
 std::uint64_t hash = 1469598103934665603ull;
 
@@ -50,7 +50,7 @@ int main() {
   for (int k = 1; k <= 4096; ++k) {
     Mix(Log(SoftExtended(1) - SoftExtended(k) * unit));
     Mix(Log(SoftExtended(1) + SoftExtended(2 * k) * unit));
-    Mix(platform::LogExactPath(SoftExtended(k) / SoftExtended(37)));
+    Mix(numbers::LogExactPath(SoftExtended(k) / SoftExtended(37)));
   }
   // Random operands of every size: the products' and sums' wide
   // arithmetic, formed differently on machines without 128-bit operations.
@@ -77,13 +77,13 @@ int main() {
     Mix(a / b);
     Mix(Sqrt(Fabs(a)));
     const auto v = static_cast<std::int32_t>(next());
-    Mix(SoftExtended(platform::RoundProductInIntegers(v, static_cast<float>(a))));
-    Mix(SoftExtended(platform::RoundProductInIntegers(v, static_cast<double>(b))));
+    Mix(SoftExtended(numbers::RoundProductInIntegers(v, static_cast<float>(a))));
+    Mix(SoftExtended(numbers::RoundProductInIntegers(v, static_cast<double>(b))));
   }
   for (const char* text :
        {"1.2345678901234567890123E-4000", "9.87654321E4000", "0.1", "3.6E-4951", "123456789E-20"}) {
     SoftExtended v;
-    if (platform::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) Mix(v);
+    if (numbers::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) Mix(v);
   }
   std::printf("%016llx\n", static_cast<unsigned long long>(hash));
   return 0;

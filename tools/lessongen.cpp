@@ -238,7 +238,7 @@ void Command(const std::string& line, const std::string& where, Lesson& lesson) 
                                           : config::SaveVariant::kPlain;
   } else if (word == "Bell") {
     // The whole bell, p - 6 .. p + 6, on the chain's cells.
-    simulation::AddBell(simulation::chain, static_cast<std::int16_t>(Integer(
+    chain_view::AddBell(simulation::chain, static_cast<std::int16_t>(Integer(
                                                in, where, 5, simulation::chain.ChainLength + 1)));
   } else if (word == "PulseLeft") {
     simulation::chain.LeftPulseCounter = simulation::PulseLength;
@@ -300,9 +300,9 @@ std::array<std::uint8_t, config::kConfigFileSize> BuildLesson(const std::filesys
         Command(line, path.string() + ":" + std::to_string(k + 1), lesson);
       }
       // Saved as the file menu saves, in the description's variant.
-      platform::String30 formula = formula::texts.DefaultFormula;
+      machine::String30 formula = formula::texts.DefaultFormula;
       if (!lesson.formula.empty()) {
-        formula::SetFormulaText(platform::Cp437FromUtf8(lesson.formula));
+        formula::SetFormulaText(machine::Cp437FromUtf8(lesson.formula));
         formula = formula::texts.FormulaText;
       }
       bytes = config::EncodeConfig(config::CaptureForSaving(lesson.variant, formula));

@@ -14,12 +14,12 @@ namespace app {
 
 // The program's exit code; 1 when it failed with an exception.
 inline int RunProgramOnVga() {
-  platform::SetDetectedHardware(platform::GraphicsHardware::kVga);
-  platform::SetMouseInstalled(true);
+  machine::SetDetectedHardware(machine::GraphicsHardware::kVga);
+  machine::SetMouseInstalled(true);
   int exit_code = 0;
   try {
     shell::ProgramMain();
-  } catch (const platform::HaltRequest& halt) {
+  } catch (const machine::HaltRequest& halt) {
     exit_code = halt.exit_code;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "kavent: %s\n", failure.what());

@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  platform::SetCommandLine(args);
+  machine::SetCommandLine(args);
   std::string error;
-  if (!platform::sdl::OpenWindow(error)) {
+  if (!machine::sdl::OpenWindow(error)) {
     std::fprintf(stderr, "kavent: %s\n%s", error.c_str(), kNeedsScreen);
     return 1;
   }
-  platform::InstallBackend(platform::sdl::WindowBackend());
+  machine::InstallBackend(machine::sdl::WindowBackend());
   const int exit_code = app::RunProgramOnVga();
-  platform::sdl::CloseWindow();
+  machine::sdl::CloseWindow();
   return exit_code;
 }

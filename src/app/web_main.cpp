@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
   // Emscripten's C library starts with a umask of 0777: saved files would
   // have no permissions and could not be read back after a reload.
   ::umask(022);
-  platform::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  platform::InstallBackend(platform::web::PageBackend());
+  machine::SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  machine::InstallBackend(machine::web::PageBackend());
   const int exit_code = app::RunProgramOnVga();
-  platform::web::ShowEnded(exit_code);
+  machine::web::ShowEnded(exit_code);
   return exit_code;
 }

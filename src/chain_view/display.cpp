@@ -11,12 +11,12 @@
 #include "screen/pointer.h"
 #include "simulation/chain_state.h"
 
-namespace simulation {
+namespace chain_view {
 
 namespace {
 
-using platform::Round32;
-using platform::Sub32;
+using numbers::Round32;
+using numbers::Sub32;
 
 constexpr std::int32_t kPlotYMin = -23000000;  // displacement units
 constexpr std::int32_t kPlotYMax = 21500000;
@@ -25,8 +25,8 @@ std::int16_t Column(int x) { return static_cast<std::int16_t>(std::clamp(x, -327
 
 // A two-pixel bar at column x of the chain area.
 void Bar2(int x) {
-  platform::Line(Column(x), BarTop, Column(x), BarBottom);
-  platform::Line(Column(x + 1), BarTop, Column(x + 1), BarBottom);
+  machine::Line(Column(x), BarTop, Column(x), BarBottom);
+  machine::Line(Column(x + 1), BarTop, Column(x + 1), BarBottom);
 }
 
 // What the bars on the screen were drawn from, and when. Drawn again from the
@@ -39,9 +39,9 @@ struct BarsOnScreen {
   std::uint16_t background = 0;
   std::uint16_t material1 = 0;
   std::uint16_t material2 = 0;
-  platform::ViewPortType view;
-  platform::LineSettingsType line;
-  std::int16_t write_mode = platform::kCopyPut;
+  machine::ViewPortType view;
+  machine::LineSettingsType line;
+  std::int16_t write_mode = machine::kCopyPut;
   bool operator==(const BarsOnScreen&) const = default;
 };
 
@@ -56,14 +56,14 @@ BarsOnScreen BarsToDraw(const ViewState& view, int n, int boundary) {
   bars.background = screen::colours.BackgroundColor;
   bars.material1 = screen::colours.Material1Color;
   bars.material2 = screen::colours.Material2Color;
-  platform::GetViewSettings(bars.view);
-  platform::GetLineSettings(bars.line);
-  bars.write_mode = platform::GetWriteMode();
+  machine::GetViewSettings(bars.view);
+  machine::GetLineSettings(bars.line);
+  bars.write_mode = machine::GetWriteMode();
   return bars;
 }
 
-void SetElement(ChainState& chain, int k, std::int32_t value) {
-  if (k < ChainArray::kFirst || k > ChainArray::kLast) return;
+void SetElement(simulation::ChainState& chain, int k, std::int32_t value) {
+  if (k < simulation::ChainArray::kFirst || k > simulation::ChainArray::kLast) return;
   (*chain.ChainNew)[k] = value;
   (*chain.ChainCur)[k] = value;
   (*chain.ChainPrev)[k] = value;
@@ -71,12 +71,12 @@ void SetElement(ChainState& chain, int k, std::int32_t value) {
 
 }  // namespace
 
-void InitDisplayProcs(ChainState& chain, ViewState& view) {
+void InitDisplayProcs(simulation::ChainState& chain, ViewState& view) {
   view.DrawChainProc = DrawChainBars;
   chain.DisplayStyle = 1;
 }
 
-void SelectDrawChainProc(const ChainState& chain, ViewState& view) {
+void SelectDrawChainProc(const simulation::ChainState& chain, ViewState& view) {
   if (chain.DisplayStyle == 1) {
     view.DrawChainProc = DrawChainBars;
   } else if (chain.DisplayStyle == 2) {
@@ -84,37 +84,37 @@ void SelectDrawChainProc(const ChainState& chain, ViewState& view) {
   }
 }
 
-void SetupChainPlot(ChainState& chain, ViewState& view) {
-  const int n = BoundedChainLength(chain);
+void SetupChainPlot(simulation::ChainState& chain, ViewState& view) {
+  const int n = simulation::BoundedChainLength(chain);
   // The collision rule measures with the spacing: it follows the chain the
   // plot shows, also after a file brought another length.
-  SetElementSpacing(chain, platform::GetMaxX());
-  const platform::Extended half = 0.5;
+  simulation::SetElementSpacing(chain, machine::GetMaxX());
+  const numbers::Extended half = 0.5;
   PlotInit({.X1 = 0,
             .Y1 = 40,
             .X2 = static_cast<std::int16_t>(screen::startup.DisplayMaxX),
             .Y2 = static_cast<std::int16_t>(screen::startup.DisplayMaxY - 25),
             .XMin = half,
-            .XMax = platform::Extended(n) + half,
+            .XMax = numbers::Extended(n) + half,
             .YMin = kPlotYMin,
             .YMax = kPlotYMax,
             .FillColor = static_cast<std::int16_t>(screen::colours.BackgroundColor)},
            view.ChainPlotWin);
 }
 
-void SetupDisplay(ChainState& chain, ViewState& view) {
+void SetupDisplay(simulation::ChainState& chain, ViewState& view) {
   screen::SetupColours();
   SetupChainPlot(chain, view);
 }
 
-void DrawImage(const ChainState& chain, ViewState& view) {
+void DrawImage(const simulation::ChainState& chain, ViewState& view) {
   PlotSetViewPort(true, view.ChainPlotWin);
-  AssertChainAllocated(chain);
-  const int n = BoundedChainLength(chain);
+  simulation::AssertChainAllocated(chain);
+  const int n = simulation::BoundedChainLength(chain);
   for (int i = 1; i <= n; ++i) {
-    platform::PointType& point = view.ChainPoints[static_cast<std::size_t>(i - 1)];
+    machine::PointType& point = view.ChainPoints[static_cast<std::size_t>(i - 1)];
     point.x = PlotXL(i, view.ChainPlotWin);
-    point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / DisplayScale);
+    point.y = static_cast<std::int16_t>((*chain.ChainNew)[i] / simulation::DisplayScale);
   }
   if (view.DrawChainProc != nullptr) view.DrawChainProc(chain, view);
   view.OldChainPoints = view.ChainPoints;
@@ -126,12 +126,12 @@ void ClearPlot(const ViewState& view) {
   PlotClear(view.ChainPlotWin);
 }
 
-void RedrawPlot(const ChainState& chain, ViewState& view) {
+void RedrawPlot(const simulation::ChainState& chain, ViewState& view) {
   ClearPlot(view);
   DrawImage(chain, view);
 }
 
-void NextImage(ChainState& chain, ViewState& view, ImageRequest request) {
+void NextImage(simulation::ChainState& chain, ViewState& view, ImageRequest request) {
   // A formula that overflows the parse stack would stop the image for a key
   // at every element of every step; once per image is enough.
   struct OverflowMessageOncePerImage {
@@ -152,14 +152,14 @@ void NextImage(ChainState& chain, ViewState& view, ImageRequest request) {
 // The held element carries Value; its RampCount neighbours on each side lie
 // on the straight line towards the element RampWidth places away. Within
 // RampWidth places of an end, everything from the end to it takes Value.
-void HoldElement(ChainState& chain, std::int32_t index, std::int32_t value) {
-  AssertChainAllocated(chain);
+void HoldElement(simulation::ChainState& chain, std::int32_t index, std::int32_t value) {
+  simulation::AssertChainAllocated(chain);
   // Indices outside the arrays (only from a file) hold nothing.
-  if (index < ChainArray::kFirst || index > ChainArray::kLast) return;
-  const int n = BoundedChainLength(chain);
+  if (index < simulation::ChainArray::kFirst || index > simulation::ChainArray::kLast) return;
+  const int n = simulation::BoundedChainLength(chain);
   if (index > RampWidth) {
     const std::int32_t base = (*chain.ChainNew)[index - RampWidth];
-    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
+    const numbers::Extended slope = numbers::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k)
       SetElement(chain, index - k, Sub32(value, Round32(k * slope)));
   } else {
@@ -167,7 +167,7 @@ void HoldElement(ChainState& chain, std::int32_t index, std::int32_t value) {
   }
   if (index < n - RampWidth) {
     const std::int32_t base = (*chain.ChainNew)[index + RampWidth];
-    const platform::Extended slope = platform::Extended(Sub32(value, base)) / RampWidth;
+    const numbers::Extended slope = numbers::Extended(Sub32(value, base)) / RampWidth;
     for (int k = 1; k <= RampCount; ++k)
       SetElement(chain, index + k, Sub32(value, Round32(k * slope)));
   } else {
@@ -178,60 +178,60 @@ void HoldElement(ChainState& chain, std::int32_t index, std::int32_t value) {
 
 // Every old bar is erased before any new one is drawn, so that no erase cuts
 // a new bar standing on the same column.
-void DrawChainBars(const ChainState& chain, ViewState& view) {
+void DrawChainBars(const simulation::ChainState& chain, ViewState& view) {
   screen::MouseHide();
-  const int n = BoundedChainLength(chain);
+  const int n = simulation::BoundedChainLength(chain);
   const int a = std::min<int>(chain.MaterialBoundary, n);
   // A chain at rest would be drawn 60 times a second to the same pixels.
   const BarsOnScreen bars = BarsToDraw(view, n, a);
   if (DrawnBars == bars && view.OldChainPoints == view.ChainPoints &&
-      !platform::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
-                                    bars.view.y1 + BarBottom)) {
-    platform::SetColor(n <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
+      !machine::AnyRowWrittenSince(DrawnBarsMark, bars.view.y1 + BarTop,
+                                   bars.view.y1 + BarBottom)) {
+    machine::SetColor(n <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     return;
   }
-  platform::SetColor(screen::colours.BackgroundColor);
+  machine::SetColor(screen::colours.BackgroundColor);
   for (int i = 1; i <= n; ++i) {
     const auto& old_point = view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     Bar2(old_point.x + old_point.y);
   }
   for (int i = 1; i <= n; ++i) {
     const auto& new_point = view.ChainPoints[static_cast<std::size_t>(i - 1)];
-    platform::SetColor(i <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
+    machine::SetColor(i <= a ? screen::colours.Material1Color : screen::colours.Material2Color);
     Bar2(new_point.x + new_point.y);
   }
-  if (bars.write_mode == platform::kCopyPut) {
+  if (bars.write_mode == machine::kCopyPut) {
     DrawnBars = bars;
   } else {
     DrawnBars.reset();
   }
-  DrawnBarsMark = platform::RowWriteMark();
+  DrawnBarsMark = machine::RowWriteMark();
 }
 
 // Displacement against element, y in pixels below the top of the chain area.
-void DrawChainCurve(const ChainState& chain, ViewState& view) {
+void DrawChainCurve(const simulation::ChainState& chain, ViewState& view) {
   screen::MouseHide();
-  const int n = BoundedChainLength(chain);
+  const int n = simulation::BoundedChainLength(chain);
   const auto count = static_cast<std::uint16_t>(n);
-  platform::SetColor(screen::colours.BackgroundColor);
-  platform::DrawPoly(count, view.OldChainPoints.data());
+  machine::SetColor(screen::colours.BackgroundColor);
+  machine::DrawPoly(count, view.OldChainPoints.data());
   if (chain.MaterialBoundary < n) {
-    platform::SetColor(screen::colours.Material2Color);
-    platform::DrawPoly(count, view.ChainPoints.data());
-    platform::SetColor(screen::colours.Material1Color);
+    machine::SetColor(screen::colours.Material2Color);
+    machine::DrawPoly(count, view.ChainPoints.data());
+    machine::SetColor(screen::colours.Material1Color);
     if (chain.MaterialBoundary > 0) {
-      platform::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
-                         view.ChainPoints.data());
+      machine::DrawPoly(static_cast<std::uint16_t>(chain.MaterialBoundary),
+                        view.ChainPoints.data());
     }
   } else {
-    platform::SetColor(screen::colours.Material1Color);
-    platform::DrawPoly(count, view.ChainPoints.data());
+    machine::SetColor(screen::colours.Material1Color);
+    machine::DrawPoly(count, view.ChainPoints.data());
   }
 }
 
 void ResetDisplayState() {
   DrawnBars.reset();
-  chain_view = ViewState{};
+  view = ViewState{};
 }
 
-}  // namespace simulation
+}  // namespace chain_view

@@ -4,11 +4,12 @@
 #include "chain_view/display.h"
 #include "simulation/chain_state.h"
 
-namespace simulation {
+namespace chain_view {
 
 // SelectStepRule, then the mode box names the mode's rule. A mode without a
 // rule of its own keeps the rule and the caption, and the box is drawn again.
-void SelectCalcMode(ChainState& chain, ViewState& view, CalculationMode mode);
+void SelectCalcMode(simulation::ChainState& chain, ViewState& view,
+                    simulation::CalculationMode mode);
 void DrawModeBox(const ViewState& view);
 
-}  // namespace simulation
+}  // namespace chain_view

@@ -5,15 +5,15 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 
-namespace simulation {
+namespace chain_view {
 
 namespace {
 
 // Pulls a pixel coordinate into 16 bits before it is rounded, so points far
 // outside the world ranges still give a drawable (clipped) coordinate.
-std::int16_t ClampedPixel(platform::Extended pixel) {
-  const platform::Extended kLimit = 32766;
-  return platform::Round16(std::clamp(pixel, -kLimit, kLimit));
+std::int16_t ClampedPixel(numbers::Extended pixel) {
+  const numbers::Extended kLimit = 32766;
+  return numbers::Round16(std::clamp(pixel, -kLimit, kLimit));
 }
 
 }  // namespace
@@ -34,53 +34,53 @@ void PlotInit(const PlotWindowDef& def, PlotWindow& window) {
   // Pixel spans are whole numbers; only the divisions are real.
   const int width = def.X2 - def.X1 - 2 * window.MarginX;
   const int height = def.Y2 - def.Y1 - 2 * window.MarginY;
-  window.ScaleX = platform::Extended(width) / (def.XMax - def.XMin);
-  window.ScaleY = platform::Extended(height) / (def.YMax - def.YMin);
+  window.ScaleX = numbers::Extended(width) / (def.XMax - def.XMin);
+  window.ScaleY = numbers::Extended(height) / (def.YMax - def.YMin);
   window.OffsetX = -def.XMin * window.ScaleX + window.MarginX;
   window.OffsetY = def.YMax * window.ScaleY + window.MarginY;
 }
 
 void PlotSetViewPort(bool clip, const PlotWindow& window) {
-  platform::SetViewPort(window.X1, window.Y1, window.X2, window.Y2, clip);
+  machine::SetViewPort(window.X1, window.Y1, window.X2, window.Y2, clip);
 }
 
 void PlotClear(const PlotWindow& window) {
-  platform::SetViewPort(window.X1, window.Y1, window.X2, window.Y2, true);
-  platform::SetWriteMode(platform::kCopyPut);
-  platform::SetFillStyle(platform::kSolidFill, platform::WrapU16(window.FillColor));
-  platform::Bar(0, 0, platform::Wrap16(window.X2 - window.X1),
-                platform::Wrap16(window.Y2 - window.Y1));
+  machine::SetViewPort(window.X1, window.Y1, window.X2, window.Y2, true);
+  machine::SetWriteMode(machine::kCopyPut);
+  machine::SetFillStyle(machine::kSolidFill, numbers::WrapU16(window.FillColor));
+  machine::Bar(0, 0, numbers::Wrap16(window.X2 - window.X1),
+               numbers::Wrap16(window.Y2 - window.Y1));
 }
 
-std::int16_t PlotX(platform::Extended x, const PlotWindow& window) {
+std::int16_t PlotX(numbers::Extended x, const PlotWindow& window) {
   return ClampedPixel(window.OffsetX + x * window.ScaleX);
 }
 
 std::int16_t PlotXL(std::int32_t x, const PlotWindow& window) {
-  return PlotX(platform::Extended(x), window);
+  return PlotX(numbers::Extended(x), window);
 }
 
-std::int16_t PlotY(platform::Extended y, const PlotWindow& window) {
+std::int16_t PlotY(numbers::Extended y, const PlotWindow& window) {
   return ClampedPixel(window.OffsetY - y * window.ScaleY);
 }
 
 std::int16_t PlotYL(std::int32_t y, const PlotWindow& window) {
-  return PlotY(platform::Extended(y), window);
+  return PlotY(numbers::Extended(y), window);
 }
 
-platform::Extended PlotWorldX(std::int16_t screen_column, const PlotWindow& window) {
+numbers::Extended PlotWorldX(std::int16_t screen_column, const PlotWindow& window) {
   const int column = screen_column - window.X1;
-  return (platform::Extended(column) - window.OffsetX) / window.ScaleX;
+  return (numbers::Extended(column) - window.OffsetX) / window.ScaleX;
 }
 
 void PlotRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                    const PlotWindow& window) {
-  platform::Rectangle(PlotXL(x1, window), PlotYL(y1, window), PlotXL(x2, window),
-                      PlotYL(y2, window));
+  machine::Rectangle(PlotXL(x1, window), PlotYL(y1, window), PlotXL(x2, window),
+                     PlotYL(y2, window));
 }
 
 void PlotMoveTo(std::int32_t x, std::int32_t y, const PlotWindow& window) {
-  platform::MoveTo(PlotXL(x, window), PlotYL(y, window));
+  machine::MoveTo(PlotXL(x, window), PlotYL(y, window));
 }
 
-}  // namespace simulation
+}  // namespace chain_view

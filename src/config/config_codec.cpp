@@ -154,7 +154,7 @@ constexpr ConfigField ChainLevel(std::string_view name, std::size_t offset) {
 constexpr ConfigField Formula(std::size_t offset) {
   return {"FormulaText",
           offset,
-          1 + platform::String30::capacity(),
+          1 + machine::String30::capacity(),
           FieldKind::kFormula,
           [](ConfigRecord& r) { r.FormulaText = StoredFormulaText; },
           [](const ConfigRecord& r) { StoredFormulaText = r.FormulaText; },
@@ -223,7 +223,7 @@ constexpr std::size_t WidthOfKind(FieldKind kind) {
     case FieldKind::kBoolean: return 1;
     case FieldKind::kFloat32: return 4;
     case FieldKind::kChainLevel: return kConfigBlockSize;
-    case FieldKind::kFormula: return 1 + platform::String30::capacity();
+    case FieldKind::kFormula: return 1 + machine::String30::capacity();
     case FieldKind::kMagic:
     case FieldKind::kReserved: break;
   }
@@ -267,7 +267,7 @@ ConfigRecord CaptureConfig() {
   return r;
 }
 
-ConfigRecord CaptureForSaving(SaveVariant variant, const platform::String30& formula) {
+ConfigRecord CaptureForSaving(SaveVariant variant, const machine::String30& formula) {
   ConfigRecord r = CaptureConfig();
   r.FormulaText = formula;
   switch (variant) {
@@ -288,7 +288,7 @@ void ApplyConfig(const ConfigRecord& r) {
   for (const ConfigField& row : kConfigFields) {
     if (row.apply != nullptr) row.apply(r);
   }
-  simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
+  chain_view::SelectDrawChainProc(simulation::chain, chain_view::view);
 }
 
 std::array<std::uint8_t, kConfigFileSize> EncodeConfig(const ConfigRecord& r) {
@@ -330,6 +330,6 @@ ConfigCheck DecodeConfig(std::span<const std::uint8_t> bytes, ConfigRecord& reco
   return ConfigCheck::kOk;
 }
 
-void ResetCodecState() { StoredFormulaText = platform::String30(); }
+void ResetCodecState() { StoredFormulaText = machine::String30(); }
 
 }  // namespace config

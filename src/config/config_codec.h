@@ -26,7 +26,7 @@ namespace config {
 // The copy of the formula that travels with a file: a load leaves the file's
 // here, and the caller of a load takes it into FormulaText. Free so that the
 // loads of a file list (several in a row) and the take-over stay apart.
-inline platform::String30 StoredFormulaText;
+inline machine::String30 StoredFormulaText;
 
 inline constexpr std::size_t kConfigFileSize = 2810;
 inline constexpr std::uint8_t kConfigMagicByte = 11;
@@ -55,7 +55,7 @@ struct ConfigRecord {
   bool StartInExperimentMode = false, StartInNonstopMode = false;
   // In file order: ChainPrev2, ChainPrev, ChainCur, ChainNew.
   std::array<simulation::ChainArray, 4> Levels{};
-  platform::String30 FormulaText;  // StoredFormulaText
+  machine::String30 FormulaText;  // StoredFormulaText
 };
 
 // How a field's bytes stand in the file.
@@ -113,7 +113,7 @@ ConfigRecord CaptureConfig();
 // What a file of the variant holds: the stored globals, formula as its
 // formula, and the start flags the variant sets (the experiment variant
 // keeps StartInNonstopMode as it stands).
-ConfigRecord CaptureForSaving(SaveVariant variant, const platform::String30& formula);
+ConfigRecord CaptureForSaving(SaveVariant variant, const machine::String30& formula);
 // Replaces every stored global at once, then picks DrawChainProc from the
 // loaded DisplayStyle. Does not install step rules or boundary procedures,
 // nor fill the colour slots.

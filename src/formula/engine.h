@@ -25,7 +25,7 @@ enum FormulaStatus : std::int16_t {
 // One evaluation's outcome: the value is 0 unless the status is 1 or 2, and
 // always finite.
 struct Evaluation {
-  platform::Extended value = 0;
+  numbers::Extended value = 0;
   FormulaStatus status = kStatusSyntaxError;
 };
 
@@ -38,10 +38,10 @@ struct VariableSlot {
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
   bool InDouble = false;
   double DoubleValue = 0;
-  platform::Extended Value = 0;
+  numbers::Extended Value = 0;
 
-  platform::Extended Number() const { return InDouble ? platform::Extended(DoubleValue) : Value; }
-  void Store(platform::Extended value) {
+  numbers::Extended Number() const { return InDouble ? numbers::Extended(DoubleValue) : Value; }
+  void Store(numbers::Extended value) {
     Value = value;
     InDouble = false;
     ErrorFlag = 0;
@@ -57,7 +57,7 @@ struct VariableSlot {
     ErrorFlag = 0;
     IsNumber = 1;
 #else
-    Store(platform::Extended(value));
+    Store(numbers::Extended(value));
 #endif
   }
 };
@@ -100,7 +100,7 @@ struct Op {
   FunctionId function = kAbs;
   VariableCell cell;
   VariableCell last;
-  platform::Extended number = 0;
+  numbers::Extended number = 0;
 };
 // The operations linked into a tree whose nodes compute their operands
 // themselves: a number or a variable is read in place, and so is a small
@@ -111,12 +111,12 @@ struct Op {
 // quotient, a power or a function checks its operands), so that the root
 // alone decides the status.
 struct Node;
-using NodeFunction = platform::Extended (*)(const Node&);
+using NodeFunction = numbers::Extended (*)(const Node&);
 enum class OperandKind : std::uint8_t { kNode, kNumber, kVariable, kInline };
 struct Operand {
   const Node* node = nullptr;           // kNode, kInline
   VariableSlot* const* cell = nullptr;  // kVariable: its place in the table
-  platform::Extended number = 0;        // kNumber
+  numbers::Extended number = 0;         // kNumber
 };
 struct Node {
   NodeFunction compute = nullptr;
@@ -203,8 +203,8 @@ Evaluation RunWithoutOperations(const Program& program);
 // error is the text's, found when it was compiled.
 inline Evaluation Run(const Program& program) {
   if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(program);
-  const platform::Extended v = program.root->compute(*program.root);
-  if (!platform::IsFinite(v)) {
+  const numbers::Extended v = program.root->compute(*program.root);
+  if (!numbers::IsFinite(v)) {
     return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
   }
   return {v, program.HasReference ? kStatusValueWithVariables : kStatusValue};
@@ -215,8 +215,8 @@ Evaluation EvaluateByParsing(std::string_view text);
 
 // Allocates the cell's slot (or reuses the one it has) and stores the value.
 // When the heap cannot give the slot the cell stays empty and reads 0.
-void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value);
-inline void CreateVariable(VariableCell cell, platform::Extended value) {
+void CreateVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value);
+inline void CreateVariable(VariableCell cell, numbers::Extended value) {
   CreateVariable(cell.column, cell.row, value);
 }
 
@@ -226,10 +226,10 @@ inline VariableSlot* SlotToSet(std::uint16_t column, std::uint16_t row) {
   if (column >= kTableColumns || row >= kTableRows) return nullptr;
   return engine.VariableTable[column][row];
 }
-inline void SetVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
+inline void SetVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value) {
   if (VariableSlot* slot = SlotToSet(column, row)) slot->Store(value);
 }
-inline void SetVariable(VariableCell cell, platform::Extended value) {
+inline void SetVariable(VariableCell cell, numbers::Extended value) {
   SetVariable(cell.column, cell.row, value);
 }
 // The same for the values a double holds exactly.
@@ -245,14 +245,14 @@ inline void SetVariable(VariableCell cell, double value) {
 
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
 // EvalError and still gives its value.
-inline platform::Extended VariableValue(std::uint16_t column, std::uint16_t row) {
+inline numbers::Extended VariableValue(std::uint16_t column, std::uint16_t row) {
   if (column >= kTableColumns || row >= kTableRows) return 0;
   const VariableSlot* slot = engine.VariableTable[column][row];
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) engine.scan.EvalError = true;
   return slot->Number();
 }
-inline platform::Extended VariableValue(VariableCell cell) {
+inline numbers::Extended VariableValue(VariableCell cell) {
   return VariableValue(cell.column, cell.row);
 }
 

@@ -14,9 +14,9 @@ namespace formula {
 
 namespace {
 
-constexpr auto kTitleText = platform::Cp437("Geben Sie die neue Gleichung ein!");
-constexpr auto kLabelText = platform::Cp437("yneu = ");
-constexpr auto kSuffixText = platform::Cp437(";");
+constexpr auto kTitleText = machine::Cp437("Geben Sie die neue Gleichung ein!");
+constexpr auto kLabelText = machine::Cp437("yneu = ");
+constexpr auto kSuffixText = machine::Cp437(";");
 
 CharSet CharsOf(std::string_view chars) {
   CharSet set;
@@ -62,10 +62,10 @@ void InitFormulaEngine(const FormulaSeed& seed) {
   // What is not named keeps the record's default: one line, edited in insert
   // mode from its first column.
   entry.FormulaForm = FormRecord{
-      .X1 = platform::Wrap16(area.x1),
-      .Y1 = platform::Wrap16(area.y1),
-      .X2 = platform::Wrap16(area.x2),
-      .Y2 = platform::Wrap16(area.y2),
+      .X1 = numbers::Wrap16(area.x1),
+      .Y1 = numbers::Wrap16(area.y1),
+      .X2 = numbers::Wrap16(area.x2),
+      .Y2 = numbers::Wrap16(area.y2),
       .TypeableChars = TypeableFormulaChars(),
       .LowerAfterChars = CharsOf("aelny"),
       .LowerChars = CharsOf("aelnrtu"),
@@ -81,10 +81,10 @@ void InitFormulaEngine(const FormulaSeed& seed) {
       .LineHeight = 15,
       .HeaderRows = 1,
       .LastCol = 30,
-      .ExitScanCodes = {platform::kScanF1, platform::kScanF1 + 1, platform::kScanF1 + 2,
-                        platform::kScanF1 + 4},  // F1, F2, F3, F5
-      .ExitKeys = {platform::kEnterKey, platform::kEnterKey},
-      .CancelKey = platform::kEscapeKey,
+      .ExitScanCodes = {machine::kScanF1, machine::kScanF1 + 1, machine::kScanF1 + 2,
+                        machine::kScanF1 + 4},  // F1, F2, F3, F5
+      .ExitKeys = {machine::kEnterKey, machine::kEnterKey},
+      .CancelKey = machine::kEscapeKey,
   };
   InitForm(entry.FormulaForm, entry.InitialFormulaLine);
   TakeFormColours();

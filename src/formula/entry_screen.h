@@ -14,7 +14,7 @@ namespace formula {
 struct EntryScreen {
   // The initial line handed to the form. Set at the formula unit's start-up,
   // never changed later.
-  platform::String30 InitialFormulaLine{kDefaultFormulaText.view()};
+  machine::String30 InitialFormulaLine{kDefaultFormulaText.view()};
   // The program's one form. Its line is FormulaText itself: editing the form
   // edits the formula the step rule evaluates.
   FormRecord FormulaForm{.Line = &texts.FormulaText};

@@ -15,14 +15,14 @@ namespace formula {
 
 namespace {
 
-using platform::Extended;
+using numbers::Extended;
 
 constexpr std::int32_t kExpLimit = 11356;           // e^11356 is still inside the extended range
 constexpr std::int32_t kIntegerLimit = 1000000000;  // ROUND and TRUNC go through 32 bits
 // Its square is still inside the range. Read on first use: the decimal
 // reading is long in software numbers, and every start paid it.
 const Extended& SqrLimit() {
-  static const Extended limit = platform::Decimal("1e2466");
+  static const Extended limit = numbers::Decimal("1e2466");
   return limit;
 }
 
@@ -33,11 +33,11 @@ constexpr std::int64_t kVariableA = 100000000000;  // "a": 10^11
 
 }  // namespace
 
-void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended value) {
+void CreateVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value) {
   if (column >= kTableColumns || row >= kTableRows) return;
   VariableSlot*& cell = engine.VariableTable[column][row];
   if (cell == nullptr) {
-    void* block = platform::GetMem(kSlotRequest);
+    void* block = machine::GetMem(kSlotRequest);
     if (block == nullptr) return;  // the cell stays empty and reads 0
     void* aligned = block;
     std::size_t space = kSlotRequest;
@@ -48,35 +48,35 @@ void CreateVariable(std::uint16_t column, std::uint16_t row, platform::Extended 
   cell->Store(value);
 }
 
-bool Power(platform::Extended base, platform::Extended exponent, platform::Extended& result) {
+bool Power(numbers::Extended base, numbers::Extended exponent, numbers::Extended& result) {
   if (base <= 0) return false;
-  const Extended t = platform::Log(base) * exponent;
+  const Extended t = numbers::Log(base) * exponent;
   if (t < -kExpLimit || t > kExpLimit) return false;
-  result = platform::Exp(t);
+  result = numbers::Exp(t);
   return true;
 }
 
-bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended& result) {
+bool ApplyFunction(FunctionId function, numbers::Extended x, numbers::Extended& result) {
   switch (function) {
-    case kAbs: result = platform::Fabs(x); return true;
-    case kAtan: result = platform::Atan(x); return true;
-    case kCos: result = platform::Cos(x); return true;
+    case kAbs: result = numbers::Fabs(x); return true;
+    case kAtan: result = numbers::Atan(x); return true;
+    case kCos: result = numbers::Cos(x); return true;
     case kExp:
       if (x < -kExpLimit || x > kExpLimit) return false;
-      result = platform::Exp(x);
+      result = numbers::Exp(x);
       return true;
     case kLn:
       if (!(x > 0)) return false;
-      result = platform::Log(x);
+      result = numbers::Log(x);
       return true;
     case kRound:
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
-      result = platform::Round32(x);  // halves to the even neighbour
+      result = numbers::Round32(x);  // halves to the even neighbour
       return true;
-    case kSin: result = platform::Sin(x); return true;
+    case kSin: result = numbers::Sin(x); return true;
     case kSqrt:
       if (x < 0) return false;
-      result = platform::Sqrt(x);
+      result = numbers::Sqrt(x);
       return true;
     case kSqr:
       if (x < -SqrLimit() || x > SqrLimit()) return false;
@@ -84,7 +84,7 @@ bool ApplyFunction(FunctionId function, platform::Extended x, platform::Extended
       return true;
     case kTrunc:
       if (x < -kIntegerLimit || x > kIntegerLimit) return false;
-      result = platform::Round32(platform::Trunc(x));  // toward zero
+      result = numbers::Round32(numbers::Trunc(x));  // toward zero
       return true;
   }
   return false;
@@ -98,7 +98,7 @@ bool RangeIsMalformed(std::uint16_t column1, std::uint16_t row1, std::uint16_t c
 }
 
 bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
-              platform::Extended& sum) {
+              numbers::Extended& sum) {
   sum = 0;
   if (RangeIsMalformed(column1, row1, column2, row2)) return false;
   if (row1 == row2) {
@@ -194,12 +194,12 @@ Extended Binary(const Node& node) {
   } else if constexpr (C == OpCode::kProduct) {
     return l * r;
   } else if constexpr (C == OpCode::kQuotient) {
-    if (!platform::IsFinite(r) || r == 0) return kPoison;
+    if (!numbers::IsFinite(r) || r == 0) return kPoison;
     return l / r;
   } else {
     static_assert(C == OpCode::kPower);
     Extended v;
-    if (!platform::IsFinite(l) || !platform::IsFinite(r) || !Power(l, r, v)) return kPoison;
+    if (!numbers::IsFinite(l) || !numbers::IsFinite(r) || !Power(l, r, v)) return kPoison;
     return v;
   }
 }
@@ -213,7 +213,7 @@ template <Kind K>
 Extended Function(const Node& node) {
   const Extended x = OperandValue<K>(node.right);
   Extended v;
-  if (!platform::IsFinite(x) || !ApplyFunction(node.function, x, v)) return kPoison;
+  if (!numbers::IsFinite(x) || !ApplyFunction(node.function, x, v)) return kPoison;
   return v;
 }
 
@@ -363,7 +363,7 @@ void Link(Program& program) {
       }
     }
   }
-  platform::Assert(top == 1, "a formula's operations leave one value");
+  numbers::Assert(top == 1, "a formula's operations leave one value");
   if (stack[0].kind == Kind::kNode || stack[0].kind == Kind::kInline) {
     program.root = stack[0].operand.node;
   } else {
@@ -447,7 +447,7 @@ void ResetEvaluatorState() {
       void*& block = engine.SlotBlocks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
       if (cell != nullptr) {
         cell->~VariableSlot();
-        platform::FreeMem(block, kSlotRequest);
+        machine::FreeMem(block, kSlotRequest);
       }
       cell = nullptr;
       block = nullptr;

@@ -30,32 +30,32 @@ FormRecord* form_ = nullptr;  // the form being drawn or edited
 FormEditState edit_;
 
 std::int16_t ColumnX(int column) {
-  return platform::Wrap16(column * form_->CharWidth + form_->OriginX);
+  return numbers::Wrap16(column * form_->CharWidth + form_->OriginX);
 }
 
 std::int16_t RowY(int row) {
   int y = row * form_->LineHeight + form_->OriginY;
   if (row > form_->HeaderRows) y += kBelowHeader;
-  return platform::Wrap16(y);
+  return numbers::Wrap16(y);
 }
 
 // The form has one line; any row the cursor reaches edits it.
-platform::String30& CursorLine() { return *form_->Line; }
+machine::String30& CursorLine() { return *form_->Line; }
 
 bool InSet(const CharSet& set, int c) { return c >= 0 && set.test(static_cast<unsigned char>(c)); }
 
-void OutChar(std::int16_t x, std::int16_t y, char c) { platform::OutTextXY(x, y, {&c, 1}); }
+void OutChar(std::int16_t x, std::int16_t y, char c) { machine::OutTextXY(x, y, {&c, 1}); }
 
 void DrawGlyph(int number, std::int16_t x, std::int16_t y) {
   const Glyph& g = form_->Glyphs[static_cast<std::size_t>(number)];
-  platform::MoveTo(platform::Wrap16(x + g.dx[0]), platform::Wrap16(y + g.dy[0]));
-  for (std::size_t i = 1; i < g.dx.size(); ++i) platform::LineRel(g.dx[i], g.dy[i]);
+  machine::MoveTo(numbers::Wrap16(x + g.dx[0]), numbers::Wrap16(y + g.dy[0]));
+  for (std::size_t i = 1; i < g.dx.size(); ++i) machine::LineRel(g.dx[i], g.dy[i]);
 }
 
 void DrawFormChar(std::int16_t x, std::int16_t y, int previous, char current) {
   if (InSet(form_->LowerAfterChars, previous) &&
       InSet(form_->LowerChars, static_cast<unsigned char>(current))) {
-    y = platform::Wrap16(y + kLowerBy);
+    y = numbers::Wrap16(y + kLowerBy);
   }
   for (std::size_t n = 0; n < form_->SpecialChars.size(); ++n) {
     if (current == form_->SpecialChars[n]) {
@@ -80,7 +80,7 @@ int PreviousChar(std::string_view text, int k) {
 // drawing the same characters in the background colour erases them.
 void DrawLineFrom(std::string_view text, int first, int start_column, int row,
                   std::uint16_t color) {
-  platform::SetColor(color);
+  machine::SetColor(color);
   for (int k = first; k <= static_cast<int>(text.size()); ++k) {
     DrawFormChar(ColumnX(start_column + k - first), RowY(row), PreviousChar(text, k),
                  text[static_cast<std::size_t>(k - 1)]);
@@ -88,26 +88,26 @@ void DrawLineFrom(std::string_view text, int first, int start_column, int row,
 }
 
 void DrawPlainText(std::string_view text, int start_column, int row) {
-  platform::SetColor(form_colours.FormTextColor);
+  machine::SetColor(form_colours.FormTextColor);
   for (std::size_t k = 0; k < text.size(); ++k) {
     OutChar(ColumnX(start_column + static_cast<int>(k)), RowY(row), text[k]);
   }
 }
 
 void ClearFormArea() {
-  platform::SetViewPort(form_->X1, form_->Y1, form_->X2, form_->Y2, true);
-  platform::ClearViewPort();
+  machine::SetViewPort(form_->X1, form_->Y1, form_->X2, form_->Y2, true);
+  machine::ClearViewPort();
   if (form_colours.FormBackColor != 0) {
-    platform::SetFillStyle(platform::kSolidFill, form_colours.FormBackColor);
-    platform::FloodFill(2, 2, 1);
+    machine::SetFillStyle(machine::kSolidFill, form_colours.FormBackColor);
+    machine::FloodFill(2, 2, 1);
   }
 }
 
 void DrawCursorBar(std::uint16_t color) {
-  platform::SetColor(color);
+  machine::SetColor(color);
   const std::int16_t x = ColumnX(edit_.CursorCol);
   const std::int16_t y = RowY(edit_.CursorRow);
-  for (int dy = 4; dy <= 6; ++dy) OutChar(x, platform::Wrap16(y + dy), '_');
+  for (int dy = 4; dy <= 6; ++dy) OutChar(x, numbers::Wrap16(y + dy), '_');
 }
 void ShowCursor() { DrawCursorBar(form_->CursorColor); }
 void HideCursor() { DrawCursorBar(form_colours.FormBackColor); }
@@ -115,8 +115,8 @@ void HideCursor() { DrawCursorBar(form_colours.FormBackColor); }
 // One place up, down or left; the caller has checked that the cursor may go.
 void MoveCursor(std::int16_t rows, std::int16_t cols) {
   HideCursor();
-  edit_.CursorRow = platform::Wrap16(edit_.CursorRow + rows);
-  edit_.CursorCol = platform::Wrap16(edit_.CursorCol + cols);
+  edit_.CursorRow = numbers::Wrap16(edit_.CursorRow + rows);
+  edit_.CursorCol = numbers::Wrap16(edit_.CursorCol + cols);
   ShowCursor();
 }
 
@@ -140,7 +140,7 @@ void DrawToEnd() {
 // Insertion pushes the last character out; the line keeps its length.
 void InsertAtCursor(char ch) {
   EraseToEnd();
-  platform::String30& line = CursorLine();
+  machine::String30& line = CursorLine();
   for (int k = form_->LastCol; k > edit_.CursorCol; --k) {
     line[static_cast<std::size_t>(k - 1)] = line[static_cast<std::size_t>(k - 2)];
   }
@@ -151,7 +151,7 @@ void InsertAtCursor(char ch) {
 // Deletion pulls a blank in at the last column.
 void DeleteAtCursor() {
   EraseToEnd();
-  platform::String30& line = CursorLine();
+  machine::String30& line = CursorLine();
   for (int k = edit_.CursorCol; k < form_->LastCol; ++k) {
     line[static_cast<std::size_t>(k - 1)] = line[static_cast<std::size_t>(k)];
   }
@@ -160,11 +160,11 @@ void DeleteAtCursor() {
 }
 
 void TypeChar(char ch) {
-  platform::String30& line = CursorLine();
+  machine::String30& line = CursorLine();
   const auto cell = static_cast<std::size_t>(edit_.CursorCol - 1);
   const std::int16_t x = ColumnX(edit_.CursorCol);
   const std::int16_t y = RowY(edit_.CursorRow);
-  platform::SetColor(form_->EditBackColor);
+  machine::SetColor(form_->EditBackColor);
   if (ch == ',') ch = '.';  // the user types a decimal comma, the formula keeps a point
   if (form_->InsertMode) {
     InsertAtCursor(ch);
@@ -172,7 +172,7 @@ void TypeChar(char ch) {
     DrawFormChar(x, y, PreviousChar(line, edit_.CursorCol), line[cell]);
     line[cell] = ch;
   }
-  platform::SetColor(form_->EditTextColor);
+  machine::SetColor(form_->EditTextColor);
   line[cell] = ch;
   DrawFormChar(x, y, PreviousChar(line, edit_.CursorCol), ch);
   CursorRight();
@@ -190,26 +190,26 @@ void BackspaceKey() {
 void ErrorBeep() { screen::PlayTones({{440, 50}, {880, 100}}); }
 
 void HandleExtendedKey() {
-  const auto code = static_cast<std::uint8_t>(platform::ReadKey());
+  const auto code = static_cast<std::uint8_t>(machine::ReadKey());
   switch (code) {
-    case platform::kScanUp:
+    case machine::kScanUp:
       if (edit_.CursorRow != form_->FirstRow) MoveCursor(-1, 0);
       return;
-    case platform::kScanDown:
+    case machine::kScanDown:
       if (edit_.CursorRow < form_->LastRow) MoveCursor(1, 0);
       return;
-    case platform::kScanLeft:
+    case machine::kScanLeft:
       if (edit_.CursorCol != form_->FirstCol) MoveCursor(0, -1);
       return;
-    case platform::kScanRight: CursorRight(); return;
-    case platform::kScanDel:
+    case machine::kScanRight: CursorRight(); return;
+    case machine::kScanDel:
       DeleteAtCursor();
       ShowCursor();
       return;
-    case platform::kScanIns: InsertAtCursor(' '); return;
+    case machine::kScanIns: InsertAtCursor(' '); return;
     default: break;
   }
-  constexpr std::uint8_t kScanF6 = platform::kScanF1 + 5;
+  constexpr std::uint8_t kScanF6 = machine::kScanF1 + 5;
   if (code >= kScanF6 && code < kScanF6 + 5) {
     TypeChar(form_->SpecialChars[code - kScanF6]);
     return;
@@ -230,22 +230,22 @@ void HandleExtendedKey() {
 }
 
 // The editor works on 30 cells whatever was stored into the line.
-void PadLine(platform::String30& line) {
-  for (std::size_t k = line.size(); k < platform::String30::capacity(); ++k) line[k] = ' ';
-  line.SetLength(platform::String30::capacity());
+void PadLine(machine::String30& line) {
+  for (std::size_t k = line.size(); k < machine::String30::capacity(); ++k) line[k] = ' ';
+  line.SetLength(machine::String30::capacity());
 }
 
 }  // namespace
 
 void InitForm(FormRecord& form, std::string_view initial_line) {
-  platform::Assert(form.Line != nullptr, "the form has a line to edit");
+  numbers::Assert(form.Line != nullptr, "the form has a line to edit");
   *form.Line = initial_line;
   PadLine(*form.Line);
   form.LineBackup = *form.Line;
 }
 
 void DrawForm(FormRecord& form) {
-  platform::Assert(form.Line != nullptr, "the form has a line to edit");
+  numbers::Assert(form.Line != nullptr, "the form has a line to edit");
   form_ = &form;
   form_colours.FormBackColor = form.DrawBackColor;
   form_colours.FormTextColor = form.DrawTextColor;
@@ -254,7 +254,7 @@ void DrawForm(FormRecord& form) {
   if (form.LineCount < 1) return;
   const int row = 1;
   DrawPlainText(form.Prefix, 1 - static_cast<int>(form.Prefix.size() + form.Label.size()), row);
-  char text[String15::capacity() + platform::String30::capacity() + String15::capacity()];
+  char text[String15::capacity() + machine::String30::capacity() + String15::capacity()];
   std::size_t length = 0;
   for (const std::string_view part : {form.Label.view(), form.Line->view(), form.Suffix.view()}) {
     std::copy(part.begin(), part.end(), text + length);
@@ -265,14 +265,14 @@ void DrawForm(FormRecord& form) {
 }
 
 void EditForm(FormRecord& form, std::uint8_t& exit_key) {
-  platform::Assert(form.Line != nullptr, "the form has a line to edit");
-  const platform::TextEntry typing;
+  numbers::Assert(form.Line != nullptr, "the form has a line to edit");
+  const machine::TextEntry typing;
   form_ = &form;
   // The cursor stays within the line's 30 cells, whatever the record says.
   form.FirstCol = std::clamp<std::int16_t>(form.FirstCol, 1, 30);
   form.LastCol = std::clamp<std::int16_t>(form.LastCol, form.FirstCol, 30);
   PadLine(*form.Line);
-  platform::SetViewPort(form.X1, form.Y1, form.X2, form.Y2, true);
+  machine::SetViewPort(form.X1, form.Y1, form.X2, form.Y2, true);
   form_colours.FormBackColor = form.EditBackColor;
   form_colours.FormTextColor = form.EditTextColor;
   form.LineBackup = *form.Line;
@@ -282,17 +282,17 @@ void EditForm(FormRecord& form, std::uint8_t& exit_key) {
   edit_.exit_key = &exit_key;
   ShowCursor();
   do {
-    edit_.key = platform::ReadKey();
+    edit_.key = machine::ReadKey();
     const auto key = static_cast<std::uint8_t>(edit_.key);
     if (form.TypeableChars.test(key)) {
       TypeChar(edit_.key);
       continue;
     }
-    if (key == platform::kBackspaceKey) {
+    if (key == machine::kBackspaceKey) {
       BackspaceKey();
-    } else if (key == platform::kExtendedKey) {
+    } else if (key == machine::kExtendedKey) {
       HandleExtendedKey();
-    } else if (key == platform::kEnterKey) {
+    } else if (key == machine::kEnterKey) {
       edit_.EditDone = true;
     } else {
       ErrorBeep();

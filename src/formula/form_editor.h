@@ -20,7 +20,7 @@
 namespace formula {
 
 using CharSet = std::bitset<256>;
-using String15 = platform::PString<15>;
+using String15 = machine::PString<15>;
 
 // A stroke shape: point 1 is the start relative to the character position,
 // points 2..15 successive line segments.
@@ -38,9 +38,9 @@ struct FormRecord {
   CharSet LowerChars{};
   std::array<char, 5> SpecialChars{};  // drawn as Glyphs[0..4]; typed by F6..F10
   std::array<Glyph, 5> Glyphs{};
-  platform::String30* Line = nullptr;  // line 1; always 30 characters
-  platform::String30 LineBackup{};     // line 1 when editing began
-  platform::String255 TitleText{};
+  machine::String30* Line = nullptr;  // line 1; always 30 characters
+  machine::String30 LineBackup{};     // line 1 when editing began
+  machine::String255 TitleText{};
   String15 Prefix{}, Label{}, Suffix{};   // line 1 is drawn as Prefix Label Line Suffix
   std::int16_t LineCount = 1;             // 0 draws no line
   std::int16_t OriginX = 0, OriginY = 0;  // pixel position of column 0, row 0
@@ -49,9 +49,9 @@ struct FormRecord {
   std::int16_t FirstCol = 1, LastCol = 1;
   std::int16_t FirstRow = 1, LastRow = 1;
   std::int16_t StartCol = 1, StartRow = 1;
-  std::array<std::uint8_t, 4> ExitScanCodes{};    // extended keys that end the editing
-  std::array<std::uint8_t, 2> ExitKeys{};         // plain keys that end it
-  std::uint8_t CancelKey = platform::kEscapeKey;  // ends it and restores the line
+  std::array<std::uint8_t, 4> ExitScanCodes{};   // extended keys that end the editing
+  std::array<std::uint8_t, 2> ExitKeys{};        // plain keys that end it
+  std::uint8_t CancelKey = machine::kEscapeKey;  // ends it and restores the line
   std::uint16_t DrawTextColor = 0, DrawBackColor = 0;
   std::uint16_t CursorColor = 0;
   std::uint16_t EditBackColor = 0, EditTextColor = 0;

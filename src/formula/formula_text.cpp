@@ -11,7 +11,7 @@ void SetFormulaText(std::string_view cp437_text) {
 
 std::string FormulaStateJson() {
   std::string json = "\"FormulaText\": ";
-  json += platform::JsonQuoted(texts.FormulaText);
+  json += machine::JsonQuoted(texts.FormulaText);
   return json;
 }
 

@@ -10,15 +10,15 @@
 namespace formula {
 
 // The wave rule of material 1, padded with blanks to 30 characters.
-inline constexpr auto kDefaultFormulaText = platform::Cp437("2*y - ya + k* (dr-dl)         ");
+inline constexpr auto kDefaultFormulaText = machine::Cp437("2*y - ya + k* (dr-dl)         ");
 static_assert(kDefaultFormulaText.size == 30);
 
 struct FormulaTexts {
   // The formula with which the program starts and which the menu's new start
   // puts back. Set at the formula unit's start-up, never changed later.
-  platform::String30 DefaultFormula{kDefaultFormulaText.view()};
+  machine::String30 DefaultFormula{kDefaultFormulaText.view()};
   // The formula now; the formula form edits it in place.
-  platform::String30 FormulaText{kDefaultFormulaText.view()};
+  machine::String30 FormulaText{kDefaultFormulaText.view()};
 };
 inline FormulaTexts texts;
 

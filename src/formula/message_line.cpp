@@ -9,14 +9,14 @@ namespace formula {
 
 namespace {
 
-constexpr auto kContinueHint = platform::Cp437("Jeder Tastendruck -> Weiter");
+constexpr auto kContinueHint = machine::Cp437("Jeder Tastendruck -> Weiter");
 constexpr std::uint16_t kMessageToneHz = 1000;
 constexpr std::uint16_t kMessageToneMs = 500;
 
 }  // namespace
 
 void NullOnAllocFailure() {
-  // platform::GetMem already answers a request it cannot meet with null, for
+  // machine::GetMem already answers a request it cannot meet with null, for
   // every caller; nothing needs installing. Kept as the one place that says
   // the program relies on it.
 }
@@ -24,22 +24,22 @@ void NullOnAllocFailure() {
 void TextScreenInit() {
   // The 8 x 8 font gives 43 (EGA) or 50 (VGA) text lines; the message line
   // is line 43 in both.
-  MessageLine = platform::TextScreenRows() >= 43 ? 43 : 25;
-  platform::Window(1, 1, 80, MessageLine);
+  MessageLine = machine::TextScreenRows() >= 43 ? 43 : 25;
+  machine::Window(1, 1, 80, MessageLine);
 }
 
 void WriteAt(std::string_view cp437_text, int column, int line) {
-  platform::GotoXY(column, line);
-  platform::WriteText(cp437_text);
+  machine::GotoXY(column, line);
+  machine::WriteText(cp437_text);
 }
 
 void ShowMessageAndWait(std::string_view cp437_message) {
-  platform::Sound(kMessageToneHz);
-  platform::Delay(kMessageToneMs);
-  platform::NoSound();
+  machine::Sound(kMessageToneHz);
+  machine::Delay(kMessageToneMs);
+  machine::NoSound();
   // Built in place: the parser calls this in the middle of an evaluation,
   // which allocates nothing.
-  char text[platform::String255::capacity()];
+  char text[machine::String255::capacity()];
   std::size_t n = 0;
   const auto append = [&](std::string_view part) {
     for (const char c : part) {
@@ -50,8 +50,8 @@ void ShowMessageAndWait(std::string_view cp437_message) {
   append("  ");
   append(kContinueHint.view());
   WriteAt({text, n}, 1, MessageLine);
-  platform::GotoXY(static_cast<int>(cp437_message.size()) + 30, MessageLine);
-  platform::ReadKey();
+  machine::GotoXY(static_cast<int>(cp437_message.size()) + 30, MessageLine);
+  machine::ReadKey();
 }
 
 void ResetMessageLineState() { MessageLine = 25; }

@@ -13,7 +13,7 @@ namespace formula {
 inline std::int16_t MessageLine = 25;
 
 // The heap-error policy: a failed allocation anywhere in the program gives a
-// null block (platform::GetMem) that the caller tests, never a stop.
+// null block (machine::GetMem) that the caller tests, never a stop.
 void NullOnAllocFailure();
 // Sets MessageLine from the start-up text mode and the console window to
 // columns 1..80, lines 1..MessageLine.

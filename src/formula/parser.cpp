@@ -14,21 +14,21 @@ namespace formula {
 
 namespace {
 
-constexpr auto kStackOverflowText = platform::Cp437("Stack-Überlauf bei der Formelauswertung.");
+constexpr auto kStackOverflowText = machine::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
 enum class OverflowMessage { kAlways, kOnce, kShown };
 OverflowMessage overflow_message = OverflowMessage::kAlways;
 
 // What a rule gives when its value is unusable.
-const platform::Extended kUnusable = platform::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
+const numbers::Extended kUnusable = numbers::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-platform::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+numbers::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
   const TokenValueRec& left = first[0].value;
   const TokenValueRec& right = first[pops - 1].value;
-  platform::Extended result = 0;
+  numbers::Extended result = 0;
   switch (rule) {
     case kRuleSum: return left.number + right.number;
     case kRuleDifference: return left.number - right.number;
@@ -52,12 +52,12 @@ constexpr std::uint8_t kReferenceState = 7;
 
 // The variable's value for the reference rule, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
-platform::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
+numbers::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
   const VariableSlot* slot = engine.VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
-  const platform::Extended v = slot->Number();
-  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !platform::IsFinite(v);
+  const numbers::Extended v = slot->Number();
+  bad = slot->ErrorFlag != 0 || slot->IsNumber == 0 || !numbers::IsFinite(v);
   return bad ? 0 : v;
 }
 
@@ -74,7 +74,7 @@ void ReadReference(TokenValueRec& entry) {
 struct Computing {
   static void Number(const TokenValueRec&) {}
   static void Reference(TokenValueRec& entry) { ReadReference(entry); }
-  static platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+  static numbers::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
     return RuleValue(rule, first, pops, malformed);
   }
   static void Overflow() { ShowStackOverflowMessage(); }
@@ -85,7 +85,7 @@ struct Compiling {
   bool overflow = false;
 
   Op& Emit(OpCode code) {
-    platform::Assert(program.count < kMaxOps, "a formula's operations outnumber its tokens");
+    numbers::Assert(program.count < kMaxOps, "a formula's operations outnumber its tokens");
     Op& op = program.ops[static_cast<std::size_t>(program.count++)];
     op = Op{};
     op.code = code;
@@ -95,7 +95,7 @@ struct Compiling {
   void Reference(const TokenValueRec& entry) {
     Emit(OpCode::kVariable).cell = {entry.column, entry.row};
   }
-  platform::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+  numbers::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
     const TokenValueRec& left = first[0].value;
     const TokenValueRec& right = first[pops - 1].value;
     switch (rule) {
@@ -173,12 +173,12 @@ bool ParseLoop(Values& values) {
       if (pops != 1) {
         top -= pops;
         bool malformed = false;
-        platform::Extended v = values.Reduce(rule, &stack[top], pops, malformed);
+        numbers::Extended v = values.Reduce(rule, &stack[top], pops, malformed);
         if (malformed) {
           syntax_error = true;
           break;
         }
-        if (!platform::IsFinite(v)) {
+        if (!numbers::IsFinite(v)) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.

@@ -20,13 +20,13 @@ constexpr char UpperCase(char c) {
   return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
 }
 
-using platform::Extended;
+using numbers::Extended;
 
 // Powers of ten that the extended format holds exactly (5^27 < 2^64).
 constexpr int kExactPowerMax = 27;
 constexpr std::array<std::uint64_t, kExactPowerMax + 1> MakePowers() {
   std::array<std::uint64_t, kExactPowerMax + 1> p{};
-  platform::Uint128 v = 1;
+  numbers::Uint128 v = 1;
   for (auto& e : p) {
     // 10^k = 5^k 2^k: the odd part and the power of two are kept apart.
     e = static_cast<std::uint64_t>(v);
@@ -81,7 +81,7 @@ bool ConvertNumber(const char* text, int length, Extended& value) {
     return true;
   }
   // An underflow gives the nearest value the format has, 0 at worst.
-  return platform::ParseDecimal(text, length, value);
+  return numbers::ParseDecimal(text, length, value);
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ int MatchFunctionNameAt(FunctionId function, int start) {
 char UpperCaseChar(char c) { return UpperCase(c); }
 
 std::int16_t DigitCount(std::int32_t n) {
-  return platform::Round16(
-      platform::Trunc(platform::Log(Extended(n)) / platform::Log(Extended(10))) + 1);
+  return numbers::Round16(numbers::Trunc(numbers::Log(Extended(n)) / numbers::Log(Extended(10))) +
+                          1);
 }
 
 void StartScan(std::string_view text) {

@@ -47,7 +47,7 @@ inline constexpr std::string_view kFunctionNames[kFunctionCount] = {
 // The value a token carries: a number for Number, the cell (row, column) for
 // Reference, the function for Function. Other tokens leave it as it was.
 struct TokenValueRec {
-  platform::Extended number = 0;
+  numbers::Extended number = 0;
   std::uint16_t row = 0;
   std::uint16_t column = 0;
   FunctionId function = kAbs;

@@ -89,7 +89,7 @@ inline bool ReferenceAt(const char* text, int length, int start, std::uint16_t& 
 struct Scanned {
   TokenKind kind;
   int end;
-  platform::Extended number;
+  numbers::Extended number;
 };
 // Any number at ScanInput[start]: digits with at most one point, an
 // exponent of up to 4 digits; a lone point is BadToken.

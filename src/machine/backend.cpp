@@ -13,7 +13,7 @@
 #include "machine/dos/mouse_driver.h"
 #include "machine/graphics/graphics.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -334,4 +334,4 @@ void SetStateDumper(StateDumper dumper) { state_dumper = dumper; }
 
 std::string DumpState() { return state_dumper != nullptr ? state_dumper() : "{}"; }
 
-}  // namespace platform
+}  // namespace machine

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 struct Frame {
   const std::uint8_t* pixels = nullptr;  // colour indices, width * height
@@ -111,4 +111,4 @@ using StateDumper = std::string (*)();
 void SetStateDumper(StateDumper dumper);
 std::string DumpState();
 
-}  // namespace platform
+}  // namespace machine

@@ -16,11 +16,11 @@ namespace menus {
 // read where the last message stood).
 inline toolkit::WindowRec MessageWin;
 
-inline constexpr auto kStorageErrorText = platform::Cp437("Speicherfehler  -  Taste drücken ");
-inline constexpr auto kNotAConfigText = platform::Cp437("Falsche Kofigurationsdatei!");
+inline constexpr auto kStorageErrorText = machine::Cp437("Speicherfehler  -  Taste drücken ");
+inline constexpr auto kNotAConfigText = machine::Cp437("Falsche Kofigurationsdatei!");
 // The status line's answer to a character a file name cannot have.
 inline constexpr auto kFileNameRefusal =
-    platform::Cp437(" Ein Dateiname hat nur Buchstaben A - Z, a - z, Ziffern 0 - 9 und _ ");
+    machine::Cp437(" Ein Dateiname hat nur Buchstaben A - Z, a - z, Ziffern 0 - 9 und _ ");
 
 // Saves the running state as a file of the variant, with FormulaText as its
 // formula (SaveRecord).

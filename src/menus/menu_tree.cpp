@@ -24,7 +24,7 @@ struct TreeText {
 
 template <std::size_t N>
 consteval TreeText T(const char (&utf8)[N]) {
-  const auto cp437 = platform::ConvertToCp437(utf8);
+  const auto cp437 = machine::ConvertToCp437(utf8);
   TreeText text;
   for (std::size_t i = 0; i < cp437.size; ++i) text.bytes[i] = cp437.bytes[i];
   text.size = cp437.size;
@@ -225,7 +225,7 @@ std::span<const TreeEntry> EntriesOf(const toolkit::MenuBaseRec& menu) {
 std::int16_t FindItem(std::span<const TreeEntry> entries, MenuAction action, std::int16_t value) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].action == action && entries[i].value == value) {
-      return platform::Wrap16(i + 1);
+      return numbers::Wrap16(i + 1);
     }
   }
   return 0;
@@ -275,21 +275,21 @@ void BuildMenuTree() {
   const auto at = [](MenuAction title) {
     return tree.MenuBar.TitleStart[static_cast<std::size_t>(FindItem(kBarTitles, title, 0))];
   };
-  Build(platform::Wrap16(at(A::kFileMenu) + 2), 18, kFileItems, tree.FileMenu);
+  Build(numbers::Wrap16(at(A::kFileMenu) + 2), 18, kFileItems, tree.FileMenu);
   Build(100, 70, kFileListRows, tree.FileList);
-  Build(platform::Wrap16(at(A::kImageMenu) - 10), 18, kImageItems, tree.ImageMenu);
-  Build(platform::Wrap16(at(A::kMaterialMenu) - 25), 18, kMaterialItems, tree.MaterialMenu);
-  Build(platform::Wrap16(at(A::kBorderMenu) - 10), 18, kBorderItems, tree.BorderMenu);
+  Build(numbers::Wrap16(at(A::kImageMenu) - 10), 18, kImageItems, tree.ImageMenu);
+  Build(numbers::Wrap16(at(A::kMaterialMenu) - 25), 18, kMaterialItems, tree.MaterialMenu);
+  Build(numbers::Wrap16(at(A::kBorderMenu) - 10), 18, kBorderItems, tree.BorderMenu);
   Unmark(tree.BorderMenu);
-  Build(platform::Wrap16(at(A::kCalcMenu) - 110), 18, kCalcItems, tree.CalcMenu);
+  Build(numbers::Wrap16(at(A::kCalcMenu) - 110), 18, kCalcItems, tree.CalcMenu);
   // The menus with a title tab start at y = 47, leaving room for the tab's
   // 22 rows below the bar.
-  Build(platform::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, tree.StepsMenu);
+  Build(numbers::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, tree.StepsMenu);
   tree.StepsMenu.Marks[1] = InitialStepsItem(screen::settings.StepsPerImage);
   tree.StepsMenu.Choice = tree.StepsMenu.Marks[1];
   Build(at(A::kExperiment), 47, kBoundaryKindItems, tree.BoundaryKindMenu);
   Unmark(tree.BoundaryKindMenu);
-  Build(platform::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, tree.StartMenu);
+  Build(numbers::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, tree.StartMenu);
   Unmark(tree.StartMenu);
 }
 

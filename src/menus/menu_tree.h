@@ -97,12 +97,12 @@ MenuPlace PlaceOf(MenuAction action, std::int16_t value = 0);
 std::string_view CaptionOf(MenuAction action, std::int16_t value = 0);
 
 // Captions of the title tabs the main loop puts on the second-level menus.
-inline constexpr auto kStartChooseCaption = platform::Cp437("   Auswahl   ");
-inline constexpr auto kStartPlaceCaption = platform::Cp437("positionieren");
-inline constexpr auto kLeftBoundaryCaption = platform::Cp437("      links ");
-inline constexpr auto kRightBoundaryCaption = platform::Cp437("      rechts");
-inline constexpr auto kBothBoundariesCaption = platform::Cp437("  alle Ränder");
-inline constexpr auto kStepsCaption = platform::Cp437("Zahl d. Rechenschritte");
+inline constexpr auto kStartChooseCaption = machine::Cp437("   Auswahl   ");
+inline constexpr auto kStartPlaceCaption = machine::Cp437("positionieren");
+inline constexpr auto kLeftBoundaryCaption = machine::Cp437("      links ");
+inline constexpr auto kRightBoundaryCaption = machine::Cp437("      rechts");
+inline constexpr auto kBothBoundariesCaption = machine::Cp437("  alle Ränder");
+inline constexpr auto kStepsCaption = machine::Cp437("Zahl d. Rechenschritte");
 
 // Builds every record with the current colour scheme and screen size (the
 // graphics mode must be open); clears every Marks and Choice, except that

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace numbers {
 
 namespace {
 
@@ -1363,4 +1363,4 @@ bool ParseDecimal(const char* text, int length, HardExtended& value) {
 }
 #endif
 
-}  // namespace platform
+}  // namespace numbers

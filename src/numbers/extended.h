@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform {
+namespace numbers {
 
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -301,4 +301,4 @@ Extended Decimal(std::string_view text);
 // pi rounded to the format.
 inline Extended Pi() { return Extended::FromBits(0x4000, 0xC90FDAA22168C235ull); }
 
-}  // namespace platform
+}  // namespace numbers

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace numbers {
 
 class InvariantBroken : public std::logic_error {
  public:
@@ -29,4 +29,4 @@ inline void Assert(bool holds, const char* what, const char* file = __builtin_FI
     BreakInvariant(what, file, line);
 }
 
-}  // namespace platform
+}  // namespace numbers

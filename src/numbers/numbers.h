@@ -10,7 +10,7 @@
 
 #include "numbers/extended.h"
 
-namespace platform {
+namespace numbers {
 
 // Real is Extended; the tests also give it the other path's type.
 template <typename Int, typename Real = Extended>
@@ -174,4 +174,4 @@ inline std::int32_t Sub32(std::int32_t a, std::int32_t b) {
   return Saturate32(static_cast<std::int64_t>(a) - b);
 }
 
-}  // namespace platform
+}  // namespace numbers

@@ -14,6 +14,7 @@
 namespace recording {
 
 using namespace simulation;
+using namespace chain_view;
 
 const std::uint8_t* RowStore::Row(std::uint32_t r) const {
   return bytes.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
@@ -48,7 +49,7 @@ namespace {
 // The images of the recording that runs or ran last.
 RecordedImages& kept = Recording.images;
 
-std::uint64_t ClockUs() { return platform::CurrentBackend().clock_us(); }
+std::uint64_t ClockUs() { return machine::CurrentBackend().clock_us(); }
 
 RecordedImage& Image(std::size_t index) {
   return kept.ring[(kept.head + index) % kept.ring.size()];
@@ -95,13 +96,13 @@ void DropOldest() {
 void CapturePicture(RecordedImage& image) {
   const int width = kept.picture_width;
   const int height = kept.picture_height;
-  const std::uint8_t* frame = platform::FramePixels();
+  const std::uint8_t* frame = machine::FramePixels();
   const auto row_bytes = static_cast<std::size_t>(width);
   std::vector<std::uint32_t>& current = kept.last_picture;
   const bool first = current.size() != static_cast<std::size_t>(height);
   int from = 0;
   int to = height - 1;
-  if (!first && !platform::RowsWrittenSince(kept.picture_mark, from, to)) from = height;
+  if (!first && !machine::RowsWrittenSince(kept.picture_mark, from, to)) from = height;
   if (first) current.assign(static_cast<std::size_t>(height), 0);
   for (int y = from; y <= to; ++y) {
     const std::uint8_t* line = frame + static_cast<std::size_t>(y) * row_bytes;
@@ -123,7 +124,7 @@ void CapturePicture(RecordedImage& image) {
   }
   if (first) image.picture_key = current;
   image.has_picture = true;
-  kept.picture_mark = platform::RowWriteMark();
+  kept.picture_mark = machine::RowWriteMark();
 }
 
 // The discrete energy that the wave rule's leapfrog keeps (without damping,
@@ -180,11 +181,11 @@ void KeepEndCells(RecordedImage& image) {
 void StartImageRecording() {
   kept = RecordedImages{};  // the captions the shell installed stay
   kept.start_us = ClockUs();
-  kept.picture_width = platform::FrameWidth();
-  kept.picture_height = platform::FrameHeight();
+  kept.picture_width = machine::FrameWidth();
+  kept.picture_height = machine::FrameHeight();
   kept.rows.width = kept.picture_width;
   Recording.RecordingRunning = true;
-  chain_view.ImageDrawnProc = [](const ImageRequest&) { RecordImage(); };
+  chain_view::view.ImageDrawnProc = [](const ImageRequest&) { RecordImage(); };
 }
 
 void StopImageRecording() { Recording.RecordingRunning = false; }
@@ -210,8 +211,8 @@ void RecordImage() {
         last.left_kind == chain.LeftBoundaryKind && last.right_kind == chain.RightBoundaryKind &&
         last.steps_per_image == steps &&
         std::equal(last.values.begin(), last.values.end(), drawn.values.begin() + 2) &&
-        std::equal(last.columns.begin(), last.columns.end(), chain_view.ChainPoints.begin(),
-                   [](std::int16_t column, const platform::PointType& p) {
+        std::equal(last.columns.begin(), last.columns.end(), chain_view::view.ChainPoints.begin(),
+                   [](std::int16_t column, const machine::PointType& p) {
                      return column == static_cast<std::int16_t>(p.x + p.y);
                    });
     if (same) {
@@ -254,16 +255,16 @@ void RecordImage() {
   for (int i = 1; i <= n; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
     image.values[k] = drawn[i];
-    image.columns[k] =
-        static_cast<std::int16_t>(chain_view.ChainPoints[k].x + chain_view.ChainPoints[k].y);
+    image.columns[k] = static_cast<std::int16_t>(chain_view::view.ChainPoints[k].x +
+                                                 chain_view::view.ChainPoints[k].y);
   }
   KeepEndCells(image);
   MeasureEnergy(image);
 
   const std::uint64_t slot = image.time_us / kPictureIntervalUs;
-  const bool same_screen = platform::FramePixels() != nullptr &&
-                           platform::FrameWidth() == kept.picture_width &&
-                           platform::FrameHeight() == kept.picture_height;
+  const bool same_screen = machine::FramePixels() != nullptr &&
+                           machine::FrameWidth() == kept.picture_width &&
+                           machine::FrameHeight() == kept.picture_height;
   if (same_screen && (!kept.have_picture || slot > kept.last_picture_slot)) {
     CapturePicture(image);
     image.picture_slot = slot;

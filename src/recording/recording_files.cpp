@@ -243,7 +243,7 @@ std::string RecordingCsv(bool german) {
 
 bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    std::string& error) {
-  return platform::WriteHostFileReplacing(path, bytes, error);
+  return machine::WriteHostFileReplacing(path, bytes, error);
 }
 
 bool WriteRecordingCsv(const std::string& path, bool german, std::string& error) {
@@ -260,7 +260,7 @@ bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
     error = kNothingRecorded;
     return false;
   }
-  return WriteHostFile(path, platform::EncodePng(plot.rgb, plot.width, plot.height), error);
+  return WriteHostFile(path, machine::EncodePng(plot.rgb, plot.width, plot.height), error);
 }
 
 // Each picture is the first of its 40 ms; it stays until the next one, so
@@ -270,7 +270,7 @@ bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
 std::array<std::uint32_t, 16> ScreenPalette() {
   std::array<std::uint32_t, 16> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = platform::PaletteRgb(static_cast<std::uint8_t>(i));
+    palette[i] = machine::PaletteRgb(static_cast<std::uint8_t>(i));
   }
   return palette;
 }
@@ -291,7 +291,7 @@ bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::
   }
   const int width = PictureWidth();
   const int height = PictureHeight();
-  platform::GifWriter gif;
+  machine::GifWriter gif;
   if (!gif.Open(width, height, palette)) {
     error = gif.Error();
     return false;
@@ -302,12 +302,12 @@ bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::
   std::uint64_t pending_slot = 0;
   bool ok = true;
   const auto emit = [&](int delay_cs) {
-    const platform::GifFrame frame{pending.x1,
-                                   pending.y1,
-                                   pending.x2 - pending.x1 + 1,
-                                   pending.y2 - pending.y1 + 1,
-                                   pending_pixels.data(),
-                                   std::clamp(delay_cs, 1, kMaxDelayCs)};
+    const machine::GifFrame frame{pending.x1,
+                                  pending.y1,
+                                  pending.x2 - pending.x1 + 1,
+                                  pending.y2 - pending.y1 + 1,
+                                  pending_pixels.data(),
+                                  std::clamp(delay_cs, 1, kMaxDelayCs)};
     return gif.Add(frame);
   };
   const std::uint64_t first_slot = FirstAnimatedSlot();

@@ -106,7 +106,7 @@ std::string KindName(BoundaryKind kind) {
                                                             : std::string_view());
 }
 
-std::string Cp437(std::string_view utf8) { return platform::Cp437FromUtf8(utf8); }
+std::string Cp437(std::string_view utf8) { return machine::Cp437FromUtf8(utf8); }
 
 // What the chain's values are, in the words of its mode.
 struct Words {
@@ -153,26 +153,26 @@ std::int16_t Coord(long long v) {
 }
 
 void Text(int x, int y, std::string_view cp437, std::uint16_t colour) {
-  platform::SetColor(colour);
-  platform::OutTextXY(Coord(x), Coord(y), cp437);
+  machine::SetColor(colour);
+  machine::OutTextXY(Coord(x), Coord(y), cp437);
 }
 void TextRight(int right, int y, std::string_view cp437, std::uint16_t colour) {
   Text(right - kGlyph * static_cast<int>(cp437.size()), y, cp437, colour);
 }
 void Fill(int x1, int y1, int x2, int y2, std::uint16_t colour) {
-  platform::SetFillStyle(platform::kSolidFill, colour);
-  platform::Bar(Coord(x1), Coord(y1), Coord(x2), Coord(y2));
+  machine::SetFillStyle(machine::kSolidFill, colour);
+  machine::Bar(Coord(x1), Coord(y1), Coord(x2), Coord(y2));
 }
 void DrawLine(int x1, int y1, int x2, int y2, std::uint16_t colour) {
-  platform::SetColor(colour);
-  platform::Line(Coord(x1), Coord(y1), Coord(x2), Coord(y2));
+  machine::SetColor(colour);
+  machine::Line(Coord(x1), Coord(y1), Coord(x2), Coord(y2));
 }
 // The drawing is clipped to the rectangle, coordinates still absolute.
 void ClipTo(int x1, int y1, int x2, int y2) {
-  platform::SetViewPort(Coord(x1), Coord(y1), Coord(x2), Coord(y2), true);
+  machine::SetViewPort(Coord(x1), Coord(y1), Coord(x2), Coord(y2), true);
 }
 void Unclip(int width, int height) {
-  platform::SetViewPort(0, 0, Coord(width - 1), Coord(height - 1), true);
+  machine::SetViewPort(0, 0, Coord(width - 1), Coord(height - 1), true);
 }
 // Inside a clip, kernel coordinates are relative to it.
 struct Clipped {
@@ -190,7 +190,7 @@ Plot Draw(int width, int height, const std::function<void()>& draw) {
   Plot plot;
   plot.width = width;
   plot.height = height;
-  plot.rgb = platform::DrawPicture(width, height, [&] {
+  plot.rgb = machine::DrawPicture(width, height, [&] {
     Fill(0, 0, width - 1, height - 1, kPaper);
     draw();
   });
@@ -282,7 +282,7 @@ std::string EndName(const RecordedImage& image, bool left) {
 }
 
 std::string HeadLine(const RecordedImage& first) {
-  static constexpr auto kDot = platform::Cp437("  ·  ");
+  static constexpr auto kDot = machine::Cp437("  ·  ");
   std::string title = ModeName(first.calc_mode);
   title += kDot.view();
   title += std::to_string(first.chain_length) + " Kettenglieder";
@@ -352,7 +352,7 @@ std::vector<std::string> Notes(const Span& span) {
 // Lines longer than the picture is wide are broken where their parts meet
 // ("  ·  "), or else at a blank.
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, int width) {
-  static constexpr auto kDot = platform::Cp437("  ·  ");
+  static constexpr auto kDot = machine::Cp437("  ·  ");
   const auto most = static_cast<std::size_t>(std::max((width - 16) / kGlyph, 8));
   std::vector<std::string> out;
   for (const std::string& line : lines) {
@@ -586,7 +586,7 @@ Plot DrawSpaceTimeDiagram(double scale, const ImageWindow& window) {
 
   return Draw(width, height, [&] {
     DrawTitle(title);
-    static constexpr auto kTime = platform::Cp437("Zeit in Schritten ↓");
+    static constexpr auto kTime = machine::Cp437("Zeit in Schritten ↓");
     Text(8, plot_top - 14, kTime.view(), kInk);
 
     // Each cell's world line through its bar in every row, two pixels wide
@@ -653,7 +653,7 @@ Plot DrawSpaceTimeDiagram(double scale, const ImageWindow& window) {
       const std::string number = std::to_string(i);
       Text(x + 1 - kGlyph * static_cast<int>(number.size()) / 2, axis_y + 6, number, kInk);
     }
-    static constexpr auto kPlace = platform::Cp437("Ort (Glied) →");
+    static constexpr auto kPlace = machine::Cp437("Ort (Glied) →");
     Text(kMarginLeft + plot_width / 2 - kGlyph * 13 / 2, axis_y + 22, kPlace.view(), kInk);
   });
 }

@@ -29,7 +29,7 @@ void FillColourSet(std::uint16_t m, bool mono) {
 }  // namespace
 
 void SetupColours() {
-  const std::uint16_t m = platform::GetMaxColor();
+  const std::uint16_t m = machine::GetMaxColor();
   FillColourSet(m, colours.MonoDisplay || m < 15);
   if (colours.InvertColours) {
     for (std::uint16_t* slot :

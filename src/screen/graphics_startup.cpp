@@ -10,51 +10,51 @@
 namespace screen {
 
 void RegisterDrivers() {
-  if (platform::RegisterBGIdriver(platform::kVgaDriver) < 0) RegistrationError("EGA/VGA");
-  if (platform::RegisterBGIdriver(platform::kHercMonoDriver) < 0) RegistrationError("Herc");
+  if (machine::RegisterBGIdriver(machine::kVgaDriver) < 0) RegistrationError("EGA/VGA");
+  if (machine::RegisterBGIdriver(machine::kHercMonoDriver) < 0) RegistrationError("Herc");
 }
 
 void RegisterFonts() {
-  if (platform::RegisterBGIfont(platform::kSansSerifFont) < 0) RegistrationError("SansSerif");
-  if (platform::RegisterBGIfont(platform::kSmallFont) < 0) RegistrationError("Small");
-  if (platform::RegisterBGIfont(platform::kTriplexFont) < 0) RegistrationError("Triplex");
+  if (machine::RegisterBGIfont(machine::kSansSerifFont) < 0) RegistrationError("SansSerif");
+  if (machine::RegisterBGIfont(machine::kSmallFont) < 0) RegistrationError("Small");
+  if (machine::RegisterBGIfont(machine::kTriplexFont) < 0) RegistrationError("Triplex");
 }
 
 void RegistrationError(std::string_view name) {
   std::string line(name);
   line += ": ";
-  line += platform::GraphErrorMsg(platform::GraphResult());
-  platform::WriteLine(line);
-  platform::Halt(1);
+  line += machine::GraphErrorMsg(machine::GraphResult());
+  machine::WriteLine(line);
+  machine::Halt(1);
 }
 
 void InitGraphics(std::int16_t driver, std::int16_t mode) {
   // Console text from now on is drawn into the graphics screen.
-  platform::SetDirectVideo(false);
-  startup.SavedExitProc = platform::ExitProc;
-  platform::ExitProc = GraphicsExitProc;
+  machine::SetDirectVideo(false);
+  startup.SavedExitProc = machine::ExitProc;
+  machine::ExitProc = GraphicsExitProc;
 
   startup.GraphDriver = driver;
   startup.GraphMode = mode;
-  platform::InitGraph(startup.GraphDriver, startup.GraphMode, "");
-  const std::int16_t error = platform::GraphResult();
-  if (error != platform::grOk) {
+  machine::InitGraph(startup.GraphDriver, startup.GraphMode, "");
+  const std::int16_t error = machine::GraphResult();
+  if (error != machine::grOk) {
     std::string line = "Graphics error: ";
-    line += platform::GraphErrorMsg(error);
-    platform::WriteLine(line);
-    if (error == platform::grFileNotFound) {
-      platform::WriteLine("Falscher BGI-Pfad.");
-      platform::WriteLine("BGI-Dateien ins aktuelle Verzeichnis legen!");
+    line += machine::GraphErrorMsg(error);
+    machine::WriteLine(line);
+    if (error == machine::grFileNotFound) {
+      machine::WriteLine("Falscher BGI-Pfad.");
+      machine::WriteLine("BGI-Dateien ins aktuelle Verzeichnis legen!");
     }
-    platform::Halt(1);
+    machine::Halt(1);
   }
-  startup.DisplayMaxX = platform::WrapU16(platform::GetMaxX());
-  startup.DisplayMaxY = platform::WrapU16(platform::GetMaxY());
+  startup.DisplayMaxX = numbers::WrapU16(machine::GetMaxX());
+  startup.DisplayMaxY = numbers::WrapU16(machine::GetMaxY());
 }
 
 void StartGraphics() {
-  InitGraphics(platform::kDetect, 0);
-  platform::SetGraphMode(startup.GraphMode);
+  InitGraphics(machine::kDetect, 0);
+  machine::SetGraphMode(startup.GraphMode);
   // The Hercules card needed its BIOS mode byte set to show a pointer; our
   // driver draws the pointer in every mode, so nothing is left to do here.
 }
@@ -68,9 +68,9 @@ void StartGraphicsAndPointer() {
 }
 
 void GraphicsExitProc() {
-  platform::ExitProc = startup.SavedExitProc;
-  platform::RestoreCrtMode();
-  platform::CloseGraph();
+  machine::ExitProc = startup.SavedExitProc;
+  machine::RestoreCrtMode();
+  machine::CloseGraph();
 }
 
 void ResetGraphicsStartupState() { startup = GraphicsStartup{}; }

@@ -16,7 +16,7 @@ struct GraphicsStartup {
   std::int16_t GraphMode = 0;
   std::uint16_t DisplayMaxX = 0;  // GetMaxX after start-up (639 on VGA)
   std::uint16_t DisplayMaxY = 0;  // GetMaxY after start-up (479 on VGA)
-  platform::ExitProcedure SavedExitProc = nullptr;
+  machine::ExitProcedure SavedExitProc = nullptr;
 };
 inline GraphicsStartup startup;
 

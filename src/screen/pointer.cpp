@@ -8,11 +8,11 @@
 
 namespace screen {
 
-using platform::FunctionNumber;
-using platform::MouseFunction;
+using machine::FunctionNumber;
+using machine::MouseFunction;
 
 void MouseInit() {
-  if (!platform::MouseDriverInstalled()) {
+  if (!machine::MouseDriverInstalled()) {
     mouse.MouseInstalled = false;
     return;
   }
@@ -23,8 +23,8 @@ void MouseInit() {
 }
 
 void SetPointerLimits() {
-  MouseCall3(MouseFunction::kSetRangeX, 1, platform::WrapU16(startup.DisplayMaxX - 5));
-  MouseCall3(MouseFunction::kSetRangeY, 1, platform::WrapU16(startup.DisplayMaxY - 30));
+  MouseCall3(MouseFunction::kSetRangeX, 1, numbers::WrapU16(startup.DisplayMaxX - 5));
+  MouseCall3(MouseFunction::kSetRangeY, 1, numbers::WrapU16(startup.DisplayMaxY - 30));
 }
 
 void MouseShow() {
@@ -42,12 +42,12 @@ void MouseHide() {
 }
 
 void MouseCall(MouseFunction function) {
-  platform::MouseRegisters regs;
+  machine::MouseRegisters regs;
   regs.ax = FunctionNumber(function);
-  platform::MouseInterrupt(regs);
+  machine::MouseInterrupt(regs);
 }
 
-void MouseRegsCall(platform::MouseRegisters& regs) { platform::MouseInterrupt(regs); }
+void MouseRegsCall(machine::MouseRegisters& regs) { machine::MouseInterrupt(regs); }
 
 void MousePoll() {
   mouse.MouseRegs.ax = FunctionNumber(MouseFunction::kRead);
@@ -65,16 +65,16 @@ bool MouseButtonDown() {
 
 std::int16_t MouseButtonState() {
   MousePoll();
-  return platform::Wrap16(mouse.MouseButtons);
+  return numbers::Wrap16(mouse.MouseButtons);
 }
 
 void MouseGetPos(std::int16_t& x, std::int16_t& y) {
-  platform::MouseRegisters regs;
+  machine::MouseRegisters regs;
   regs.ax = FunctionNumber(MouseFunction::kRead);
-  platform::MouseInterrupt(regs);
+  machine::MouseInterrupt(regs);
   mouse.ButtonsSeenInPassing |= regs.bx;
-  x = platform::Wrap16(regs.cx);
-  y = platform::Wrap16(regs.dx);
+  x = numbers::Wrap16(regs.cx);
+  y = numbers::Wrap16(regs.dx);
 }
 
 void MouseSetPos(std::uint16_t x, std::uint16_t y) {
@@ -82,24 +82,24 @@ void MouseSetPos(std::uint16_t x, std::uint16_t y) {
 }
 
 void MouseCall3(MouseFunction function, std::uint16_t c, std::uint16_t d) {
-  platform::MouseRegisters regs;
+  machine::MouseRegisters regs;
   regs.ax = FunctionNumber(function);
   regs.cx = c;
   regs.dx = d;
-  platform::MouseInterrupt(regs);
+  machine::MouseInterrupt(regs);
 }
 
 void WaitButtonsReleased() {
-  platform::MouseRegisters regs;
+  machine::MouseRegisters regs;
   do {
     regs.ax = FunctionNumber(MouseFunction::kRead);
-    platform::MouseInterrupt(regs);
+    machine::MouseInterrupt(regs);
   } while (regs.bx != 0);
   mouse.ButtonsSeenInPassing = 0;  // that press is over and waited out
 }
 
 void FlushKeyboard() {
-  while (platform::KeyPressed()) platform::ReadKey();
+  while (machine::KeyPressed()) machine::ReadKey();
 }
 
 void WaitReleaseAndFlush() {
@@ -111,7 +111,7 @@ void MovePointerBy(std::int16_t dx, std::int16_t dy) {
   MousePoll();
   const int x = std::max(0, mouse.MouseX + dx);
   const int y = std::max(0, mouse.MouseY + dy);
-  MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
+  MouseSetPos(numbers::WrapU16(x), numbers::WrapU16(y));
 }
 
 void ResetPointerState() { mouse = PointerState{}; }

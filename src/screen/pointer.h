@@ -15,7 +15,7 @@ struct PointerState {
   // The program's view of the pointer; one MouseShow undoes any number of
   // MouseHide calls (they do not count, unlike the driver's MouseCall).
   bool MouseVisible = false;
-  platform::MouseRegisters MouseRegs;
+  machine::MouseRegisters MouseRegs;
   std::uint16_t MouseButtons = 0;  // bit 0 left, bit 1 right, bit 2 middle
   // Buttons a position read saw, for the next button read: the driver's read
   // forgets a press released since, and a tap would be lost in between.
@@ -40,15 +40,15 @@ void MouseShow();
 void MouseHide();
 // A bare driver function (kShow, kHide) bypassing MouseVisible; the driver
 // counts these, so they must come in balanced pairs.
-void MouseCall(platform::MouseFunction function);
-void MouseRegsCall(platform::MouseRegisters& regs);
+void MouseCall(machine::MouseFunction function);
+void MouseRegsCall(machine::MouseRegisters& regs);
 void MousePoll();  // MouseButtons, MouseX, MouseY = the driver's state
 bool MouseButtonDown();
 std::int16_t MouseButtonState();
 void MouseGetPos(std::int16_t& x, std::int16_t& y);  // leaves MouseX/MouseY alone
 // Confined by the driver to the range of SetPointerLimits.
 void MouseSetPos(std::uint16_t x, std::uint16_t y);
-void MouseCall3(platform::MouseFunction function, std::uint16_t c, std::uint16_t d);
+void MouseCall3(machine::MouseFunction function, std::uint16_t c, std::uint16_t d);
 void WaitButtonsReleased();
 void FlushKeyboard();
 // Entering or leaving a modal state: the click or key that ended the last

@@ -30,9 +30,9 @@ inline constexpr std::array<AreaRect, 5> kUnsetAreas = {{{}, {}, {1, 1, 2, 2}, {
 // The areas and the status line's texts, as a start leaves them.
 struct AreaState {
   std::array<AreaRect, 5> ScreenAreas = kUnsetAreas;
-  platform::String80 ContinueText;
-  platform::String80 MouseHelpText;
-  platform::String80 StopText;
+  machine::String80 ContinueText;
+  machine::String80 MouseHelpText;
+  machine::String80 StopText;
 };
 inline AreaState areas;
 

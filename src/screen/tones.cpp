@@ -11,16 +11,16 @@ constexpr Tone kClick = {220, 4};
 }  // namespace
 
 void PlayTones(std::initializer_list<Tone> tones) {
-  platform::NoSound();
+  machine::NoSound();
   for (const Tone& tone : tones) {
-    platform::Sound(tone.hz);
-    platform::Delay(tone.ms);
+    machine::Sound(tone.hz);
+    machine::Delay(tone.ms);
   }
-  platform::NoSound();
+  machine::NoSound();
 }
 
 void Click() { PlayTones({kClick}); }
 
-void ClickWithoutWaiting() { platform::SoundFor(kClick.hz, kClick.ms); }
+void ClickWithoutWaiting() { machine::SoundFor(kClick.hz, kClick.ms); }
 
 }  // namespace screen

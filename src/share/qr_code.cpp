@@ -37,7 +37,7 @@ std::vector<std::uint8_t> QrCodePng(std::string_view text) {
     }
   }
   QRcode_free(code);
-  return platform::EncodePng(rgb, size, size);
+  return machine::EncodePng(rgb, size, size);
 }
 
 #else

@@ -60,7 +60,7 @@ std::optional<std::vector<std::uint8_t>> FromBase64Url(std::string_view text) {
 }
 
 std::string EncodeFragment(std::span<const std::uint8_t> record_bytes) {
-  return std::string(kFragmentTag) + Base64Url(platform::ZlibCompress(record_bytes));
+  return std::string(kFragmentTag) + Base64Url(machine::ZlibCompress(record_bytes));
 }
 
 std::string CurrentFragment(config::SaveVariant variant) {

@@ -20,7 +20,7 @@ namespace shell {
 
 namespace {
 
-constexpr auto kStartText = platform::Cp437("Start mit beliebiger Taste!");
+constexpr auto kStartText = machine::Cp437("Start mit beliebiger Taste!");
 constexpr std::array<std::int16_t, 4> kLineRows = {100, 180, 260, 320};
 // The lines are centred on a 640-pixel screen at 12 pixels per character,
 // whatever the screen's width.
@@ -34,7 +34,7 @@ bool IsSwitch(const std::string& a) { return a == "/0" || a == "/i" || a == "/I"
 std::int16_t LineColumn(std::size_t length) {
   const int width = kLinePixelsPerChar * static_cast<int>(length);
   if (width > kLineScreenWidth) return 0;
-  return platform::Wrap16((kLineScreenWidth - width) / 2);
+  return numbers::Wrap16((kLineScreenWidth - width) / 2);
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ bool ProcessCommandLine() {
   CommandLineWords words{};
   std::size_t taken = 0;
   bool loaded = false;
-  for (int i = 1; i <= platform::ParamCount(); ++i) {
-    const std::string a = platform::ParamStr(i);
+  for (int i = 1; i <= machine::ParamCount(); ++i) {
+    const std::string a = machine::ParamStr(i);
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
       run.TitleScreenEnabled = false;
@@ -73,7 +73,7 @@ bool ProcessCommandLine() {
   }
   if (taken > 0) ShowCommandLineText(words);
 
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
   simulation::ApplyBoundaryKinds(simulation::chain);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(500, 100);
@@ -81,10 +81,10 @@ bool ProcessCommandLine() {
 }
 
 void ShowCommandLineText(const CommandLineWords& words) {
-  platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), false);
+  machine::SetViewPort(0, 0, machine::GetMaxX(), machine::GetMaxY(), false);
   screen::MouseHide();
 
-  std::array<platform::String255, 4> lines;
+  std::array<machine::String255, 4> lines;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::string line(words[2 * k].view());
     line += ' ';
@@ -92,26 +92,26 @@ void ShowCommandLineText(const CommandLineWords& words) {
     lines[k] = line;
   }
 
-  platform::ClearViewPort();
-  platform::SetColor(screen::BrightColor);
+  machine::ClearViewPort();
+  machine::SetColor(screen::BrightColor);
   // The fill settings in force (normally the graphics defaults) paint the page.
-  platform::Bar(5, 5, platform::Wrap16(platform::GetMaxX() - 5),
-                platform::Wrap16(platform::GetMaxY() - 5));
-  platform::SetColor(screen::colours.MenuItemColor);
-  platform::SetTextStyle(platform::kSansSerifFont, platform::kHorizDir, 4);
+  machine::Bar(5, 5, numbers::Wrap16(machine::GetMaxX() - 5),
+               numbers::Wrap16(machine::GetMaxY() - 5));
+  machine::SetColor(screen::colours.MenuItemColor);
+  machine::SetTextStyle(machine::kSansSerifFont, machine::kHorizDir, 4);
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    platform::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);
+    machine::OutTextXY(LineColumn(lines[k].size()), kLineRows[k], lines[k]);
   }
 
   // Gothic is not linked: the kernel falls back to the default font at size 1.
-  platform::SetTextStyle(platform::kGothicFont, platform::kHorizDir, 1);
-  platform::GraphResult();  // the expected "font not found" is not an error here
-  platform::OutTextXY(400, platform::Wrap16(platform::GetMaxY() - 30), kStartText);
+  machine::SetTextStyle(machine::kGothicFont, machine::kHorizDir, 1);
+  machine::GraphResult();  // the expected "font not found" is not an error here
+  machine::OutTextXY(400, numbers::Wrap16(machine::GetMaxY() - 30), kStartText);
 
-  platform::SetColor(screen::BrightColor);
-  while (!platform::KeyPressed() && !screen::MouseButtonDown()) {
+  machine::SetColor(screen::BrightColor);
+  while (!machine::KeyPressed() && !screen::MouseButtonDown()) {
   }
-  platform::ClearViewPort();
+  machine::ClearViewPort();
 }
 
 }  // namespace shell

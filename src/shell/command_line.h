@@ -11,7 +11,7 @@
 namespace shell {
 
 inline constexpr std::size_t CommandLineWordCount = 8;
-using CommandLineWords = std::array<platform::String255, CommandLineWordCount>;
+using CommandLineWords = std::array<machine::String255, CommandLineWordCount>;
 
 // Reads every argument in order; called once at start-up when there is at
 // least one. Ends with the display set up for the new colours and settings.

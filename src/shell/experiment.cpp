@@ -27,9 +27,9 @@ constexpr std::int16_t kLeftButton = 1;
 // The element nearest a screen column, and its column at rest.
 void ChooseElementAt(std::int16_t column) {
   experiment.HeldElement =
-      platform::Round16(simulation::PlotWorldX(column, simulation::chain_view.ChainPlotWin));
+      numbers::Round16(chain_view::PlotWorldX(column, chain_view::view.ChainPlotWin));
   experiment.HeldElementX =
-      simulation::PlotX(experiment.HeldElement, simulation::chain_view.ChainPlotWin);
+      chain_view::PlotX(experiment.HeldElement, chain_view::view.ChainPlotWin);
 }
 
 // Every time level to zero: the chain at rest.
@@ -42,23 +42,23 @@ void PutChainAtRest() {
 }
 
 void SetPointer(std::int16_t x, std::int16_t y) {
-  screen::MouseSetPos(platform::WrapU16(x), platform::WrapU16(y));
+  screen::MouseSetPos(numbers::WrapU16(x), numbers::WrapU16(y));
 }
 
 // One key per drag step: Esc sends the pointer above the band (which ends the
 // mode), the arrows move it.
 void ReadExperimentKey() {
-  if (!platform::KeyPressed()) return;
-  screen::mouse.LastKey = platform::ReadKey();
-  if (screen::mouse.LastKey == platform::kEscapeKey) {
+  if (!machine::KeyPressed()) return;
+  screen::mouse.LastKey = machine::ReadKey();
+  if (screen::mouse.LastKey == machine::kEscapeKey) {
     SetPointer(EscapeX, EscapeY);
   } else if (screen::mouse.LastKey == 0) {
-    screen::mouse.LastKey = platform::ReadKey();
+    screen::mouse.LastKey = machine::ReadKey();
     switch (static_cast<std::uint8_t>(screen::mouse.LastKey)) {
-      case platform::kScanLeft: screen::MovePointerBy(-ExperimentStepX, 0); break;
-      case platform::kScanRight: screen::MovePointerBy(ExperimentStepX, 0); break;
-      case platform::kScanUp: screen::MovePointerBy(0, -ExperimentStepY); break;
-      case platform::kScanDown: screen::MovePointerBy(0, ExperimentStepY); break;
+      case machine::kScanLeft: screen::MovePointerBy(-ExperimentStepX, 0); break;
+      case machine::kScanRight: screen::MovePointerBy(ExperimentStepX, 0); break;
+      case machine::kScanUp: screen::MovePointerBy(0, -ExperimentStepY); break;
+      case machine::kScanDown: screen::MovePointerBy(0, ExperimentStepY); break;
       default: break;
     }
   }
@@ -67,35 +67,35 @@ void ReadExperimentKey() {
 }  // namespace
 
 void InitExperimentUnit() {
-  experiment.GripBandTop = platform::Wrap16(simulation::BarTop - MarkerHalfHeight + kChainAreaTop);
+  experiment.GripBandTop = numbers::Wrap16(chain_view::BarTop - MarkerHalfHeight + kChainAreaTop);
   experiment.GripBandBottom =
-      platform::Wrap16(simulation::BarBottom + MarkerHalfHeight + kChainAreaTop);
+      numbers::Wrap16(chain_view::BarBottom + MarkerHalfHeight + kChainAreaTop);
 }
 
 void BringClampIntoGripBand() {
-  if (simulation::chain_view.ClampY < experiment.GripBandTop ||
-      simulation::chain_view.ClampY > experiment.GripBandBottom) {
-    simulation::chain_view.ClampY = kStartClampY;
+  if (chain_view::view.ClampY < experiment.GripBandTop ||
+      chain_view::view.ClampY > experiment.GripBandBottom) {
+    chain_view::view.ClampY = kStartClampY;
   }
 }
 
 void DrawClampMarker(std::int16_t x, std::int16_t y, std::uint16_t colour) {
-  platform::SetViewPort(0, kChainAreaTop, platform::Wrap16(screen::startup.DisplayMaxX),
-                        platform::Wrap16(screen::startup.DisplayMaxY - 30), true);
-  platform::SetColor(colour);
-  const auto y1 = platform::Wrap16(y - MarkerHalfHeight - kChainAreaTop);
-  const auto y2 = platform::Wrap16(y + MarkerHalfHeight - kChainAreaTop);
+  machine::SetViewPort(0, kChainAreaTop, numbers::Wrap16(screen::startup.DisplayMaxX),
+                       numbers::Wrap16(screen::startup.DisplayMaxY - 30), true);
+  machine::SetColor(colour);
+  const auto y1 = numbers::Wrap16(y - MarkerHalfHeight - kChainAreaTop);
+  const auto y2 = numbers::Wrap16(y + MarkerHalfHeight - kChainAreaTop);
   for (const int dx : {-4, -3, -2, 2, 3, 4}) {
-    const auto column = platform::Wrap16(x + dx);
-    platform::Line(column, y1, column, y2);
+    const auto column = numbers::Wrap16(x + dx);
+    machine::Line(column, y1, column, y2);
   }
 }
 
 void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
   auto& ClampIndex = simulation::chain.ClampIndex;
   auto& ClampValue = simulation::chain.ClampValue;
-  auto& ClampX = simulation::chain_view.ClampX;
-  auto& ClampY = simulation::chain_view.ClampY;
+  auto& ClampX = chain_view::view.ClampX;
+  auto& ClampY = chain_view::view.ClampY;
 
   ReadExperimentKey();
   screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
@@ -114,7 +114,7 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
     ClampY = experiment.PointerY;
     ClampIndex = experiment.HeldElement;
     ClampValue = 0;
-    simulation::HoldElement(simulation::chain, ClampIndex, 0);
+    chain_view::HoldElement(simulation::chain, ClampIndex, 0);
     experiment.SnapPending = true;
     screen::MouseShow();
   } else if (experiment.PointerX != ClampX || experiment.PointerY != ClampY ||
@@ -139,14 +139,14 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
       SetPointer(experiment.PointerX, experiment.PointerY);
     }
     ClampIndex = experiment.HeldElement;
-    ClampValue = platform::Saturate32(
+    ClampValue = numbers::Saturate32(
         static_cast<std::int64_t>(experiment.PointerX - experiment.HeldElementX) *
         simulation::DisplayScale);
     screen::MouseHide();
     DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
     experiment.MarkerX = experiment.PointerX;
     DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
-    simulation::HoldElement(simulation::chain, ClampIndex, ClampValue);
+    chain_view::HoldElement(simulation::chain, ClampIndex, ClampValue);
     ClampX = experiment.PointerX;
     ClampY = experiment.PointerY;
   }
@@ -156,10 +156,10 @@ void ExperimentDrag(std::int32_t& index, std::int32_t& value) {
 
 void RunExperiment(FirstGrip first) {
   if (first == FirstGrip::kAtOnce) experiment.GrabPending = true;
-  auto& ClampX = simulation::chain_view.ClampX;
-  auto& ClampY = simulation::chain_view.ClampY;
+  auto& ClampX = chain_view::view.ClampX;
+  auto& ClampY = chain_view::view.ClampY;
 
-  platform::SetWriteMode(platform::kCopyPut);
+  machine::SetWriteMode(machine::kCopyPut);
   screen::WaitReleaseAndFlush();
   SetPointer(ClampX, ClampY);
   experiment.PointerY = 240;
@@ -177,23 +177,23 @@ void RunExperiment(FirstGrip first) {
       // erased before the image, which draws the bars it cut whole again.
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
-      simulation::NextImage(simulation::chain, simulation::chain_view,
+      chain_view::NextImage(simulation::chain, chain_view::view,
                             {.steps = screen::settings.StepsPerImage});
-      platform::FrameComputed();
+      machine::FrameComputed();
       screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
       experiment.GrabPending = true;
       screen::MouseShow();
     } else {
       ExperimentDrag(simulation::chain.ClampIndex, simulation::chain.ClampValue);
       experiment.GrabPending = false;
-      simulation::NextImage(simulation::chain, simulation::chain_view,
+      chain_view::NextImage(simulation::chain, chain_view::view,
                             {.steps = screen::settings.StepsPerImage, .hold = true});
-      platform::FrameComputed();
+      machine::FrameComputed();
       screen::MouseHide();
       DrawClampMarker(experiment.MarkerX, experiment.PointerY, screen::MarkerColor);
       screen::MouseShow();
     }
-    if (screen::mouse.LastKey == platform::kEscapeKey) {
+    if (screen::mouse.LastKey == machine::kEscapeKey) {
       done = true;
     } else if (screen::MouseButtonState() == kLeftButton) {
       done = true;
@@ -204,8 +204,8 @@ void RunExperiment(FirstGrip first) {
   // (where it stands on the element, not under the pointer).
   screen::MouseHide();
   DrawClampMarker(experiment.MarkerX, ClampY, screen::colours.BackgroundColor);
-  simulation::DrawImage(simulation::chain,
-                        simulation::chain_view);  // the same image again: the bars the erase cut
+  chain_view::DrawImage(simulation::chain,
+                        chain_view::view);  // the same image again: the bars the erase cut
   screen::MouseShow();
   screen::WaitReleaseAndFlush();
   screen::ShowStatusLine(screen::areas.ContinueText);
@@ -215,18 +215,17 @@ void RunNonstop() {
   screen::MouseHide();
   screen::settings.StartInNonstopMode = false;
   screen::ShowStatusLine(screen::areas.StopText);
-  platform::SetWriteMode(platform::kCopyPut);
+  machine::SetWriteMode(machine::kCopyPut);
   screen::WaitReleaseAndFlush();
   screen::MouseSetPos(600, 140);
   // An image of a chain at rest draws nothing; the run computes on, one image
   // per refresh, all the same.
   do {
-    simulation::NextImage(simulation::chain, simulation::chain_view,
+    chain_view::NextImage(simulation::chain, chain_view::view,
                           {.steps = screen::settings.StepsPerImage});
-    platform::FrameComputed();
+    machine::FrameComputed();
     screen::MouseGetPos(experiment.PointerX, experiment.PointerY);
-  } while (experiment.PointerY >= LeaveRow && !screen::MouseButtonDown() &&
-           !platform::KeyPressed());
+  } while (experiment.PointerY >= LeaveRow && !screen::MouseButtonDown() && !machine::KeyPressed());
   screen::WaitReleaseAndFlush();
   screen::ShowStatusLine(screen::areas.ContinueText);
 }
@@ -237,8 +236,8 @@ std::string ExperimentStateJson() {
   const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
   return "\"GrabPending\": " + flag(experiment.GrabPending) +
          ", \"SnapPending\": " + flag(experiment.SnapPending) +
-         ", \"ClampX\": " + std::to_string(simulation::chain_view.ClampX) +
-         ", \"ClampY\": " + std::to_string(simulation::chain_view.ClampY) +
+         ", \"ClampX\": " + std::to_string(chain_view::view.ClampX) +
+         ", \"ClampY\": " + std::to_string(chain_view::view.ClampY) +
          ", \"HeldElement\": " + std::to_string(experiment.HeldElement) +
          ", \"HeldElementX\": " + std::to_string(experiment.HeldElementX) +
          ", \"MarkerX\": " + std::to_string(experiment.MarkerX);

@@ -36,7 +36,7 @@ using simulation::CalculationMode;
 // highlight is on; the highlight is put back, so that the toggle that closes
 // the action removes it instead of drawing it.
 void RepaintInCurrentColours(MenuAction title) {
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
@@ -54,12 +54,12 @@ void LoadConfigurationFromList() {
   if (run.ConfigFileName.empty()) return;
   bool loaded = menus::LoadConfig(run.ConfigFileName);
   RepaintInCurrentColours(MenuAction::kFileMenu);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds(simulation::chain);
   loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
-  simulation::SetupChainPlot(simulation::chain,
-                             simulation::chain_view);  // with the spacing of the loaded length
-  simulation::RedrawPlot(simulation::chain, simulation::chain_view);
+  chain_view::SetupChainPlot(simulation::chain,
+                             chain_view::view);  // with the spacing of the loaded length
+  chain_view::RedrawPlot(simulation::chain, chain_view::view);
   loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
   if (loaded) formula::SetFormulaText(config::StoredFormulaText);
@@ -67,8 +67,8 @@ void LoadConfigurationFromList() {
   // line: gripped at the first element, with the mouse's help line, not
   // wherever the last experiment left the clamp.
   if (screen::settings.StartInExperimentMode) {
-    simulation::chain_view.ClampX = kStartClampX;
-    simulation::chain_view.ClampY = kStartClampY;
+    chain_view::view.ClampX = kStartClampX;
+    chain_view::view.ClampY = kStartClampY;
     screen::ShowStatusLine(screen::areas.MouseHelpText);
     RunExperiment(FirstGrip::kAtOnce);
   }
@@ -88,17 +88,17 @@ void FileMenuAction(std::int16_t choice) {
   LeaveAltImageMode();
   switch (menus::ActionOf(menus::tree.FileMenu, choice)) {
     case MenuAction::kNewStart:
-      simulation::ResetSimulation(simulation::chain);
+      chain_view::ResetSimulation(simulation::chain);
       formula::SetFormulaText(formula::texts.DefaultFormula);
       screen::settings.StepsPerImage =
           simulation::chain.CalcMode == CalculationMode::kFormula ? 1 : 10;
-      simulation::RedrawPlot(simulation::chain, simulation::chain_view);
+      chain_view::RedrawPlot(simulation::chain, chain_view::view);
       break;
     case MenuAction::kResetStartValues:
-      simulation::ClearChainValues(simulation::chain, platform::GetMaxX());
+      simulation::ClearChainValues(simulation::chain, machine::GetMaxX());
       LeaveAltImageMode();
       simulation::ApplyBoundaryKinds(simulation::chain);
-      simulation::DrawImage(simulation::chain, simulation::chain_view);
+      chain_view::DrawImage(simulation::chain, chain_view::view);
       break;
     case MenuAction::kLoadConfiguration: LoadConfigurationFromList(); break;
     case MenuAction::kSaveConfiguration: SaveConfiguration(config::SaveVariant::kPlain); break;
@@ -113,9 +113,9 @@ void FileMenuAction(std::int16_t choice) {
 
 void RefreshColours() {
   RepaintInCurrentColours(MenuAction::kImageMenu);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   LeaveAltImageMode();
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
 }
 
 void ImageMenuAction() {
@@ -144,17 +144,17 @@ void ImageMenuAction() {
   // Any item, the separator too, redraws the chain.
   if (choice > 0) {
     LeaveAltImageMode();
-    simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+    chain_view::SetupDisplay(simulation::chain, chain_view::view);
     screen::ClearArea(screen::PlotArea);
-    simulation::RedrawPlot(simulation::chain, simulation::chain_view);
-    simulation::DrawModeBox(simulation::chain_view);
+    chain_view::RedrawPlot(simulation::chain, chain_view::view);
+    chain_view::DrawModeBox(chain_view::view);
   }
 }
 
 void MaterialMenuAction() {
   const auto coupling_item = static_cast<std::uint8_t>(
       menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kCoupling,
-                    platform::Wrap16(simulation::CurrentCouplingLevel(simulation::chain))));
+                    numbers::Wrap16(simulation::CurrentCouplingLevel(simulation::chain))));
   const auto deviation_item = static_cast<std::uint8_t>(
       menus::ItemOf(menus::tree.MaterialMenu, MenuAction::kMaterialDeviation,
                     simulation::chain.MaterialDeviation));
@@ -177,8 +177,8 @@ void MaterialMenuAction() {
   // A new deviation redraws the chain.
   if (action == MenuAction::kMaterialDeviation) {
     LeaveAltImageMode();
-    simulation::ClearPlot(simulation::chain_view);
-    simulation::DrawImage(simulation::chain, simulation::chain_view);
+    chain_view::ClearPlot(chain_view::view);
+    chain_view::DrawImage(simulation::chain, chain_view::view);
   }
 }
 
@@ -193,7 +193,7 @@ void StartMenuAction() {
   // The bell draws its own image.
   const bool redraw = action != MenuAction::kNone && action != MenuAction::kBell;
   toolkit::CloseMenuTab(menus::tree.StartMenu);
-  if (redraw) simulation::DrawImage(simulation::chain, simulation::chain_view);
+  if (redraw) chain_view::DrawImage(simulation::chain, chain_view::view);
 }
 
 // Returns the kind chosen (0 = none).
@@ -235,27 +235,27 @@ void BorderMenuAction() {
   toolkit::CloseMenuTab(menus::tree.BoundaryKindMenu);
   // Fixed and driven ends change a drawn element at once; kinds that touch
   // only the cells beyond the ends redraw nothing visible.
-  if (chosen > 0) simulation::DrawImage(simulation::chain, simulation::chain_view);
+  if (chosen > 0) chain_view::DrawImage(simulation::chain, chain_view::view);
 }
 
 void ExperimentTitleAction() {
   LeaveAltImageMode();
   screen::ShowStatusLine(screen::areas.MouseHelpText);
-  simulation::chain_view.ClampX = std::clamp<std::int16_t>(simulation::chain_view.ClampX, 2, 638);
+  chain_view::view.ClampX = std::clamp<std::int16_t>(chain_view::view.ClampX, 2, 638);
   // After an Esc the clamp is above the grip band, where the first drag would
   // put the chain at rest.
   BringClampIntoGripBand();
-  simulation::chain_view.ClampY = std::clamp<std::int16_t>(simulation::chain_view.ClampY, 40, 450);
-  screen::MouseSetPos(platform::WrapU16(simulation::chain_view.ClampX),
-                      platform::WrapU16(simulation::chain_view.ClampY));
+  chain_view::view.ClampY = std::clamp<std::int16_t>(chain_view::view.ClampY, 40, 450);
+  screen::MouseSetPos(numbers::WrapU16(chain_view::view.ClampX),
+                      numbers::WrapU16(chain_view::view.ClampY));
   RunExperiment(FirstGrip::kAtOnce);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   screen::MouseShow();
 }
 
 void ChangeCalcMode(CalculationMode mode) {
   simulation::chain.CalcMode = mode;
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, mode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, mode);
   simulation::ApplyBoundaryKinds(simulation::chain);
 }
 
@@ -278,12 +278,12 @@ void EnterFormula() {
   formula::DrawForm(formula::entry.FormulaForm);
   formula::EditForm(formula::entry.FormulaForm, exit_key);
   screen::ClearArea(screen::PlotArea);
-  simulation::PlotSetViewPort(true, simulation::chain_view.ChainPlotWin);
+  chain_view::PlotSetViewPort(true, chain_view::view.ChainPlotWin);
   simulation::chain.CalcMode = CalculationMode::kFormula;
   screen::settings.StepsPerImage = 1;
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, CalculationMode::kFormula);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, CalculationMode::kFormula);
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   screen::MouseShow();
 }
 
@@ -299,9 +299,9 @@ void CalcMenuAction() {
       // Back onto this title, so the next pass tracks the bar right here.
       const std::int16_t title = menus::PlaceOf(MenuAction::kCalcMenu).title;
       screen::MouseSetPos(
-          platform::WrapU16(menus::tree.MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30),
+          numbers::WrapU16(menus::tree.MenuBar.TitleStart[static_cast<std::size_t>(title)] + 30),
           10);
-      simulation::NextImage(simulation::chain, simulation::chain_view,
+      chain_view::NextImage(simulation::chain, chain_view::view,
                             {.steps = screen::settings.StepsPerImage});
       break;
     }
@@ -366,13 +366,13 @@ void StartValueAction(MenuAction action) {
       screen::WaitReleaseAndFlush();
       std::int32_t index = 0;
       std::int32_t value = 0;
-      simulation::ChooseBellPosition(simulation::chain, simulation::chain_view, index, value);
-      if (screen::MouseButtonDown() || screen::mouse.LastKey == platform::kEnterKey) {
-        simulation::AddBell(simulation::chain, platform::Wrap16(simulation::chain.ClampIndex));
+      chain_view::ChooseBellPosition(simulation::chain, chain_view::view, index, value);
+      if (screen::MouseButtonDown() || screen::mouse.LastKey == machine::kEnterKey) {
+        chain_view::AddBell(simulation::chain, numbers::Wrap16(simulation::chain.ClampIndex));
       }
       screen::DescendingBeep();
       screen::WaitReleaseAndFlush();
-      simulation::DrawImage(simulation::chain, simulation::chain_view);
+      chain_view::DrawImage(simulation::chain, chain_view::view);
       break;
     }
     case MenuAction::kPulseFromLeft:

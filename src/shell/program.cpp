@@ -37,31 +37,31 @@ namespace shell {
 namespace {
 
 constexpr auto kNoMouseText =
-    platform::Cp437("Maus nicht (richtig) installiert !  -  Muß abbrechen !");
+    machine::Cp437("Maus nicht (richtig) installiert !  -  Muß abbrechen !");
 constexpr auto kNoChainMemory =
-    platform::Cp437("Zu wenig Speicher für die Kette  -  Muß abbrechen !");
+    machine::Cp437("Zu wenig Speicher für die Kette  -  Muß abbrechen !");
 
 void StopWithoutMouse() {
-  platform::RestoreCrtMode();
-  platform::GotoXY(12, 5);
-  platform::WriteLine(kNoMouseText);
-  while (!platform::KeyPressed()) {
+  machine::RestoreCrtMode();
+  machine::GotoXY(12, 5);
+  machine::WriteLine(kNoMouseText);
+  while (!machine::KeyPressed()) {
   }
-  platform::Halt(0);
+  machine::Halt(0);
 }
 
 // The chain arrays are the one allocation the program cannot do without.
 void StopWithoutChainMemory() {
-  platform::RestoreCrtMode();
-  platform::WriteLine(kNoChainMemory);
-  platform::Halt(1);
+  machine::RestoreCrtMode();
+  machine::WriteLine(kNoChainMemory);
+  machine::Halt(1);
 }
 
 void RunUnitStartups() {
   InitExperimentUnit();
   simulation::InitSimulation(simulation::chain);
   screen::Click();
-  simulation::InitDisplayProcs(simulation::chain, simulation::chain_view);
+  chain_view::InitDisplayProcs(simulation::chain, chain_view::view);
   formula::InitFormulaUnit();
   // The shell joins the formula rule to the simulation, so that neither
   // subsystem's start-up needs the other.
@@ -85,7 +85,7 @@ void RunUnitStartups() {
 
 void StartUp() {
   StartMachineAndChain();
-  const bool config_loaded = platform::ParamCount() >= 1 && ProcessCommandLine();
+  const bool config_loaded = machine::ParamCount() >= 1 && ProcessCommandLine();
   StartScreen();
   // A file opened by double-click or named on the command line runs its own
   // formula, as one loaded from the menu does: the engine's start has just
@@ -103,32 +103,32 @@ void StartUp() {
 
 void StartMachineAndChain() {
   RunUnitStartups();
-  platform::ClrScr();
+  machine::ClrScr();
   screen::StartGraphicsAndPointer();
   if (!screen::mouse.MouseInstalled) StopWithoutMouse();
   screen::MouseHide();
   if (!simulation::AllocateChain(simulation::chain)) StopWithoutChainMemory();
   screen::colours.InvertColours = false;
-  simulation::ResetSimulation(simulation::chain);
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  chain_view::ResetSimulation(simulation::chain);
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
 }
 
 void StartScreen() {
   menus::BuildMenuTree();
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   toolkit::DrawMenuBar(menus::tree.MenuBar);
-  simulation::chain_view.ClampX = kStartClampX;
-  simulation::chain_view.ClampY = kStartClampY;
+  chain_view::view.ClampX = kStartClampX;
+  chain_view::view.ClampY = kStartClampY;
 }
 
 namespace {
 
 void MainLoopPass() {
-  if (platform::KeyPressed()) {
+  if (machine::KeyPressed()) {
     HandleKey();
     screen::FlushTypeAhead();
   }
@@ -164,8 +164,8 @@ void AppendMember(std::string& json, const char* name, bool value) {
 }  // namespace
 
 void HandleKey() {
-  switch (platform::ReadKey()) {
-    case platform::kEscapeKey:
+  switch (machine::ReadKey()) {
+    case machine::kEscapeKey:
       if (screen::settings.AltImageMode) {
         LeaveAltImageMode();
       } else {
@@ -174,17 +174,17 @@ void HandleKey() {
       }
       break;
     case '+':
-      simulation::NextImage(simulation::chain, simulation::chain_view,
+      chain_view::NextImage(simulation::chain, chain_view::view,
                             {.steps = screen::settings.StepsPerImage});
       screen::MouseShow();
       break;
     case '-': StepImageBack(); break;
-    case platform::kExtendedKey:
-      switch (static_cast<unsigned char>(platform::ReadKey())) {
-        case platform::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
-        case platform::kScanRight: screen::MovePointerBy(screen::PointerStepX, 0); break;
-        case platform::kScanUp: screen::MovePointerBy(0, -screen::PointerStepY); break;
-        case platform::kScanDown: screen::MovePointerBy(0, screen::PointerStepY); break;
+    case machine::kExtendedKey:
+      switch (static_cast<unsigned char>(machine::ReadKey())) {
+        case machine::kScanLeft: screen::MovePointerBy(-screen::PointerStepX, 0); break;
+        case machine::kScanRight: screen::MovePointerBy(screen::PointerStepX, 0); break;
+        case machine::kScanUp: screen::MovePointerBy(0, -screen::PointerStepY); break;
+        case machine::kScanDown: screen::MovePointerBy(0, screen::PointerStepY); break;
         default: break;
       }
       break;
@@ -194,11 +194,11 @@ void HandleKey() {
 
 void StepImageBack() {
   simulation::chain.CalcMode = simulation::Backwards(simulation::chain.CalcMode);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
-  simulation::NextImage(simulation::chain, simulation::chain_view,
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
+  chain_view::NextImage(simulation::chain, chain_view::view,
                         {.steps = screen::settings.StepsPerImage});
   simulation::chain.CalcMode = simulation::Forwards(simulation::chain.CalcMode);
-  simulation::SelectCalcMode(simulation::chain, simulation::chain_view, simulation::chain.CalcMode);
+  chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   screen::MouseShow();
 }
 
@@ -207,27 +207,27 @@ void LeaveAltImageMode() {
   screen::settings.AltImageMode = false;
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
-  simulation::DrawModeBox(simulation::chain_view);
-  platform::SetColor(screen::AccentColor);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawModeBox(chain_view::view);
+  machine::SetColor(screen::AccentColor);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   screen::MouseShow();
 }
 
 void CloseGraphics() {
   screen::MouseHide();
-  platform::RestoreCrtMode();
-  platform::CloseGraph();
+  machine::RestoreCrtMode();
+  machine::CloseGraph();
 }
 
 void ClearTextScreen() {
-  platform::RestoreCrtMode();
-  platform::ClrScr();
+  machine::RestoreCrtMode();
+  machine::ClrScr();
 }
 
 void EndProgram() {
   CloseGraphics();
   ClearTextScreen();
-  platform::Halt(0);
+  machine::Halt(0);
 }
 
 std::string ProgramStateJson() {
@@ -241,12 +241,12 @@ std::string ProgramStateJson() {
   AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
   AppendMember(json, "MenuChoice", static_cast<long long>(menus::tree.MenuBar.Choice));
   AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
-  const platform::MousePointerState pointer = platform::CurrentMousePointer();
+  const machine::MousePointerState pointer = machine::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));
   AppendMember(json, "PointerY", static_cast<long long>(pointer.y));
   AppendMember(json, "PointerVisible", pointer.visible);
   json += ",\"StatusText\":";
-  json += platform::JsonQuoted(screen::CurrentStatusText());
+  json += machine::JsonQuoted(screen::CurrentStatusText());
   for (const std::string& members : {formula::FormulaStateJson(), ExperimentStateJson()}) {
     json += ',';
     json += members;
@@ -265,7 +265,7 @@ void ResetProgramState() {
   ResetExperimentState();
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
-  simulation::ResetDisplayState();
+  chain_view::ResetDisplayState();
   recording::ResetRecordingState();
   formula::ResetFormulaState();
   toolkit::ResetMenuState();
@@ -275,8 +275,8 @@ void ResetProgramState() {
 
 void ProgramMain() {
   ResetProgramState();
-  platform::SetStateDumper([] { return ProgramStateJson(); });
-  platform::SetQuitHandler([] { EndProgram(); });
+  machine::SetStateDumper([] { return ProgramStateJson(); });
+  machine::SetQuitHandler([] { EndProgram(); });
   StartUp();
   for (;;) MainLoopPass();
 }

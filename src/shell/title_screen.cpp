@@ -15,25 +15,25 @@ namespace shell {
 
 namespace {
 
-using platform::Bar3D;
-using platform::FloodFill;
-using platform::OutTextXY;
-using platform::SetColor;
-using platform::SetFillStyle;
-using platform::SetTextStyle;
-using platform::SetViewPort;
+using machine::Bar3D;
+using machine::FloodFill;
+using machine::OutTextXY;
+using machine::SetColor;
+using machine::SetFillStyle;
+using machine::SetTextStyle;
+using machine::SetViewPort;
 
-constexpr auto kNameLine = platform::Cp437("KAVENT 1 L");
-constexpr auto kSubtitleLine = platform::Cp437("Longitudinalwellen");
-constexpr auto kVersionLine = platform::Cp437("Version 1.0");
+constexpr auto kNameLine = machine::Cp437("KAVENT 1 L");
+constexpr auto kSubtitleLine = machine::Cp437("Longitudinalwellen");
+constexpr auto kVersionLine = machine::Cp437("Version 1.0");
 
 constexpr std::int16_t kSparkleSquares = 4;
 constexpr std::int16_t kLastCycle = 15;  // the animation ends when TitleCycles exceeds it
 constexpr std::uint16_t kGrowDelayMs = 10;
 constexpr std::uint16_t kShrinkDelayMs = 50;
 
-using platform::Wrap16;
-using platform::WrapU16;
+using numbers::Wrap16;
+using numbers::WrapU16;
 
 // The drawing calls on int coordinates, so that the sums below read as sums.
 void View(int x1, int y1, int x2, int y2, bool clip) {
@@ -45,24 +45,24 @@ void TextAt(int x, int y, std::string_view text) { OutTextXY(Wrap16(x), Wrap16(y
 void DrawBox(const TitleBox& b) { Bar3D(b.left, b.top, b.right, b.bottom, WrapU16(b.depth), true); }
 
 // Square i (1..4) of the sparkle at (x, y), in XOR: drawing it again removes it.
-void SparkleSquare(const platform::PointType& at, std::int16_t i) {
-  SetColor(platform::GetMaxColor() >= 15 ? WrapU16(i + 9) : 1);
-  platform::Rectangle(Wrap16(at.x - i), Wrap16(at.y - i), Wrap16(at.x + i), Wrap16(at.y + i));
+void SparkleSquare(const machine::PointType& at, std::int16_t i) {
+  SetColor(machine::GetMaxColor() >= 15 ? WrapU16(i + 9) : 1);
+  machine::Rectangle(Wrap16(at.x - i), Wrap16(at.y - i), Wrap16(at.x + i), Wrap16(at.y + i));
 }
 
-platform::PointType RandomPoint(std::int16_t width, std::int16_t height) {
-  platform::PointType p;
-  p.x = Wrap16(platform::Random(WrapU16(width)));
-  p.y = Wrap16(platform::Random(WrapU16(height)));
+machine::PointType RandomPoint(std::int16_t width, std::int16_t height) {
+  machine::PointType p;
+  p.x = Wrap16(machine::Random(WrapU16(width)));
+  p.y = Wrap16(machine::Random(WrapU16(height)));
   return p;
 }
 
 }  // namespace
 
 TitleLayout ComputeTitleLayout(std::int16_t maxx, std::int16_t maxy) {
-  using platform::Decimal;
-  using platform::Extended;
-  using platform::Round16;
+  using numbers::Decimal;
+  using numbers::Extended;
+  using numbers::Round16;
   const Extended mx = maxx;
   const Extended my = maxy;
   TitleLayout t{};
@@ -103,86 +103,86 @@ void ShowTitleScreen() {
   const TitleBox& name = t.name;
   // The boxes are drawn on the whole screen in copy mode, whatever came before.
   SetViewPort(0, 0, mx, my, true);
-  platform::SetWriteMode(platform::kCopyPut);
+  machine::SetWriteMode(machine::kCopyPut);
 
-  SetFillStyle(platform::kCloseDotFill, screen::colours.ColorMap[12]);
+  SetFillStyle(machine::kCloseDotFill, screen::colours.ColorMap[12]);
   SetColor(screen::colours.ColorMap[11]);
   DrawBox(name);
 
   // The author box, its top face and its side face.
-  SetFillStyle(platform::kSolidFill, screen::colours.ColorMap[1]);
+  SetFillStyle(machine::kSolidFill, screen::colours.ColorMap[1]);
   SetColor(screen::BrightColor);
   DrawBox(author);
-  SetFillStyle(platform::kWideDotFill, screen::colours.ColorMap[11]);
+  SetFillStyle(machine::kWideDotFill, screen::colours.ColorMap[11]);
   FillAt(author.left + 80, author.top - author.depth + 12, screen::BrightColor);
   FillAt(author.left + 50, author.top - 3, screen::BrightColor);
-  SetFillStyle(platform::kWideDotFill, screen::colours.ShadeColor);
+  SetFillStyle(machine::kWideDotFill, screen::colours.ShadeColor);
   // The three rows where the name box's bottom meets the side face are
   // cleared before the side face is filled.
   View(author.right + 1, name.bottom - 1, author.right + 28, name.bottom + 1, true);
-  platform::ClearViewPort();
+  machine::ClearViewPort();
   SetViewPort(0, 0, mx, my, false);
   FillAt(author.right + 8, author.top + 2, screen::BrightColor);
 
   SetColor(screen::colours.TitleAuthorColor);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 1);
   TextAt(author.left + 34, author.top + 18, TitleAuthorLine);
-  platform::Circle(Wrap16(author.left + 37), Wrap16(author.top + 23), 8);
+  machine::Circle(Wrap16(author.left + 37), Wrap16(author.top + 23), 8);
 
   // The institution column, drawn in a viewport whose corner is the top
   // face's far end.
   View(column.left, column.top - column.depth, column.right + column.depth, column.bottom, false);
-  platform::ClearViewPort();
-  SetFillStyle(platform::kCloseDotFill, screen::AccentColor);
+  machine::ClearViewPort();
+  SetFillStyle(machine::kCloseDotFill, screen::AccentColor);
   SetColor(screen::AccentColor);
   const TitleBox in_view{0, column.depth, Wrap16(column.right - column.left),
                          Wrap16(column.bottom - column.top + column.depth), column.depth};
   DrawBox(in_view);
-  SetFillStyle(platform::kSolidFill, screen::colours.ShadeColor);
+  SetFillStyle(machine::kSolidFill, screen::colours.ShadeColor);
   FillAt(in_view.right + 5, in_view.top + 5, screen::AccentColor);
   SetColor(screen::BrightColor);
-  SetTextStyle(platform::kDefaultFont, platform::kVertDir, 2);
-  const std::int16_t column_x = platform::GetMaxX() >= 700 ? 30 : 23;
+  SetTextStyle(machine::kDefaultFont, machine::kVertDir, 2);
+  const std::int16_t column_x = machine::GetMaxX() >= 700 ? 30 : 23;
   TextAt(column_x, in_view.top + 10, TitleInstitutionLine);
 
   SetViewPort(0, 0, mx, my, false);
-  SetFillStyle(platform::kWideDotFill, screen::MarkerColor);
+  SetFillStyle(machine::kWideDotFill, screen::MarkerColor);
   SetColor(screen::AccentColor);
   DrawBox(t.right);
 
   // The name inside the name box.
   SetViewPort(name.left, name.top, name.right, name.bottom, true);
   SetColor(screen::colours.ColorMap[10]);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 3);
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 3);
   OutTextXY(45, 15, kNameLine);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 2);
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 2);
   OutTextXY(45, 55, kSubtitleLine);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 1);
   OutTextXY(45, 85, kVersionLine);
 
   SetViewPort(0, 0, mx, my, false);
   SetColor(screen::BrightColor);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 1);
   TextAt(t.right.left + 20, t.right.bottom - 55, TitleTelephoneLine);
 
   SparkleAnimation(50, 1, Wrap16(mx - 150), Wrap16(column.top - 30));
 
   SetViewPort(0, 0, mx, my, true);
-  SetTextStyle(platform::kDefaultFont, platform::kHorizDir, 1);
-  platform::SetWriteMode(platform::kCopyPut);
-  platform::ClearViewPort();
+  SetTextStyle(machine::kDefaultFont, machine::kHorizDir, 1);
+  machine::SetWriteMode(machine::kCopyPut);
+  machine::ClearViewPort();
 }
 
 // Each cycle grows a new sparkle and shrinks away the one drawn four cycles
 // before; the four drawn at the start serve as the first ones to go.
 void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   SetViewPort(x1, y1, x2, y2, false);
-  platform::Randomize();
-  platform::SetWriteMode(platform::kXorPut);
+  machine::Randomize();
+  machine::SetWriteMode(machine::kXorPut);
   const auto width = Wrap16(x2 - x1);
   const auto height = Wrap16(y2 - y1);
 
-  std::array<platform::PointType, 4> shown{};
+  std::array<machine::PointType, 4> shown{};
   for (auto& sparkle : shown) {
     sparkle = RandomPoint(width, height);
     for (std::int16_t i = 1; i <= kSparkleSquares; ++i) SparkleSquare(sparkle, i);
@@ -191,13 +191,13 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   std::size_t oldest = 0;
   for (;;) {
     SetViewPort(x1, y1, x2, y2, false);
-    const platform::PointType fresh = RandomPoint(width, height);
+    const machine::PointType fresh = RandomPoint(width, height);
     for (std::int16_t i = 1; i <= kSparkleSquares; ++i) {
       SparkleSquare(fresh, i);
-      platform::Delay(kGrowDelayMs);
+      machine::Delay(kGrowDelayMs);
     }
     for (std::int16_t i = kSparkleSquares; i >= 1; --i) {
-      platform::Delay(kShrinkDelayMs);
+      machine::Delay(kShrinkDelayMs);
       SparkleSquare(shown[oldest], i);
     }
     shown[oldest] = fresh;
@@ -205,7 +205,7 @@ void SparkleAnimation(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
 
     screen::MousePoll();
     ++run.TitleCycles;
-    if (platform::KeyPressed() || screen::mouse.MouseButtons == 1 ||
+    if (machine::KeyPressed() || screen::mouse.MouseButtons == 1 ||
         screen::mouse.MouseButtons == 2 || run.TitleCycles > kLastCycle) {
       return;
     }

@@ -9,9 +9,9 @@
 
 namespace shell {
 
-inline constexpr auto TitleAuthorLine = platform::Cp437("c KAVENT-Team");     // 'c' circled
-inline constexpr auto TitleInstitutionLine = platform::Cp437("Wellenlehre");  // vertical
-inline constexpr auto TitleTelephoneLine = platform::Cp437("Für Schule und Studium");
+inline constexpr auto TitleAuthorLine = machine::Cp437("c KAVENT-Team");     // 'c' circled
+inline constexpr auto TitleInstitutionLine = machine::Cp437("Wellenlehre");  // vertical
+inline constexpr auto TitleTelephoneLine = machine::Cp437("Für Schule und Studium");
 
 // A three-dimensional box: its front face and the depth of its top and side
 // faces.

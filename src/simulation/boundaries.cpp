@@ -10,10 +10,10 @@ namespace simulation {
 
 namespace {
 
-using platform::Add32;
-using platform::Extended;
-using platform::Round32;
-using platform::Sub32;
+using numbers::Add32;
+using numbers::Extended;
+using numbers::Round32;
+using numbers::Sub32;
 
 bool Backwards(const ChainState& chain) { return RunsBackwards(chain.CalcMode); }
 
@@ -33,7 +33,7 @@ void AbsorbingEnd(ChainState& chain, int end, int inner, float k) {
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
   const Extended coupling = k;
-  const Extended s = platform::Sqrt(coupling);
+  const Extended s = numbers::Sqrt(coupling);
   const Extended pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
   n[end] = Add32(Extrapolated(c, p, end), Round32(pull));
 }
@@ -66,7 +66,7 @@ std::int32_t DriveValue(Extended step, int k) {
   for (const DriveSine& known : drive_sines) {
     if (known.valid && known.k == k && known.step == step) return known.value;
   }
-  const std::int32_t value = Round32(Extended(W1) * platform::Sin(step * k));
+  const std::int32_t value = Round32(Extended(W1) * numbers::Sin(step * k));
   drive_sines[next_drive_sine] = {step, k, value, true};
   next_drive_sine = (next_drive_sine + 1) % drive_sines.size();
   return value;
@@ -86,9 +86,9 @@ void PeriodicEnd(ChainState& chain, std::int16_t& phase, int end, int outer) {
     phi += 1;
     if (phi > period) phi -= period;
   }
-  phase = platform::Wrap16(phi);
+  phase = numbers::Wrap16(phi);
   phi = phase;
-  const Extended omega = Extended(2) * platform::Pi() / period;
+  const Extended omega = Extended(2) * numbers::Pi() / period;
   DriveEnd(chain, end, outer, DriveValue(omega, phi), DriveValue(omega, phi - 1),
            DriveValue(omega, phi - 2));
 }
@@ -108,9 +108,9 @@ bool PulseEnd(ChainState& chain, std::int16_t& counter, int end, int outer) {
   } else {
     q -= 1;
   }
-  counter = platform::Wrap16(q);
+  counter = numbers::Wrap16(q);
   const int phi = PulseLength - q;
-  const Extended step = platform::Pi() / PulseLength;
+  const Extended step = numbers::Pi() / PulseLength;
   DriveEnd(chain, end, outer, DriveValue(step, phi), DriveValue(step, phi - 1),
            DriveValue(step, phi - 2));
   return true;
@@ -207,7 +207,7 @@ void InstallEnd(ChainState& chain, BoundaryKind kind, ChainRule EndKind::*side, 
   if (row.period != 0) {
     chain.BoundaryPeriod = row.period;
     if (chain.CalcMode == CalculationMode::kHeat) {
-      chain.BoundaryPeriod = platform::Wrap16(chain.BoundaryPeriod * HeatPeriodFactor);
+      chain.BoundaryPeriod = numbers::Wrap16(chain.BoundaryPeriod * HeatPeriodFactor);
     }
     phase = 0;
   }

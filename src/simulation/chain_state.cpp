@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kChainBytes = sizeof(ChainArray);
 
 ChainArray* AllocateLevel() {
-  void* block = platform::GetMem(kChainBytes);
+  void* block = machine::GetMem(kChainBytes);
   if (block == nullptr) return nullptr;
   return new (block) ChainArray{};
 }
@@ -23,7 +23,7 @@ ChainArray* AllocateLevel() {
 void FreeLevel(ChainArray*& level) {
   if (level == nullptr) return;
   level->~ChainArray();
-  platform::FreeMem(level, kChainBytes);
+  machine::FreeMem(level, kChainBytes);
   level = nullptr;
 }
 
@@ -103,13 +103,13 @@ void UpdateMaterial2Couplings(ChainState& chain) {
 }
 
 CouplingLevel CurrentCouplingLevel(const ChainState& chain) {
-  using platform::Decimal;
-  using platform::Fabs;
-  static const platform::Extended kTolerance = Decimal("0.001");
-  static const platform::Extended kSmall = Decimal("0.015");
-  static const platform::Extended kMedium = Decimal("0.03");
-  static const platform::Extended kLarge = Decimal("0.06");
-  const platform::Extended k = chain.WaveCoupling1;
+  using numbers::Decimal;
+  using numbers::Fabs;
+  static const numbers::Extended kTolerance = Decimal("0.001");
+  static const numbers::Extended kSmall = Decimal("0.015");
+  static const numbers::Extended kMedium = Decimal("0.03");
+  static const numbers::Extended kLarge = Decimal("0.06");
+  const numbers::Extended k = chain.WaveCoupling1;
   if (Fabs(k - kSmall) < kTolerance) return kCouplingSmall;
   if (Fabs(k - kMedium) < kTolerance) return kCouplingMedium;
   if (Fabs(k - kLarge) < kTolerance) return kCouplingLarge;

@@ -169,10 +169,10 @@ std::int16_t BoundedChainLength(const ChainState& chain);
 bool ChainAllocated(const ChainState& chain);
 // The start-up stops the program when the chain cannot be allocated, so
 // everything that steps, draws or changes the chain may rely on it; a call
-// without it is a fault (platform::Assert).
+// without it is a fault (numbers::Assert).
 inline void AssertChainAllocated(const ChainState& chain, const char* file = __builtin_FILE(),
                                  int line = __builtin_LINE()) {
-  platform::Assert(ChainAllocated(chain), "the chain arrays are allocated", file, line);
+  numbers::Assert(ChainAllocated(chain), "the chain arrays are allocated", file, line);
 }
 
 // The chain's part of the state dump: JSON members without the braces.

@@ -13,7 +13,7 @@ namespace simulation {
 namespace {
 
 // Kept inside the 32-bit range with a margin before rounding.
-const platform::Extended kValueLimit = 2147000000;
+const numbers::Extended kValueLimit = 2147000000;
 
 std::int32_t ChainValue(const ChainArray* chain, int i) {
   return chain != nullptr ? (*chain)[i] : 0;
@@ -27,8 +27,8 @@ formula::FormulaSeed FormulaSeedOfChain(const ChainState& chain) {
   seed.yn = ChainValue(chain.ChainNew, 3);
   seed.ya = ChainValue(chain.ChainPrev, 3);
   seed.k = chain.WaveCoupling1;
-  seed.dl = platform::Sub32(seed.y, ChainValue(chain.ChainCur, 2));
-  seed.dr = platform::Sub32(ChainValue(chain.ChainCur, 4), seed.y);
+  seed.dl = numbers::Sub32(seed.y, ChainValue(chain.ChainCur, 2));
+  seed.dr = numbers::Sub32(ChainValue(chain.ChainCur, 4), seed.y);
   return seed;
 }
 
@@ -50,13 +50,13 @@ void FormulaStepRule(ChainState& chain) {
     formula::SetVariable(formula::kCellY, cur[i]);
     formula::SetVariable(formula::kCellYa, prev[i]);
     formula::SetVariable(formula::kCellK, coupling);
-    formula::SetVariable(formula::kCellDl, platform::Sub32(cur[i], cur[i - 1]));
-    formula::SetVariable(formula::kCellDr, platform::Sub32(cur[i + 1], cur[i]));
+    formula::SetVariable(formula::kCellDl, numbers::Sub32(cur[i], cur[i - 1]));
+    formula::SetVariable(formula::kCellDr, numbers::Sub32(cur[i + 1], cur[i]));
     // The value whatever the status: a formula that cannot be computed gives
     // 0, and the element takes it.
-    const platform::Extended v = formula::Run(program).value;
-    const std::int32_t clamped = platform::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = platform::RoundProduct32(clamped, Damping);
+    const numbers::Extended v = formula::Run(program).value;
+    const std::int32_t clamped = numbers::Round32(std::clamp(v, -kValueLimit, kValueLimit));
+    next[i] = numbers::RoundProduct32(clamped, Damping);
   }
   if (chain.RightBoundaryProc != nullptr) chain.RightBoundaryProc(chain);
   if (chain.LeftBoundaryProc != nullptr) chain.LeftBoundaryProc(chain);

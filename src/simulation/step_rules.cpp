@@ -10,8 +10,8 @@ namespace simulation {
 
 namespace {
 
-using platform::Round32;
-using platform::Sub32;
+using numbers::Round32;
+using numbers::Sub32;
 
 // Sums of element values are formed exactly in 64 bits and saturated once at
 // the 32-bit range.
@@ -19,7 +19,7 @@ using Wide = std::int64_t;
 
 // C[i-1] - 2 C[i] + C[i+1]: the discrete second derivative along the chain.
 std::int32_t Laplacian(const ChainArray& c, int i) {
-  return platform::Saturate32(Wide{c[i - 1]} - 2 * Wide{c[i]} + c[i + 1]);
+  return numbers::Saturate32(Wide{c[i - 1]} - 2 * Wide{c[i]} + c[i + 1]);
 }
 
 // 2 C[i] - P[i]: where the element goes if it keeps its velocity.
@@ -28,10 +28,10 @@ Wide Inertial(const ChainArray& c, const ChainArray& p, int i) { return 2 * Wide
 // The coupling term k * lap(i), formed exactly from the float's value:
 // Round32(Extended(difference) * Extended(k)).
 std::int32_t Coupled(std::int32_t difference, float k) {
-  return platform::RoundProduct32(difference, k);
+  return numbers::RoundProduct32(difference, k);
 }
 
-std::int32_t Damped(std::int32_t value) { return platform::RoundProduct32(value, Damping); }
+std::int32_t Damped(std::int32_t value) { return numbers::RoundProduct32(value, Damping); }
 
 // The elements the rules compute: 0..n, split at the material boundary m.
 // Element -1 is never computed; a boundary below 0 (only from a file)
@@ -56,7 +56,7 @@ void WaveElements(ChainState& chain, int first, int last, float k) {
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
   for (int i = first; i <= last; ++i) {
-    nw[i] = Damped(platform::Saturate32(Inertial(c, p, i) + Coupled(Laplacian(c, i), k)));
+    nw[i] = Damped(numbers::Saturate32(Inertial(c, p, i) + Coupled(Laplacian(c, i), k)));
   }
 }
 
@@ -64,7 +64,7 @@ void DiffusionElements(ChainState& chain, int first, int last, float d) {
   ChainArray& nw = *chain.ChainNew;
   const ChainArray& c = *chain.ChainCur;
   for (int i = first; i <= last; ++i) {
-    nw[i] = platform::Saturate32(Wide{c[i]} + Coupled(Laplacian(c, i), d));
+    nw[i] = numbers::Saturate32(Wide{c[i]} + Coupled(Laplacian(c, i), d));
   }
 }
 
@@ -74,7 +74,7 @@ void BackwardWaveElements(ChainState& chain, int first, int last, float k) {
   const ChainArray& c = *chain.ChainCur;
   ChainArray& p = *chain.ChainPrev;
   for (int i = first; i <= last; ++i) {
-    p[i] = platform::Saturate32(Inertial(c, nw, i) + Coupled(Laplacian(c, i), k));
+    p[i] = numbers::Saturate32(Inertial(c, nw, i) + Coupled(Laplacian(c, i), k));
   }
 }
 
@@ -141,7 +141,7 @@ void WaveInterface(ChainState& chain, std::int16_t m) {
   if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *chain.ChainCur;
   (*chain.ChainNew)[m] = Damped(
-      platform::Saturate32(Inertial(c, *chain.ChainPrev, m) + InterfaceCoupling(chain, c, m)));
+      numbers::Saturate32(Inertial(c, *chain.ChainPrev, m) + InterfaceCoupling(chain, c, m)));
 }
 
 // The heat equation u_t = D u_xx, explicit Euler in time:
@@ -171,7 +171,7 @@ void BackwardWaveStep(ChainState& chain) {
   const Split s = SplitChain(chain);
   ChainArray& nw = *chain.ChainNew;
   for (int i = -1; i <= s.n + 1; ++i) {
-    nw[i] = Round32(platform::Extended(nw[i]) / platform::Extended(Damping));
+    nw[i] = Round32(numbers::Extended(nw[i]) / numbers::Extended(Damping));
   }
   WaveMaterials(chain, s, BackwardWaveElements, BackwardWaveInterface);
   ApplyRightBoundary(chain);
@@ -183,7 +183,7 @@ void BackwardWaveInterface(ChainState& chain, std::int16_t m) {
   if (!InterfaceInBounds(m)) return;
   const ChainArray& c = *chain.ChainCur;
   (*chain.ChainPrev)[m] =
-      platform::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(chain, c, m));
+      numbers::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(chain, c, m));
 }
 
 // Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
@@ -196,8 +196,8 @@ bool ResolveCollisions(ChainState& chain) {
   AssertChainAllocated(chain);
   const int n = BoundedChainLength(chain);
   const std::int32_t limit =
-      Round32(platform::Extended(DisplayScale) *
-              (platform::Extended(chain.ElementSpacing) - platform::Extended(0.5)));
+      Round32(numbers::Extended(DisplayScale) *
+              (numbers::Extended(chain.ElementSpacing) - numbers::Extended(0.5)));
   ChainArray* const levels[] = {chain.ChainNew, chain.ChainCur, chain.ChainPrev};
   ChainArray& nw = *chain.ChainNew;
   bool in_order = true;
@@ -208,7 +208,7 @@ bool ResolveCollisions(ChainState& chain) {
       if (Wide{nw[i]} - nw[i + 1] <= limit) continue;
       for (ChainArray* level : levels) {
         ChainArray& l = *level;
-        l[i + 1] = Round32(platform::Extended(Wide{l[i + 1]} + l[i]) / 2);
+        l[i + 1] = Round32(numbers::Extended(Wide{l[i + 1]} + l[i]) / 2);
         l[i] = Sub32(l[i + 1], HalfPixelValue);
       }
       orderly = false;

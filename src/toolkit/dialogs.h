@@ -71,7 +71,7 @@ struct InputBoxDef {
 // Esc, a click on "ESC", or an empty field. Without memory for its save-under
 // the box is not drawn: the shortage is reported at (100, 100) and the input
 // counts as cancelled.
-platform::String80 InputBox(const InputBoxDef& def);
+machine::String80 InputBox(const InputBoxDef& def);
 
 // A button's x range: a click counts strictly between left and right.
 struct XSpan {
@@ -93,7 +93,7 @@ struct EditFieldDef {
 // The line editor of the input box. The extended-key prefix (0), Backspace,
 // Enter and Esc are always allowed. Typing into a full field replaces its
 // last character.
-platform::String80 EditField(const EditFieldDef& def);
+machine::String80 EditField(const EditFieldDef& def);
 
 // Blinks a thick XOR underline from (xl, y) to (xr, y), phase_ms shown and
 // phase_ms hidden, until a key is waiting or a mouse button is down; the

@@ -18,18 +18,18 @@ constexpr int kFirstNameRow = 2;
 constexpr int kLastNameRow = 9;
 constexpr int kRowsShown = kLastNameRow - kFirstNameRow + 1;
 
-using platform::SaturateU16;
-using platform::Wrap16;
+using numbers::SaturateU16;
+using numbers::Wrap16;
 
 FileListState ReadDirectory(const std::string& mask) {
   FileListState files;
-  platform::SearchRec rec;
-  platform::FindFirst(mask, kAnyEntry, rec);
+  machine::SearchRec rec;
+  machine::FindFirst(mask, kAnyEntry, rec);
   // Every name is kept, however many match; any error ends the list, not
   // only the end of the entries.
-  while (platform::DosError() == 0) {
+  while (machine::DosError() == 0) {
     files.names.push_back(rec.name);
-    platform::FindNext(rec);
+    machine::FindNext(rec);
   }
   return files;
 }
@@ -50,14 +50,14 @@ void FillFileRows(MenuRec& list, const FileListState& files) {
 
 void DrawFileRows(const MenuRec& list) {
   screen::MouseHide();
-  platform::SetViewPort(Wrap16(list.X1), Wrap16(list.Y1 + 19), Wrap16(list.X2),
-                        Wrap16(list.Y2 - 16), true);
-  platform::ClearViewPort();
-  platform::SetFillStyle(platform::kSolidFill, list.FillColor);
-  platform::Bar(1, 1, Wrap16(list.X2 - list.X1 - 1), Wrap16(list.Y2 - list.Y1 - 36));
-  platform::SetColor(list.ItemTextColor);
+  machine::SetViewPort(Wrap16(list.X1), Wrap16(list.Y1 + 19), Wrap16(list.X2), Wrap16(list.Y2 - 16),
+                       true);
+  machine::ClearViewPort();
+  machine::SetFillStyle(machine::kSolidFill, list.FillColor);
+  machine::Bar(1, 1, Wrap16(list.X2 - list.X1 - 1), Wrap16(list.Y2 - list.Y1 - 36));
+  machine::SetColor(list.ItemTextColor);
   for (int row = kFirstNameRow; row <= kLastNameRow; ++row) {
-    platform::OutTextXY(35, Wrap16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
+    machine::OutTextXY(35, Wrap16(16 * row - 25), list.ItemText[static_cast<std::size_t>(row)]);
   }
   screen::MouseShow();
 }
@@ -89,7 +89,7 @@ void PickFile(std::string& mask, MenuRec& list) {
   FillFileRows(list, files);
   OpenMenu(list);
   if (list.Failed) {
-    platform::Delay(2000);
+    machine::Delay(2000);
     mask.clear();
     return;
   }
@@ -108,11 +108,11 @@ void PickFile(std::string& mask, MenuRec& list) {
   do {
     screen::MousePoll();
     ItemAtPointer(list, current);
-    if (platform::KeyPressed()) {
-      menu_loop.MenuKey = platform::ReadKey();
+    if (machine::KeyPressed()) {
+      menu_loop.MenuKey = machine::ReadKey();
       if (menu_loop.MenuKey == 0) MenuKeys(list, current);
     }
-    if (menu_loop.MenuKey == platform::kEscapeKey) {
+    if (menu_loop.MenuKey == machine::kEscapeKey) {
       chosen = 0;
       menu_loop.MenuLoopState = kLoopEnded;
     }
@@ -141,7 +141,7 @@ void PickFile(std::string& mask, MenuRec& list) {
       ToggleItemHighlight(list, current);
       ShowHelpLine(list, list.HelpText[static_cast<std::size_t>(current)]);
     }
-    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == machine::kEnterKey) {
       chosen = current + files.top - kFirstNameRow;  // the index of the name in that row
       list.Marks[1] = static_cast<std::uint8_t>(current);
       menu_loop.MenuLoopState = kLoopEnded;
@@ -160,7 +160,7 @@ void PickFile(std::string& mask, MenuRec& list) {
   }
 }
 
-void PickFile(platform::String255& mask, MenuRec& list) {
+void PickFile(machine::String255& mask, MenuRec& list) {
   std::string text(mask.view());
   PickFile(text, list);
   mask = text;

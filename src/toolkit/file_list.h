@@ -26,7 +26,7 @@ struct FileListState {
 // name, or empty when nothing was chosen (Esc, the pointer leaving the
 // window, a row without a name, or too little memory for the window).
 void PickFile(std::string& mask, MenuRec& list);
-void PickFile(platform::String255& mask, MenuRec& list);
+void PickFile(machine::String255& mask, MenuRec& list);
 
 // Rows 2..9 of list show names top .. top + 7 (empty where there is none).
 void FillFileRows(MenuRec& list, const FileListState& files);

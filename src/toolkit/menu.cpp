@@ -12,15 +12,15 @@ namespace toolkit {
 
 namespace {
 
-constexpr auto kCheckMark = platform::Cp437("√");
+constexpr auto kCheckMark = machine::Cp437("√");
 
-using platform::SaturateU16;
-using platform::Wrap16;
+using numbers::SaturateU16;
+using numbers::Wrap16;
 
 int TextPixels(std::string_view text) { return 8 * static_cast<int>(text.size()); }
 
 void InitMenuRec(const MenuDef& def, std::span<const MenuEntry> entries, MenuBaseRec& m) {
-  m.ScreenMaxX = platform::GetMaxX();
+  m.ScreenMaxX = machine::GetMaxX();
   m.HighlightColor = def.colors.highlight;
   m.ItemTextColor = def.colors.item_text;
   m.TextColor = def.colors.text;
@@ -50,8 +50,8 @@ void InitMenuRec(const MenuDef& def, std::span<const MenuEntry> entries, MenuBas
   } while (i <= kMaxMenuItems && !m.ItemText[i].empty());
   m.Width = SaturateU16(width);
   m.ItemCount = static_cast<std::uint8_t>(i - 1);
-  m.HelpRect = {1, SaturateU16(platform::GetMaxY() - 16), SaturateU16(platform::GetMaxX() - 1),
-                SaturateU16(platform::GetMaxY() - 1)};
+  m.HelpRect = {1, SaturateU16(machine::GetMaxY() - 16), SaturateU16(machine::GetMaxX() - 1),
+                SaturateU16(machine::GetMaxY() - 1)};
   m.X1 = SaturateU16(def.x);
   m.Y1 = SaturateU16(def.y);
   m.Choice = 0;
@@ -60,16 +60,16 @@ void InitMenuRec(const MenuDef& def, std::span<const MenuEntry> entries, MenuBas
 }
 
 void SetThickXor(std::uint16_t color) {
-  platform::SetColor(color);
-  platform::SetLineStyle(platform::kSolidLn, 0, platform::kThickWidth);
-  platform::SetWriteMode(platform::kXorPut);
+  machine::SetColor(color);
+  machine::SetLineStyle(machine::kSolidLn, 0, machine::kThickWidth);
+  machine::SetWriteMode(machine::kXorPut);
 }
 
 std::int16_t MenuLoop(MenuRec& m, bool marked) {
   if (!marked) m.Marks[1] = 0;
   OpenMenu(m);
   if (m.Failed) {
-    platform::Delay(2000);
+    machine::Delay(2000);
     m.Choice = 0;
     return m.Choice;
   }
@@ -95,9 +95,9 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
       RestoreUnder(m);
       return m.Choice;
     }
-    if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
-    if (menu_loop.MenuKey == platform::kExtendedKey) MenuKeys(m, current);
-    if (menu_loop.MenuKey == platform::kEscapeKey) {
+    if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
+    if (menu_loop.MenuKey == machine::kExtendedKey) MenuKeys(m, current);
+    if (menu_loop.MenuKey == machine::kEscapeKey) {
       m.Choice = 0;
       RestoreUnder(m);
       return m.Choice;
@@ -109,7 +109,7 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
     }
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
-    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == machine::kEnterKey) {
       m.Choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
       menu_loop.MenuLoopState = kLoopEnded;
@@ -128,8 +128,8 @@ void InitMenu(const MenuDef& def, std::span<const MenuEntry> entries, MenuRec& m
   m.Marks = {};
   m.X2 = SaturateU16(m.X1 + m.Width);
   m.Y2 = SaturateU16(m.Y1 + 16 * m.ItemCount + 6);
-  m.ImageSize = platform::ImageSize(Wrap16(m.X1), Wrap16(m.Y1), Wrap16(m.X2), Wrap16(m.Y2));
-  m.TabImageSize = platform::ImageSize(Wrap16(m.X1), 0, Wrap16(m.X2), 21);
+  m.ImageSize = machine::ImageSize(Wrap16(m.X1), Wrap16(m.Y1), Wrap16(m.X2), Wrap16(m.Y2));
+  m.TabImageSize = machine::ImageSize(Wrap16(m.X1), 0, Wrap16(m.X2), 21);
 }
 
 void InitMenuBar(const MenuDef& def, std::span<const MenuEntry> entries, MenuBarRec& bar) {
@@ -145,11 +145,11 @@ void InitMenuBar(const MenuDef& def, std::span<const MenuEntry> entries, MenuBar
   }
   // The last title sits at the right end of the bar.
   const int length = TextPixels(bar.ItemText[count]);
-  bar.TitleStart[count] = Wrap16(platform::GetMaxX() - length - 1);
+  bar.TitleStart[count] = Wrap16(machine::GetMaxX() - length - 1);
   bar.TitleEnd[count] = Wrap16(bar.TitleStart[count] + length);
   bar.X1 = 1;
   bar.Y1 = 1;
-  bar.X2 = SaturateU16(platform::GetMaxX() - 1);
+  bar.X2 = SaturateU16(machine::GetMaxX() - 1);
   bar.Y2 = 16;
   bar.Width = SaturateU16(bar.X2 - bar.X1);
 }
@@ -166,12 +166,12 @@ void DrawMenuBar(MenuBarRec& bar) {
   screen::MouseHide();
   DrawWindowFrame(bar);
   SetWindowView(bar);
-  platform::ClearViewPort();
+  machine::ClearViewPort();
   // The fill covers the frame: the bar shows as a solid band.
   FillWindow(bar);
-  platform::SetColor(bar.ItemTextColor);
+  machine::SetColor(bar.ItemTextColor);
   for (int i = 1; i <= bar.ItemCount; ++i) {
-    platform::OutTextXY(bar.TitleStart[i], 4, bar.ItemText[i]);
+    machine::OutTextXY(bar.TitleStart[i], 4, bar.ItemText[i]);
   }
   screen::MouseShow();
 }
@@ -186,21 +186,21 @@ void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current) {
 }
 
 void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
-  if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+  if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
   switch (static_cast<unsigned char>(menu_loop.MenuKey)) {
-    case platform::kScanLeft:
+    case machine::kScanLeft:
       current = Wrap16(std::max(1, current - 1));
       screen::MouseSetPos(SaturateU16(bar.TitleStart[current] + 15), 10);
       break;
-    case platform::kScanRight:
+    case machine::kScanRight:
       current = Wrap16(std::min<int>(bar.ItemCount, current + 1));
       screen::MouseSetPos(SaturateU16(bar.TitleStart[current] + 15), 10);
       break;
-    case platform::kScanUp:
+    case machine::kScanUp:
       screen::MousePoll();
       screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY - 2));
       break;
-    case platform::kScanDown:
+    case machine::kScanDown:
       screen::MousePoll();
       screen::MouseSetPos(screen::mouse.MouseX, SaturateU16(screen::mouse.MouseY + 2));
       menu_loop.MenuLoopState = kLoopEnded;
@@ -212,17 +212,17 @@ void MenuBarKeys(const MenuBarRec& bar, std::int16_t& current) {
 void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
   SetWindowView(bar);
   SetThickXor(bar.HighlightColor);
-  screen::MouseCall(platform::MouseFunction::kHide);
+  screen::MouseCall(machine::MouseFunction::kHide);
   // Six thick lines at y = 1, 4, ..., 16 cover the bar's whole height. No
   // title (k = 0) has no band.
   if (k >= 1 && k <= bar.ItemCount) {
     for (int j = 1; j <= 6; ++j) {
-      platform::Line(bar.TitleStart[k], Wrap16(3 * j - 2), bar.TitleEnd[k], Wrap16(3 * j - 2));
+      machine::Line(bar.TitleStart[k], Wrap16(3 * j - 2), bar.TitleEnd[k], Wrap16(3 * j - 2));
     }
   }
-  screen::MouseCall(platform::MouseFunction::kShow);
-  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
-  platform::SetWriteMode(platform::kCopyPut);
+  screen::MouseCall(machine::MouseFunction::kShow);
+  machine::SetLineStyle(machine::kSolidLn, 0, machine::kNormWidth);
+  machine::SetWriteMode(machine::kCopyPut);
 }
 
 std::int16_t TrackMenuBar(MenuBarRec& bar) {
@@ -232,13 +232,13 @@ std::int16_t TrackMenuBar(MenuBarRec& bar) {
   menu_loop.MenuLoopState = kLoopRunning;
   menu_loop.MenuKey = ' ';
   do {
-    if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
-    if (menu_loop.MenuKey == platform::kEscapeKey) {
+    if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
+    if (menu_loop.MenuKey == machine::kEscapeKey) {
       bar.Choice = 0;
       ToggleTitleHighlight(bar, current);
       return bar.Choice;
     }
-    if (menu_loop.MenuKey == platform::kExtendedKey) MenuBarKeys(bar, current);
+    if (menu_loop.MenuKey == machine::kExtendedKey) MenuBarKeys(bar, current);
     screen::MousePoll();
     TitleAtPointer(bar, current);
     if (current != previous) {
@@ -246,7 +246,7 @@ std::int16_t TrackMenuBar(MenuBarRec& bar) {
       ToggleTitleHighlight(bar, current);
       ShowHelpLine(bar, bar.HelpText[current]);
     }
-    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == platform::kEnterKey) {
+    if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == machine::kEnterKey) {
       bar.Choice = current;
       menu_loop.MenuLoopState = kLoopEnded;
     }
@@ -258,14 +258,14 @@ std::int16_t TrackMenuBar(MenuBarRec& bar) {
 }
 
 void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {
-  platform::SetViewPort(Wrap16(m.HelpRect.x1), Wrap16(m.HelpRect.y1), Wrap16(m.HelpRect.x2),
-                        Wrap16(m.HelpRect.y2), true);
-  platform::ClearViewPort();
-  platform::SetColor(m.TextColor);
+  machine::SetViewPort(Wrap16(m.HelpRect.x1), Wrap16(m.HelpRect.y1), Wrap16(m.HelpRect.x2),
+                       Wrap16(m.HelpRect.y2), true);
+  machine::ClearViewPort();
+  machine::SetColor(m.TextColor);
   // Integer division truncates toward zero; a line wider than the screen
   // starts at the left edge and is clipped at the right.
   const int x = std::max(0, (m.ScreenMaxX - TextPixels(text)) / 2);
-  platform::OutTextXY(Wrap16(x), 4, text);
+  machine::OutTextXY(Wrap16(x), 4, text);
 }
 
 void OpenMenu(MenuRec& m) {
@@ -276,16 +276,16 @@ void OpenMenu(MenuRec& m) {
     screen::MouseShow();
     return;
   }
-  platform::ClearViewPort();
+  machine::ClearViewPort();
   FillWindow(m);
   DrawWindowFrame(m);
-  platform::SetColor(m.ItemTextColor);
+  machine::SetColor(m.ItemTextColor);
   for (int i = 1; i <= m.ItemCount; ++i) {
-    platform::OutTextXY(14, Wrap16(16 * i - 8), m.ItemText[i]);
+    machine::OutTextXY(14, Wrap16(16 * i - 8), m.ItemText[i]);
   }
   // Marks beyond the item count are drawn too (and clipped to the box).
   for (int slot = 1; slot <= 3; ++slot) {
-    if (m.Marks[slot] != 0) platform::OutTextXY(5, Wrap16(16 * m.Marks[slot] - 8), kCheckMark);
+    if (m.Marks[slot] != 0) machine::OutTextXY(5, Wrap16(16 * m.Marks[slot] - 8), kCheckMark);
   }
   screen::MouseShow();
 }
@@ -293,16 +293,16 @@ void OpenMenu(MenuRec& m) {
 void ToggleItemHighlight(const MenuRec& m, std::int16_t i) {
   SetWindowView(m);
   SetThickXor(m.HighlightColor);
-  screen::MouseCall(platform::MouseFunction::kHide);
+  screen::MouseCall(machine::MouseFunction::kHide);
   // Five thick lines and one thin one: rows 16i - 11 .. 16i + 4, inside the
   // frame, each row drawn once so that a second call restores it.
   const int b = 16 * i - 13;
   const auto right = Wrap16(m.Width - 2);
-  for (int j = 1; j <= 5; ++j) platform::Line(1, Wrap16(b + 3 * j), right, Wrap16(b + 3 * j));
-  platform::SetLineStyle(platform::kSolidLn, 0, platform::kNormWidth);
-  platform::Line(1, Wrap16(b + 17), right, Wrap16(b + 17));
-  screen::MouseCall(platform::MouseFunction::kShow);
-  platform::SetWriteMode(platform::kCopyPut);
+  for (int j = 1; j <= 5; ++j) machine::Line(1, Wrap16(b + 3 * j), right, Wrap16(b + 3 * j));
+  machine::SetLineStyle(machine::kSolidLn, 0, machine::kNormWidth);
+  machine::Line(1, Wrap16(b + 17), right, Wrap16(b + 17));
+  screen::MouseCall(machine::MouseFunction::kShow);
+  machine::SetWriteMode(machine::kCopyPut);
 }
 
 void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
@@ -321,13 +321,13 @@ void ItemAtPointer(const MenuRec& m, std::int16_t& current) {
 }
 
 void MenuKeys(const MenuRec& m, std::int16_t& current) {
-  if (platform::KeyPressed()) menu_loop.MenuKey = platform::ReadKey();
+  if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
   switch (static_cast<unsigned char>(menu_loop.MenuKey)) {
-    case platform::kScanUp:
+    case machine::kScanUp:
       current = Wrap16(std::max(1, current - 1));
       screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
       break;
-    case platform::kScanDown:
+    case machine::kScanDown:
       current = Wrap16(std::min<int>(m.ItemCount, current + 1));
       screen::MouseSetPos(SaturateU16(m.X1 + 15), SaturateU16(m.Y1 - 9 + 16 * current));
       break;
@@ -341,11 +341,11 @@ std::int16_t RunMarkedMenu(MenuRec& m) { return MenuLoop(m, true); }
 
 void OpenMenuTab(MenuRec& m, std::string_view caption) {
   screen::MouseHide();
-  platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
+  machine::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   m.Failed = false;
   menu_loop.TabImage = nullptr;
-  if (m.TabImageSize != 0 && m.TabImageSize < platform::MaxAvail()) {
-    menu_loop.TabImage = platform::GetMem(m.TabImageSize);
+  if (m.TabImageSize != 0 && m.TabImageSize < machine::MaxAvail()) {
+    menu_loop.TabImage = machine::GetMem(m.TabImageSize);
   }
   if (menu_loop.TabImage == nullptr) {
     PlayShortageSignal();
@@ -354,12 +354,12 @@ void OpenMenuTab(MenuRec& m, std::string_view caption) {
     screen::MouseShow();
     return;
   }
-  platform::GetImage(0, 0, Wrap16(m.Width), 21, menu_loop.TabImage);
-  platform::ClearViewPort();
-  platform::SetColor(m.FrameColor);
-  platform::Rectangle(0, 1, Wrap16(m.X2 - m.X1), 20);
-  platform::SetColor(m.TextColor);
-  platform::OutTextXY(10, 7, caption);
+  machine::GetImage(0, 0, Wrap16(m.Width), 21, menu_loop.TabImage);
+  machine::ClearViewPort();
+  machine::SetColor(m.FrameColor);
+  machine::Rectangle(0, 1, Wrap16(m.X2 - m.X1), 20);
+  machine::SetColor(m.TextColor);
+  machine::OutTextXY(10, 7, caption);
   screen::MouseShow();
 }
 
@@ -368,10 +368,10 @@ void CloseMenuTab(MenuRec& m) {
   // tab that was saved is put back even when its menu then could not open,
   // so the strip never stays behind and its block is never lost.
   if (menu_loop.TabImage == nullptr) return;
-  platform::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
+  machine::SetViewPort(Wrap16(m.X1), Wrap16(m.Y1 - 21), Wrap16(m.X2), Wrap16(m.Y1), true);
   screen::MouseHide();
-  platform::PutImage(0, 0, menu_loop.TabImage, platform::kCopyPut);
-  platform::FreeMem(menu_loop.TabImage, m.TabImageSize);
+  machine::PutImage(0, 0, menu_loop.TabImage, machine::kCopyPut);
+  machine::FreeMem(menu_loop.TabImage, m.TabImageSize);
   menu_loop.TabImage = nullptr;
   screen::MouseShow();
 }

@@ -6,7 +6,7 @@
 // every text is measured as 8 pixels per character.
 //
 // Keys: a menu loop reads the keyboard between pointer polls. Arrow keys
-// arrive as the byte 0 followed by the scan code (platform::kScanUp, ...);
+// arrive as the byte 0 followed by the scan code (machine::kScanUp, ...);
 // Enter chooses, Esc cancels.
 #pragma once
 
@@ -31,8 +31,8 @@ struct HelpRectType {
 // are indexed from 1 (slot 0 is unused).
 struct MenuBaseRec : WindowRec {
   std::uint8_t ItemCount = 0;  // texts before the first empty one: 1..10
-  std::array<platform::String30, kMaxMenuItems + 1> ItemText{};
-  std::array<platform::String80, kMaxMenuItems + 1> HelpText{};
+  std::array<machine::String30, kMaxMenuItems + 1> ItemText{};
+  std::array<machine::String80, kMaxMenuItems + 1> HelpText{};
   std::int16_t Choice = 0;         // the item of the last selection, 0 = none
   HelpRectType HelpRect;           // the status line's rectangle
   std::uint16_t TabImageSize = 0;  // bytes to save the strip under the title tab

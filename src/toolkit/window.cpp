@@ -11,24 +11,24 @@ namespace toolkit {
 
 namespace {
 
-using platform::Wrap16;
+using numbers::Wrap16;
 
 }  // namespace
 
 void SetWindowView(const WindowRec& w) {
-  platform::SetViewPort(Wrap16(w.X1), Wrap16(w.Y1), Wrap16(w.X2), Wrap16(w.Y2), true);
+  machine::SetViewPort(Wrap16(w.X1), Wrap16(w.Y1), Wrap16(w.X2), Wrap16(w.Y2), true);
 }
 
 void DrawWindowFrame(const WindowRec& w) {
   SetWindowView(w);
-  platform::SetColor(w.FrameColor);
-  platform::Rectangle(0, 0, Wrap16(w.X2 - w.X1), Wrap16(w.Y2 - w.Y1));
+  machine::SetColor(w.FrameColor);
+  machine::Rectangle(0, 0, Wrap16(w.X2 - w.X1), Wrap16(w.Y2 - w.Y1));
 }
 
 void FillWindow(const WindowRec& w) {
   SetWindowView(w);
-  platform::SetFillStyle(platform::kSolidFill, w.FillColor);
-  platform::Bar(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1));
+  machine::SetFillStyle(machine::kSolidFill, w.FillColor);
+  machine::Bar(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1));
 }
 
 void PlayShortageSignal() { screen::PlayTones({{220, 200}, {440, 200}, {220, 200}}); }
@@ -38,15 +38,15 @@ void SaveUnder(WindowRec& w) {
   w.SavedImage = nullptr;
   // A size of 0 means the rectangle cannot be measured at all: never hand
   // GetImage a block it would overrun.
-  if (w.ImageSize != 0 && w.ImageSize < platform::MaxAvail()) {
-    w.SavedImage = platform::GetMem(w.ImageSize);
+  if (w.ImageSize != 0 && w.ImageSize < machine::MaxAvail()) {
+    w.SavedImage = machine::GetMem(w.ImageSize);
   }
   if (w.SavedImage != nullptr) {
-    platform::GetImage(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1), w.SavedImage);
+    machine::GetImage(0, 0, Wrap16(w.Width), Wrap16(w.Y2 - w.Y1), w.SavedImage);
     return;
   }
   PlayShortageSignal();
-  platform::OutTextXY(100, 100, kMemoryShortText);
+  machine::OutTextXY(100, 100, kMemoryShortText);
   w.Failed = true;
 }
 
@@ -54,8 +54,8 @@ void RestoreUnder(WindowRec& w) {
   if (w.Failed || w.SavedImage == nullptr) return;
   SetWindowView(w);
   screen::MouseHide();
-  platform::PutImage(0, 0, w.SavedImage, platform::kCopyPut);
-  platform::FreeMem(w.SavedImage, w.ImageSize);
+  machine::PutImage(0, 0, w.SavedImage, machine::kCopyPut);
+  machine::FreeMem(w.SavedImage, w.ImageSize);
   w.SavedImage = nullptr;
   screen::MouseShow();
 }

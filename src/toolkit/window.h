@@ -30,7 +30,7 @@ struct WindowRec {
 
 // Shown when a save-under cannot be taken.
 inline constexpr auto kMemoryShortText =
-    platform::Cp437("   S p e i c h e r p l a t z   nicht  ausreichend   !");
+    machine::Cp437("   S p e i c h e r p l a t z   nicht  ausreichend   !");
 
 // Viewport on the window's rectangle, clipping on.
 void SetWindowView(const WindowRec& w);

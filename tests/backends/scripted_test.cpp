@@ -27,7 +27,7 @@ std::vector<SeenKey> PollKeysUntilTheEnd(scripted::RunResult& result) {
   std::vector<SeenKey> seen;
   result = scripted::Run([&] {
     for (;;) {
-      if (platform::KeyPressed()) seen.push_back({platform::ReadKey(), scripted::VirtualTimeUs()});
+      if (machine::KeyPressed()) seen.push_back({machine::ReadKey(), scripted::VirtualTimeUs()});
     }
   });
   return seen;
@@ -39,17 +39,17 @@ TEST(ScriptedMachineTest, KeysOfOneInstantArriveTogetherAndWaitHoldsBack) {
   std::vector<char> first_batch;
   std::uint64_t first_at = 0, x_at = 0;
   const scripted::RunResult result = scripted::Run([&] {
-    while (!platform::KeyPressed()) {
+    while (!machine::KeyPressed()) {
     }
     first_at = scripted::VirtualTimeUs();
     // Everything before the wait is in the buffer at this first look.
-    while (platform::KeyPressed()) first_batch.push_back(platform::ReadKey());
-    while (!platform::KeyPressed()) {
+    while (machine::KeyPressed()) first_batch.push_back(machine::ReadKey());
+    while (!machine::KeyPressed()) {
     }
     x_at = scripted::VirtualTimeUs();
-    EXPECT_EQ(platform::ReadKey(), 'x');
-    EXPECT_EQ(platform::ReadKey(), '\x84');
-    for (;;) platform::KeyPressed();
+    EXPECT_EQ(machine::ReadKey(), 'x');
+    EXPECT_EQ(machine::ReadKey(), '\x84');
+    for (;;) machine::KeyPressed();
   });
   EXPECT_EQ(first_batch, (std::vector<char>{'a', '\r', '\0', 'H'}));
   EXPECT_GE(x_at - first_at, 100000u);
@@ -75,10 +75,10 @@ TEST(ScriptedMachineTest, DelayTakesVirtualTimeAndInputArrivesDuringIt) {
   scripted::InstallMachine();
   scripted::QueueScript("wait 300\nkey k\n");
   const scripted::RunResult result = scripted::Run([] {
-    platform::Delay(1000);
+    machine::Delay(1000);
     EXPECT_GE(scripted::VirtualTimeUs(), 1000000u);
-    EXPECT_TRUE(platform::KeyPressed());
-    EXPECT_EQ(platform::ReadKey(), 'k');
+    EXPECT_TRUE(machine::KeyPressed());
+    EXPECT_EQ(machine::ReadKey(), 'k');
   });
   EXPECT_TRUE(result.returned);
   EXPECT_LT(scripted::VirtualTimeUs(), 1100000u);
@@ -88,18 +88,18 @@ TEST(ScriptedMachineTest, ClickHoldsTheLeftButtonFor50Ms) {
   scripted::InstallMachine();
   scripted::QueueScript("click 100 120\n");
   std::uint64_t down_at = 0, up_at = 0;
-  platform::MouseRegisters seen;
+  machine::MouseRegisters seen;
   scripted::Run([&] {
-    platform::MouseRegisters r;
+    machine::MouseRegisters r;
     do {
-      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
-      platform::MouseInterrupt(r);
+      r.ax = machine::FunctionNumber(machine::MouseFunction::kRead);
+      machine::MouseInterrupt(r);
     } while (r.bx == 0);
     down_at = scripted::VirtualTimeUs();
     seen = r;
     do {
-      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
-      platform::MouseInterrupt(r);
+      r.ax = machine::FunctionNumber(machine::MouseFunction::kRead);
+      machine::MouseInterrupt(r);
     } while (r.bx != 0);
     up_at = scripted::VirtualTimeUs();
   });
@@ -120,34 +120,34 @@ TEST(ScriptedMachineTest, AClickOfOneInstantIsReadOnceAsHeld) {
   std::vector<std::uint16_t> reads;
   scripted::Run([&] {
     for (int i = 0; i < 400; ++i) {
-      platform::MouseRegisters r;
+      machine::MouseRegisters r;
       r.ax = 3;
-      platform::MouseInterrupt(r);
+      machine::MouseInterrupt(r);
       if (reads.empty() || reads.back() != r.bx) reads.push_back(r.bx);
     }
   });
   EXPECT_EQ(reads, (std::vector<std::uint16_t>{0, 1, 0, 2, 0}));
-  EXPECT_EQ(platform::CurrentMousePointer().buttons, 0);
+  EXPECT_EQ(machine::CurrentMousePointer().buttons, 0);
 }
 
 // A button press starts from where the program put the pointer.
 TEST(ScriptedMachineTest, ButtonsKeepThePositionTheProgramSet) {
   scripted::InstallMachine();
   scripted::QueueScript("move 300 300\nwait 10\ndown right\n");
-  platform::MouseRegisters r;
+  machine::MouseRegisters r;
   scripted::Run([&] {
     do {
-      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
-      platform::MouseInterrupt(r);
+      r.ax = machine::FunctionNumber(machine::MouseFunction::kRead);
+      machine::MouseInterrupt(r);
     } while (r.cx != 300);
-    platform::MouseRegisters set;
-    set.ax = platform::FunctionNumber(platform::MouseFunction::kSetPosition);
+    machine::MouseRegisters set;
+    set.ax = machine::FunctionNumber(machine::MouseFunction::kSetPosition);
     set.cx = 10;
     set.dx = 10;
-    platform::MouseInterrupt(set);
+    machine::MouseInterrupt(set);
     do {
-      r.ax = platform::FunctionNumber(platform::MouseFunction::kRead);
-      platform::MouseInterrupt(r);
+      r.ax = machine::FunctionNumber(machine::MouseFunction::kRead);
+      machine::MouseInterrupt(r);
     } while (r.bx == 0);
   });
   EXPECT_EQ(r.bx, 2);
@@ -165,7 +165,7 @@ TEST(ScriptedMachineTest, HaltAndExpectedExitCodes) {
                        Case{"wait 5000\nexpect-exit 3\n", 3, 0}}) {
     scripted::InstallMachine();
     scripted::QueueScript(c.script);
-    const scripted::RunResult result = scripted::Run([&] { platform::Halt(c.code); });
+    const scripted::RunResult result = scripted::Run([&] { machine::Halt(c.code); });
     EXPECT_TRUE(result.halted) << c.script;
     EXPECT_EQ(result.exit_code, c.code);
     EXPECT_EQ(result.failures.size(), c.failures) << c.script;
@@ -173,7 +173,7 @@ TEST(ScriptedMachineTest, HaltAndExpectedExitCodes) {
   scripted::InstallMachine();
   scripted::QueueScript("expect-exit 0\n");
   const scripted::RunResult never_ends = scripted::Run([] {
-    for (;;) platform::KeyPressed();
+    for (;;) machine::KeyPressed();
   });
   EXPECT_TRUE(never_ends.script_ended);
   ASSERT_EQ(never_ends.failures.size(), 1u);
@@ -184,21 +184,21 @@ TEST(ScriptedMachineTest, BeforeStartCommandsGoIntoTheOptions) {
   const scripted::Options options = scripted::LoadScript(
       "# a comment\nmode herc\nnomouse\nmemory 4096\nargs /0 a.cfg\nseed 77  # trailing\n",
       scripted::Options{});
-  EXPECT_EQ(options.hardware, platform::GraphicsHardware::kHercules);
+  EXPECT_EQ(options.hardware, machine::GraphicsHardware::kHercules);
   EXPECT_FALSE(options.mouse);
   EXPECT_EQ(options.memory, 4096u);
   EXPECT_EQ(options.args, (std::vector<std::string>{"/0", "a.cfg"}));
   EXPECT_EQ(options.seed, 77u);
   scripted::InstallMachine(options);
-  EXPECT_FALSE(platform::MouseDriverInstalled());
-  EXPECT_EQ(platform::ParamCount(), 2);
-  EXPECT_EQ(platform::MaxAvail(), 4096u);
-  EXPECT_EQ(platform::ClockMs(), 77u);
+  EXPECT_FALSE(machine::MouseDriverInstalled());
+  EXPECT_EQ(machine::ParamCount(), 2);
+  EXPECT_EQ(machine::MaxAvail(), 4096u);
+  EXPECT_EQ(machine::ClockMs(), 77u);
   // Queued ones apply to the next machine.
   scripted::QueueScript("args x\n");
   scripted::InstallMachine();
-  EXPECT_EQ(platform::ParamStr(1), "x");
-  EXPECT_TRUE(platform::MouseDriverInstalled());
+  EXPECT_EQ(machine::ParamStr(1), "x");
+  EXPECT_TRUE(machine::MouseDriverInstalled());
 }
 
 TEST(ScriptedMachineTest, BadLinesAreNamed) {
@@ -215,11 +215,11 @@ TEST(ScriptedMachineTest, BadLinesAreNamed) {
 
 TEST(ScriptedMachineTest, SoundIsLogged) {
   scripted::InstallMachine();
-  platform::Sound(1000);
+  machine::Sound(1000);
   EXPECT_EQ(scripted::CurrentSoundHz(), 1000);
-  platform::NoSound();
-  platform::Sound(440);
-  platform::NoSound();
+  machine::NoSound();
+  machine::Sound(440);
+  machine::NoSound();
   EXPECT_EQ(scripted::CurrentSoundHz(), 0);
   EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{1000, 440}));
 }
@@ -228,20 +228,20 @@ TEST(ScriptedMachineTest, SoundIsLogged) {
 // a tone started before then replaces it.
 TEST(ScriptedMachineTest, ATimedToneEndsByItselfWithoutTakingTime) {
   scripted::InstallMachine();
-  platform::KeyPressed();  // the first frame is shown: later waits show none
+  machine::KeyPressed();  // the first frame is shown: later waits show none
   const std::uint64_t start_us = scripted::VirtualTimeUs();
-  platform::SoundFor(220, 4);
+  machine::SoundFor(220, 4);
   EXPECT_EQ(scripted::VirtualTimeUs(), start_us);
   EXPECT_EQ(scripted::CurrentSoundHz(), 220);
-  platform::Delay(3);
+  machine::Delay(3);
   EXPECT_EQ(scripted::CurrentSoundHz(), 220);
-  platform::Delay(1);
+  machine::Delay(1);
   EXPECT_EQ(scripted::CurrentSoundHz(), 0);
-  platform::SoundFor(220, 4);
-  platform::Sound(440);
-  platform::Delay(10);
+  machine::SoundFor(220, 4);
+  machine::Sound(440);
+  machine::Delay(10);
   EXPECT_EQ(scripted::CurrentSoundHz(), 440);
-  platform::NoSound();
+  machine::NoSound();
   EXPECT_EQ(scripted::SoundLog(), (std::vector<std::uint16_t>{220, 220, 440}));
 }
 
@@ -256,12 +256,12 @@ TEST(ScriptedMachineTest, ShotAndDumpWriteFilesRelativeToTheStart) {
   options.dir = "program";
   scripted::InstallMachine(options);
   EXPECT_EQ(fs::current_path(), out / "program");
-  platform::SetStateDumper([] { return std::string("{\"answer\": 42}"); });
+  machine::SetStateDumper([] { return std::string("{\"answer\": 42}"); });
   scripted::QueueScript("shot s.png\ndump d.json\nshot no/such/dir/x.png\n");
   const scripted::RunResult result = scripted::Run([] {
-    for (;;) platform::KeyPressed();
+    for (;;) machine::KeyPressed();
   });
-  platform::SetStateDumper(nullptr);
+  machine::SetStateDumper(nullptr);
   scripted::InstallMachine();  // leaves the program's directory
   EXPECT_EQ(fs::current_path(), out);
   fs::current_path(old);

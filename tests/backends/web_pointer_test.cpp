@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::web::PointerFollower;
+using machine::web::PointerFollower;
 
 enum class Event { kEnter, kAbsolute, kRelative, kPlace };
 

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace simulation;
+using namespace chain_view;
 using simulation_test::ChainTest;
 
 constexpr int kBarTopRow = 160;  // BarTop and BarBottom below the area's top at row 40
@@ -47,11 +48,11 @@ class DisplayTest : public ChainTest {
 std::vector<int> CutBars(const ChainState& chain) {
   std::vector<int> cut;
   for (int i = 1; i <= BoundedChainLength(chain); ++i) {
-    const auto& point = chain_view.OldChainPoints[static_cast<std::size_t>(i - 1)];
+    const auto& point = chain_view::view.OldChainPoints[static_cast<std::size_t>(i - 1)];
     for (int x = point.x + point.y; x <= point.x + point.y + 1; ++x) {
-      if (x < 0 || x > platform::GetMaxX()) continue;
+      if (x < 0 || x > machine::GetMaxX()) continue;
       for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
-        if (platform::FramePixels()[y * platform::FrameWidth() + x] ==
+        if (machine::FramePixels()[y * machine::FrameWidth() + x] ==
             screen::colours.BackgroundColor) {
           cut.push_back(x);
           break;
@@ -67,20 +68,20 @@ std::vector<int> CutBars(const ChainState& chain) {
 // and a bell, and images of random displacements.
 TEST_F(DisplayTest, EveryImageShowsEveryBarWhole) {
   chain.ChainLength = 64;
-  ClearChainValues(chain, platform::GetMaxX());
-  SetupDisplay(chain, chain_view);
+  ClearChainValues(chain, machine::GetMaxX());
+  SetupDisplay(chain, chain_view::view);
   SetCoupling(chain, kCouplingLarge);
   AddBell(chain, 20);
   chain.LeftPulseCounter = PulseLength;
-  DrawImage(chain, chain_view);
+  DrawImage(chain, chain_view::view);
   for (int image = 1; image <= 60; ++image) {
-    NextImage(chain, chain_view, {10});
+    NextImage(chain, chain_view::view, {10});
     ASSERT_EQ(CutBars(chain), std::vector<int>{}) << "image " << image;
   }
   std::srand(11);
   for (int image = 1; image <= 20; ++image) {
     for (int i = 1; i <= 64; ++i) N()[i] = (std::rand() % 61 - 30) * DisplayScale;
-    DrawImage(chain, chain_view);
+    DrawImage(chain, chain_view::view);
     ASSERT_EQ(CutBars(chain), std::vector<int>{}) << "random image " << image;
   }
 }
@@ -97,9 +98,9 @@ struct BarImages {
 BarImages CrossingBarImages(ChainState& chain, bool disturb) {
   SetChainLength(chain, 64);
   SetMaterialDeviation(chain, kDeviationI);
-  ClearChainValues(chain, platform::GetMaxX());
-  SetupDisplay(chain, chain_view);
-  RedrawPlot(chain, chain_view);
+  ClearChainValues(chain, machine::GetMaxX());
+  SetupDisplay(chain, chain_view::view);
+  RedrawPlot(chain, chain_view::view);
   std::srand(5);
   BarImages images;
   for (int image = 0; image < 60; ++image) {
@@ -108,29 +109,29 @@ BarImages CrossingBarImages(ChainState& chain, bool disturb) {
       if (image % 4 == 0) (*chain.ChainNew)[image / 4 + 1] = 2000000000;
     }
     if (image % 7 == 3) {
-      platform::SetFillStyle(platform::kSolidFill, screen::colours.BackgroundColor);
+      machine::SetFillStyle(machine::kSolidFill, screen::colours.BackgroundColor);
       const auto x = static_cast<std::int16_t>(image * 10);
-      platform::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
+      machine::Bar(x, 150, static_cast<std::int16_t>(x + 6), 170);
     }
     if (image == 29) {
       screen::colours.InvertColours = true;
       screen::SetupColours();
     }
     for (int i = 0; disturb && i < 64; ++i) {
-      const int column = chain_view.OldChainPoints[static_cast<std::size_t>(i)].x +
-                         chain_view.OldChainPoints[static_cast<std::size_t>(i)].y;
+      const int column = chain_view::view.OldChainPoints[static_cast<std::size_t>(i)].x +
+                         chain_view::view.OldChainPoints[static_cast<std::size_t>(i)].y;
       if (column < 0 || column > 639) continue;
-      platform::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
+      machine::PutPixel(static_cast<std::int16_t>(column), BarTop, 9);
       break;
     }
-    const std::uint32_t mark = platform::RowWriteMark();
-    DrawImage(chain, chain_view);
+    const std::uint32_t mark = machine::RowWriteMark();
+    DrawImage(chain, chain_view::view);
     int first = 0;
     int last = 0;
-    if (!platform::RowsWrittenSince(mark, first, last)) ++images.unchanged;
+    if (!machine::RowsWrittenSince(mark, first, last)) ++images.unchanged;
     images.pictures.emplace_back(
-        platform::FramePixels(),
-        platform::FramePixels() + platform::FrameWidth() * platform::FrameHeight());
+        machine::FramePixels(),
+        machine::FramePixels() + machine::FrameWidth() * machine::FrameHeight());
   }
   return images;
 }
@@ -152,33 +153,33 @@ TEST_F(DisplayTest, AnImageOnTheScreenIsNotDrawnAgain) {
 
 TEST_F(DisplayTest, AChainAtRestDrawnAgainChangesNoRow) {
   SetAtRest(7, 3 * DisplayScale);
-  DrawImage(chain, chain_view);
-  DrawImage(chain, chain_view);
+  DrawImage(chain, chain_view::view);
+  DrawImage(chain, chain_view::view);
   int first = 0;
   int last = 0;
-  std::uint32_t mark = platform::RowWriteMark();
-  DrawImage(chain, chain_view);
-  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
+  std::uint32_t mark = machine::RowWriteMark();
+  DrawImage(chain, chain_view::view);
+  EXPECT_FALSE(machine::RowsWrittenSince(mark, first, last));
   N()[7] = 4 * DisplayScale;
-  mark = platform::RowWriteMark();
-  DrawImage(chain, chain_view);
-  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  mark = machine::RowWriteMark();
+  DrawImage(chain, chain_view::view);
+  ASSERT_TRUE(machine::RowsWrittenSince(mark, first, last));
   EXPECT_EQ(first, kBarTopRow);
   EXPECT_EQ(last, kBarBottomRow);
   // Drawn in XOR, the same image again is not the same picture.
-  platform::SetWriteMode(platform::kXorPut);
-  DrawImage(chain, chain_view);
-  mark = platform::RowWriteMark();
-  DrawImage(chain, chain_view);
-  EXPECT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  machine::SetWriteMode(machine::kXorPut);
+  DrawImage(chain, chain_view::view);
+  mark = machine::RowWriteMark();
+  DrawImage(chain, chain_view::view);
+  EXPECT_TRUE(machine::RowsWrittenSince(mark, first, last));
 }
 
 TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
   // The first image erases the bars of the all-zero old points: columns 0, 1.
-  platform::SetViewPort(0, 0, 639, 479, true);
-  platform::SetFillStyle(platform::kSolidFill, 5);
-  platform::Bar(0, 150, 1, 290);
-  DrawImage(chain, chain_view);
+  machine::SetViewPort(0, 0, 639, 479, true);
+  machine::SetFillStyle(machine::kSolidFill, 5);
+  machine::Bar(0, 150, 1, 290);
+  DrawImage(chain, chain_view::view);
   EXPECT_TRUE(ColumnIs(0, kBarTopRow, kBarBottomRow, 0));
   EXPECT_TRUE(ColumnIs(1, kBarTopRow, kBarBottomRow, 0));
   EXPECT_EQ(PixelAt(0, kBarTopRow - 1), 5);
@@ -188,11 +189,11 @@ TEST_F(DisplayTest, FirstImageStandsAtTheRestColumns) {
 }
 
 TEST_F(DisplayTest, BarsShowTheDisplacementInWholePixels) {
-  DrawImage(chain, chain_view);
-  N()[1] = W1;                        // 100 pixels to the right, onto element 6's column
-  N()[20] = -150000;                  // -1.5 pixels, truncated to -1
-  N()[25] = 99999;                    // less than a pixel: at rest
-  NextImage(chain, chain_view, {0});  // computes nothing, draws what is there
+  DrawImage(chain, chain_view::view);
+  N()[1] = W1;                              // 100 pixels to the right, onto element 6's column
+  N()[20] = -150000;                        // -1.5 pixels, truncated to -1
+  N()[25] = 99999;                          // less than a pixel: at rest
+  NextImage(chain, chain_view::view, {0});  // computes nothing, draws what is there
   EXPECT_EQ(N()[1], W1);
   std::vector<int> expected = RestColumns32();
   expected.erase(expected.begin());
@@ -213,11 +214,11 @@ TEST_F(DisplayTest, MaterialsHaveTheirColours) {
     SCOPED_TRACE(c.n);
     SetChainLength(chain, c.n);
     SetMaterialDeviation(chain, kDeviationI);
-    ClearChainValues(chain, platform::GetMaxX());
-    SetupDisplay(chain, chain_view);
-    RedrawPlot(chain, chain_view);
+    ClearChainValues(chain, machine::GetMaxX());
+    SetupDisplay(chain, chain_view::view);
+    RedrawPlot(chain, chain_view::view);
     for (int i = 1; i <= c.n; ++i) {
-      const int x = PlotXL(i, chain_view.ChainPlotWin);
+      const int x = PlotXL(i, chain_view::view.ChainPlotWin);
       const bool second = c.first_material2 != 0 && i >= c.first_material2;
       ASSERT_TRUE(
           BarAt(x, second ? screen::colours.Material2Color : screen::colours.Material1Color))
@@ -241,21 +242,21 @@ TEST_F(DisplayTest, ColourSetsReachTheBars) {
     SCOPED_TRACE(testing::Message() << c.invert << c.mono);
     screen::colours.InvertColours = c.invert;
     screen::colours.MonoDisplay = c.mono;
-    SetupDisplay(chain, chain_view);
-    RedrawPlot(chain, chain_view);
+    SetupDisplay(chain, chain_view::view);
+    RedrawPlot(chain, chain_view::view);
     EXPECT_EQ(PixelAt(2, 300), c.background);
-    EXPECT_TRUE(BarAt(PlotXL(1, chain_view.ChainPlotWin), c.material1));
-    EXPECT_TRUE(BarAt(PlotXL(60, chain_view.ChainPlotWin), c.material2));
+    EXPECT_TRUE(BarAt(PlotXL(1, chain_view::view.ChainPlotWin), c.material1));
+    EXPECT_TRUE(BarAt(PlotXL(60, chain_view::view.ChainPlotWin), c.material2));
   }
 }
 
 TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
-  DrawImage(chain, chain_view);
-  platform::SetViewPort(0, 0, 639, 479, true);
-  platform::SetColor(7);
-  platform::Line(0, 39, 639, 39);
-  platform::Line(0, 455, 639, 455);
-  ClearPlot(chain_view);
+  DrawImage(chain, chain_view::view);
+  machine::SetViewPort(0, 0, 639, 479, true);
+  machine::SetColor(7);
+  machine::Line(0, 39, 639, 39);
+  machine::Line(0, 455, 639, 455);
+  ClearPlot(chain_view::view);
   for (int y = 40; y <= 454; y += 7) {
     for (int x = 0; x < 640; x += 3) ASSERT_EQ(PixelAt(x, y), 0) << x << "," << y;
   }
@@ -266,25 +267,25 @@ TEST_F(DisplayTest, ClearPlotFillsTheChainArea) {
 TEST_F(DisplayTest, CurveStyleDrawsThePolyline) {
   SetChainLength(chain, 64);
   SetMaterialDeviation(chain, kDeviationI);
-  SetupDisplay(chain, chain_view);
+  SetupDisplay(chain, chain_view::view);
   chain.DisplayStyle = 2;
-  SelectDrawChainProc(chain, chain_view);
-  EXPECT_EQ(chain_view.DrawChainProc, DrawChainCurve);
+  SelectDrawChainProc(chain, chain_view::view);
+  EXPECT_EQ(chain_view::view.DrawChainProc, DrawChainCurve);
   chain.DisplayStyle = 3;
-  SelectDrawChainProc(chain, chain_view);
-  EXPECT_EQ(chain_view.DrawChainProc, DrawChainCurve);
-  RedrawPlot(chain, chain_view);
+  SelectDrawChainProc(chain, chain_view::view);
+  EXPECT_EQ(chain_view::view.DrawChainProc, DrawChainCurve);
+  RedrawPlot(chain, chain_view::view);
   // At rest the curve runs along the area's top row.
-  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), screen::colours.Material1Color);
-  EXPECT_EQ(PixelAt(PlotXL(50, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(64, chain_view.ChainPlotWin), 40), screen::colours.Material2Color);
-  EXPECT_EQ(PixelAt(PlotXL(1, chain_view.ChainPlotWin) - 1, 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view::view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view::view.ChainPlotWin), 40), screen::colours.Material1Color);
+  EXPECT_EQ(PixelAt(PlotXL(50, chain_view::view.ChainPlotWin), 40), screen::colours.Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(64, chain_view::view.ChainPlotWin), 40), screen::colours.Material2Color);
+  EXPECT_EQ(PixelAt(PlotXL(1, chain_view::view.ChainPlotWin) - 1, 40), 0);
   // The next image erases the old curve.
   N()[30] = 5000000;
-  DrawImage(chain, chain_view);
-  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 40), 0);
-  EXPECT_EQ(PixelAt(PlotXL(30, chain_view.ChainPlotWin), 90), screen::colours.Material1Color);
+  DrawImage(chain, chain_view::view);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view::view.ChainPlotWin), 40), 0);
+  EXPECT_EQ(PixelAt(PlotXL(30, chain_view::view.ChainPlotWin), 90), screen::colours.Material1Color);
 }
 
 TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
@@ -294,13 +295,14 @@ TEST_F(DisplayTest, NextImageRunsTheRuleAndHoldsTheClamp) {
   chain.StepProc = [](ChainState&) { ++*counter; };
   chain.ClampIndex = 10;
   chain.ClampValue = 3000000;
-  NextImage(chain, chain_view, {7});
+  NextImage(chain, chain_view::view, {7});
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 0);
-  NextImage(chain, chain_view, {-3, true});
+  NextImage(chain, chain_view::view, {-3, true});
   EXPECT_EQ(calls, 7);
   EXPECT_EQ(N()[10], 3000000);
-  EXPECT_TRUE(BarAt(PlotXL(10, chain_view.ChainPlotWin) + 30, screen::colours.Material1Color));
+  EXPECT_TRUE(
+      BarAt(PlotXL(10, chain_view::view.ChainPlotWin) + 30, screen::colours.Material1Color));
 }
 
 struct HoldCase {
@@ -322,7 +324,7 @@ TEST_F(DisplayTest, HoldElementRampsTheNeighbours) {
   };
   for (const HoldCase& c : cases) {
     SCOPED_TRACE(c.index);
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     HoldElement(chain, c.index, c.value);
     for (const auto& [i, v] : c.elements) {
       EXPECT_EQ(N()[i], v) << i;
@@ -342,9 +344,9 @@ TEST_F(DisplayTest, HoldElementOutsideTheArraysHoldsNothing) {
 
 TEST_F(DisplayTest, InitDisplayProcs) {
   chain.DisplayStyle = 2;
-  chain_view.DrawChainProc = DrawChainCurve;
-  InitDisplayProcs(chain, chain_view);
-  EXPECT_EQ(chain_view.DrawChainProc, DrawChainBars);
+  chain_view::view.DrawChainProc = DrawChainCurve;
+  InitDisplayProcs(chain, chain_view::view);
+  EXPECT_EQ(chain_view::view.DrawChainProc, DrawChainBars);
   EXPECT_EQ(chain.DisplayStyle, 1);
 }
 

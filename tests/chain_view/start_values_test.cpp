@@ -13,6 +13,7 @@
 namespace {
 
 using namespace simulation;
+using namespace chain_view;
 using simulation_test::ChainTest;
 
 constexpr std::array<std::int32_t, 7> kBell = {10000000, 9216100, 7214200, 4796500,
@@ -36,7 +37,7 @@ TEST_F(ChainTest, BellAddsAtRestAndAddsUp) {
 TEST_F(ChainTest, BellNearTheArrayEndsKeepsInside) {
   for (std::int16_t p : {0, 2, 4, 5, 128, 131}) {
     SCOPED_TRACE(p);
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     AddBell(chain, p);
     for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
       const int d = std::abs(i - p);
@@ -47,15 +48,15 @@ TEST_F(ChainTest, BellNearTheArrayEndsKeepsInside) {
 
 TEST_F(ChainTest, BellPreviewIsTheCurveAfterTheBell) {
   N()[16] = 1000000;
-  BellPreview(chain, chain_view, 16);
+  BellPreview(chain, chain_view::view, 16);
   for (int i = -6; i <= 6; ++i) {
     SCOPED_TRACE(i);
-    const platform::PointType point = chain_view.BellPoints[static_cast<std::size_t>(i + 6)];
-    EXPECT_EQ(point.x, PlotX(16 + i, chain_view.ChainPlotWin));
+    const machine::PointType point = chain_view::view.BellPoints[static_cast<std::size_t>(i + 6)];
+    EXPECT_EQ(point.x, PlotX(16 + i, chain_view::view.ChainPlotWin));
     const std::int32_t value = kBell[std::abs(i)] + (i == 0 ? 1000000 : 0);
-    EXPECT_EQ(point.y, PlotY(value, chain_view.ChainPlotWin));
+    EXPECT_EQ(point.y, PlotY(value, chain_view::view.ChainPlotWin));
   }
-  EXPECT_EQ(chain_view.BellPoints[6].y, 98);  // 11000000 above the zero row 200
+  EXPECT_EQ(chain_view::view.BellPoints[6].y, 98);  // 11000000 above the zero row 200
 }
 
 TEST_F(ChainTest, ResetKeepsModeLengthPeriodAndPulses) {
@@ -91,7 +92,7 @@ TEST_F(ChainTest, ClearingValuesLetsTheEndsActAgain) {
   chain.LeftBoundaryKind = BoundaryKind::kFixedW1;
   ApplyBoundaryKinds(chain);
   AddBell(chain, 16);
-  ClearChainValues(chain, platform::GetMaxX());
+  ClearChainValues(chain, machine::GetMaxX());
   ApplyBoundaryKinds(chain);
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i], i == 1 ? W1 : 0) << i;
@@ -107,7 +108,7 @@ class BellPlacementTest : public ChainTest {
   void SetUp() override {
     ChainTest::SetUp();
     preview_pixels.clear();
-    platform::SetStateDumper([] {
+    machine::SetStateDumper([] {
       int count = 0;
       for (int y = 41; y < 454; ++y) {
         for (int x = 0; x < 640; ++x) count += PixelAt(x, y) == screen::MarkerColor;
@@ -118,20 +119,20 @@ class BellPlacementTest : public ChainTest {
     dump_ = testing::TempDir() + "bell_dump.json";
   }
   void TearDown() override {
-    platform::SetStateDumper(nullptr);
+    machine::SetStateDumper(nullptr);
     ChainTest::TearDown();
   }
 
   std::string Dump() const { return "dump " + dump_ + "\n"; }
   static std::string MoveTo(int element, int y = 200) {
-    return "move " + std::to_string(PlotXL(element, chain_view.ChainPlotWin)) + " " +
+    return "move " + std::to_string(PlotXL(element, chain_view::view.ChainPlotWin)) + " " +
            std::to_string(y) + "\nwait 20\n";
   }
 
   // Runs the placement with the script; index and value come back.
   scripted::RunResult Place(const std::string& script) {
     scripted::QueueScript(script);
-    return scripted::Run([this] { ChooseBellPosition(chain, chain_view, index_, value_); });
+    return scripted::Run([this] { ChooseBellPosition(chain, chain_view::view, index_, value_); });
   }
 
   std::string dump_;
@@ -152,9 +153,9 @@ TEST_F(BellPlacementTest, PreviewOnlyWhereTheWholeBellFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     SetChainLength(chain, c.n);
-    ClearChainValues(chain, platform::GetMaxX());
-    SetupDisplay(chain, chain_view);
-    RedrawPlot(chain, chain_view);
+    ClearChainValues(chain, machine::GetMaxX());
+    SetupDisplay(chain, chain_view::view);
+    RedrawPlot(chain, chain_view::view);
     preview_pixels.clear();
     std::string script;
     for (const auto& [element, shown] : c.elements) script += MoveTo(element) + Dump();
@@ -172,7 +173,7 @@ TEST_F(BellPlacementTest, PreviewOnlyWhereTheWholeBellFits) {
 // monochrome (where the marker colour is 0) included.
 TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
   static std::vector<std::vector<std::uint8_t>> screens;
-  platform::SetStateDumper([] {
+  machine::SetStateDumper([] {
     std::vector<std::uint8_t> area;
     for (int y = 41; y < 454; ++y) {
       for (int x = 0; x < 640; ++x) area.push_back(PixelAt(x, y));
@@ -187,9 +188,9 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
       screen::colours.InvertColours = inverted;
       screen::SetupColours();
       SetChainLength(chain, 32);
-      ClearChainValues(chain, platform::GetMaxX());
-      SetupDisplay(chain, chain_view);
-      RedrawPlot(chain, chain_view);
+      ClearChainValues(chain, machine::GetMaxX());
+      SetupDisplay(chain, chain_view::view);
+      RedrawPlot(chain, chain_view::view);
       screens.clear();
       ASSERT_TRUE(Place(MoveTo(3) + Dump() + MoveTo(16) + Dump() + "key esc\n").returned);
       ASSERT_EQ(screens.size(), 2u);
@@ -199,9 +200,9 @@ TEST_F(BellPlacementTest, PreviewShowsInEveryColourSet) {
 }
 
 TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen) {
-  RedrawPlot(chain, chain_view);
-  const std::vector<std::uint8_t> before(platform::FramePixels(),
-                                         platform::FramePixels() + 640 * 480);
+  RedrawPlot(chain, chain_view::view);
+  const std::vector<std::uint8_t> before(machine::FramePixels(),
+                                         machine::FramePixels() + 640 * 480);
   chain.ClampValue = 1234;
   const scripted::RunResult result = Place(MoveTo(12) + Dump() + "key enter\n");
   ASSERT_TRUE(result.returned);
@@ -210,16 +211,15 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
   EXPECT_EQ(index_, 12);
   EXPECT_EQ(value_, 1234);
   EXPECT_EQ(chain.ClampIndex, 12);
-  EXPECT_EQ(screen::mouse.LastKey, platform::kEnterKey);
-  EXPECT_EQ(chain_view.ClampX, PlotXL(12, chain_view.ChainPlotWin));
-  EXPECT_EQ(chain_view.ClampY, 200);
+  EXPECT_EQ(screen::mouse.LastKey, machine::kEnterKey);
+  EXPECT_EQ(chain_view::view.ClampX, PlotXL(12, chain_view::view.ChainPlotWin));
+  EXPECT_EQ(chain_view::view.ClampY, 200);
   // The preview was drawn in XOR and is gone again; copy mode is back.
-  const std::vector<std::uint8_t> after(platform::FramePixels(),
-                                        platform::FramePixels() + 640 * 480);
+  const std::vector<std::uint8_t> after(machine::FramePixels(), machine::FramePixels() + 640 * 480);
   EXPECT_TRUE(before == after);
-  platform::LineSettingsType line;
-  platform::GetLineSettings(line);
-  EXPECT_EQ(line.line_style, platform::kSolidLn);
+  machine::LineSettingsType line;
+  machine::GetLineSettings(line);
+  EXPECT_EQ(line.line_style, machine::kSolidLn);
   // No bell is added by the placement itself.
   EXPECT_EQ(N()[12], 0);
 }
@@ -227,9 +227,9 @@ TEST_F(BellPlacementTest, EnterTakesTheElementUnderThePointerAndLeavesTheScreen)
 TEST_F(BellPlacementTest, EscapeSendsThePointerOntoTheMenuBar) {
   const scripted::RunResult result = Place(MoveTo(16) + "key esc\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(screen::mouse.LastKey, platform::kEscapeKey);
-  EXPECT_EQ(platform::CurrentMousePointer().x, 210);
-  EXPECT_EQ(platform::CurrentMousePointer().y, 10);
+  EXPECT_EQ(screen::mouse.LastKey, machine::kEscapeKey);
+  EXPECT_EQ(machine::CurrentMousePointer().x, 210);
+  EXPECT_EQ(machine::CurrentMousePointer().y, 10);
   EXPECT_EQ(index_, 16);
 }
 
@@ -237,8 +237,8 @@ TEST_F(BellPlacementTest, ArrowKeysMoveThePointerByTwo) {
   const scripted::RunResult result =
       Place("move 300 200\nwait 20\nkey right right right\nwait 20\nkey up\nwait 20\nkey +\n");
   ASSERT_TRUE(result.returned);
-  EXPECT_EQ(platform::CurrentMousePointer().x, 306);
-  EXPECT_EQ(platform::CurrentMousePointer().y, 198);
+  EXPECT_EQ(machine::CurrentMousePointer().x, 306);
+  EXPECT_EQ(machine::CurrentMousePointer().y, 198);
   EXPECT_EQ(screen::mouse.LastKey, '+');
   EXPECT_EQ(index_, 16);  // 306 is world x 15.8
 }

@@ -417,7 +417,7 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
     screen::settings.StartInExperimentMode = c.experiment_before;
     screen::settings.StartInNonstopMode = c.nonstop_before;
     const config::ConfigRecord r =
-        config::CaptureForSaving(c.variant, platform::String30("y + k*(dr-dl)"));
+        config::CaptureForSaving(c.variant, machine::String30("y + k*(dr-dl)"));
     EXPECT_EQ(r.StartInExperimentMode, c.experiment) << c.name;
     EXPECT_EQ(r.StartInNonstopMode, c.nonstop) << c.name;
     EXPECT_EQ(r.FormulaText.view(), "y + k*(dr-dl)") << c.name;
@@ -440,7 +440,7 @@ class ConfigFileTest : public ::testing::Test {
     folder_.emplace("kavent-config");
     dir_ = folder_->path();
     ASSERT_FALSE(dir_.empty());
-    StartMachine(platform::GraphicsHardware::kVga);
+    StartMachine(machine::GraphicsHardware::kVga);
   }
   void TearDown() override {
     simulation_test::ResetSimulationModules();
@@ -451,7 +451,7 @@ class ConfigFileTest : public ::testing::Test {
     folder_.reset();
   }
 
-  void StartMachine(platform::GraphicsHardware hardware) {
+  void StartMachine(machine::GraphicsHardware hardware) {
     scripted::Options options;
     options.hardware = hardware;
     options.dir = dir_.string();
@@ -482,22 +482,21 @@ class ConfigFileTest : public ::testing::Test {
   static bool Load(const std::string& name) {
     bool loaded = false;
     RunScript("wait 50\nkey Enter", [&] { loaded = menus::LoadConfig(name); });
-    platform::FlushKeyBuffer();
+    machine::FlushKeyBuffer();
     return loaded;
   }
 
   // The dispatch's order after a load from the file list: the rule set-up
   // resets phases that the second load restores.
   static void InstallLoadedState() {
-    simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
-                               simulation::chain.CalcMode);
+    chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds(simulation::chain);
   }
 
   static std::vector<std::uint8_t> Framebuffer() {
-    const std::uint8_t* pixels = platform::FramePixels();
-    return {pixels, pixels + static_cast<std::size_t>(platform::FrameWidth()) *
-                                 static_cast<std::size_t>(platform::FrameHeight())};
+    const std::uint8_t* pixels = machine::FramePixels();
+    return {pixels, pixels + static_cast<std::size_t>(machine::FrameWidth()) *
+                                 static_cast<std::size_t>(machine::FrameHeight())};
   }
 
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
@@ -518,11 +517,11 @@ class ConfigFileTest : public ::testing::Test {
   // What a load must leave alone when it refuses a file.
   struct Snapshot {
     std::array<std::uint8_t, config::kConfigFileSize> stored;
-    simulation::DrawChainRule draw;
+    chain_view::DrawChainRule draw;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
   static Snapshot TakeSnapshot() {
-    return {config::EncodeConfig(config::CaptureConfig()), simulation::chain_view.DrawChainProc};
+    return {config::EncodeConfig(config::CaptureConfig()), chain_view::view.DrawChainProc};
   }
 
   // A state in which every stored field differs from its start value.
@@ -534,12 +533,11 @@ class ConfigFileTest : public ::testing::Test {
     simulation::chain.LeftBoundaryKind = simulation::BoundaryKind::kPeriodic;
     simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kFree;
     simulation::chain.DisplayStyle = 2;
-    simulation::SelectDrawChainProc(simulation::chain, simulation::chain_view);
-    simulation::SetupDisplay(simulation::chain, simulation::chain_view);
-    simulation::SelectCalcMode(simulation::chain, simulation::chain_view,
-                               simulation::chain.CalcMode);
+    chain_view::SelectDrawChainProc(simulation::chain, chain_view::view);
+    chain_view::SetupDisplay(simulation::chain, chain_view::view);
+    chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
     simulation::ApplyBoundaryKinds(simulation::chain);
-    simulation::AddBell(simulation::chain, 20);
+    chain_view::AddBell(simulation::chain, 20);
     simulation::chain.RightPulseCounter = simulation::PulseLength;
     screen::settings.StepsPerImage = 15;
     screen::settings.AltImageMode = true;
@@ -548,8 +546,7 @@ class ConfigFileTest : public ::testing::Test {
     screen::settings.StartInNonstopMode = true;
     config::StoredFormulaText = "y + k*(dr-dl)";
     for (int i = 0; i < 3; ++i)
-      simulation::NextImage(simulation::chain, simulation::chain_view,
-                            {screen::settings.StepsPerImage});
+      chain_view::NextImage(simulation::chain, chain_view::view, {screen::settings.StepsPerImage});
   }
 
   std::optional<test_support::TempFolder> folder_;
@@ -560,7 +557,7 @@ constexpr std::uint16_t kStorageErrorBoxRight = 100 + 8 * 33 + 40;
 constexpr std::uint16_t kNotAConfigBoxRight = 100 + 8 * 27 + 40;
 
 TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
-  platform::SetViewPort(10, 10, 50, 50, true);
+  machine::SetViewPort(10, 10, 50, 50, true);
   RunScript("key Enter", SaveAsItStands);
 
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Test.cfg"});
@@ -572,26 +569,26 @@ TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   const auto expected = config::EncodeConfig(config::CaptureConfig());
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
   // The dialog was asked for on the whole screen, which stays selected.
-  platform::ViewPortType view;
-  platform::GetViewSettings(view);
+  machine::ViewPortType view;
+  machine::GetViewSettings(view);
   EXPECT_EQ(view.x1, 0);
   EXPECT_EQ(view.y1, 0);
-  EXPECT_EQ(view.x2, platform::GetMaxX());
-  EXPECT_EQ(view.y2, platform::GetMaxY());
+  EXPECT_EQ(view.x2, machine::GetMaxX());
+  EXPECT_EQ(view.y2, machine::GetMaxY());
   EXPECT_FALSE(view.clip);
 }
 
 TEST_F(ConfigFileTest, TheNameBoxIsPaperWhiteOnColourAndBlackOnTwoColours) {
   const struct {
-    platform::GraphicsHardware hardware;
+    machine::GraphicsHardware hardware;
     std::uint32_t paper_rgb;
-  } cases[] = {{platform::GraphicsHardware::kVga, 0xFFFFFF},
-               {platform::GraphicsHardware::kHercules, 0x000000}};
+  } cases[] = {{machine::GraphicsHardware::kVga, 0xFFFFFF},
+               {machine::GraphicsHardware::kHercules, 0x000000}};
   for (const auto& c : cases) {
     simulation_test::ResetSimulationModules();
     StartMachine(c.hardware);
-    platform::SetFillStyle(platform::kSolidFill, platform::GetMaxColor() == 1 ? 1 : 4);
-    platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
+    machine::SetFillStyle(machine::kSolidFill, machine::GetMaxColor() == 1 ? 1 : 4);
+    machine::Bar(0, 0, machine::GetMaxX(), machine::GetMaxY());
     const std::string shot = Path("box.png").string();
     RunScript("wait 10\nshot " + shot + "\nkey Esc", SaveAsItStands);
     const auto image = golden::ReadPng(shot);
@@ -615,7 +612,7 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
   for (const auto& c : cases) {
     for (const std::string& name : DirectoryNames()) std::filesystem::remove_all(Path(name));
     RunScript(c.script, SaveAsItStands);
-    platform::FlushKeyBuffer();
+    machine::FlushKeyBuffer();
     const std::vector<std::string> expected =
         c.file ? std::vector<std::string>{c.file} : std::vector<std::string>{};
     EXPECT_EQ(DirectoryNames(), expected) << c.script;
@@ -627,8 +624,7 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   RunScript("key Enter", SaveAsItStands);
   const auto saved = config::CaptureConfig();
   // The image that follows the saved one, as the running program shows it.
-  simulation::NextImage(simulation::chain, simulation::chain_view,
-                        {screen::settings.StepsPerImage});
+  chain_view::NextImage(simulation::chain, chain_view::view, {screen::settings.StepsPerImage});
   const auto next = config::EncodeConfig(config::CaptureConfig());
 
   // A fresh program loads the file as the file list's item does.
@@ -641,40 +637,39 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));
   ExpectSameRecord(config::CaptureConfig(), saved);
-  EXPECT_EQ(simulation::chain_view.DrawChainProc, &simulation::DrawChainCurve);
+  EXPECT_EQ(chain_view::view.DrawChainProc, &chain_view::DrawChainCurve);
 
-  simulation::SetupChainPlot(simulation::chain, simulation::chain_view);
-  simulation::NextImage(simulation::chain, simulation::chain_view,
-                        {screen::settings.StepsPerImage});
+  chain_view::SetupChainPlot(simulation::chain, chain_view::view);
+  chain_view::NextImage(simulation::chain, chain_view::view, {screen::settings.StepsPerImage});
   const auto continued = config::EncodeConfig(config::CaptureConfig());
   EXPECT_EQ(continued, next);
 }
 
 TEST_F(ConfigFileTest, LoadingTheGoldenFileSetsTheGlobals) {
   WriteFile("KNOWN.CFG", KnownFile());
-  simulation::chain_view.DrawChainProc = nullptr;
+  chain_view::view.DrawChainProc = nullptr;
   ASSERT_TRUE(Load("KNOWN.CFG"));
   ExpectSameRecord(config::CaptureConfig(), KnownState());
   EXPECT_EQ(config::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
-  EXPECT_EQ(simulation::chain_view.DrawChainProc, &simulation::DrawChainCurve);
+  EXPECT_EQ(chain_view::view.DrawChainProc, &chain_view::DrawChainCurve);
 }
 
 TEST_F(ConfigFileTest, DisplayStyleChoosesTheDrawingOnlyForOneAndTwo) {
   const struct {
     std::uint8_t style;
-    simulation::DrawChainRule expected;
-  } cases[] = {{1, &simulation::DrawChainBars},
-               {2, &simulation::DrawChainCurve},
+    chain_view::DrawChainRule expected;
+  } cases[] = {{1, &chain_view::DrawChainBars},
+               {2, &chain_view::DrawChainCurve},
                {0, nullptr},
                {3, nullptr}};
   for (const auto& c : cases) {
     Bytes b = KnownFile();
     b[39] = c.style;
     WriteFile("style.cfg", b);
-    simulation::chain_view.DrawChainProc = nullptr;
+    chain_view::view.DrawChainProc = nullptr;
     ASSERT_TRUE(Load("style.cfg"));
     EXPECT_EQ(simulation::chain.DisplayStyle, c.style);
-    EXPECT_EQ(simulation::chain_view.DrawChainProc, c.expected) << int{c.style};
+    EXPECT_EQ(chain_view::view.DrawChainProc, c.expected) << int{c.style};
   }
 }
 

@@ -86,11 +86,11 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
   // The variables of an element in motion, then values beyond the
   // element range, then a slot marked bad.
   const auto set_variables = [](int setting) {
-    const platform::Extended big = platform::Decimal("1e4000");
-    formula::SetVariable(formula::kCellY, setting == 1 ? big : platform::Extended(1234567));
+    const numbers::Extended big = numbers::Decimal("1e4000");
+    formula::SetVariable(formula::kCellY, setting == 1 ? big : numbers::Extended(1234567));
     formula::SetVariable(formula::kCellYa, 1200000);
     formula::SetVariable(formula::kCellK, 0.01f);
-    formula::SetVariable(formula::kCellDl, setting == 1 ? -big : platform::Extended(-34567));
+    formula::SetVariable(formula::kCellDl, setting == 1 ? -big : numbers::Extended(-34567));
     formula::SetVariable(formula::kCellDr, 21234);
     if (setting == 2) formula::engine.VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;
   };
@@ -147,19 +147,19 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
     // The parse's chain, step by step as the rule computes it.
     simulation::ChainArray p_cur = cur;
     simulation::ChainArray p_prev = prev;
-    const platform::Extended limit = 2147000000;
+    const numbers::Extended limit = 2147000000;
     for (int step = 0; step < 40; ++step) {
       simulation::ChainArray next = p_cur;
       for (int i = 0; i <= 64; ++i) {
         formula::SetVariable(formula::kCellY, p_cur[i]);
         formula::SetVariable(formula::kCellYa, p_prev[i]);
         formula::SetVariable(formula::kCellK, chain.WaveCoupling1);
-        formula::SetVariable(formula::kCellDl, platform::Sub32(p_cur[i], p_cur[i - 1]));
-        formula::SetVariable(formula::kCellDr, platform::Sub32(p_cur[i + 1], p_cur[i]));
-        const platform::Extended v = formula::EvaluateByParsing(stored).value;
-        const std::int32_t clamped = platform::Round32(std::clamp(v, -limit, limit));
-        next[i] = platform::Round32(platform::Extended(clamped) *
-                                    platform::Extended(simulation::Damping));
+        formula::SetVariable(formula::kCellDl, numbers::Sub32(p_cur[i], p_cur[i - 1]));
+        formula::SetVariable(formula::kCellDr, numbers::Sub32(p_cur[i + 1], p_cur[i]));
+        const numbers::Extended v = formula::EvaluateByParsing(stored).value;
+        const std::int32_t clamped = numbers::Round32(std::clamp(v, -limit, limit));
+        next[i] =
+            numbers::Round32(numbers::Extended(clamped) * numbers::Extended(simulation::Damping));
       }
       p_prev = p_cur;
       p_cur = next;

@@ -17,7 +17,7 @@ namespace {
 
 using formula::entry;
 
-platform::Extended Value(const char* text) {
+numbers::Extended Value(const char* text) {
   const formula::Evaluation e = formula::Evaluate(text);
   EXPECT_EQ(e.status, 2) << text;
   return e.value;
@@ -28,7 +28,7 @@ class EntryScreenTest : public formula_test::FormulaMachineTest {
   void TearDown() override {
     simulation::ResetChainState();
     formula_test::FormulaMachineTest::TearDown();
-    platform::ResetDosState();
+    machine::ResetDosState();
   }
 };
 
@@ -47,10 +47,10 @@ TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
   EXPECT_EQ(Value("y"), 12);
   EXPECT_EQ(Value("yn"), 13);
   EXPECT_EQ(Value("ya"), 11);
-  EXPECT_EQ(Value("k"), platform::Decimal("0.25"));
+  EXPECT_EQ(Value("k"), numbers::Decimal("0.25"));
   EXPECT_EQ(Value("dl"), 7);
   EXPECT_EQ(Value("dr"), 8);
-  EXPECT_EQ(Value("a"), platform::Decimal("100000000000.0"));
+  EXPECT_EQ(Value("a"), numbers::Decimal("100000000000.0"));
   EXPECT_EQ(Value("b"), 0);  // no other cell holds a variable
 }
 
@@ -87,7 +87,7 @@ TEST_F(EntryScreenTest, TheFormTakesItsLayoutAndTheColoursOfStartUp) {
 
 TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
   formula::ResetFormulaState();
-  platform::SetHeapLimit(0);
+  machine::SetHeapLimit(0);
   formula::InitFormulaUnit();
   formula::InitFormulaEngine({.y = 12});
   EXPECT_EQ(Value("y"), 0);

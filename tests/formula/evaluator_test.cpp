@@ -18,10 +18,10 @@
 
 namespace {
 
-using platform::Decimal;
+using numbers::Decimal;
 
 // The value, and the status through `status`.
-platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
+numbers::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
   const formula::Evaluation e = formula::Evaluate(text);
   status = e.status;
   return e.value;
@@ -30,7 +30,7 @@ platform::Extended EvaluateFormula(std::string_view text, std::int16_t& status) 
 // The seven variables with the values of an element in motion.
 void CreateTestVariables() {
   formula::ResetFormulaState();
-  platform::ResetDosState();  // a heap of the default size
+  machine::ResetDosState();  // a heap of the default size
   formula::CreateVariable(formula::kCellY, 10);
   formula::CreateVariable(formula::kCellYn, 7);
   formula::CreateVariable(formula::kCellYa, 8);
@@ -43,8 +43,8 @@ void CreateTestVariables() {
 struct Case {
   const char* text;
   std::int16_t status;
-  platform::Extended value;
-  platform::Extended tolerance = 0;  // 0: exactly
+  numbers::Extended value;
+  numbers::Extended tolerance = 0;  // 0: exactly
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -61,7 +61,7 @@ class FormulaTableTest : public ::testing::TestWithParam<Case> {
 TEST_P(FormulaTableTest, GivesStatusAndValue) {
   const Case& c = GetParam();
   std::int16_t status = -1;
-  const platform::Extended value = EvaluateFormula(c.text, status);
+  const numbers::Extended value = EvaluateFormula(c.text, status);
   EXPECT_EQ(status, c.status);
   if (c.tolerance == 0) {
     EXPECT_EQ(value, c.value) << static_cast<double>(value);
@@ -71,8 +71,8 @@ TEST_P(FormulaTableTest, GivesStatusAndValue) {
   }
 }
 
-const platform::Extended kFine = Decimal("1e-15");
-const platform::Extended kPi = platform::Pi();
+const numbers::Extended kFine = Decimal("1e-15");
+const numbers::Extended kPi = numbers::Pi();
 
 INSTANTIATE_TEST_SUITE_P(
     Precedence, FormulaTableTest,
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"8/4/2", 1, 1}, Case{"2*3^2", 1, 18, Decimal("1e-12")},
                       Case{"2^3^2", 1, 512, Decimal("1e-12")},
                       Case{"2^-2", 1, Decimal("0.25"), kFine},
-                      Case{"2^0.5", 1, platform::Sqrt(platform::Extended(2)), kFine},
+                      Case{"2^0.5", 1, numbers::Sqrt(numbers::Extended(2)), kFine},
                       Case{"-(2^2)", 1, -4, Decimal("1e-15")}, Case{"2*-3", 1, -6},
                       Case{"2--3", 1, 5}, Case{"-(-2)", 1, 2}, Case{"-3*2", 1, -6},
                       Case{" 2 +  3 ", 1, 5}),
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"ABS(-3)", 1, 3}, Case{"ATAN(1)", 1, kPi / 4, kFine}, Case{"COS(0)", 1, 1},
         Case{"SIN(0)", 1, 0}, Case{"sin(1)^2+cos(1)^2", 1, 1, kFine}, Case{"EXP(0)", 1, 1},
-        Case{"EXP(11356)", 1, platform::Exp(platform::Extended(11356))},
-        Case{"EXP(-11356)", 1, platform::Exp(platform::Extended(-11356))}, Case{"EXP(11357)", 5, 0},
+        Case{"EXP(11356)", 1, numbers::Exp(numbers::Extended(11356))},
+        Case{"EXP(-11356)", 1, numbers::Exp(numbers::Extended(-11356))}, Case{"EXP(11357)", 5, 0},
         Case{"EXP(-11357)", 5, 0}, Case{"LN(1)", 1, 0}, Case{"LN(0)", 5, 0}, Case{"LN(-1)", 5, 0},
         Case{"ROUND(2.5)", 1, 2}, Case{"ROUND(3.5)", 1, 4}, Case{"ROUND(-2.5)", 1, -2},
         Case{"ROUND(1E9)", 1, 1000000000}, Case{"ROUND(-1E9)", 1, -1000000000},
@@ -211,24 +211,24 @@ TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
 // stored afterwards replaces it.
 TEST(VariableTest, EveryStoredTypeReadsAsItsExtendedValue) {
   CreateTestVariables();
-  const auto same = [](const platform::Extended& a, const platform::Extended& b) {
+  const auto same = [](const numbers::Extended& a, const numbers::Extended& b) {
     return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
   };
   const auto reads = [](const char* text) { return formula::Evaluate(text).value; };
   for (const std::int32_t v : {0, 1, -1, 2147483647, -2147483647 - 1, 1234567}) {
     formula::SetVariable(formula::kCellDl, v);
-    EXPECT_TRUE(same(formula::VariableValue(formula::kCellDl), platform::Extended(v))) << v;
-    EXPECT_TRUE(same(reads("dl"), platform::Extended(v))) << v;
-    EXPECT_TRUE(same(reads("dl:dl"), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(formula::VariableValue(formula::kCellDl), numbers::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("dl"), numbers::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("dl:dl"), numbers::Extended(v))) << v;
   }
   for (const float v : {0.01f, -0.0f, 1e-40f, 3.4e38f}) {
     formula::SetVariable(formula::kCellK, v);
-    EXPECT_TRUE(same(formula::VariableValue(formula::kCellK), platform::Extended(v))) << v;
-    EXPECT_TRUE(same(reads("k"), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(formula::VariableValue(formula::kCellK), numbers::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("k"), numbers::Extended(v))) << v;
   }
   for (const double v : {0.1, -1e300, 5e-324}) {
     formula::SetVariable(formula::kCellK, v);
-    EXPECT_TRUE(same(reads("k"), platform::Extended(v))) << v;
+    EXPECT_TRUE(same(reads("k"), numbers::Extended(v))) << v;
   }
   formula::SetVariable(formula::kCellK, 0.5f);
   formula::SetVariable(formula::kCellK, -Decimal("0.1"));
@@ -251,15 +251,15 @@ TEST(VariableTest, ASlotMarkedBadIsAnEvaluationError) {
 
 TEST(VariableTest, WithoutHeapTheCellsStayEmptyAndReadZero) {
   formula::ResetFormulaState();
-  platform::ResetDosState();
-  platform::SetHeapLimit(0);
+  machine::ResetDosState();
+  machine::SetHeapLimit(0);
   formula::CreateVariable(formula::kCellY, 10);
   formula::SetVariable(formula::kCellY, 11);
   EXPECT_EQ(formula::engine.VariableTable[formula::kCellY.column][1], nullptr);
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y+1", status), 1);
   EXPECT_EQ(status, 2);
-  platform::ResetDosState();
+  machine::ResetDosState();
 }
 
 TEST(ScannerTest, NamesGiveTheirCells) {
@@ -319,14 +319,14 @@ TEST_F(StackOverflowTest, EighteenParenthesesOverflowTheStackWithAMessage) {
   CreateTestVariables();
   const std::string text = std::string(18, '(') + "7" + std::string(18, ')');
   std::int16_t status = -1;
-  platform::Extended value = -1;
+  numbers::Extended value = -1;
   formula_test::RunWithKeys("wait 600\nkey x\nkey q\n",
                             [&] { value = EvaluateFormula(text, status); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(value, 0);
   // One key was taken; the second one is still there.
-  ASSERT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 'q');
+  ASSERT_TRUE(machine::KeyPressed());
+  EXPECT_EQ(machine::ReadKey(), 'q');
   EXPECT_EQ(scripted::SoundLog(), std::vector<std::uint16_t>{1000});
   EXPECT_EQ(scripted::CurrentSoundHz(), 0);
   // The message and the hint stand at the start of line 25 (16-pixel cells):

@@ -69,11 +69,11 @@ class FormEditorTest : public formula_test::FormulaMachineTest {
   static std::vector<bool> Reference(char c, int dy, std::uint8_t colour) {
     constexpr int kX = 580;
     constexpr int kY = 300;
-    platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
-    platform::SetFillStyle(platform::kSolidFill, 0);
-    platform::Bar(kX, kY - 3, kX + 11, kY + 10);
-    platform::SetColor(colour);
-    platform::OutTextXY(kX, static_cast<std::int16_t>(kY + dy), std::string_view(&c, 1));
+    machine::SetViewPort(0, 0, machine::GetMaxX(), machine::GetMaxY(), true);
+    machine::SetFillStyle(machine::kSolidFill, 0);
+    machine::Bar(kX, kY - 3, kX + 11, kY + 10);
+    machine::SetColor(colour);
+    machine::OutTextXY(kX, static_cast<std::int16_t>(kY + dy), std::string_view(&c, 1));
     return Mask(kX, kY, colour);
   }
 };
@@ -229,7 +229,7 @@ TEST_F(FormEditorTest, OpenFormMatchesGolden) {
 // The record edits whatever line its owner hands it, and cannot do without
 // one.
 TEST_F(FormEditorTest, TheFormEditsTheLineItIsGiven) {
-  platform::String30 own;
+  machine::String30 own;
   formula::FormRecord form = entry.FormulaForm;
   form.Line = &own;
   formula::InitForm(form, "y");
@@ -243,8 +243,8 @@ TEST_F(FormEditorTest, TheFormEditsTheLineItIsGiven) {
   EXPECT_EQ(own.view(), Padded("5y"));
   EXPECT_EQ(texts.FormulaText.view(), formula::texts.DefaultFormula.view());
   form.Line = nullptr;
-  EXPECT_THROW(formula::DrawForm(form), platform::InvariantBroken);
-  EXPECT_THROW(formula::InitForm(form, "y"), platform::InvariantBroken);
+  EXPECT_THROW(formula::DrawForm(form), numbers::InvariantBroken);
+  EXPECT_THROW(formula::InitForm(form, "y"), numbers::InvariantBroken);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class FormulaChainTest : public ::testing::Test {
     simulation::ResetBoundaryState();
     simulation::InitSimulation(chain);
     ASSERT_TRUE(simulation::AllocateChain(chain));
-    simulation::ResetSimulation(chain);
+    chain_view::ResetSimulation(chain);
     // The simulation's reset emptied FormulaStepProc.
     chain.FormulaStepProc = simulation::FormulaStepRule;
     formula::InitFormulaEngine(simulation::FormulaSeedOfChain(chain));

@@ -50,7 +50,7 @@ class FormulaMachineTest : public ::testing::Test {
   void TearDown() override { formula::ResetFormulaState(); }
 
   static std::uint8_t PixelAt(int x, int y) {
-    return platform::FramePixels()[y * platform::FrameWidth() + x];
+    return machine::FramePixels()[y * machine::FrameWidth() + x];
   }
 };
 

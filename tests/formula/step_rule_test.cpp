@@ -69,7 +69,7 @@ void LeftEnd(simulation::ChainState& chain) {
 }
 
 TEST_F(FormulaStepTest, ModeThreeRunsTheFormulaRule) {
-  simulation::SelectCalcMode(chain, simulation::chain_view, simulation::CalculationMode::kFormula);
+  chain_view::SelectCalcMode(chain, chain_view::view, simulation::CalculationMode::kFormula);
   EXPECT_EQ(chain.StepProc, &simulation::FormulaStepRule);
 }
 
@@ -124,7 +124,7 @@ TEST_F(FormulaStepTest, AnUnusableFormulaSetsTheElementsToZeroAndLeavesTheEndsTo
 }
 
 TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
-  simulation::SelectCalcMode(chain, simulation::chain_view, simulation::CalculationMode::kFormula);
+  chain_view::SelectCalcMode(chain, chain_view::view, simulation::CalculationMode::kFormula);
   for (int k = 0; k < 10; ++k) chain.StepProc(chain);
   for (int i = -1; i <= Length() + 1; ++i) ASSERT_EQ(C()[i], 0) << i;
 }
@@ -135,7 +135,7 @@ TEST_F(FormulaStepTest, TheDefaultFormulaLeavesAChainAtRestAtZero) {
 TEST_F(FormulaStepTest, TheDefaultFormulaMovesTheChainLikeTheWaveRule) {
   for (const std::int16_t length : {16, 32, 64}) {
     simulation::SetChainLength(chain, length);
-    simulation::ClearChainValues(chain, platform::GetMaxX());
+    simulation::ClearChainValues(chain, machine::GetMaxX());
     simulation::ApplyBoundaryKinds(chain);
     Disturb();
     const ChainArray start_new = N();
@@ -192,9 +192,9 @@ TEST_F(FormulaStepTest, EachElementSeesItsOwnQuantities) {
   simulation::FormulaStepRule(chain);
   for (int i = 0; i <= Length(); ++i) {
     // dr - dl = (i+1)^2 - 2 i^2 + (i-1)^2 = 2
-    const platform::Extended expected =
-        platform::Extended(i * i) + platform::Extended(1000) * i + 2000000;
-    ASSERT_EQ(C()[i], platform::Round32(expected * simulation::Damping)) << i;
+    const numbers::Extended expected =
+        numbers::Extended(i * i) + numbers::Extended(1000) * i + 2000000;
+    ASSERT_EQ(C()[i], numbers::Round32(expected * simulation::Damping)) << i;
   }
 }
 

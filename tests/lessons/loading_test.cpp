@@ -29,7 +29,7 @@ std::string FirstImages(const std::string& lesson) {
 
 void ExpectScreen(const std::string& golden_name) {
   golden::ExpectMatchesGoldenFile(
-      scripted::Screenshot(), platform::FrameWidth(), platform::FrameHeight(),
+      scripted::Screenshot(), machine::FrameWidth(), machine::FrameHeight(),
       std::string(KAVENT_SOURCE_DIR) + "/tests/lessons/golden/" + golden_name + ".png",
       std::string(KAVENT_BINARY_DIR) + "/lessons-" + golden_name);
 }

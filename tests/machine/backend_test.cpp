@@ -13,10 +13,10 @@
 namespace {
 
 // A frame over the caller's pixels, on a freshly started graphics screen.
-platform::Frame FrameOf(std::vector<std::uint8_t>& pixels, int width, int height) {
+machine::Frame FrameOf(std::vector<std::uint8_t>& pixels, int width, int height) {
   scripted::InstallMachine();
   gfx_test::OpenGraphics();
-  platform::Frame frame;
+  machine::Frame frame;
   frame.pixels = pixels.data();
   frame.width = width;
   frame.height = height;
@@ -26,7 +26,7 @@ platform::Frame FrameOf(std::vector<std::uint8_t>& pixels, int width, int height
 int presents = 0;
 std::vector<int> pump_waits;
 std::uint64_t fake_now_us = 0;
-void CountPresent(const platform::Frame&) { ++presents; }
+void CountPresent(const machine::Frame&) { ++presents; }
 void RecordPump(int wait_ms) { pump_waits.push_back(wait_ms); }
 std::uint64_t FakeClock() { return fake_now_us; }
 
@@ -36,21 +36,21 @@ class SyncPointTest : public ::testing::Test {
     scripted::InstallMachine();
     presents = 0;
     pump_waits.clear();
-    platform::Backend backend;
+    machine::Backend backend;
     backend.present = CountPresent;
     backend.pump = RecordPump;
     backend.clock_us = FakeClock;
     fake_now_us = 0;
-    platform::InstallBackend(backend);
-    platform::SyncPoint();  // the first frame is always shown
+    machine::InstallBackend(backend);
+    machine::SyncPoint();  // the first frame is always shown
     presents = 0;
     pump_waits.clear();
   }
   static int PollsUntilWaiting() {
     for (int polls = 1; polls < 1000; ++polls) {
       pump_waits.clear();
-      platform::KeyPressed();
-      if (pump_waits.back() == platform::kWaitForInput) return polls;
+      machine::KeyPressed();
+      if (pump_waits.back() == machine::kWaitForInput) return polls;
     }
     return -1;
   }
@@ -61,31 +61,31 @@ class SyncPointTest : public ::testing::Test {
 TEST_F(SyncPointTest, ShowsChangesOnlyAndWaitsWhenIdle) {
   EXPECT_EQ(PollsUntilWaiting(), 64);
   EXPECT_EQ(presents, 0);
-  platform::PushKey('a');
+  machine::PushKey('a');
   EXPECT_EQ(PollsUntilWaiting(), 64);
-  platform::FeedMouse(3, 4, 0);
+  machine::FeedMouse(3, 4, 0);
   EXPECT_EQ(PollsUntilWaiting(), 64);
   EXPECT_EQ(presents, 0);  // the pointer is hidden: nothing to show
 
-  platform::MouseRegisters r;
+  machine::MouseRegisters r;
   r.ax = 0;
-  platform::MouseInterrupt(r);
+  machine::MouseInterrupt(r);
   r.ax = 1;
-  platform::MouseInterrupt(r);
-  platform::KeyPressed();
+  machine::MouseInterrupt(r);
+  machine::KeyPressed();
   EXPECT_EQ(presents, 1);  // the pointer appeared
-  platform::FeedMouse(30, 40, 0);
-  platform::KeyPressed();
-  platform::KeyPressed();
+  machine::FeedMouse(30, 40, 0);
+  machine::KeyPressed();
+  machine::KeyPressed();
   EXPECT_EQ(presents, 2);  // it moved, shown once
 
   gfx_test::OpenGraphics();
-  platform::KeyPressed();
+  machine::KeyPressed();
   const int after_init = presents;
   EXPECT_GT(after_init, 2);
-  platform::PutPixel(1, 1, 4);
-  platform::KeyPressed();
-  platform::KeyPressed();
+  machine::PutPixel(1, 1, 4);
+  machine::KeyPressed();
+  machine::KeyPressed();
   EXPECT_EQ(presents, after_init + 1);
 }
 
@@ -97,29 +97,29 @@ TEST_F(SyncPointTest, IdlePollsSleepUntilInputOrTheNextDeadline) {
   ASSERT_EQ(PollsUntilWaiting(), 64);
   const auto next_wait = [] {
     pump_waits.clear();
-    platform::KeyPressed();
+    machine::KeyPressed();
     return pump_waits.back();
   };
   fake_now_us = 1'000'000;
-  platform::WakeAt(1250);
-  platform::WakeAt(1300);  // the earlier one counts
+  machine::WakeAt(1250);
+  machine::WakeAt(1300);  // the earlier one counts
   EXPECT_EQ(next_wait(), 250);
   fake_now_us = 1'249'500;
   EXPECT_EQ(next_wait(), 1);  // rounded up, never early
   fake_now_us = 1'250'000;
   EXPECT_EQ(next_wait(), 0);
-  EXPECT_EQ(next_wait(), platform::kWaitForInput);  // that moment is past
+  EXPECT_EQ(next_wait(), machine::kWaitForInput);  // that moment is past
 
-  platform::ClockMs();
+  machine::ClockMs();
   EXPECT_EQ(next_wait(), 10);
-  EXPECT_EQ(next_wait(), platform::kWaitForInput);
+  EXPECT_EQ(next_wait(), machine::kWaitForInput);
 
   pump_waits.clear();
-  platform::Delay(5);
+  machine::Delay(5);
   ASSERT_FALSE(pump_waits.empty());
   EXPECT_EQ(pump_waits.front(), 0);
 
-  platform::FeedMouse(7, 8, 1);
+  machine::FeedMouse(7, 8, 1);
   EXPECT_EQ(next_wait(), 0);
 }
 
@@ -128,9 +128,9 @@ TEST_F(SyncPointTest, IdlePollsSleepUntilInputOrTheNextDeadline) {
 // whole picture after a change of size, mode or colours.
 TEST(TakePictureChangesTest, NamesTheRowsThatDiffer) {
   std::vector<std::uint8_t> pixels(40 * 30, 1);
-  platform::Frame frame = FrameOf(pixels, 40, 30);
+  machine::Frame frame = FrameOf(pixels, 40, 30);
   const auto rows = [&] {
-    const platform::RowSpan span = platform::TakePictureChanges(frame);
+    const machine::RowSpan span = machine::TakePictureChanges(frame);
     return span.Empty() ? std::pair{0, 0} : std::pair{span.top, span.bottom};
   };
   EXPECT_EQ(rows(), (std::pair{0, 30}));  // the first frame
@@ -158,7 +158,7 @@ TEST(TakePictureChangesTest, NamesTheRowsThatDiffer) {
   EXPECT_EQ(rows(), (std::pair{0, 30}));
   frame.height = 20;
   EXPECT_EQ(rows(), (std::pair{0, 20}));
-  platform::InstallBackend({});
+  machine::InstallBackend({});
   EXPECT_EQ(rows(), (std::pair{0, 20}));
 }
 
@@ -168,24 +168,24 @@ TEST(TakePictureChangesTest, ComparesTheRowsDrawnIntoOnTheFramebuffer) {
   scripted::InstallMachine();
   gfx_test::OpenGraphics();
   const auto rows = [] {
-    const platform::RowSpan span = platform::TakePictureChanges(platform::CurrentFrame());
+    const machine::RowSpan span = machine::TakePictureChanges(machine::CurrentFrame());
     return span.Empty() ? std::pair{0, 0} : std::pair{span.top, span.bottom};
   };
   EXPECT_EQ(rows(), (std::pair{0, 480}));
   EXPECT_EQ(rows(), (std::pair{0, 0}));
-  platform::PutPixel(5, 100, 4);
-  platform::SetColor(2);
-  platform::Line(0, 200, 0, 209);
+  machine::PutPixel(5, 100, 4);
+  machine::SetColor(2);
+  machine::Line(0, 200, 0, 209);
   EXPECT_EQ(rows(), (std::pair{100, 210}));
-  platform::PutPixel(5, 100, 4);  // the same colour again
-  platform::SetColor(0);
-  platform::Line(10, 300, 600, 300);  // black on black
+  machine::PutPixel(5, 100, 4);  // the same colour again
+  machine::SetColor(0);
+  machine::Line(10, 300, 600, 300);  // black on black
   EXPECT_EQ(rows(), (std::pair{0, 0}));
-  platform::SetFillStyle(platform::kSolidFill, 3);
-  platform::Bar(10, 400, 20, 410);
-  platform::Bar(10, 50, 20, 52);
+  machine::SetFillStyle(machine::kSolidFill, 3);
+  machine::Bar(10, 400, 20, 410);
+  machine::Bar(10, 50, 20, 52);
   EXPECT_EQ(rows(), (std::pair{50, 411}));
-  platform::ClearViewPort();  // the whole screen drawn; only the bars differ
+  machine::ClearViewPort();  // the whole screen drawn; only the bars differ
   EXPECT_EQ(rows(), (std::pair{50, 411}));
 }
 
@@ -194,13 +194,13 @@ TEST(TakePictureChangesTest, ComparesTheRowsDrawnIntoOnTheFramebuffer) {
 TEST(ComposeRgbTest, RowsAreThoseOfTheWholePicture) {
   std::vector<std::uint8_t> pixels(20 * 20);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 16);
-  platform::Frame frame = FrameOf(pixels, 20, 20);
+  machine::Frame frame = FrameOf(pixels, 20, 20);
   frame.pointer_visible = true;
   frame.pointer_x = 5;
   frame.pointer_y = 2;
-  const std::vector<std::uint32_t> whole = platform::ComposeRgb(frame);
+  const std::vector<std::uint32_t> whole = machine::ComposeRgb(frame);
   std::vector<std::uint32_t> rgb(whole.size(), 0x123456u);
-  platform::ComposeRgbRows(frame, {4, 7}, rgb.data());
+  machine::ComposeRgbRows(frame, {4, 7}, rgb.data());
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 20; ++x) {
       const std::size_t i = static_cast<std::size_t>(y * 20 + x);
@@ -211,12 +211,12 @@ TEST(ComposeRgbTest, RowsAreThoseOfTheWholePicture) {
 
 TEST(ComposeRgbTest, PointerOverThePictureAndTextModeBlack) {
   std::vector<std::uint8_t> pixels(20 * 20, 1);
-  platform::Frame frame = FrameOf(pixels, 20, 20);
+  machine::Frame frame = FrameOf(pixels, 20, 20);
   frame.pointer_visible = true;
   frame.pointer_x = 2;
   frame.pointer_y = 3;
-  const std::uint32_t blue = platform::PaletteRgb(1);
-  std::vector<std::uint32_t> rgb = platform::ComposeRgb(frame);
+  const std::uint32_t blue = machine::PaletteRgb(1);
+  std::vector<std::uint32_t> rgb = machine::ComposeRgb(frame);
   const auto at = [&](int x, int y) { return rgb[static_cast<std::size_t>(y * 20 + x)]; };
   EXPECT_EQ(at(2, 3), 0x000000u);  // the tip
   EXPECT_EQ(at(3, 5), 0xFFFFFFu);  // inside the arrow
@@ -226,14 +226,14 @@ TEST(ComposeRgbTest, PointerOverThePictureAndTextModeBlack) {
   // At the corner the arrow is cut, not wrapped.
   frame.pointer_x = 18;
   frame.pointer_y = 18;
-  rgb = platform::ComposeRgb(frame);
+  rgb = machine::ComposeRgb(frame);
   EXPECT_EQ(at(18, 18), 0x000000u);
   EXPECT_EQ(at(0, 19), blue);
   frame.pointer_visible = false;
-  rgb = platform::ComposeRgb(frame);
+  rgb = machine::ComposeRgb(frame);
   EXPECT_EQ(at(18, 18), blue);
   frame.graphics_mode = false;
-  rgb = platform::ComposeRgb(frame);
+  rgb = machine::ComposeRgb(frame);
   EXPECT_EQ(at(5, 5), 0x000000u);
 }
 

@@ -40,16 +40,16 @@ class InTempDir : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static std::string Contents(const std::string& name) {
-    const auto bytes = platform::ReadFileBytes(name, 1 << 20);
+    const auto bytes = machine::ReadFileBytes(name, 1 << 20);
     return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
   }
   static std::vector<std::string> Find(const std::string& mask) {
     std::vector<std::string> names;
-    platform::SearchRec rec;
-    for (platform::FindFirst(mask, 0x3F, rec); platform::DosError() == 0; platform::FindNext(rec)) {
+    machine::SearchRec rec;
+    for (machine::FindFirst(mask, 0x3F, rec); machine::DosError() == 0; machine::FindNext(rec)) {
       names.push_back(rec.name);
     }
-    EXPECT_EQ(platform::DosError(), platform::kDosNoMoreFiles);
+    EXPECT_EQ(machine::DosError(), machine::kDosNoMoreFiles);
     return names;
   }
 
@@ -84,10 +84,10 @@ TEST_F(FindTest, MaskIgnoresCaseAndNamesComeSorted) {
 
 TEST_F(FindTest, SizeAndUmlautNames) {
   Touch("M\xC3\xBCll.cfg", std::string(2810, '\v'));  // "Müll.cfg" on disk
-  platform::SearchRec rec;
-  platform::FindFirst("*.cfg", 0, rec);
-  ASSERT_EQ(platform::DosError(), 0);
-  EXPECT_EQ(rec.name, std::string(platform::Cp437("Müll.cfg")));
+  machine::SearchRec rec;
+  machine::FindFirst("*.cfg", 0, rec);
+  ASSERT_EQ(machine::DosError(), 0);
+  EXPECT_EQ(rec.name, std::string(machine::Cp437("Müll.cfg")));
   EXPECT_EQ(rec.size, 2810u);
   EXPECT_EQ(Contents(rec.name).size(), 2810u);
 }
@@ -96,10 +96,10 @@ using FileTest = InTempDir;
 
 TEST_F(FileTest, WriteReplacingCreatesAndReplaces) {
   const std::vector<std::uint8_t> first = {11, 11, 11, 0, 255};
-  ASSERT_TRUE(platform::WriteFileReplacing("test.cfg", first));
+  ASSERT_TRUE(machine::WriteFileReplacing("test.cfg", first));
   EXPECT_EQ(Contents("test.cfg"), std::string("\v\v\v\0\xFF", 5));
   const std::vector<std::uint8_t> second = {1, 2};
-  ASSERT_TRUE(platform::WriteFileReplacing("test.cfg", second));
+  ASSERT_TRUE(machine::WriteFileReplacing("test.cfg", second));
   EXPECT_EQ(Contents("test.cfg"), "\x01\x02");
   // No temporary file stays behind.
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
@@ -110,14 +110,14 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFile) {
   Touch("plain");
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   // The parent is a file, or does not exist, or the target is a directory.
-  EXPECT_FALSE(platform::WriteFileReplacing("plain/x.cfg", bytes));
-  EXPECT_FALSE(platform::WriteFileReplacing("missing/x.cfg", bytes));
+  EXPECT_FALSE(machine::WriteFileReplacing("plain/x.cfg", bytes));
+  EXPECT_FALSE(machine::WriteFileReplacing("missing/x.cfg", bytes));
   fs::create_directory("adir");
-  EXPECT_FALSE(platform::WriteFileReplacing("adir", bytes));
+  EXPECT_FALSE(machine::WriteFileReplacing("adir", bytes));
   EXPECT_TRUE(fs::is_directory("adir"));
   if (::geteuid() != 0) {  // root writes everywhere
     fs::permissions(".", fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_FALSE(platform::WriteFileReplacing("keep.cfg", bytes));
+    EXPECT_FALSE(machine::WriteFileReplacing("keep.cfg", bytes));
     fs::permissions(".", fs::perms::owner_write, fs::perm_options::add);
   }
   EXPECT_EQ(Contents("keep.cfg"), "old");
@@ -132,21 +132,21 @@ TEST_F(FileTest, ReadingWhatIsNotThere) {
   // Reading it fails with EIO, like a bad sector.
   fs::create_symlink("/proc/self/mem", "mem.cfg");
   for (const char* name : {"nothing.cfg", "sub", "fifo.cfg", "mem.cfg"}) {
-    EXPECT_FALSE(platform::ReadFileBytes(name, 100).has_value()) << name;
+    EXPECT_FALSE(machine::ReadFileBytes(name, 100).has_value()) << name;
   }
   Touch("empty.cfg", "");
-  ASSERT_TRUE(platform::ReadFileBytes("empty.cfg", 100).has_value());
-  EXPECT_TRUE(platform::ReadFileBytes("empty.cfg", 100)->empty());
+  ASSERT_TRUE(machine::ReadFileBytes("empty.cfg", 100).has_value());
+  EXPECT_TRUE(machine::ReadFileBytes("empty.cfg", 100)->empty());
 }
 
 TEST_F(FileTest, ReadsNoMoreThanAskedFor) {
   Touch("short.cfg", "abc");
-  EXPECT_EQ(platform::ReadFileBytes("short.cfg", 10)->size(), 3u);
+  EXPECT_EQ(machine::ReadFileBytes("short.cfg", 10)->size(), 3u);
   // A sparse file of 4 GiB: reading it whole would take seconds and more
   // memory than a test may have.
   { std::ofstream("huge.cfg", std::ios::binary) << "start"; }
   fs::resize_file("huge.cfg", std::uintmax_t{4} << 30);
-  const auto bytes = platform::ReadFileBytes("huge.cfg", 2810);
+  const auto bytes = machine::ReadFileBytes("huge.cfg", 2810);
   ASSERT_TRUE(bytes.has_value());
   ASSERT_EQ(bytes->size(), 2810u);
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 6), std::string("start\0", 6));
@@ -156,7 +156,7 @@ TEST_F(FileTest, AWriteProtectedFileIsNotReplacedEvenByRoot) {
   Touch("keep.cfg", "old");
   fs::permissions("keep.cfg",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_FALSE(platform::WriteFileReplacing("keep.cfg", std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(machine::WriteFileReplacing("keep.cfg", std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(Contents("keep.cfg"), "old");
   EXPECT_EQ(fs::status("keep.cfg").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -164,7 +164,7 @@ TEST_F(FileTest, AWriteProtectedFileIsNotReplacedEvenByRoot) {
   // A file the user may write is replaced and keeps its mode.
   Touch("open.cfg", "old");
   fs::permissions("open.cfg", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_TRUE(platform::WriteFileReplacing("open.cfg", std::vector<std::uint8_t>{'n'}));
+  EXPECT_TRUE(machine::WriteFileReplacing("open.cfg", std::vector<std::uint8_t>{'n'}));
   EXPECT_EQ(Contents("open.cfg"), "n");
   EXPECT_EQ(fs::status("open.cfg").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -187,14 +187,14 @@ TEST_F(FileTest, SavingOntoALinkReplacesItsFileAndKeepsTheLink) {
   std::uint8_t value = 1;
   for (const Case& c : cases) {
     fs::create_symlink(c.points_to, c.link);
-    ASSERT_TRUE(platform::WriteFileReplacing(c.link, std::vector<std::uint8_t>{value})) << c.link;
+    ASSERT_TRUE(machine::WriteFileReplacing(c.link, std::vector<std::uint8_t>{value})) << c.link;
     EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
     EXPECT_EQ(fs::read_symlink(c.link), c.points_to) << c.link;
     EXPECT_EQ(Contents(c.file), std::string(1, static_cast<char>(value))) << c.link;
     ++value;
   }
   fs::create_symlink("loop.cfg", "loop.cfg");
-  EXPECT_FALSE(platform::WriteFileReplacing("loop.cfg", std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(machine::WriteFileReplacing("loop.cfg", std::vector<std::uint8_t>{1}));
   EXPECT_TRUE(fs::is_symlink("loop.cfg"));
 }
 
@@ -217,26 +217,26 @@ struct FakeKeeper {
 TEST_F(FileTest, AKeeperIsAskedFirstAndItsRefusalFailsTheSave) {
   FakeKeeper::kept.clear();
   FakeKeeper::refreshes = 0;
-  platform::FileKeeper keeper;
+  machine::FileKeeper keeper;
   keeper.refresh = FakeKeeper::Refresh;
   keeper.keep = FakeKeeper::Keep;
-  platform::SetFileKeeper(keeper);
+  machine::SetFileKeeper(keeper);
   Touch("keep.cfg", "old");
   const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
 
   FakeKeeper::accept = false;
-  EXPECT_FALSE(platform::WriteFileReplacing("keep.cfg", bytes));
-  EXPECT_FALSE(platform::WriteFileReplacing("fresh.cfg", bytes));
+  EXPECT_FALSE(machine::WriteFileReplacing("keep.cfg", bytes));
+  EXPECT_FALSE(machine::WriteFileReplacing("fresh.cfg", bytes));
   EXPECT_EQ(Contents("keep.cfg"), "old");
   EXPECT_FALSE(fs::exists("fresh.cfg"));
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 
   FakeKeeper::accept = true;
-  EXPECT_TRUE(platform::WriteFileReplacing("keep.cfg", bytes));
+  EXPECT_TRUE(machine::WriteFileReplacing("keep.cfg", bytes));
   EXPECT_EQ(Contents("keep.cfg"), "new");
   // A file outside the directory (a recording's scratch file) is not kept.
   fs::create_directory("sub");
-  EXPECT_TRUE(platform::WriteFileReplacing("sub/x.cfg", bytes));
+  EXPECT_TRUE(machine::WriteFileReplacing("sub/x.cfg", bytes));
   const std::vector<std::pair<std::string, std::string>> want = {
       {"keep.cfg", "new"}, {"fresh.cfg", "new"}, {"keep.cfg", "new"}};
   EXPECT_EQ(FakeKeeper::kept, want);
@@ -244,7 +244,7 @@ TEST_F(FileTest, AKeeperIsAskedFirstAndItsRefusalFailsTheSave) {
   // A listing brings in first what others stored.
   EXPECT_EQ(Find("*.cfg"), (std::vector<std::string>{"keep.cfg", "late.cfg"}));
   EXPECT_EQ(FakeKeeper::refreshes, 1);
-  platform::SetFileKeeper({});
+  machine::SetFileKeeper({});
   EXPECT_EQ(Find("*.cfg").size(), 2u);
   EXPECT_EQ(FakeKeeper::refreshes, 1);
 }
@@ -255,96 +255,96 @@ class DosTest : public ::testing::Test {
 };
 
 std::string order;
-platform::ExitProcedure saved_first = nullptr;
+machine::ExitProcedure saved_first = nullptr;
 void SecondProc() { order += "2"; }
 void FirstProc() {
   order += "1";
-  platform::ExitProc = saved_first;  // continue the chain
+  machine::ExitProc = saved_first;  // continue the chain
 }
 void LastWordProc() { order += "L"; }
 
 TEST_F(DosTest, HaltRunsTheExitChainNewestFirst) {
   order.clear();
-  platform::ExitProc = SecondProc;
-  saved_first = platform::ExitProc;
-  platform::ExitProc = FirstProc;
+  machine::ExitProc = SecondProc;
+  saved_first = machine::ExitProc;
+  machine::ExitProc = FirstProc;
   try {
-    platform::Halt(7);
+    machine::Halt(7);
     FAIL() << "Halt returned";
-  } catch (const platform::HaltRequest& halt) {
+  } catch (const machine::HaltRequest& halt) {
     EXPECT_EQ(halt.exit_code, 7);
   }
   EXPECT_EQ(order, "12");
-  EXPECT_EQ(platform::ExitProc, nullptr);
+  EXPECT_EQ(machine::ExitProc, nullptr);
   // A procedure that does not put back the one it replaced ends the chain.
   order.clear();
-  platform::ExitProc = SecondProc;
-  platform::ExitProc = LastWordProc;
-  EXPECT_THROW(platform::Halt(0), platform::HaltRequest);
+  machine::ExitProc = SecondProc;
+  machine::ExitProc = LastWordProc;
+  EXPECT_THROW(machine::Halt(0), machine::HaltRequest);
   EXPECT_EQ(order, "L");
 }
 
 TEST_F(DosTest, HeapLimitAndLargestBlock) {
-  platform::SetHeapLimit(1000);
-  EXPECT_EQ(platform::MaxAvail(), 1000u);
-  EXPECT_EQ(platform::GetMem(1001), nullptr);
-  void* a = platform::GetMem(600);
+  machine::SetHeapLimit(1000);
+  EXPECT_EQ(machine::MaxAvail(), 1000u);
+  EXPECT_EQ(machine::GetMem(1001), nullptr);
+  void* a = machine::GetMem(600);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(platform::MaxAvail(), 400u);
-  EXPECT_EQ(platform::GetMem(401), nullptr);
-  void* b = platform::GetMem(400);
+  EXPECT_EQ(machine::MaxAvail(), 400u);
+  EXPECT_EQ(machine::GetMem(401), nullptr);
+  void* b = machine::GetMem(400);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(platform::MaxAvail(), 0u);
-  platform::FreeMem(a, 600);
-  EXPECT_EQ(platform::MaxAvail(), 600u);
-  platform::FreeMem(b, 400);
-  EXPECT_EQ(platform::MaxAvail(), 1000u);
+  EXPECT_EQ(machine::MaxAvail(), 0u);
+  machine::FreeMem(a, 600);
+  EXPECT_EQ(machine::MaxAvail(), 600u);
+  machine::FreeMem(b, 400);
+  EXPECT_EQ(machine::MaxAvail(), 1000u);
   // A block still out when the next machine starts stays valid, does not
   // count against the new machine, and can be given back later.
-  void* kept = platform::GetMem(700);
+  void* kept = machine::GetMem(700);
   ASSERT_NE(kept, nullptr);
   static_cast<char*>(kept)[699] = 1;
   scripted::Options small;
   small.memory = 5000;
   scripted::InstallMachine(small);
-  EXPECT_EQ(platform::MaxAvail(), 5000u);
-  void* fresh = platform::GetMem(1000);
+  EXPECT_EQ(machine::MaxAvail(), 5000u);
+  void* fresh = machine::GetMem(1000);
   ASSERT_NE(fresh, nullptr);
-  platform::FreeMem(kept, 700);
-  EXPECT_EQ(platform::MaxAvail(), 4000u);
-  platform::FreeMem(fresh, 1000);
-  EXPECT_EQ(platform::MaxAvail(), 5000u);
+  machine::FreeMem(kept, 700);
+  EXPECT_EQ(machine::MaxAvail(), 4000u);
+  machine::FreeMem(fresh, 1000);
+  EXPECT_EQ(machine::MaxAvail(), 5000u);
   // One left out on purpose: the sanitizer build must not call it a leak.
-  ASSERT_NE(platform::GetMem(300), nullptr);
+  ASSERT_NE(machine::GetMem(300), nullptr);
 }
 
 TEST_F(DosTest, CommandLine) {
-  platform::SetCommandLine({"/0", "a.cfg"});
-  EXPECT_EQ(platform::ParamCount(), 2);
-  EXPECT_EQ(platform::ParamStr(0), "kavent");
-  EXPECT_EQ(platform::ParamStr(2), "a.cfg");
-  EXPECT_EQ(platform::ParamStr(3), "");
+  machine::SetCommandLine({"/0", "a.cfg"});
+  EXPECT_EQ(machine::ParamCount(), 2);
+  EXPECT_EQ(machine::ParamStr(0), "kavent");
+  EXPECT_EQ(machine::ParamStr(2), "a.cfg");
+  EXPECT_EQ(machine::ParamStr(3), "");
 }
 
 TEST_F(DosTest, RandomStaysInRangeAndRepeatsFromTheSameSeed) {
-  platform::RandSeed = 0;
+  machine::RandSeed = 0;
   // Seeds 1, then 134775814: the high halves of seed * 1000.
-  EXPECT_EQ(platform::Random(1000), 0);
-  EXPECT_EQ(platform::Random(1000), 31);
-  EXPECT_EQ(platform::RandSeed, 134775814u);
-  platform::RandSeed = 12345;
+  EXPECT_EQ(machine::Random(1000), 0);
+  EXPECT_EQ(machine::Random(1000), 31);
+  EXPECT_EQ(machine::RandSeed, 134775814u);
+  machine::RandSeed = 12345;
   std::vector<std::uint16_t> first;
   bool saw_top = false;
   for (int i = 0; i < 2000; ++i) {
-    const std::uint16_t r = platform::Random(10);
+    const std::uint16_t r = machine::Random(10);
     ASSERT_LT(r, 10);
     saw_top = saw_top || r == 9;
     first.push_back(r);
   }
   EXPECT_TRUE(saw_top);
-  platform::RandSeed = 12345;
-  for (const std::uint16_t r : first) ASSERT_EQ(platform::Random(10), r);
-  EXPECT_EQ(platform::Random(0), 0);
+  machine::RandSeed = 12345;
+  for (const std::uint16_t r : first) ASSERT_EQ(machine::Random(10), r);
+  EXPECT_EQ(machine::Random(0), 0);
 }
 
 }  // namespace

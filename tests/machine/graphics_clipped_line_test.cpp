@@ -18,7 +18,7 @@
 namespace gfx_test {
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 struct Clip {
   int x1, y1, x2, y2;

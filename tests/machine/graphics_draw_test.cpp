@@ -11,7 +11,7 @@
 namespace gfx_test {
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 std::set<Point> Rect(int x1, int y1, int x2, int y2) {
   std::set<Point> s;

@@ -15,39 +15,39 @@ namespace gfx_test {
 
 // The default mode on whatever machine is installed, as the start-up sets it.
 inline void OpenGraphics() {
-  platform::RegisterBGIdriver(platform::kVgaDriver);
-  platform::RegisterBGIdriver(platform::kHercMonoDriver);
-  std::int16_t driver = platform::kDetect, mode = 0;
-  platform::InitGraph(driver, mode, "");
-  ASSERT_EQ(platform::GraphResult(), platform::grOk);
+  machine::RegisterBGIdriver(machine::kVgaDriver);
+  machine::RegisterBGIdriver(machine::kHercMonoDriver);
+  std::int16_t driver = machine::kDetect, mode = 0;
+  machine::InitGraph(driver, mode, "");
+  ASSERT_EQ(machine::GraphResult(), machine::grOk);
 }
 
 using Point = std::pair<int, int>;  // absolute x, y
 
 class GraphicsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Start(platform::GraphicsHardware::kVga); }
+  void SetUp() override { Start(machine::GraphicsHardware::kVga); }
 
   // Everything registered, the hardware detected, the mode set.
-  static void Start(platform::GraphicsHardware hardware) {
-    platform::ResetGraphicsState();
-    platform::SetDetectedHardware(hardware);
-    platform::RegisterBGIdriver(platform::kVgaDriver);
-    platform::RegisterBGIdriver(platform::kHercMonoDriver);
-    for (std::uint16_t font = 1; font <= 3; ++font) platform::RegisterBGIfont(font);
-    std::int16_t driver = platform::kDetect, mode = 0;
-    platform::InitGraph(driver, mode, "");
-    ASSERT_EQ(platform::GraphResult(), platform::grOk);
+  static void Start(machine::GraphicsHardware hardware) {
+    machine::ResetGraphicsState();
+    machine::SetDetectedHardware(hardware);
+    machine::RegisterBGIdriver(machine::kVgaDriver);
+    machine::RegisterBGIdriver(machine::kHercMonoDriver);
+    for (std::uint16_t font = 1; font <= 3; ++font) machine::RegisterBGIfont(font);
+    std::int16_t driver = machine::kDetect, mode = 0;
+    machine::InitGraph(driver, mode, "");
+    ASSERT_EQ(machine::GraphResult(), machine::grOk);
   }
 
-  static int W() { return platform::FrameWidth(); }
-  static int H() { return platform::FrameHeight(); }
+  static int W() { return machine::FrameWidth(); }
+  static int H() { return machine::FrameHeight(); }
   static std::uint8_t Px(int x, int y) {
-    return platform::FramePixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(W()) +
-                                   static_cast<std::size_t>(x)];
+    return machine::FramePixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(W()) +
+                                  static_cast<std::size_t>(x)];
   }
   static std::vector<std::uint8_t> Snapshot() {
-    return {platform::FramePixels(), platform::FramePixels() + static_cast<std::size_t>(W() * H())};
+    return {machine::FramePixels(), machine::FramePixels() + static_cast<std::size_t>(W() * H())};
   }
   // The pixels that are not 0.
   static std::set<Point> Lit() {
@@ -72,9 +72,9 @@ class GraphicsTest : public ::testing::Test {
     for (int top = 0; top < H(); top += rows) {
       for (std::size_t i = 4; i < tile.size(); ++i) {
         s = s * 1103515245u + 12345u;
-        tile[i] = static_cast<std::uint8_t>((s >> 16) & platform::GetMaxColor());
+        tile[i] = static_cast<std::uint8_t>((s >> 16) & machine::GetMaxColor());
       }
-      platform::PutImage(0, static_cast<std::int16_t>(top), tile.data(), platform::kCopyPut);
+      machine::PutImage(0, static_cast<std::int16_t>(top), tile.data(), machine::kCopyPut);
     }
   }
 };

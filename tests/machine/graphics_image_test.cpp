@@ -6,7 +6,7 @@
 namespace gfx_test {
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 TEST(ImageSizeTest, FourBytesPlusOnePerPixelUnder64K) {
   struct Case {

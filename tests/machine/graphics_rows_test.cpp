@@ -22,7 +22,7 @@ struct DrawCase {
 };
 
 std::vector<DrawCase> Cases() {
-  using namespace platform;
+  using namespace machine;
   return {
       {"VerticalLine", [] { Line(10, 100, 10, 220); }, 100, 220},
       {"HorizontalLine", [] { Line(5, 50, 300, 50); }, 50, 50},
@@ -61,29 +61,29 @@ class RowMarks : public GraphicsTest, public ::testing::WithParamInterface<DrawC
 
 TEST_P(RowMarks, ReportTheRowsACallDrawsInto) {
   // Something to clear and to copy first.
-  platform::SetFillStyle(platform::kSolidFill, 3);
-  platform::Bar(0, 0, 639, 479);
-  platform::SetColor(14);
+  machine::SetFillStyle(machine::kSolidFill, 3);
+  machine::Bar(0, 0, 639, 479);
+  machine::SetColor(14);
   int first = -1;
   int last = -1;
-  std::uint32_t mark = platform::RowWriteMark();
-  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last)) << "nothing drawn yet";
+  std::uint32_t mark = machine::RowWriteMark();
+  EXPECT_FALSE(machine::RowsWrittenSince(mark, first, last)) << "nothing drawn yet";
 
   std::vector<std::uint8_t> before = Snapshot();
   const DrawCase& c = GetParam();
   if (c.name == "FloodFill") {
     // The frame is taken after the rectangle, which is not the call looked at.
-    platform::SetColor(15);
-    platform::Rectangle(400, 100, 450, 130);
+    machine::SetColor(15);
+    machine::Rectangle(400, 100, 450, 130);
     before = Snapshot();
-    mark = platform::RowWriteMark();
-    platform::SetFillStyle(platform::kSolidFill, 4);
-    platform::FloodFill(420, 110, 15);
+    mark = machine::RowWriteMark();
+    machine::SetFillStyle(machine::kSolidFill, 4);
+    machine::FloodFill(420, 110, 15);
   } else {
     c.draw();
   }
   const std::vector<std::uint8_t> after = Snapshot();
-  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  ASSERT_TRUE(machine::RowsWrittenSince(mark, first, last));
   EXPECT_EQ(first, c.first);
   EXPECT_EQ(last, c.last);
   for (int y = 0; y < H(); ++y) {
@@ -102,16 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Calls, RowMarks, ::testing::ValuesIn(Cases()),
                          });
 
 TEST_F(GraphicsTest, RowMarksOfTwoReadersAreTheirOwn) {
-  const std::uint32_t early = platform::RowWriteMark();
-  platform::Line(0, 10, 100, 10);
-  const std::uint32_t late = platform::RowWriteMark();
-  platform::Line(0, 20, 100, 20);
+  const std::uint32_t early = machine::RowWriteMark();
+  machine::Line(0, 10, 100, 10);
+  const std::uint32_t late = machine::RowWriteMark();
+  machine::Line(0, 20, 100, 20);
   int first = 0;
   int last = 0;
-  ASSERT_TRUE(platform::RowsWrittenSince(early, first, last));
+  ASSERT_TRUE(machine::RowsWrittenSince(early, first, last));
   EXPECT_EQ(first, 10);
   EXPECT_EQ(last, 20);
-  ASSERT_TRUE(platform::RowsWrittenSince(late, first, last));
+  ASSERT_TRUE(machine::RowsWrittenSince(late, first, last));
   EXPECT_EQ(first, 20);
   EXPECT_EQ(last, 20);
 }
@@ -119,22 +119,22 @@ TEST_F(GraphicsTest, RowMarksOfTwoReadersAreTheirOwn) {
 // A bar drawn again where it stands changes nothing, so that a chain at rest
 // is not compared and uploaded again; the frame still counts as drawn.
 TEST_F(GraphicsTest, AVerticalLineOverItsOwnColourMarksNoRow) {
-  platform::SetColor(14);
-  platform::Line(50, 100, 50, 200);
-  platform::SetWriteMode(platform::kXorPut);
-  platform::SetColor(0);
-  platform::Line(60, 100, 60, 200);  // XOR with 0 changes nothing either
-  platform::SetWriteMode(platform::kCopyPut);
-  platform::SetColor(14);
-  platform::ClearFrameChanged();
-  const std::uint32_t mark = platform::RowWriteMark();
-  platform::Line(50, 200, 50, 100);
+  machine::SetColor(14);
+  machine::Line(50, 100, 50, 200);
+  machine::SetWriteMode(machine::kXorPut);
+  machine::SetColor(0);
+  machine::Line(60, 100, 60, 200);  // XOR with 0 changes nothing either
+  machine::SetWriteMode(machine::kCopyPut);
+  machine::SetColor(14);
+  machine::ClearFrameChanged();
+  const std::uint32_t mark = machine::RowWriteMark();
+  machine::Line(50, 200, 50, 100);
   int first = 0;
   int last = 0;
-  EXPECT_FALSE(platform::RowsWrittenSince(mark, first, last));
-  EXPECT_TRUE(platform::FrameChanged());
-  platform::Line(50, 90, 50, 150);  // reaches beyond the old line
-  ASSERT_TRUE(platform::RowsWrittenSince(mark, first, last));
+  EXPECT_FALSE(machine::RowsWrittenSince(mark, first, last));
+  EXPECT_TRUE(machine::FrameChanged());
+  machine::Line(50, 90, 50, 150);  // reaches beyond the old line
+  ASSERT_TRUE(machine::RowsWrittenSince(mark, first, last));
   EXPECT_EQ(first, 90);
   EXPECT_EQ(last, 150);
 }

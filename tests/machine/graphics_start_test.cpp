@@ -7,7 +7,7 @@
 namespace gfx_test {
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 TEST_F(GraphicsTest, DetectionChoosesTheModeOfTheHardware) {
   struct Case {

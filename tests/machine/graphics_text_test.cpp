@@ -8,8 +8,8 @@
 namespace gfx_test {
 namespace {
 
-using namespace platform;
-namespace ft = platform::font_tables;
+using namespace machine;
+namespace ft = machine::font_tables;
 
 bool GlyphBit(unsigned char ch, int gx, int gy) {
   return ft::kDefaultGlyphs[ch][gy] & (0x80 >> gx);
@@ -118,10 +118,10 @@ struct Box {
 
 Box Ink() {
   Box b;
-  const int w = platform::FrameWidth(), h = platform::FrameHeight();
+  const int w = machine::FrameWidth(), h = machine::FrameHeight();
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      if (platform::FramePixels()[y * w + x] == 0) continue;
+      if (machine::FramePixels()[y * w + x] == 0) continue;
       b.left = std::min(b.left, x), b.right = std::max(b.right, x);
       b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
       ++b.count;

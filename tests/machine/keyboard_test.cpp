@@ -16,53 +16,53 @@ class KeyboardTest : public ::testing::Test {
   // Every byte waiting now.
   static std::string Drain() {
     std::string bytes;
-    while (platform::KeyPressed()) bytes.push_back(platform::ReadKey());
+    while (machine::KeyPressed()) bytes.push_back(machine::ReadKey());
     return bytes;
   }
 };
 
 TEST_F(KeyboardTest, ExtendedKeyComesAsZeroThenScanCode) {
-  platform::PushKey('a');
-  platform::PushExtendedKey(platform::kScanLeft);
-  platform::PushKey('+');
+  machine::PushKey('a');
+  machine::PushExtendedKey(machine::kScanLeft);
+  machine::PushKey('+');
   EXPECT_EQ(Drain(), std::string("a\0K+", 4));
 }
 
 TEST_F(KeyboardTest, KeyPressedLeavesTheKeyWaiting) {
-  EXPECT_FALSE(platform::KeyPressed());
-  platform::PushKey('x');
-  EXPECT_TRUE(platform::KeyPressed());
-  EXPECT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 'x');
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(machine::KeyPressed());
+  machine::PushKey('x');
+  EXPECT_TRUE(machine::KeyPressed());
+  EXPECT_TRUE(machine::KeyPressed());
+  EXPECT_EQ(machine::ReadKey(), 'x');
+  EXPECT_FALSE(machine::KeyPressed());
 }
 
 // The buffer holds 15 keys; an extended key takes one place, not two.
 TEST_F(KeyboardTest, FullBufferDropsNewKeys) {
-  for (int i = 0; i < 14; ++i) platform::PushKey(static_cast<std::uint8_t>('a' + i));
-  platform::PushExtendedKey(platform::kScanF1);
-  platform::PushKey('!');
-  platform::PushExtendedKey(platform::kScanDown);
+  for (int i = 0; i < 14; ++i) machine::PushKey(static_cast<std::uint8_t>('a' + i));
+  machine::PushExtendedKey(machine::kScanF1);
+  machine::PushKey('!');
+  machine::PushExtendedKey(machine::kScanDown);
   EXPECT_EQ(Drain(), std::string("abcdefghijklmn") + std::string("\0;", 2));
   // Room again once read.
-  platform::PushKey('z');
+  machine::PushKey('z');
   EXPECT_EQ(Drain(), "z");
 }
 
 TEST_F(KeyboardTest, FlushDiscardsEverythingWaiting) {
-  platform::PushExtendedKey(platform::kScanUp);
-  platform::PushKey('q');
-  EXPECT_EQ(platform::ReadKey(), '\0');  // half of the extended key read
-  platform::FlushKeyBuffer();
-  EXPECT_FALSE(platform::KeyPressed());
-  platform::PushKey('r');
+  machine::PushExtendedKey(machine::kScanUp);
+  machine::PushKey('q');
+  EXPECT_EQ(machine::ReadKey(), '\0');  // half of the extended key read
+  machine::FlushKeyBuffer();
+  EXPECT_FALSE(machine::KeyPressed());
+  machine::PushKey('r');
   EXPECT_EQ(Drain(), "r");
 }
 
 TEST_F(KeyboardTest, TextModeConsoleWritesUtf8ToTheTerminal) {
   ::testing::internal::CaptureStdout();
-  platform::WriteText(platform::Cp437("Maus nicht (richtig) installiert !  -  Muß"));
-  platform::WriteLine(platform::Cp437(" abbrechen ä"));
+  machine::WriteText(machine::Cp437("Maus nicht (richtig) installiert !  -  Muß"));
+  machine::WriteLine(machine::Cp437(" abbrechen ä"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Maus nicht (richtig) installiert !  -  Muß abbrechen ä\n");
 }

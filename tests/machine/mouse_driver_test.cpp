@@ -10,15 +10,15 @@
 
 namespace {
 
-using platform::MouseFunction;
-using platform::MouseRegisters;
+using machine::MouseFunction;
+using machine::MouseRegisters;
 
 MouseRegisters Call(MouseFunction f, std::uint16_t cx = 0, std::uint16_t dx = 0) {
   MouseRegisters r;
-  r.ax = platform::FunctionNumber(f);
+  r.ax = machine::FunctionNumber(f);
   r.cx = cx;
   r.dx = dx;
-  platform::MouseInterrupt(r);
+  machine::MouseInterrupt(r);
   return r;
 }
 
@@ -31,11 +31,11 @@ class MouseDriverTest : public ::testing::Test {
     scripted::InstallMachine();
     warps.clear();
   }
-  static bool Visible() { return platform::CurrentMousePointer().visible; }
+  static bool Visible() { return machine::CurrentMousePointer().visible; }
 };
 
 TEST_F(MouseDriverTest, ResetCentresHidesAndReportsThreeButtons) {
-  platform::FeedMouse(5, 7, 0);
+  machine::FeedMouse(5, 7, 0);
   const MouseRegisters r = Call(MouseFunction::kReset);
   EXPECT_EQ(r.ax, 0xFFFF);
   EXPECT_EQ(r.bx, 3);
@@ -65,9 +65,9 @@ TEST_F(MouseDriverTest, ShowAndHideAreCounted) {
 }
 
 TEST_F(MouseDriverTest, RangeConfinesDeviceAndSetPosition) {
-  platform::Backend backend;
+  machine::Backend backend;
   backend.warp_pointer = RecordWarp;
-  platform::InstallBackend(backend);
+  machine::InstallBackend(backend);
   Call(MouseFunction::kReset);
   Call(MouseFunction::kSetRangeX, 1, 634);
   Call(MouseFunction::kSetRangeY, 1, 449);
@@ -77,7 +77,7 @@ TEST_F(MouseDriverTest, RangeConfinesDeviceAndSetPosition) {
   };
   for (const Case c : {Case{-50, -3, 1, 1}, Case{700, 470, 634, 449}, Case{100, 200, 100, 200},
                        Case{0, 449, 1, 449}}) {
-    platform::FeedMouse(c.x, c.y, 1);
+    machine::FeedMouse(c.x, c.y, 1);
     MouseRegisters r = Call(MouseFunction::kRead);
     EXPECT_EQ(r.cx, c.want_x) << "fed " << c.x;
     EXPECT_EQ(r.dx, c.want_y) << "fed " << c.y;
@@ -108,8 +108,8 @@ TEST_F(MouseDriverTest, NewRangePullsThePointerInAndResetRestoresTheScreen) {
 }
 
 TEST_F(MouseDriverTest, WithoutADriverNothingAnswers) {
-  platform::SetMouseInstalled(false);
-  EXPECT_FALSE(platform::MouseDriverInstalled());
+  machine::SetMouseInstalled(false);
+  EXPECT_FALSE(machine::MouseDriverInstalled());
   const MouseRegisters r = Call(MouseFunction::kReset, 11, 22);
   EXPECT_EQ(r.ax, 0);
   EXPECT_EQ(r.bx, 0);

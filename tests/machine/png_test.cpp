@@ -56,14 +56,13 @@ TEST_P(PngEncoderTest, DecodesToThePixelsWritten) {
   const fs::path dir = fs::path(KAVENT_BINARY_DIR) / "png_test";
   fs::create_directories(dir);
   const std::string path = (dir / (std::string(c.name) + ".png")).string();
-  ASSERT_TRUE(platform::WritePng(path, rgb, c.width, c.height));
+  ASSERT_TRUE(machine::WritePng(path, rgb, c.width, c.height));
   const auto image = golden::ReadPng(path);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, c.width);
   EXPECT_EQ(image->height, c.height);
   EXPECT_TRUE(image->rgb == rgb);
-  EXPECT_EQ(platform::EncodePng(rgb, c.width, c.height),
-            platform::EncodePng(rgb, c.width, c.height));
+  EXPECT_EQ(machine::EncodePng(rgb, c.width, c.height), machine::EncodePng(rgb, c.width, c.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PngEncoderTest, ::testing::ValuesIn(kCases),
@@ -71,15 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Images, PngEncoderTest, ::testing::ValuesIn(kCases),
 
 TEST(PngEncoder, AFlatScreenIsSmall) {
   const std::vector<std::uint32_t> rgb(640 * 480, 0xAAAAAA);
-  EXPECT_LT(platform::EncodePng(rgb, 640, 480).size(), 8000u);
+  EXPECT_LT(machine::EncodePng(rgb, 640, 480).size(), 8000u);
 }
 
 TEST(PngEncoder, RefusesAMismatchedSize) {
   const std::vector<std::uint32_t> rgb(10, 0);
-  EXPECT_TRUE(platform::EncodePng(rgb, 4, 3).empty());
-  EXPECT_TRUE(platform::EncodePng({}, 0, 0).empty());
-  EXPECT_FALSE(platform::WritePng((fs::path(KAVENT_BINARY_DIR) / "png_test" / "bad.png").string(),
-                                  rgb, 4, 3));
+  EXPECT_TRUE(machine::EncodePng(rgb, 4, 3).empty());
+  EXPECT_TRUE(machine::EncodePng({}, 0, 0).empty());
+  EXPECT_FALSE(machine::WritePng((fs::path(KAVENT_BINARY_DIR) / "png_test" / "bad.png").string(),
+                                 rgb, 4, 3));
 }
 
 }  // namespace

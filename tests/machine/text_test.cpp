@@ -9,9 +9,9 @@ namespace {
 TEST(TextConversionTest, EveryHighByteSurvivesTheRoundTrip) {
   for (int byte = 0x80; byte < 0x100; ++byte) {
     const std::string cp437(1, static_cast<char>(byte));
-    const std::string utf8 = platform::Utf8FromCp437(cp437);
+    const std::string utf8 = machine::Utf8FromCp437(cp437);
     EXPECT_GT(utf8.size(), 1u) << byte;
-    EXPECT_EQ(platform::Cp437FromUtf8(utf8), cp437) << byte;
+    EXPECT_EQ(machine::Cp437FromUtf8(utf8), cp437) << byte;
   }
 }
 
@@ -22,7 +22,7 @@ TEST(TextConversionTest, AsciiPassesAndTheRestBecomesQuestionMarks) {
   };
   const Case cases[] = {
       {"a+\r\n\t", "a+\r\n\t"},
-      {"Ränder √ █ ∙", std::string(platform::Cp437("Ränder √ █ ∙"))},
+      {"Ränder √ █ ∙", std::string(machine::Cp437("Ränder √ █ ∙"))},
       {"€", "?"},       // not in the code page
       {"x\xC3", "x?"},  // cut short
       {"\xFF"
@@ -32,8 +32,8 @@ TEST(TextConversionTest, AsciiPassesAndTheRestBecomesQuestionMarks) {
        "c",
        "??c"},  // a broken sequence keeps the character after it
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
-  EXPECT_EQ(platform::Utf8FromCp437(platform::Cp437("Muß ä")), "Muß ä");
+  for (const Case& c : cases) EXPECT_EQ(machine::Cp437FromUtf8(c.utf8), c.cp437) << c.utf8;
+  EXPECT_EQ(machine::Utf8FromCp437(machine::Cp437("Muß ä")), "Muß ä");
 }
 
 // Each byte of a malformed sequence becomes one '?', and the bytes after the
@@ -61,9 +61,9 @@ TEST(TextConversionTest, OverlongFormsSurrogatesAndBeyondUnicodeAreMalformed) {
       {"first after the surrogates", "\xEE\x80\x80", "?"},
       {"shortest U+10000", "\xF0\x90\x80\x80", "?"},
       {"U+10FFFF", "\xF4\x8F\xBF\xBF", "?"},
-      {"u umlaut", "\xC3\xBC", std::string(platform::Cp437("ü"))},
+      {"u umlaut", "\xC3\xBC", std::string(machine::Cp437("ü"))},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.cp437) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(machine::Cp437FromUtf8(c.utf8), c.cp437) << c.name;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct Rect {
 };
 Rect RectOf(const toolkit::WindowRec& w) { return {w.X1, w.Y1, w.X2, w.Y2}; }
 
-void StartTree(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
+void StartTree(machine::GraphicsHardware hardware = machine::GraphicsHardware::kVga) {
   toolkit_test::StartScreen(hardware);
   screen::ResetColourState();
   screen::SetupColours();
@@ -45,9 +45,9 @@ std::vector<toolkit::MenuRec*> AllMenus() {
 // Titles and menus keep their places on every screen; only the blank eighth
 // title follows the right edge.
 TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
-  for (const auto& [hardware, last] : {std::pair{platform::GraphicsHardware::kVga, 630},
-                                       std::pair{platform::GraphicsHardware::kEga, 630},
-                                       std::pair{platform::GraphicsHardware::kHercules, 710}}) {
+  for (const auto& [hardware, last] : {std::pair{machine::GraphicsHardware::kVga, 630},
+                                       std::pair{machine::GraphicsHardware::kEga, 630},
+                                       std::pair{machine::GraphicsHardware::kHercules, 710}}) {
     StartTree(hardware);
     const auto& bar = menus::tree.MenuBar;
     ASSERT_EQ(bar.ItemCount, 8);
@@ -61,7 +61,7 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
     EXPECT_EQ(bar.TitleStart[0], -1);
     EXPECT_EQ(bar.TitleStart[9], 5000);
     EXPECT_EQ(bar.TitleEnd[11], 5000);
-    EXPECT_EQ(RectOf(bar), (Rect{1, 1, platform::GetMaxX() - 1, 16}));
+    EXPECT_EQ(RectOf(bar), (Rect{1, 1, machine::GetMaxX() - 1, 16}));
 
     const std::vector<std::pair<const toolkit::MenuRec*, Rect>> menus = {
         {&menus::tree.FileMenu, {2, 18, 233, 168}},
@@ -77,7 +77,7 @@ TEST(MenuTreeTest, GeometryOnEveryScreenWidth) {
     for (const auto& [m, rect] : menus) {
       EXPECT_EQ(RectOf(*m), rect) << "menu at " << rect.x1 << ", " << rect.y1;
       EXPECT_EQ(m->Width, rect.x2 - rect.x1);
-      EXPECT_EQ(m->HelpRect.y1, platform::GetMaxY() - 16);
+      EXPECT_EQ(m->HelpRect.y1, machine::GetMaxY() - 16);
     }
   }
 }
@@ -241,7 +241,7 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
   const auto at = [&](int x, int y) {
     return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
   };
-  const std::uint32_t fill = platform::PaletteRgb(7);
+  const std::uint32_t fill = machine::PaletteRgb(7);
   EXPECT_NE(at(635, 8), fill);  // title 8 spans 631..639 on the screen
   EXPECT_EQ(at(629, 8), fill);
   for (int x = 1; x < 639; ++x) EXPECT_EQ(at(x, 470), 0u) << x;  // the help line is clear

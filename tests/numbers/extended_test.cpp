@@ -23,10 +23,10 @@
 
 namespace {
 
-using platform::SoftExtended;
+using numbers::SoftExtended;
 
 #if defined(KAVENT_HARD_EXTENDED)
-using platform::HardExtended;
+using numbers::HardExtended;
 
 long Count() {
   const char* text = std::getenv("KAVENT_EXTENDED_COUNT");
@@ -213,8 +213,8 @@ TEST(ExtendedDifferentialTest, ConversionsGiveTheHardwareResults) {
     if (std::memcmp(&sf, &hf, 4) != 0) fail("to float " + ::testing::PrintToString(x));
     if (NearestInteger(x) != NearestInteger(hx))
       fail("nearest integer " + ::testing::PrintToString(x));
-    if (platform::RoundTo<std::int32_t>(x) != platform::RoundTo<std::int32_t>(hx)) fail("round32");
-    if (platform::RoundTo<std::int16_t>(x) != platform::RoundTo<std::int16_t>(hx)) fail("round16");
+    if (numbers::RoundTo<std::int32_t>(x) != numbers::RoundTo<std::int32_t>(hx)) fail("round32");
+    if (numbers::RoundTo<std::int16_t>(x) != numbers::RoundTo<std::int16_t>(hx)) fail("round16");
   }
   EXPECT_EQ(failures, 0);
 }
@@ -249,7 +249,7 @@ std::string RandomDecimal(Operands& operands) {
 std::string HalfwayText(std::uint64_t significand, int exponent) {
   // (2m + 1) * 2^(e - 1) with e - 1 < 0: (2m + 1) * 5^(1 - e) / 10^(1 - e).
   std::vector<unsigned> digits{};  // decimal digits, lowest first
-  platform::Uint128 v = (platform::Uint128{significand} << 1) | 1;
+  numbers::Uint128 v = (numbers::Uint128{significand} << 1) | 1;
   while (v != 0) {
     digits.push_back(static_cast<unsigned>(v % 10));
     v /= 10;
@@ -284,7 +284,7 @@ TEST(ExtendedDifferentialTest, DecimalTextIsConvertedLikeTheCLibrary) {
     const long double expected = strtold_l(c_text.c_str(), &end, c_locale);
     const bool overflow = errno == ERANGE && std::isinf(expected);
     SoftExtended soft;
-    const bool converted = platform::ParseDecimal(text.data(), static_cast<int>(text.size()), soft);
+    const bool converted = numbers::ParseDecimal(text.data(), static_cast<int>(text.size()), soft);
     const bool same =
         overflow ? !converted : converted && SameBits(soft, HardExtended::FromNative(expected));
     if (!same && ++failures <= 5) {
@@ -337,7 +337,7 @@ TEST(ExtendedDifferentialTest, DecimalTextIsConvertedLikeTheCLibrary) {
 TEST(ExtendedDifferentialTest, MalformedDecimalTextIsRefused) {
   SoftExtended v;
   for (const char* text : {"", ".", "1E", "1E+", "1.2.3", "E5", "1x"}) {
-    EXPECT_FALSE(platform::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) << text;
+    EXPECT_FALSE(numbers::ParseDecimal(text, static_cast<int>(std::strlen(text)), v)) << text;
   }
 }
 
@@ -351,8 +351,8 @@ TEST(ExtendedDifferentialTest, EveryDriveSineGivesTheSoftwaresBits) {
   long differing = 0;
   const auto check = [&](SoftExtended step, int k) {
     ++count;
-    const SoftExtended s = platform::Sin(step * k);
-    const HardExtended h = platform::Sin(Hard(step) * k);
+    const SoftExtended s = numbers::Sin(step * k);
+    const HardExtended h = numbers::Sin(Hard(step) * k);
     if (!SameBits(s, h) && ++differing <= 5) {
       ADD_FAILURE() << "sin of " << ::testing::PrintToString(step * k) << ": software "
                     << ::testing::PrintToString(s) << ", hardware " << ::testing::PrintToString(h);
@@ -396,9 +396,9 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsGiveTheSoftwaresBits) {
                   : SoftExtended::FromBits(
                         static_cast<std::uint16_t>((operands.Below(2) != 0 ? 0x8000 : 0) | field),
                         operands.Bits() | 0x8000000000000000ull);
-    tally(sin, x, platform::Sin(x), platform::Sin(Hard(x)));
-    tally(cos, x, platform::Cos(x), platform::Cos(Hard(x)));
-    tally(atan, x, platform::Atan(x), platform::Atan(Hard(x)));
+    tally(sin, x, numbers::Sin(x), numbers::Sin(Hard(x)));
+    tally(cos, x, numbers::Cos(x), numbers::Cos(Hard(x)));
+    tally(atan, x, numbers::Atan(x), numbers::Atan(Hard(x)));
     // Exponents up to the ends of the range, where e^x overflows or is
     // subnormal (-11355 .. -11400).
     const SoftExtended e = x / SoftExtended(1 << (operands.Below(16)));
@@ -406,9 +406,9 @@ TEST(ExtendedDifferentialTest, FormulaFunctionsGiveTheSoftwaresBits) {
         kind < 2
             ? SoftExtended(-11400) + SoftExtended(static_cast<int>(operands.Below(22800))) + e / x
             : (operands.Below(16) == 0 ? e * SoftExtended(1000) : e);
-    tally(exp, big, platform::Exp(big), platform::Exp(Hard(big)));
-    tally(log, x, platform::Log(x), platform::Log(Hard(x)));
-    tally(log, Fabs(x), platform::Log(Fabs(x)), platform::Log(Hard(Fabs(x))));
+    tally(exp, big, numbers::Exp(big), numbers::Exp(Hard(big)));
+    tally(log, x, numbers::Log(x), numbers::Log(Hard(x)));
+    tally(log, Fabs(x), numbers::Log(Fabs(x)), numbers::Log(Hard(Fabs(x))));
   }
   for (const Tally* t : {&sin, &cos, &atan, &exp, &log}) EXPECT_EQ(t->differing, 0) << t->name;
 }
@@ -443,9 +443,9 @@ TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
   };
   long failures = 0;
   const auto check = [&](std::int32_t a, auto k) {
-    const std::int32_t got = platform::RoundProductInIntegers(a, k);
-    const std::int32_t soft = platform::RoundTo<std::int32_t>(SoftExtended(a) * SoftExtended(k));
-    const std::int32_t hard = platform::RoundTo<std::int32_t>(HardExtended(a) * HardExtended(k));
+    const std::int32_t got = numbers::RoundProductInIntegers(a, k);
+    const std::int32_t soft = numbers::RoundTo<std::int32_t>(SoftExtended(a) * SoftExtended(k));
+    const std::int32_t hard = numbers::RoundTo<std::int32_t>(HardExtended(a) * HardExtended(k));
     if ((got != soft || got != hard) && ++failures <= 5) {
       ADD_FAILURE() << a << " * " << ::testing::PrintToString(k) << ": " << got << ", software "
                     << soft << ", hardware " << hard;
@@ -496,8 +496,7 @@ TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
     const std::uint64_t m = (std::uint64_t{1} << 52) |
                             ((random() << t) & ((std::uint64_t{1} << 52) - 1)) |
                             ((end * inverse) & mask);
-    if (64 - __builtin_clzll(static_cast<std::uint64_t>((platform::Uint128{a} * m) >> 64)) !=
-        drop) {
+    if (64 - __builtin_clzll(static_cast<std::uint64_t>((numbers::Uint128{a} * m) >> 64)) != drop) {
       continue;  // the product's length is not the one the end was placed for
     }
     const double d = std::ldexp(static_cast<double>(m), -t) * (below(2) != 0 ? -1 : 1);
@@ -519,8 +518,8 @@ TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
   EXPECT_EQ(SoftExtended(1) + SoftExtended(2), SoftExtended(3));
   EXPECT_EQ(SoftExtended(10) / SoftExtended(4), SoftExtended(5) / SoftExtended(2));
   EXPECT_EQ(Sqrt(SoftExtended(2)).Significand(), 0xB504F333F9DE6484ull);
-  EXPECT_EQ(platform::NearestInteger(SoftExtended(5) / SoftExtended(2)), 2);
-  EXPECT_EQ(platform::NearestInteger(SoftExtended(-7) / SoftExtended(2)), -4);
+  EXPECT_EQ(numbers::NearestInteger(SoftExtended(5) / SoftExtended(2)), 2);
+  EXPECT_EQ(numbers::NearestInteger(SoftExtended(-7) / SoftExtended(2)), -4);
   // 1 + 2^-64 is halfway between 1 and 1 + 2^-63: to even.
   const SoftExtended tiny = SoftExtended::FromBits(16383 - 64, 0x8000000000000000ull);
   EXPECT_EQ(SoftExtended(1) + tiny, SoftExtended(1));
@@ -534,8 +533,8 @@ TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
   EXPECT_FALSE(SoftExtended(0) / SoftExtended(0) == SoftExtended(0) / SoftExtended(0));
   EXPECT_EQ((SoftExtended(-0.0) + SoftExtended(-0.0)).SignExponent(), 0x8000);
   EXPECT_EQ((SoftExtended(1) - SoftExtended(1)).SignExponent(), 0);
-  EXPECT_EQ(platform::Round32(platform::Extended(1e12)), 2147483647);
-  EXPECT_EQ(platform::Round32(platform::Extended(0) / platform::Extended(0)), 0);
+  EXPECT_EQ(numbers::Round32(numbers::Extended(1e12)), 2147483647);
+  EXPECT_EQ(numbers::Round32(numbers::Extended(0) / numbers::Extended(0)), 0);
 }
 
 // Where glibc's long double functions are one unit in the last place off:
@@ -544,7 +543,7 @@ TEST(ExtendedTest, ExactResultsOfTheSoftwareFormat) {
 // for a square root, as 42.25^.5 is formed): 3 comes back exactly, 6.5 one
 // unit above its tie, 88.5 three below, 10.5 and 7 one below.
 TEST(ExtendedTest, FunctionsAreCorrectlyRounded) {
-  using platform::Extended;
+  using numbers::Extended;
   using Function = Extended (*)(Extended);
   struct Case {
     Function function;
@@ -553,40 +552,40 @@ TEST(ExtendedTest, FunctionsAreCorrectlyRounded) {
     std::uint16_t sign_exponent;
     std::uint64_t significand;
   };
-  const Function sin = [](Extended x) { return platform::Sin(x); };
-  const Function cos = [](Extended x) { return platform::Cos(x); };
-  const Function atan = [](Extended x) { return platform::Atan(x); };
-  const Function exp = [](Extended x) { return platform::Exp(x); };
-  const Function log = [](Extended x) { return platform::Log(x); };
+  const Function sin = [](Extended x) { return numbers::Sin(x); };
+  const Function cos = [](Extended x) { return numbers::Cos(x); };
+  const Function atan = [](Extended x) { return numbers::Atan(x); };
+  const Function exp = [](Extended x) { return numbers::Exp(x); };
+  const Function log = [](Extended x) { return numbers::Log(x); };
   const auto bits = [](std::uint16_t se, std::uint64_t sig) { return Extended::FromBits(se, sig); };
   const Case cases[] = {
       {cos, "cos 11", 11, 0x3FF7, 0x9105720F717EFAFEull},
-      {cos, "cos 1.5", platform::Decimal("1.5"), 0x3FFB, 0x90DEAA7E2FCD3A20ull},
+      {cos, "cos 1.5", numbers::Decimal("1.5"), 0x3FFB, 0x90DEAA7E2FCD3A20ull},
       {sin, "sin 113", 113, 0xBFFB, 0xC7074E9C98215CC5ull},
-      {sin, "sin 3.1", platform::Decimal("3.1"), 0x3FFA, 0xAA507C14C081D598ull},
+      {sin, "sin 3.1", numbers::Decimal("3.1"), 0x3FFA, 0xAA507C14C081D598ull},
       {atan, "atan 12", 12, 0x3FFF, 0xBE6B7B6E2CEDA2D4ull},
-      {atan, "atan 9.3", platform::Decimal("9.3"), 0x3FFF, 0xBB59E62CC806D9CBull},
+      {atan, "atan 9.3", numbers::Decimal("9.3"), 0x3FFF, 0xBB59E62CC806D9CBull},
       {log, "ln 3", 3, 0x3FFF, 0x8C9F53D5681854BBull},
       {exp, "e^(ln 3)", bits(0x3FFF, 0x8C9F53D5681854BBull), 0x4000, 0xC000000000000000ull},
-      {log, "ln 42.25", platform::Decimal("42.25"), 0x4000, 0xEF9736B72FDD5313ull},
+      {log, "ln 42.25", numbers::Decimal("42.25"), 0x4000, 0xEF9736B72FDD5313ull},
       {exp, "e^(ln 42.25 / 2)", bits(0x3FFF, 0xEF9736B72FDD5313ull), 0x4001, 0xD000000000000001ull},
-      {log, "ln 7832.25", platform::Decimal("7832.25"), 0x4002, 0x8F74C1C49917EBAEull},
+      {log, "ln 7832.25", numbers::Decimal("7832.25"), 0x4002, 0x8F74C1C49917EBAEull},
       {exp, "e^(ln 7832.25 / 2)", bits(0x4001, 0x8F74C1C49917EBAEull), 0x4005,
        0xB0FFFFFFFFFFFFFDull},
-      {log, "ln 10.5", platform::Decimal("10.5"), 0x4000, 0x967CEEA58901A944ull},
+      {log, "ln 10.5", numbers::Decimal("10.5"), 0x4000, 0x967CEEA58901A944ull},
       {exp, "e^(ln 10.5)", bits(0x4000, 0x967CEEA58901A944ull), 0x4002, 0xA7FFFFFFFFFFFFFFull},
       {log, "ln 7", 7, 0x3FFF, 0xF913957192D2BAA3ull},
       {exp, "e^(ln 7)", bits(0x3FFF, 0xF913957192D2BAA3ull), 0x4001, 0xDFFFFFFFFFFFFFFFull},
       // The ends of the reductions and of the range.
-      {log, "ln 1e4000", platform::Decimal("1e4000"), 0x400C, 0x8FE95C8A78A8B80Eull},
-      {log, "ln 1.4142135623730951", platform::Decimal("1.4142135623730951"), 0x3FFD,
+      {log, "ln 1e4000", numbers::Decimal("1e4000"), 0x400C, 0x8FE95C8A78A8B80Eull},
+      {log, "ln 1.4142135623730951", numbers::Decimal("1.4142135623730951"), 0x3FFD,
        0xB17217F7D1CF7EE5ull},
-      {log, "ln 0.70710678", platform::Decimal("0.70710678"), 0xBFFD, 0xB17218063BD749B6ull},
+      {log, "ln 0.70710678", numbers::Decimal("0.70710678"), 0xBFFD, 0xB17218063BD749B6ull},
       {log, "ln(1 + 2^-40)", Extended(1) + bits(16383 - 40, 0x8000000000000000ull), 0x3FD6,
        0xFFFFFFFFFF800000ull},
       {exp, "e^-11000", -11000, 0x0201, 0xA3A8BC537A427C0Full},
       {exp, "e^11000", 11000, 0x7DFC, 0xC838961A26B2ADDAull},
-      {exp, "e^0.0054", platform::Decimal("0.0054"), 0x3FFF, 0x80B16D02720D4563ull},
+      {exp, "e^0.0054", numbers::Decimal("0.0054"), 0x3FFF, 0x80B16D02720D4563ull},
   };
   for (const Case& c : cases) {
     const Extended r = c.function(c.argument);
@@ -632,7 +631,7 @@ class Fixed256 {
   }
   // The value (times 2^-256) rounded to 64 bits, to nearest; the caller
   // knows that no tie and no carry across a power of two occurs.
-  platform::Extended Rounded(bool negative) const {
+  numbers::Extended Rounded(bool negative) const {
     int top = 3;
     while (limb_[top] == 0) --top;
     const int lead = 63 - std::countl_zero(limb_[top]);
@@ -641,8 +640,8 @@ class Fixed256 {
     for (int i = 0; i < 64; ++i) sig |= std::uint64_t{Bit(bit - i)} << (63 - i);
     if (Bit(bit - 64) != 0) ++sig;
     const auto field = static_cast<std::uint16_t>(16383 + bit - 256);
-    return platform::Extended::FromBits(static_cast<std::uint16_t>(field | (negative ? 0x8000 : 0)),
-                                        sig);
+    return numbers::Extended::FromBits(static_cast<std::uint16_t>(field | (negative ? 0x8000 : 0)),
+                                       sig);
   }
 
  private:
@@ -666,15 +665,15 @@ TEST(ExtendedTest, LnNearOneIsCorrectlyRounded) {
     above += Fixed256::Of((k3 % 3) * 0x5555555555555555ull, 3);
     above -= Fixed256::Of(k * k, 129);
     above -= Fixed256::Of(4 * k * k3, 0);
-    const platform::Extended one = 1;
-    const platform::Extended step = platform::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
-    const platform::Extended k_step = platform::Extended(k) * step;
+    const numbers::Extended one = 1;
+    const numbers::Extended step = numbers::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+    const numbers::Extended k_step = numbers::Extended(k) * step;
     const struct {
-      platform::Extended x, expected;
+      numbers::Extended x, expected;
     } cases[] = {{one - k_step, below.Rounded(true)},
-                 {one + k_step * platform::Extended(2), above.Rounded(false)}};
+                 {one + k_step * numbers::Extended(2), above.Rounded(false)}};
     for (const auto& c : cases) {
-      const platform::Extended r = platform::Log(c.x);
+      const numbers::Extended r = numbers::Log(c.x);
       if (r.SignExponent() != c.expected.SignExponent() ||
           r.Significand() != c.expected.Significand()) {
         if (++wrong <= 5) {
@@ -701,14 +700,14 @@ TEST(ExtendedTest, LnGivesTheExactPathsBits) {
     const unsigned pick = static_cast<unsigned>(random() % 4);
     const int field = pick == 0 ? 1 + static_cast<int>(random() % 32766)
                                 : 16383 + static_cast<int>(random() % 40) - 20;
-    const platform::Extended step = platform::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
-    const platform::Extended k = platform::Extended(random() >> (24 + random() % 40));
-    const platform::Extended x =
-        pick == 3 ? platform::Extended(1) + (random() % 2 != 0 ? k : -k) * step
-                  : platform::Extended::FromBits(static_cast<std::uint16_t>(field), bits);
-    const platform::Extended fast = platform::Log(x);
+    const numbers::Extended step = numbers::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+    const numbers::Extended k = numbers::Extended(random() >> (24 + random() % 40));
+    const numbers::Extended x =
+        pick == 3 ? numbers::Extended(1) + (random() % 2 != 0 ? k : -k) * step
+                  : numbers::Extended::FromBits(static_cast<std::uint16_t>(field), bits);
+    const numbers::Extended fast = numbers::Log(x);
     const SoftExtended exact =
-        platform::LogExactPath(SoftExtended::FromBits(x.SignExponent(), x.Significand()));
+        numbers::LogExactPath(SoftExtended::FromBits(x.SignExponent(), x.Significand()));
     if ((fast.SignExponent() != exact.SignExponent() ||
          fast.Significand() != exact.Significand()) &&
         ++wrong <= 5) {
@@ -722,10 +721,10 @@ TEST(ExtendedTest, LnGivesTheExactPathsBits) {
 
 TEST(ExtendedTest, DecimalConstantsAreCorrectlyRounded) {
   // 0.1 = 0xCCCCCCCCCCCCCCCC|CCC.. * 2^-67: rounded up.
-  EXPECT_EQ(platform::Decimal("0.1").Significand(), 0xCCCCCCCCCCCCCCCDull);
-  EXPECT_EQ(platform::Decimal("0.1").SignExponent(), 16383 - 4);
-  EXPECT_EQ(platform::Decimal("1e4932").SignExponent(), 0x7FFE);
-  EXPECT_TRUE(IsNan(platform::Decimal("1e4933")));
+  EXPECT_EQ(numbers::Decimal("0.1").Significand(), 0xCCCCCCCCCCCCCCCDull);
+  EXPECT_EQ(numbers::Decimal("0.1").SignExponent(), 16383 - 4);
+  EXPECT_EQ(numbers::Decimal("1e4932").SignExponent(), 0x7FFE);
+  EXPECT_TRUE(IsNan(numbers::Decimal("1e4933")));
 }
 
 }  // namespace

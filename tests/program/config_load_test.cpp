@@ -26,15 +26,15 @@ using A = menus::MenuAction;
 const std::string kPointerOffTheBar = "move 300 300\nwait 100\n";
 
 std::vector<std::uint8_t> Frame() {
-  const std::size_t size = static_cast<std::size_t>(platform::FrameWidth()) *
-                           static_cast<std::size_t>(platform::FrameHeight());
-  return {platform::FramePixels(), platform::FramePixels() + size};
+  const std::size_t size = static_cast<std::size_t>(machine::FrameWidth()) *
+                           static_cast<std::size_t>(machine::FrameHeight());
+  return {machine::FramePixels(), machine::FramePixels() + size};
 }
 
 // "x,y" of the first pixel that is neither 0 nor 15, or empty.
 std::string FirstColouredPixel() {
-  for (int y = 0; y < platform::FrameHeight(); ++y) {
-    for (int x = 0; x < platform::FrameWidth(); ++x) {
+  for (int y = 0; y < machine::FrameHeight(); ++y) {
+    for (int x = 0; x < machine::FrameWidth(); ++x) {
       const std::uint8_t c = PixelAt(x, y);
       if (c != 0 && c != 15) {
         return std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(c);

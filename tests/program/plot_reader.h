@@ -23,7 +23,7 @@ struct Placed {
 // in ink, the others not.
 inline bool GlyphAt(const golden::Image& image, int x, int y, unsigned char c, std::uint32_t ink) {
   if (x < 0 || y < 0 || x + 8 > image.width || y + 8 > image.height) return false;
-  const auto& glyph = platform::font_tables::kDefaultGlyphs[c];
+  const auto& glyph = machine::font_tables::kDefaultGlyphs[c];
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
       const bool set = (glyph[row] & (0x80 >> col)) != 0;

@@ -62,7 +62,7 @@ inline std::string ChooseKind(simulation::BoundaryKind kind) {
 }
 
 inline std::uint8_t PixelAt(int x, int y) {
-  return platform::FramePixels()[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+  return machine::FramePixels()[static_cast<std::size_t>(y * machine::FrameWidth() + x)];
 }
 
 // Each case in a directory of its own, the program's current directory.

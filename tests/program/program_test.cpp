@@ -36,7 +36,7 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
 
   // Bars of 32 elements at rest, two pixels wide, rows 160..280.
   for (int i = 1; i <= 32; ++i) {
-    const int x = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin);
+    const int x = chain_view::PlotXL(i, chain_view::view.ChainPlotWin);
     for (int y : {160, 220, 280}) {
       EXPECT_EQ(PixelAt(x, y), screen::colours.Material1Color) << "element " << i << " row " << y;
       EXPECT_EQ(PixelAt(x + 1, y), screen::colours.Material1Color)
@@ -45,8 +45,8 @@ TEST(ProgramStart, FirstImageThenExperimentModeWithTheMarkerAtColumnTen) {
     EXPECT_EQ(PixelAt(x, 159), screen::colours.BackgroundColor);
     EXPECT_EQ(PixelAt(x, 281), screen::colours.BackgroundColor);
   }
-  EXPECT_EQ(simulation::PlotXL(1, simulation::chain_view.ChainPlotWin), 10);
-  EXPECT_EQ(simulation::PlotXL(32, simulation::chain_view.ChainPlotWin), 629);
+  EXPECT_EQ(chain_view::PlotXL(1, chain_view::view.ChainPlotWin), 10);
+  EXPECT_EQ(chain_view::PlotXL(32, chain_view::view.ChainPlotWin), 629);
 
   // The clamp marker around column 10, rows 230..330.
   for (int x : {6, 7, 8, 12, 13, 14}) {
@@ -67,7 +67,7 @@ TEST(ProgramStart, WithoutAMouseItStopsWithItsMessageAfterAKey) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(out.find("Maus nicht (richtig) installiert !  -  Muß abbrechen !"), std::string::npos)
       << out;
-  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_FALSE(machine::InGraphicsMode());
 }
 
 TEST(ProgramStart, WithoutMemoryForTheChainItStopsInsteadOfRunningOnNothing) {
@@ -79,13 +79,13 @@ TEST(ProgramStart, WithoutMemoryForTheChainItStopsInsteadOfRunningOnNothing) {
   EXPECT_TRUE(result.halted);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(out.find("Zu wenig Speicher für die Kette"), std::string::npos) << out;
-  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_FALSE(machine::InGraphicsMode());
 }
 
 TEST(MainLoopKeys, EscPutsThePointerOnTheMenuBarAndTheProgramGoesOn) {
   const auto result = RunProgram(kLeaveExperiment + "key Esc\nwait 100\n");
   EXPECT_FALSE(result.halted);
-  const auto pointer = platform::CurrentMousePointer();
+  const auto pointer = machine::CurrentMousePointer();
   EXPECT_EQ(pointer.x, 10);
   EXPECT_EQ(pointer.y, 10);
   // The bar is being tracked: its first title is under the pointer.
@@ -94,15 +94,15 @@ TEST(MainLoopKeys, EscPutsThePointerOnTheMenuBarAndTheProgramGoesOn) {
 
 TEST(MainLoopKeys, ArrowsMoveThePointerByTenAndStopAtTheRange) {
   RunProgram(kLeaveExperiment + "key Left\nwait 50\nkey Down\nwait 50\n");
-  EXPECT_EQ(platform::CurrentMousePointer().x, 290);
-  EXPECT_EQ(platform::CurrentMousePointer().y, 310);
+  EXPECT_EQ(machine::CurrentMousePointer().x, 290);
+  EXPECT_EQ(machine::CurrentMousePointer().y, 310);
 
   RunProgram(kLeaveExperiment + "move 5 300\nwait 50\nkey Left\nwait 50\n");
-  EXPECT_EQ(platform::CurrentMousePointer().x, 1);  // the range starts at 1
+  EXPECT_EQ(machine::CurrentMousePointer().x, 1);  // the range starts at 1
 
   RunProgram(kLeaveExperiment + "move 630 440\nwait 50\nkey Right\nwait 50\nkey Down\nwait 50\n");
-  EXPECT_EQ(platform::CurrentMousePointer().x, 634);
-  EXPECT_EQ(platform::CurrentMousePointer().y, 449);
+  EXPECT_EQ(machine::CurrentMousePointer().x, 634);
+  EXPECT_EQ(machine::CurrentMousePointer().y, 449);
 }
 
 TEST(MainLoopKeys, StatusLineReturnsToTheContinueTextAfterAMenu) {
@@ -229,7 +229,7 @@ TEST(Menus, EndItemLeavesGraphicsWithExitCodeZero) {
   const auto result = RunProgram(kLeaveExperiment + Choose(A::kEndProgram));
   EXPECT_TRUE(result.halted);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_FALSE(machine::InGraphicsMode());
 }
 
 TEST_F(ConfigurationMenu, VariantTwoStartsTheExperimentOnlyAfterLoading) {
@@ -317,12 +317,12 @@ TEST_P(LoadedChainLength, FromTheCommandLineSetsTheSpacingTheCollisionsMeasureWi
 
   const simulation::ChainArray& n = *simulation::chain.ChainNew;
   const std::int32_t damped_inside =
-      platform::Round32(platform::Extended(limit + 1000) * platform::Extended(simulation::Damping));
-  const std::int32_t mean = platform::Round32(platform::Extended(damped_inside) / 2);
+      numbers::Round32(numbers::Extended(limit + 1000) * numbers::Extended(simulation::Damping));
+  const std::int32_t mean = numbers::Round32(numbers::Extended(damped_inside) / 2);
   EXPECT_EQ(n[inside + 1], mean);
   EXPECT_EQ(n[inside], mean - simulation::HalfPixelValue);
-  EXPECT_EQ(n[outside], platform::Round32(platform::Extended(limit - 1000) *
-                                          platform::Extended(simulation::Damping)));
+  EXPECT_EQ(n[outside], numbers::Round32(numbers::Extended(limit - 1000) *
+                                         numbers::Extended(simulation::Damping)));
   EXPECT_EQ(n[outside + 1], 0);
 }
 
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LoadedChainLength,
 
 struct ColourSetCase {
   const char* name;
-  platform::GraphicsHardware hardware;
+  machine::GraphicsHardware hardware;
   std::vector<std::string> args;
   std::string toggles;  // menu choices made before
 };
@@ -388,22 +388,22 @@ TEST_P(EveryColourSet, TheMenuHighlightIsVisible) {
 INSTANTIATE_TEST_SUITE_P(
     Sets, EveryColourSet,
     testing::Values(
-        ColourSetCase{"Colour", platform::GraphicsHardware::kVga, {}, ""},
+        ColourSetCase{"Colour", machine::GraphicsHardware::kVga, {}, ""},
         ColourSetCase{
-            "ColourInverted", platform::GraphicsHardware::kVga, {}, Choose(A::kInvertColours)},
-        ColourSetCase{"Mono", platform::GraphicsHardware::kVga, {}, Choose(A::kMonoOrColour)},
+            "ColourInverted", machine::GraphicsHardware::kVga, {}, Choose(A::kInvertColours)},
+        ColourSetCase{"Mono", machine::GraphicsHardware::kVga, {}, Choose(A::kMonoOrColour)},
         ColourSetCase{"MonoInverted",
-                      platform::GraphicsHardware::kVga,
+                      machine::GraphicsHardware::kVga,
                       {},
                       Choose(A::kMonoOrColour) + Choose(A::kInvertColours)},
-        ColourSetCase{"Hercules", platform::GraphicsHardware::kHercules, {}, ""},
-        ColourSetCase{"HerculesInverted", platform::GraphicsHardware::kHercules, {"/0", "/i"}, ""}),
+        ColourSetCase{"Hercules", machine::GraphicsHardware::kHercules, {}, ""},
+        ColourSetCase{"HerculesInverted", machine::GraphicsHardware::kHercules, {"/0", "/i"}, ""}),
     [](const testing::TestParamInfo<ColourSetCase>& info) { return info.param.name; });
 
 // The bar at rest: its top rows are its fill from end to end, no title's
 // highlight band on it.
 bool MenuBarAtRest() {
-  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+  for (int x = 2; x < machine::GetMaxX() - 1; ++x) {
     if (PixelAt(x, 2) != menus::tree.MenuBar.FillColor) return false;
   }
   return true;
@@ -450,7 +450,7 @@ TEST_F(ConfigurationMenu, AnExperimentAfterALoadKeepsTheLoadedChain) {
                    "wait 200\ndown left\nwait 50\nup left\nwait 200\n",
                options_);
     EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
-    EXPECT_GE(simulation::chain_view.ClampY, 110);
+    EXPECT_GE(chain_view::view.ClampY, 110);
     std::int32_t largest = 0;
     for (int i = 1; i <= 32; ++i) {
       largest = std::max(largest, std::abs((*simulation::chain.ChainNew)[i]));
@@ -486,12 +486,12 @@ TEST(Menus, EveryBoundaryChoiceShowsItsEndAtOnce) {
   RunProgram(kLeaveExperiment + left_kind + ChooseKind(Kind::kFixedW1) + left_kind +
              ChooseKind(Kind::kFixedZero) + kPointerOffTheBar);
   EXPECT_EQ((*simulation::chain.ChainNew)[1], 0);
-  EXPECT_EQ(simulation::chain_view.OldChainPoints[0].y, 0);
+  EXPECT_EQ(chain_view::view.OldChainPoints[0].y, 0);
   EXPECT_EQ(PixelAt(10, 220), screen::colours.Material1Color);
   // A driven right end moves element 32 with the choice.
   RunProgram(kLeaveExperiment + Choose(A::kRightBoundary) + ChooseKind(Kind::kPeriodicFast) +
              kPointerOffTheBar);
-  const auto& point = simulation::chain_view.OldChainPoints[31];
+  const auto& point = chain_view::view.OldChainPoints[31];
   EXPECT_EQ(point.y, (*simulation::chain.ChainNew)[32] / simulation::DisplayScale);
   EXPECT_NE(point.y, 0);
 }
@@ -505,7 +505,7 @@ TEST(Menus, ANonstopRunFromItsMenuHighlightsOnlyItsTitleWhileItRuns) {
   EXPECT_EQ(screen::CurrentStatusText(), screen::areas.StopText.view());
   const auto& bar = menus::tree.MenuBar;
   const auto calc = static_cast<std::size_t>(menus::PlaceOf(A::kCalcMenu).title);
-  for (int x = 2; x < platform::GetMaxX() - 1; ++x) {
+  for (int x = 2; x < machine::GetMaxX() - 1; ++x) {
     const bool in_title =
         x >= bar.TitleStart[calc] + 1 && x <= bar.TitleEnd[calc] + 1;  // the bar starts at x = 1
     ASSERT_EQ(PixelAt(x, 2) != bar.FillColor, in_title) << x;

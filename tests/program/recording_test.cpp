@@ -231,7 +231,7 @@ TEST_F(RecordingTest, GifFramesAreTheRecordedScreens) {
   for (int i = 0; i < 16; ++i) {
     const GifColorType c = gif->SColorMap->Colors[i];
     EXPECT_EQ((static_cast<std::uint32_t>(c.Red) << 16) | (c.Green << 8) | c.Blue,
-              platform::PaletteRgb(static_cast<std::uint8_t>(i)))
+              machine::PaletteRgb(static_cast<std::uint8_t>(i)))
         << "colour " << i;
   }
   // The images are 100 ms apart, more than a picture's 40 ms: one frame each.
@@ -313,12 +313,12 @@ TEST_F(RecordingTest, KeepsTheLastImagesAndTheirPictures) {
   std::vector<std::uint64_t> screens;  // a hash of the screen after each image
   const std::size_t total = kLimit + 150;
   for (std::size_t k = 0; k < total; ++k) {
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
+    chain_view::NextImage(simulation::chain, chain_view::view, {5});
     // Far outside the screen on both sides, once: the diagram clips it.
     if (k == 10) (*simulation::chain.ChainNew)[3] = -2000000000;
     if (k == 11) (*simulation::chain.ChainNew)[3] = 2000000000;
-    screens.push_back(ScreenHash(platform::FramePixels(), 640 * 480));
-    platform::Delay(20);  // the program's clock moves on: a picture every other image
+    screens.push_back(ScreenHash(machine::FramePixels(), 640 * 480));
+    machine::Delay(20);  // the program's clock moves on: a picture every other image
   }
   ASSERT_EQ(recording::RecordedImageCount(), kLimit);
   EXPECT_EQ(recording::DroppedImageCount(), 150u);
@@ -402,7 +402,7 @@ constexpr std::uint32_t kInkRgb = 0x000000;
 constexpr std::uint32_t kFirstSeriesRgb = 0xAA0000;  // the probe's first line, the energy's
 constexpr std::string_view kDigits = "0123456789";
 
-std::string Utf8ToCp437(std::string_view utf8) { return platform::Cp437FromUtf8(utf8); }
+std::string Utf8ToCp437(std::string_view utf8) { return machine::Cp437FromUtf8(utf8); }
 
 golden::Image ReadPlot(const std::string& path) {
   const auto image = golden::ReadPng(path);
@@ -627,14 +627,13 @@ void StartBellChain(simulation::BoundaryKind left, simulation::BoundaryKind righ
     }
   }
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
 }
 
 TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k)
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
+  for (int k = 0; k < 1000; ++k) chain_view::NextImage(simulation::chain, chain_view::view, {5});
   recording::StopImageRecording();
   ASSERT_EQ(recording::RecordedImageCount(), 1000u);
   const double first = recording::RecordedImageAt(0).Energy();
@@ -662,8 +661,7 @@ TEST_F(RecordingTest, EnergyOfAFreeChainStaysAndAnAbsorbingEndTakesItAway) {
 
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kAbsorbing);
   recording::StartImageRecording();
-  for (int k = 0; k < 1000; ++k)
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
+  for (int k = 0; k < 1000; ++k) chain_view::NextImage(simulation::chain, chain_view::view, {5});
   const double start = recording::RecordedImageAt(0).Energy();
   const double end = recording::RecordedImageAt(999).Energy();
   EXPECT_LT(end, 0.2 * start);
@@ -781,14 +779,14 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::SetChainLength(simulation::chain, 64);
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
   simulation::chain.RightBoundaryKind = simulation::BoundaryKind::kPeriodicFast;
   simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
   constexpr std::size_t kTenMinutes = 36000;
   for (std::size_t k = 0; k < kTenMinutes; ++k) {
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
-    platform::Delay(16 + (k % 3 == 0 ? 1 : 0));  // 60 images a second
+    chain_view::NextImage(simulation::chain, chain_view::view, {5});
+    machine::Delay(16 + (k % 3 == 0 ? 1 : 0));  // 60 images a second
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
   EXPECT_EQ(recording::DroppedImageCount(), 0u);
@@ -802,8 +800,8 @@ TEST_F(RecordingTest, KeepsTenMinutesOfImages) {
   EXPECT_TRUE(recording::DroppedImagesNote().empty());
 
   for (int k = 0; k < 100; ++k) {
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
-    platform::Delay(17);
+    chain_view::NextImage(simulation::chain, chain_view::view, {5});
+    machine::Delay(17);
   }
   EXPECT_EQ(recording::RecordedImageCount(), kTenMinutes);
   EXPECT_EQ(recording::DroppedImageCount(), 100u);
@@ -867,7 +865,7 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   recording::StartImageRecording();
   constexpr std::uint32_t kImages = 50000;  // more than the recording keeps
   for (std::uint32_t k = 0; k < kImages; ++k)
-    simulation::NextImage(simulation::chain, simulation::chain_view, {5});
+    chain_view::NextImage(simulation::chain, chain_view::view, {5});
   ASSERT_EQ(recording::RecordedImageCount(), 1u);
   EXPECT_EQ(recording::DroppedImageCount(), 0u);
   EXPECT_EQ(recording::RecordedImageAt(0).number, 1u);
@@ -875,7 +873,7 @@ TEST_F(RecordingTest, ImagesThatChangeNothingAreFolded) {
   EXPECT_EQ(recording::RecordedImageAt(0).last_step, 5u * kImages);
   // A change ends the fold.
   (*simulation::chain.ChainNew)[5] = simulation::W1;
-  simulation::NextImage(simulation::chain, simulation::chain_view, {0});
+  chain_view::NextImage(simulation::chain, chain_view::view, {0});
   EXPECT_EQ(recording::RecordedImageCount(), 2u);
   EXPECT_EQ(recording::RecordedImageAt(1).number, kImages + 1);
   std::istringstream rows(recording::RecordingCsv());
@@ -928,8 +926,8 @@ void StartChainWithEnds(int n, simulation::BoundaryKind kind) {
   shell::StartScreen();
   ASSERT_TRUE(simulation::ChainAllocated(simulation::chain));
   simulation::SetChainLength(simulation::chain, static_cast<std::int16_t>(n));
-  simulation::SetupDisplay(simulation::chain, simulation::chain_view);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::SetupDisplay(simulation::chain, chain_view::view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   simulation::chain.LeftBoundaryKind = kind;
   simulation::chain.RightBoundaryKind = kind;
   const bool driven = kind == simulation::BoundaryKind::kPeriodicFast;
@@ -943,7 +941,7 @@ void StartChainWithEnds(int n, simulation::BoundaryKind kind) {
     }
   }
   simulation::ApplyBoundaryKinds(simulation::chain);
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
 }
 
 // The columns a diagram at the factor must show: every bar of every cell
@@ -1011,7 +1009,7 @@ TEST_F(RecordingTest, EveryCellStaysInsideTheDiagram) {
       StartChainWithEnds(n, kind);
       recording::StartImageRecording();
       for (int k = 0; k < 2 * n + 20; ++k)
-        simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+        chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 5});
       recording::StopImageRecording();
       for (const double scale : {1.0, recording::DefaultDiagramScale()}) {
         const recording::Plot plot = recording::DrawSpaceTimeDiagram(scale);
@@ -1049,7 +1047,7 @@ TEST_F(RecordingTest, ALegendHoldsEightLines) {
     const golden::Image probe = ReadPlot(Path(file));
     for (std::size_t j = 0; j < elements.size(); ++j) {
       const std::string label = "Glied " + std::to_string(elements[j]);
-      const auto found = plot_reader::Find(probe, label, platform::PaletteRgb(kInks[j]));
+      const auto found = plot_reader::Find(probe, label, machine::PaletteRgb(kInks[j]));
       ASSERT_EQ(found.size(), 1u) << label;
       EXPECT_LE(found[0].x + 8 * static_cast<int>(label.size()), probe.width) << label;
     }
@@ -1076,7 +1074,7 @@ TEST_F(RecordingTest, ALegendHoldsEightLines) {
       for (int y = zero_y - 1; y <= zero_y + 1; ++y) {
         for (int x = from; x <= to; ++x) {
           shown += probe.rgb[static_cast<std::size_t>(y * probe.width + x)] ==
-                   platform::PaletteRgb(kInks[j]);
+                   machine::PaletteRgb(kInks[j]);
         }
       }
       EXPECT_GE(shown, 4) << "Glied " << elements[j] << " hidden where the lines lie at 0";
@@ -1121,7 +1119,7 @@ TEST_F(RecordingTest, HeatSheetsSpeakOfTemperatureAndTheProfileHasTheDumpedChain
   EXPECT_TRUE(Contains(five, "Temperatur über dem Ort zu einzelnen Zeiten (Profil)"));
   for (const char* label : {"Schritt 5 (Bild 1)", "Schritt 150 (Bild 30)"}) {
     EXPECT_TRUE(Contains(five, label, kFirstSeriesRgb) || Contains(five, label, 0x000000) ||
-                !plot_reader::Find(five, label, platform::PaletteRgb(6)).empty())
+                !plot_reader::Find(five, label, machine::PaletteRgb(6)).empty())
         << label;
   }
 
@@ -1192,7 +1190,7 @@ TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
   simulation::ApplyBoundaryKinds(simulation::chain);
   recording::StartImageRecording();
   for (int k = 0; k < 60; ++k)
-    simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+    chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 5});
   const recording::Plot plot = recording::DrawProbePlot({1});
   const golden::Image image = plot_reader::FromPlot(plot.width, plot.height, plot.rgb);
   EXPECT_TRUE(Contains(image, "links: periodisch (T klein), Periode 50 Schritte"));
@@ -1214,7 +1212,7 @@ TEST_F(RecordingTest, DrivenEndsGiveTheirPeriodInSteps) {
 
   StartChainWithEnds(32, simulation::BoundaryKind::kPeriodicFast);
   recording::StartImageRecording();
-  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 5});
   const recording::Plot both = recording::DrawEnergyPlot();
   const golden::Image both_image = plot_reader::FromPlot(both.width, both.height, both.rgb);
   EXPECT_TRUE(Contains(both_image, "rechts: periodisch (T klein), Periode 100 Schritte"));
@@ -1231,14 +1229,14 @@ TEST_F(RecordingTest, TheOfferedFilesFollowTheMode) {
   };
   StartBellChain(simulation::BoundaryKind::kFree, simulation::BoundaryKind::kFree);
   recording::StartImageRecording();
-  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 5});
   EXPECT_EQ(suffixes(),
             (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif", "-energie.png"}));
   EXPECT_TRUE(recording::OfferedFiles()[1].options.german);
   simulation::chain.CalcMode = simulation::CalculationMode::kHeat;
   simulation::SelectStepRule(simulation::chain, simulation::CalculationMode::kHeat);
   (*simulation::chain.ChainNew)[5] += simulation::W1;
-  simulation::NextImage(simulation::chain, simulation::chain_view, {.steps = 5});
+  chain_view::NextImage(simulation::chain, chain_view::view, {.steps = 5});
   EXPECT_EQ(suffixes(), (std::vector<std::string>{".csv", "-de.csv", "-xt.png", ".gif",
                                                   "-energie.png", "-profil.png"}));
 }

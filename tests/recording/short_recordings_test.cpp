@@ -97,13 +97,13 @@ TEST_P(ShortRecording, EveryPlotIsDrawnWithTheStepsItHas) {
     // only its own.
     std::set<long long> ticks;
     if (std::string(name) == "run-xt.png") {
-      const auto time = plot_reader::Find(*image, platform::Cp437FromUtf8("Zeit in Schritten ↓"));
-      const auto place = plot_reader::Find(*image, platform::Cp437FromUtf8("Ort (Glied) →"));
+      const auto time = plot_reader::Find(*image, machine::Cp437FromUtf8("Zeit in Schritten ↓"));
+      const auto place = plot_reader::Find(*image, machine::Cp437FromUtf8("Ort (Glied) →"));
       ASSERT_EQ(time.size(), 1u);
       ASSERT_EQ(place.size(), 1u);
       ticks = NumbersIn(*image, 0, time[0].y + 8, 66, place[0].y - 22);
     } else {
-      const auto time = plot_reader::Find(*image, platform::Cp437FromUtf8("Zeit in Schritten →"));
+      const auto time = plot_reader::Find(*image, machine::Cp437FromUtf8("Zeit in Schritten →"));
       ASSERT_EQ(time.size(), 1u);
       ticks = NumbersIn(*image, 0, time[0].y - 17, image->width - 1, time[0].y - 1);
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::GraphicsHardware;
+using machine::GraphicsHardware;
 
 void StartGraphicsOn(GraphicsHardware hardware) { screen_test::StartScreenMachine(hardware); }
 
@@ -118,7 +118,7 @@ TEST(Colours, EverySet) {
     EXPECT_NE(screen::colours.FormInkColor, screen::colours.FormPaperColor);
     EXPECT_NE(screen::colours.FormEditInkColor, screen::colours.FormPaperColor);
     EXPECT_NE(screen::colours.MenuHighlightColor, 0);
-    EXPECT_LE(screen::colours.MenuHighlightColor, platform::GetMaxColor());
+    EXPECT_LE(screen::colours.MenuHighlightColor, machine::GetMaxColor());
   }
 }
 

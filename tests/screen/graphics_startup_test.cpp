@@ -24,7 +24,7 @@ Stopped RunCapturing(Fn fn) {
   testing::internal::CaptureStdout();
   try {
     fn();
-  } catch (const platform::HaltRequest& halt) {
+  } catch (const machine::HaltRequest& halt) {
     stopped.halted = true;
     stopped.exit_code = halt.exit_code;
   }
@@ -37,20 +37,20 @@ class GraphicsStartup : public testing::Test {
   void SetUp() override {
     scripted::InstallMachine();
     screen::ResetGraphicsStartupState();
-    platform::ExitProc = nullptr;
+    machine::ExitProc = nullptr;
   }
 };
 
 TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
   struct Case {
-    platform::GraphicsHardware hardware;
+    machine::GraphicsHardware hardware;
     std::uint16_t max_x, max_y;
     std::int16_t driver;
   };
   for (const Case c :
-       {Case{platform::GraphicsHardware::kVga, 639, 479, platform::kVgaDriver},
-        Case{platform::GraphicsHardware::kEga, 639, 349, platform::kEgaDriver},
-        Case{platform::GraphicsHardware::kHercules, 719, 347, platform::kHercMonoDriver}}) {
+       {Case{machine::GraphicsHardware::kVga, 639, 479, machine::kVgaDriver},
+        Case{machine::GraphicsHardware::kEga, 639, 349, machine::kEgaDriver},
+        Case{machine::GraphicsHardware::kHercules, 719, 347, machine::kHercMonoDriver}}) {
     scripted::Options options;
     options.hardware = c.hardware;
     scripted::InstallMachine(options);
@@ -60,7 +60,7 @@ TEST_F(GraphicsStartup, RecordsTheScreenOfEachMode) {
     EXPECT_EQ(screen::startup.DisplayMaxX, c.max_x);
     EXPECT_EQ(screen::startup.DisplayMaxY, c.max_y);
     EXPECT_EQ(screen::startup.GraphDriver, c.driver);
-    EXPECT_TRUE(platform::InGraphicsMode());
+    EXPECT_TRUE(machine::InGraphicsMode());
   }
 }
 
@@ -68,14 +68,14 @@ TEST_F(GraphicsStartup, TheExitProcedureReturnsToTextModeAndCallsTheEarlierOne) 
   bool earlier_ran = false;
   static bool* flag = nullptr;
   flag = &earlier_ran;
-  platform::ExitProc = [] { *flag = true; };
+  machine::ExitProc = [] { *flag = true; };
   screen::RegisterDrivers();
   screen::RegisterFonts();
   screen::StartGraphics();
-  const Stopped stopped = RunCapturing([] { platform::Halt(3); });
+  const Stopped stopped = RunCapturing([] { machine::Halt(3); });
   EXPECT_TRUE(stopped.halted);
   EXPECT_EQ(stopped.exit_code, 3);
-  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_FALSE(machine::InGraphicsMode());
   EXPECT_TRUE(earlier_ran);
 }
 
@@ -88,7 +88,7 @@ TEST_F(GraphicsStartup, AMissingDriverStopsWithItsMessagesAndCodeOne) {
             "Graphics error: Device driver file not found (EGAVGA.BGI)\n"
             "Falscher BGI-Pfad.\n"
             "BGI-Dateien ins aktuelle Verzeichnis legen!\n");
-  EXPECT_FALSE(platform::InGraphicsMode());
+  EXPECT_FALSE(machine::InGraphicsMode());
 }
 
 TEST_F(GraphicsStartup, ARegistrationErrorNamesTheItemAndTheErrorText) {

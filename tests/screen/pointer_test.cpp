@@ -19,19 +19,19 @@ class PointerLayer : public testing::Test {
 
 TEST_F(PointerLayer, ShowAndHideDoNotCountButTheDriverCallsDo) {
   ASSERT_TRUE(screen::mouse.MouseInstalled);
-  EXPECT_TRUE(platform::CurrentMousePointer().visible);
+  EXPECT_TRUE(machine::CurrentMousePointer().visible);
   screen::MouseShow();
   screen::MouseShow();
   screen::MouseHide();
-  EXPECT_FALSE(platform::CurrentMousePointer().visible);
+  EXPECT_FALSE(machine::CurrentMousePointer().visible);
   screen::MouseShow();
-  EXPECT_TRUE(platform::CurrentMousePointer().visible);
+  EXPECT_TRUE(machine::CurrentMousePointer().visible);
 
   // A bare hide/show pair nests inside any state of the flag.
-  screen::MouseCall(platform::MouseFunction::kHide);
-  EXPECT_FALSE(platform::CurrentMousePointer().visible);
-  screen::MouseCall(platform::MouseFunction::kShow);
-  EXPECT_TRUE(platform::CurrentMousePointer().visible);
+  screen::MouseCall(machine::MouseFunction::kHide);
+  EXPECT_FALSE(machine::CurrentMousePointer().visible);
+  screen::MouseCall(machine::MouseFunction::kShow);
+  EXPECT_TRUE(machine::CurrentMousePointer().visible);
 }
 
 TEST_F(PointerLayer, PositionsBeyondTheRangeStandAtItsEdge) {
@@ -67,7 +67,7 @@ TEST_F(PointerLayer, AHeldButtonIsWaitedOutAndWaitingKeysAreDiscarded) {
   });
   EXPECT_TRUE(result.returned);
   EXPECT_GE(released_at, 300'000u);
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(machine::KeyPressed());
   EXPECT_FALSE(screen::MouseButtonDown());
 }
 

@@ -14,16 +14,14 @@
 
 namespace {
 
-using platform::GraphicsHardware;
+using machine::GraphicsHardware;
 
 void StartScreen(GraphicsHardware hardware = GraphicsHardware::kVga) {
   screen_test::StartScreenMachine(hardware);
   screen::SetupColours();
 }
 
-std::uint8_t PixelAt(int x, int y) {
-  return platform::FramePixels()[y * platform::FrameWidth() + x];
-}
+std::uint8_t PixelAt(int x, int y) { return machine::FramePixels()[y * machine::FrameWidth() + x]; }
 
 int CountColour(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   int count = 0;
@@ -103,8 +101,8 @@ TEST(ScreenAreas, InitStatusTextsFramesTheBarsAndShowsTheHelp) {
   // The help text in its colour, inside the status line's text rows.
   EXPECT_GT(CountColour(2, 467, 637, 474, screen::colours.StatusTextColor), 200);
   EXPECT_EQ(CountColour(1, 463, 638, 466, screen::colours.StatusTextColor), 0);
-  platform::ViewPortType view;
-  platform::GetViewSettings(view);
+  machine::ViewPortType view;
+  machine::GetViewSettings(view);
   EXPECT_EQ(view.x1, 1);
   EXPECT_EQ(view.y1, 463);
   EXPECT_EQ(view.x2, 638);
@@ -129,9 +127,9 @@ TEST(ScreenAreas, ShowStatusLineReplacesTheLine) {
 TEST(ScreenAreas, ClearAreaClearsThePlotAndRedrawsTheFrames) {
   StartScreen();
   screen::InitStatusTexts();
-  platform::SetViewPort(0, 0, 639, 479, true);
-  platform::SetFillStyle(platform::kSolidFill, 5);
-  platform::Bar(0, 0, 639, 479);
+  machine::SetViewPort(0, 0, 639, 479, true);
+  machine::SetFillStyle(machine::kSolidFill, 5);
+  machine::Bar(0, 0, 639, 479);
   screen::ClearArea(screen::PlotArea);
   EXPECT_EQ(CountColour(0, 18, 639, 461, 0), 640 * 444);
   EXPECT_EQ(PixelAt(5, 17), screen::colours.AreaFrameColor);
@@ -141,11 +139,11 @@ TEST(ScreenAreas, ClearAreaClearsThePlotAndRedrawsTheFrames) {
 
 TEST(ScreenAreas, FlushTypeAheadDiscardsEveryWaitingKey) {
   StartScreen();
-  for (std::uint8_t key : {'+', '+', '-'}) platform::PushKey(key);
-  platform::PushExtendedKey(platform::kScanLeft);
-  ASSERT_TRUE(platform::KeyPressed());
+  for (std::uint8_t key : {'+', '+', '-'}) machine::PushKey(key);
+  machine::PushExtendedKey(machine::kScanLeft);
+  ASSERT_TRUE(machine::KeyPressed());
   screen::FlushTypeAhead();
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(machine::KeyPressed());
 }
 
 TEST(ScreenAreas, DescendingBeep) {

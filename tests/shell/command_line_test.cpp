@@ -39,8 +39,8 @@ std::vector<std::uint8_t> first_wait_pixels;
 std::vector<std::uint32_t> first_wait_screen;
 
 std::string CaptureScreen() {
-  const int size = platform::FrameWidth() * platform::FrameHeight();
-  first_wait_pixels.assign(platform::FramePixels(), platform::FramePixels() + size);
+  const int size = machine::FrameWidth() * machine::FrameHeight();
+  first_wait_pixels.assign(machine::FramePixels(), machine::FramePixels() + size);
   first_wait_screen = scripted::Screenshot();
   return "{}";
 }
@@ -82,13 +82,13 @@ void StartProgram(const std::vector<std::string>& args) {
 }
 
 std::uint8_t PixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
-  return pixels[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+  return pixels[static_cast<std::size_t>(y * machine::FrameWidth() + x)];
 }
 
 // Whether rows y1..y2 across the width hold any pixel of colour.
 bool RowsHold(const std::vector<std::uint8_t>& pixels, int y1, int y2, std::uint8_t colour) {
   for (int y = y1; y <= y2; ++y) {
-    for (int x = 0; x < platform::FrameWidth(); ++x) {
+    for (int x = 0; x < machine::FrameWidth(); ++x) {
       if (PixelAt(pixels, x, y) == colour) return true;
     }
   }
@@ -100,10 +100,10 @@ class CommandLineTest : public ::testing::Test {
   void SetUp() override {
     first_wait_pixels.clear();
     first_wait_screen.clear();
-    platform::SetStateDumper(CaptureScreen);
+    machine::SetStateDumper(CaptureScreen);
   }
   void TearDown() override {
-    platform::SetStateDumper(nullptr);
+    machine::SetStateDumper(nullptr);
     scripted::InstallMachine();  // leaves the work directory
     shell::ResetProgramState();
   }
@@ -118,8 +118,8 @@ class CommandLineTest : public ::testing::Test {
   }
 
   static void ExpectEndState() {
-    EXPECT_FALSE(platform::KeyPressed()) << "the key that ended the screen was passed on";
-    const platform::MousePointerState pointer = platform::CurrentMousePointer();
+    EXPECT_FALSE(machine::KeyPressed()) << "the key that ended the screen was passed on";
+    const machine::MousePointerState pointer = machine::CurrentMousePointer();
     EXPECT_EQ(pointer.x, 500);
     EXPECT_EQ(pointer.y, 100);
   }
@@ -211,7 +211,7 @@ TEST_F(CommandLineTest, ConfigWithUmlautsInItsName) {
   EXPECT_EQ(screen::settings.StepsPerImage, 7);
   EXPECT_TRUE(shell::experiment.GrabPending);
   EXPECT_EQ(menus::MessageWin.X2, 0) << "a message box came";
-  EXPECT_EQ(platform::ParamStr(1), std::string(platform::Cp437("Grüße.cfg")));
+  EXPECT_EQ(machine::ParamStr(1), std::string(machine::Cp437("Grüße.cfg")));
 }
 
 TEST_F(CommandLineTest, ConfigThatCannotBeReadLeavesTheSettings) {
@@ -227,7 +227,7 @@ TEST_F(CommandLineTest, NineWordsGoldenScreen) {
   ASSERT_TRUE(
       Run({"Physik", "11b:", "Wellen", "und", "Wärme", "im", "Modell", "-", "Teil"}).returned);
   ASSERT_FALSE(first_wait_screen.empty());
-  ExpectMatchesGolden(first_wait_screen, platform::FrameWidth(), platform::FrameHeight(),
+  ExpectMatchesGolden(first_wait_screen, machine::FrameWidth(), machine::FrameHeight(),
                       "opening_text_nine_words");
   ExpectEndState();
 }
@@ -245,7 +245,7 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 class ProgramStartTest : public ::testing::TestWithParam<StartCase> {
  protected:
   void TearDown() override {
-    platform::SetStateDumper(nullptr);
+    machine::SetStateDumper(nullptr);
     scripted::InstallMachine();
     shell::ResetProgramState();
   }
@@ -265,8 +265,8 @@ TEST_P(ProgramStartTest, TitleOnlyForTheInvertSwitch) {
   EXPECT_EQ(shell::run.TitleCycles, c.title_cycles);
   EXPECT_EQ(shell::experiment.MarkerX, 10);
   EXPECT_EQ(shell::experiment.HeldElement, 1);
-  const int width = platform::FrameWidth();
-  const std::uint8_t* pixels = platform::FramePixels();
+  const int width = machine::FrameWidth();
+  const std::uint8_t* pixels = machine::FramePixels();
   for (const int x : {6, 7, 8, 12, 13, 14}) {
     EXPECT_EQ(pixels[300 * width + x], screen::MarkerColor) << "marker column " << x;
   }

@@ -41,7 +41,7 @@ using simulation::ChainArray;
 struct Probe {
   std::array<ChainArray, 4> levels{};  // new, cur, prev, prev2
   std::vector<std::uint8_t> pixels;
-  platform::MousePointerState pointer;
+  machine::MousePointerState pointer;
   std::string status;
   std::int32_t clamp_index = 0;
   std::int32_t clamp_value = 0;
@@ -52,8 +52,8 @@ std::vector<std::int16_t> image_holds;          // hold flag of every image
 std::vector<std::uint32_t> first_image_screen;  // the screen as the first image began
 
 std::vector<std::uint8_t> Pixels() {
-  const int size = platform::FrameWidth() * platform::FrameHeight();
-  return {platform::FramePixels(), platform::FramePixels() + size};
+  const int size = machine::FrameWidth() * machine::FrameHeight();
+  return {machine::FramePixels(), machine::FramePixels() + size};
 }
 
 std::string TakeProbe() {
@@ -61,7 +61,7 @@ std::string TakeProbe() {
   p.levels = {*simulation::chain.ChainNew, *simulation::chain.ChainCur,
               *simulation::chain.ChainPrev, *simulation::chain.ChainPrev2};
   p.pixels = Pixels();
-  p.pointer = platform::CurrentMousePointer();
+  p.pointer = machine::CurrentMousePointer();
   p.status = std::string(screen::CurrentStatusText());
   p.clamp_index = simulation::chain.ClampIndex;
   p.clamp_value = simulation::chain.ClampValue;
@@ -80,14 +80,14 @@ void LoggedStep(simulation::ChainState& chain) {
   logged_rule(chain);
 }
 
-void LoggedImage(const simulation::ImageRequest& request) {
+void LoggedImage(const chain_view::ImageRequest& request) {
   image_holds.push_back(request.hold ? 1 : 0);
 }
 
 void LogImages() {
   logged_rule = simulation::chain.StepProc;
   simulation::chain.StepProc = LoggedStep;
-  simulation::chain_view.ImageDrawnProc = LoggedImage;
+  chain_view::view.ImageDrawnProc = LoggedImage;
 }
 
 bool AtRest(const std::array<ChainArray, 4>& levels) {
@@ -102,7 +102,7 @@ std::size_t CountColour(const std::vector<std::uint8_t>& pixels, std::uint16_t c
 }
 
 std::uint8_t PixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
-  return pixels[static_cast<std::size_t>(y * platform::FrameWidth() + x)];
+  return pixels[static_cast<std::size_t>(y * machine::FrameWidth() + x)];
 }
 
 // The marker's six columns around x, on screen rows y1..y2, all in colour.
@@ -132,9 +132,9 @@ class ExperimentTest : public ::testing::Test {
     first_image_screen.clear();
     StartProgramScreen();
     LogImages();
-    platform::SetStateDumper(TakeProbe);
+    machine::SetStateDumper(TakeProbe);
   }
-  void TearDown() override { platform::SetStateDumper(nullptr); }
+  void TearDown() override { machine::SetStateDumper(nullptr); }
 
   static scripted::RunResult Run(const std::string& script, void (*mode)()) {
     scripted::QueueScript(script);
@@ -173,7 +173,7 @@ TEST_F(ExperimentTest, FirstImageShowsTheMarkerAtColumnTenRow280) {
   ASSERT_FALSE(first_image_screen.empty());
   EXPECT_EQ(shell::experiment.HeldElement, 1);
   EXPECT_EQ(shell::experiment.MarkerX, 10);
-  ExpectMatchesGolden(first_image_screen, platform::FrameWidth(), platform::FrameHeight(),
+  ExpectMatchesGolden(first_image_screen, machine::FrameWidth(), machine::FrameHeight(),
                       "experiment_first_image");
 }
 
@@ -199,7 +199,7 @@ class ExperimentDragTest : public ExperimentTest, public ::testing::WithParamInt
 // and within three places of an end everything up to the end takes the value.
 TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
   const DragCase& c = GetParam();
-  simulation::chain_view.ClampX = c.start_x;
+  chain_view::view.ClampX = c.start_x;
   const std::int16_t x = static_cast<std::int16_t>(c.start_x + c.dx);
   const auto result = Run("wait 50\nmove " + std::to_string(x) + " 280\n" + kEndWithLeftClick,
                           [] { shell::RunExperiment(); });
@@ -216,8 +216,8 @@ TEST_P(ExperimentDragTest, HoldsTheElementAtThePointerOffset) {
     EXPECT_EQ((*level)[i], value);
   }
   const auto ramp = [&](int far, int k) {
-    const platform::Extended slope = platform::Extended(value - N()[far]) / 3;
-    return value - platform::Round32(k * slope);
+    const numbers::Extended slope = numbers::Extended(value - N()[far]) / 3;
+    return value - numbers::Round32(k * slope);
   };
   if (i > 3) {
     for (int k = 1; k <= 2; ++k) EXPECT_EQ(N()[i - k], ramp(i - 3, k)) << "left " << k;
@@ -254,7 +254,7 @@ class ExperimentKeyTest : public ExperimentTest, public ::testing::WithParamInte
 // move slides the marker along the element without displacing it.
 TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   const KeyCase& c = GetParam();
-  simulation::chain_view.ClampX = 310;
+  chain_view::view.ClampX = 310;
   const auto result =
       Run(std::string("wait 50\nkey ") + c.key + "\nwait 50\ndump /dev/null\n" + kEndWithLeftClick,
           [] { shell::RunExperiment(); });
@@ -264,7 +264,7 @@ TEST_P(ExperimentKeyTest, ArrowsMoveThePointer) {
   EXPECT_EQ(probes[0].pointer.y, c.y);
   EXPECT_EQ(simulation::chain.ClampIndex, 16);
   EXPECT_EQ(simulation::chain.ClampValue, c.value);
-  EXPECT_EQ(simulation::chain_view.ClampY, c.y);
+  EXPECT_EQ(chain_view::view.ClampY, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, ExperimentKeyTest,
@@ -279,7 +279,7 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
     SCOPED_TRACE(grab ? "grab pending" : "no grab");
     StartProgramScreen();
     LogImages();
-    simulation::chain_view.ClampX = 315;  // 5 pixels right of element 16
+    chain_view::view.ClampX = 315;  // 5 pixels right of element 16
     shell::experiment.GrabPending = grab;
     ASSERT_TRUE(Run(kEndWithLeftClick, [] { shell::RunExperiment(); }).returned);
     EXPECT_EQ(simulation::chain.ClampIndex, grab ? 16 : 0);
@@ -292,7 +292,7 @@ TEST_F(ExperimentTest, GrabPendingGripsAtOnceWithoutMovement) {
 TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
   StartProgramScreen();
   LogImages();
-  simulation::chain_view.ClampX = 315;
+  chain_view::view.ClampX = 315;
   shell::experiment.GrabPending = false;
   ASSERT_TRUE(
       Run(kEndWithLeftClick, [] { shell::RunExperiment(shell::FirstGrip::kAtOnce); }).returned);
@@ -304,7 +304,7 @@ TEST_F(ExperimentTest, TheMenusEntryGripsAtOnce) {
 // Leaving the band rests the chain and chooses the element under the
 // pointer; coming back snaps onto it and grips it at value 0.
 TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
-  simulation::chain_view.ClampX = 310;
+  chain_view::view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 200\ndump /dev/null\n"
           "move 415 400\nwait 50\ndump /dev/null\n"
@@ -333,7 +333,7 @@ TEST_F(ExperimentTest, LeavingTheBandRestsTheChainAndReentryGripsAtZero) {
 // With the right button held the chain runs free and the marker is gone;
 // releasing it grips the same element at the pointer's offset then.
 TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
-  simulation::chain_view.ClampX = 310;
+  chain_view::view.ClampX = 310;
   const auto result =
       Run("wait 50\nmove 320 280\nwait 100\ndown right\nwait 150\ndump /dev/null\n"
           "move 330 280\nwait 50\nup right\nwait 50\ndump /dev/null\n" +
@@ -356,8 +356,8 @@ TEST_F(ExperimentTest, RightButtonOpensTheClamp) {
 // it. The marker, where drawn, may cover a bar.
 bool BarsWhole(const std::vector<std::uint8_t>& pixels, const ChainArray& shown) {
   for (int i = 1; i <= simulation::chain.ChainLength; ++i) {
-    const int column = simulation::PlotXL(i, simulation::chain_view.ChainPlotWin) +
-                       shown[i] / simulation::DisplayScale;
+    const int column =
+        chain_view::PlotXL(i, chain_view::view.ChainPlotWin) + shown[i] / simulation::DisplayScale;
     for (const int x : {column, column + 1}) {
       for (int y = 160; y <= 280; ++y) {
         if (PixelAt(pixels, x, y) == screen::colours.BackgroundColor) return false;
@@ -377,7 +377,7 @@ TEST_F(ExperimentTest, ErasingTheMarkerLeavesTheBarsWhole) {
                             simulation::chain.ChainPrev, simulation::chain.ChainPrev2}) {
     (*level)[2] = -17 * simulation::DisplayScale;
   }
-  simulation::DrawImage(simulation::chain, simulation::chain_view);
+  chain_view::DrawImage(simulation::chain, chain_view::view);
   const auto result = Run(
       "wait 50\ndown right\nwait 150\ndump /dev/null\nup right\n" + std::string(kEndWithLeftClick),
       [] { shell::RunExperiment(); });
@@ -401,18 +401,18 @@ class ExperimentEndTest : public ExperimentTest, public ::testing::WithParamInte
 // band: the chain rests, and no piece of the marker stays behind.
 TEST_P(ExperimentEndTest, EndsAtRestWithTheMarkerGone) {
   const EndCase& c = GetParam();
-  simulation::chain_view.ClampX = 310;
+  chain_view::view.ClampX = 310;
   const auto result = Run(std::string("wait 50\nmove 320 280\nwait 100\n") + c.script,
                           [] { shell::RunExperiment(); });
   ASSERT_TRUE(result.returned);
   EXPECT_TRUE(AtRest({N(), *simulation::chain.ChainCur, *simulation::chain.ChainPrev,
                       *simulation::chain.ChainPrev2}));
   EXPECT_EQ(CountColour(Pixels(), screen::MarkerColor), 0u);
-  const platform::MousePointerState pointer = platform::CurrentMousePointer();
+  const machine::MousePointerState pointer = machine::CurrentMousePointer();
   EXPECT_EQ(pointer.x, c.x);
   EXPECT_EQ(pointer.y, c.y);
   EXPECT_TRUE(pointer.visible);
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(machine::KeyPressed());
   EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
 
@@ -444,7 +444,7 @@ TEST_P(NonstopTest, RunsUntilInterruptedAndSwallowsTheInterruption) {
 
   EXPECT_GT(image_holds.size(), 2u);
   EXPECT_TRUE(std::all_of(image_holds.begin(), image_holds.end(), [](auto h) { return h == 0; }));
-  EXPECT_FALSE(platform::KeyPressed()) << "the key that stopped the run was passed on";
+  EXPECT_FALSE(machine::KeyPressed()) << "the key that stopped the run was passed on";
   EXPECT_FALSE(screen::settings.StartInNonstopMode);
   EXPECT_EQ(screen::CurrentStatusText(), screen::areas.ContinueText.view());
 }
@@ -477,10 +477,10 @@ void RecordingPump(int wait_ms) {
 // image per refresh (the scripted machine's 1/60 s), and no poll of it asks
 // the backend to wait for input.
 TEST_F(ExperimentTest, NonstopRunOfAChainAtRestComputesAnImageEveryRefresh) {
-  platform::Backend backend = platform::CurrentBackend();
+  machine::Backend backend = machine::CurrentBackend();
   scripted_pump = backend.pump;
   backend.pump = RecordingPump;
-  platform::InstallBackend(backend);
+  machine::InstallBackend(backend);
   pump_waits.clear();
   const auto result = Run("wait 1000\nkey x\n", shell::RunNonstop);
   ASSERT_TRUE(result.returned);

@@ -11,7 +11,7 @@
 
 namespace {
 
-platform::Extended Value(const char* text) {
+numbers::Extended Value(const char* text) {
   const formula::Evaluation e = formula::Evaluate(text);
   EXPECT_EQ(e.status, 2) << text;
   return e.value;
@@ -36,7 +36,7 @@ TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
   EXPECT_EQ(Value("ya"), 11);
   EXPECT_EQ(Value("dl"), 7);
   EXPECT_EQ(Value("dr"), 8);
-  EXPECT_EQ(Value("k"), platform::Extended(simulation::chain.WaveCoupling1));
+  EXPECT_EQ(Value("k"), numbers::Extended(simulation::chain.WaveCoupling1));
   shell::ResetProgramState();
 }
 

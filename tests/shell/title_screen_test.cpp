@@ -24,7 +24,7 @@
 
 namespace {
 
-using platform::GraphicsHardware;
+using machine::GraphicsHardware;
 
 std::vector<std::uint32_t> captured_screen;
 
@@ -45,14 +45,14 @@ void StartScreen(GraphicsHardware hardware, std::uint32_t seed = 0) {
 }
 
 std::size_t CountColour(std::uint8_t colour) {
-  const std::uint8_t* pixels = platform::FramePixels();
-  const int size = platform::FrameWidth() * platform::FrameHeight();
+  const std::uint8_t* pixels = machine::FramePixels();
+  const int size = machine::FrameWidth() * machine::FrameHeight();
   return static_cast<std::size_t>(std::count(pixels, pixels + size, colour));
 }
 
 class TitleScreenTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetStateDumper(nullptr); }
+  void TearDown() override { machine::SetStateDumper(nullptr); }
 
   static scripted::RunResult Run(const std::string& script, void (*fn)()) {
     scripted::QueueScript(script);
@@ -128,13 +128,13 @@ TEST_P(TitleAnimationEndTest, EndsAfterTheCurrentCycle) {
   const auto result = Run(std::string(e.script) + "\nwait 20000\n", shell::ShowTitleScreen);
   ASSERT_TRUE(result.returned);
   EXPECT_EQ(shell::run.TitleCycles, e.cycles);
-  EXPECT_EQ(platform::KeyPressed(), e.key_left);
+  EXPECT_EQ(machine::KeyPressed(), e.key_left);
   EXPECT_EQ(CountColour(0),
-            static_cast<std::size_t>(platform::FrameWidth() * platform::FrameHeight()));
-  platform::TextSettingsType text;
-  platform::GetTextSettings(text);
-  EXPECT_EQ(text.font, platform::kDefaultFont);
-  EXPECT_EQ(text.direction, platform::kHorizDir);
+            static_cast<std::size_t>(machine::FrameWidth() * machine::FrameHeight()));
+  machine::TextSettingsType text;
+  machine::GetTextSettings(text);
+  EXPECT_EQ(text.font, machine::kDefaultFont);
+  EXPECT_EQ(text.direction, machine::kHorizDir);
   EXPECT_EQ(text.char_size, 1);
 }
 
@@ -170,10 +170,10 @@ class TitleGoldenTest : public TitleScreenTest,
 TEST_P(TitleGoldenTest, MatchesTheGolden) {
   StartScreen(GetParam(), 1234);
   captured_screen.clear();
-  platform::SetStateDumper(CaptureScreen);
+  machine::SetStateDumper(CaptureScreen);
   ASSERT_TRUE(Run("dump /dev/null\nkey x\nwait 20000\n", shell::ShowTitleScreen).returned);
   ASSERT_FALSE(captured_screen.empty());
-  ExpectMatchesGolden(captured_screen, platform::FrameWidth(), platform::FrameHeight(),
+  ExpectMatchesGolden(captured_screen, machine::FrameWidth(), machine::FrameHeight(),
                       "title_screen_" + test_names::HardwareName(GetParam()));
 }
 

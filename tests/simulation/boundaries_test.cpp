@@ -7,6 +7,7 @@
 namespace {
 
 using namespace simulation;
+using namespace chain_view;
 using simulation_test::ChainTest;
 using Kind = simulation::BoundaryKind;
 
@@ -35,7 +36,7 @@ TEST_F(BoundaryTest, FixedEndsHoldTheOuterElements) {
   for (const Case& c : {Case{Kind::kFixedZero, 0}, Case{Kind::kFixedW1, 10000000},
                         Case{Kind::kFixedTwoW1, 20000000}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     ChooseKinds(c.kind, c.kind);
     for (int i : {1, 32}) {
       EXPECT_EQ(N()[i], c.value);
@@ -65,7 +66,7 @@ TEST_F(BoundaryTest, PeriodicLeftEndStartsAtPhaseOne) {
 
 TEST_F(BoundaryTest, PeriodicRightEndDrivesElementsNAndBeyond) {
   chain.ChainLength = 16;
-  ClearChainValues(chain, platform::GetMaxX());
+  ClearChainValues(chain, machine::GetMaxX());
   ChooseKinds(Kind::kFixedZero, Kind::kPeriodicFast);
   EXPECT_EQ(chain.RightPhase, 1);
   ExpectDrive(16, 17, 627905, 0, -627905);
@@ -207,7 +208,7 @@ TEST_F(BoundaryTest, AbsorbingLeftEnd) {
 TEST_F(BoundaryTest, UnknownKindKeepsTheInstalledRule) {
   ChooseKinds(Kind::kFixedW1, Kind::kFixedW1);
   ChooseKinds(static_cast<Kind>(0), static_cast<Kind>(9));  // as a file may bring them
-  ClearChainValues(chain, platform::GetMaxX());
+  ClearChainValues(chain, machine::GetMaxX());
   ApplyLeftBoundary(chain);
   ApplyRightBoundary(chain);
   EXPECT_EQ(N()[1], W1);

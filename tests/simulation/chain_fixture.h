@@ -27,11 +27,11 @@ namespace simulation_test {
 inline void ResetSimulationModules() {
   simulation::ResetChainState();
   simulation::ResetBoundaryState();
-  simulation::ResetDisplayState();
+  chain_view::ResetDisplayState();
 }
 
 // Graphics and pointer as the shell's start-up leaves them (on `hardware`).
-inline void StartMachine(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
+inline void StartMachine(machine::GraphicsHardware hardware = machine::GraphicsHardware::kVga) {
   screen_test::StartScreenMachine(hardware);
 }
 
@@ -42,11 +42,11 @@ inline void StartChain(simulation::ChainState& chain) {
   simulation::InitSimulation(chain);
   screen::Click();
   chain.CollisionHook = screen::ClickWithoutWaiting;
-  simulation::InitDisplayProcs(chain, simulation::chain_view);
+  chain_view::InitDisplayProcs(chain, chain_view::view);
   ASSERT_TRUE(simulation::AllocateChain(chain));
-  simulation::ResetSimulation(chain);
-  simulation::SetupDisplay(chain, simulation::chain_view);
-  simulation::SelectCalcMode(chain, simulation::chain_view, chain.CalcMode);
+  chain_view::ResetSimulation(chain);
+  chain_view::SetupDisplay(chain, chain_view::view);
+  chain_view::SelectCalcMode(chain, chain_view::view, chain.CalcMode);
 }
 
 // The tests' own chain, handed to the rules the way the program hands its
@@ -79,7 +79,7 @@ class ChainTest : public ::testing::Test {
   simulation::ChainState chain;
 
   static std::uint8_t PixelAt(int x, int y) {
-    return platform::FramePixels()[y * platform::FrameWidth() + x];
+    return machine::FramePixels()[y * machine::FrameWidth() + x];
   }
 
   // The screen rows y1..y2 of column x all have colour.

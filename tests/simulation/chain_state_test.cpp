@@ -14,6 +14,7 @@
 namespace {
 
 using namespace simulation;
+using namespace chain_view;
 using simulation_test::ChainTest;
 
 TEST_F(ChainTest, StartUpState) {
@@ -52,14 +53,14 @@ TEST_F(ChainTest, InitSimulationClicks) {
 TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
   simulation_test::StartMachine();
   simulation_test::ResetSimulationModules();
-  platform::SetHeapLimit(3 * 532 + 100);
+  machine::SetHeapLimit(3 * 532 + 100);
   EXPECT_FALSE(AllocateChain(chain));
   EXPECT_FALSE(ChainAllocated(chain));
   // The start-up stops here (no chain, no program); whatever touches a
   // level without it is a fault that says so instead of reading a null
   // array.
-  using platform::InvariantBroken;
-  EXPECT_THROW(ClearChainValues(chain, platform::GetMaxX()), InvariantBroken);
+  using numbers::InvariantBroken;
+  EXPECT_THROW(ClearChainValues(chain, machine::GetMaxX()), InvariantBroken);
   EXPECT_THROW(ApplyBoundaryKinds(chain), InvariantBroken);
   EXPECT_THROW(WaveStep(chain), InvariantBroken);
   EXPECT_THROW(DiffusionStep(chain), InvariantBroken);
@@ -68,7 +69,7 @@ TEST(ChainAllocation, FailsWhenTheHeapIsShort) {
   EXPECT_THROW(AddBell(chain, 16), InvariantBroken);
   EXPECT_THROW(ApplyLeftBoundary(chain), InvariantBroken);
   EXPECT_THROW(RightPulse(chain), InvariantBroken);
-  EXPECT_THROW(DrawImage(chain, chain_view), InvariantBroken);
+  EXPECT_THROW(DrawImage(chain, chain_view::view), InvariantBroken);
   simulation_test::ResetSimulationModules();
 }
 
@@ -119,7 +120,7 @@ TEST_F(ChainTest, ChainLengthKeepsValues) {
   SetChainLength(chain, 64);
   for (int i = 1; i <= 64; ++i) SetAtRest(i, i * 1000);
   SetChainLength(chain, 32);
-  SelectCalcMode(chain, chain_view, CalculationMode::kWave);
+  SelectCalcMode(chain, chain_view::view, CalculationMode::kWave);
   Steps(10);
   SetChainLength(chain, 64);
   for (int i = 34; i <= 64; ++i) ASSERT_EQ(N()[i], i * 1000) << i;
@@ -132,7 +133,7 @@ TEST_F(ChainTest, ClearChainValuesClearsLevelsAndPhases) {
   chain.LeftPhase = 17;
   chain.RightPhase = 4;
   chain.ChainLength = 64;
-  ClearChainValues(chain, platform::GetMaxX());
+  ClearChainValues(chain, machine::GetMaxX());
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) {
     ASSERT_EQ(N()[i] | C()[i] | P()[i] | P2()[i], 0) << i;
   }
@@ -146,19 +147,19 @@ TEST_F(ChainTest, OddChainLengthsStayInsideTheArrays) {
   for (std::int16_t n : {0, -5, 131, 200, 32767}) {
     SCOPED_TRACE(n);
     chain.ChainLength = n;
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     EXPECT_GT(chain.ElementSpacing, 0);
     chain.RightBoundaryKind = BoundaryKind::kFree;
     ApplyBoundaryKinds(chain);
     chain.RightPulseCounter = 3;
-    SelectCalcMode(chain, chain_view, CalculationMode::kWave);
+    SelectCalcMode(chain, chain_view::view, CalculationMode::kWave);
     Steps(3);
-    SelectCalcMode(chain, chain_view, CalculationMode::kHeat);
+    SelectCalcMode(chain, chain_view::view, CalculationMode::kHeat);
     Steps(3);
-    SelectCalcMode(chain, chain_view, CalculationMode::kWaveBackwards);
+    SelectCalcMode(chain, chain_view::view, CalculationMode::kWaveBackwards);
     Steps(3);
-    SetupChainPlot(chain, chain_view);
-    DrawImage(chain, chain_view);
+    SetupChainPlot(chain, chain_view::view);
+    DrawImage(chain, chain_view::view);
     HoldElement(chain, n, 1000);
   }
 }

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace simulation;
+using namespace chain_view;
 using simulation_test::ChainTest;
 
 class StepRuleTest : public ChainTest {
@@ -26,16 +27,16 @@ class StepRuleTest : public ChainTest {
   void FixBothEnds() { FixBothEnds(chain); }
   void Select(CalculationMode mode) {
     chain.CalcMode = mode;
-    SelectCalcMode(chain, chain_view, mode);
+    SelectCalcMode(chain, chain_view::view, mode);
   }
   // One image forwards, then one with the reverse rule, as "+" and "-" do.
-  void ImageForwards(std::int16_t steps) { NextImage(chain, chain_view, {steps}); }
+  void ImageForwards(std::int16_t steps) { NextImage(chain, chain_view::view, {steps}); }
   void ImageBackwards(std::int16_t steps) {
     chain.CalcMode = Backwards(chain.CalcMode);
-    SelectCalcMode(chain, chain_view, chain.CalcMode);
-    NextImage(chain, chain_view, {steps});
+    SelectCalcMode(chain, chain_view::view, chain.CalcMode);
+    NextImage(chain, chain_view::view, {steps});
     chain.CalcMode = Forwards(chain.CalcMode);
-    SelectCalcMode(chain, chain_view, chain.CalcMode);
+    SelectCalcMode(chain, chain_view::view, chain.CalcMode);
   }
 };
 
@@ -95,7 +96,7 @@ TEST_F(StepRuleTest, RulesRoundHalvesToEven) {
   for (const Case& c : {Case{2, 1, 0}, Case{6, 3, 2}, Case{10, 5, 2}, Case{-2, -1, 0},
                         Case{-6, -3, -2}, Case{1, 1, 0}, Case{3, 1, 1}}) {
     SCOPED_TRACE(c.spike);
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     C()[10] = c.spike;
     Steps(1);
     EXPECT_EQ(N()[10], c.centre);
@@ -116,7 +117,7 @@ TEST_F(StepRuleTest, HeatModeUsesEachMaterialsCoupling) {
   for (const Case& c : {Case{5, 10000, 980000, 10000}, Case{10, 10000, 980000, 5000},
                         Case{20, 5000, 990000, 5000}}) {
     SCOPED_TRACE(c.spike_at);
-    ClearChainValues(chain, platform::GetMaxX());
+    ClearChainValues(chain, machine::GetMaxX());
     C()[c.spike_at] = 1000000;
     Steps(1);
     EXPECT_EQ(N()[c.spike_at - 1], c.left);
@@ -198,34 +199,34 @@ TEST_F(StepRuleTest, SelectStepRuleTable) {
     ChainRule rule;
     std::string_view caption;
   };
-  constexpr auto kWave = platform::Cp437("       W E L L E N      ");
-  constexpr auto kHeat = platform::Cp437(" WÄRMELEITUNG / DIFFUSION");
-  constexpr auto kFormula = platform::Cp437(" Selbst vorgegebene Fkt. ");
+  constexpr auto kWave = machine::Cp437("       W E L L E N      ");
+  constexpr auto kHeat = machine::Cp437(" WÄRMELEITUNG / DIFFUSION");
+  constexpr auto kFormula = machine::Cp437(" Selbst vorgegebene Fkt. ");
   chain.FormulaStepProc = FixBothEnds;  // any rule will do
   for (const Case& c : {Case{CalculationMode::kWave, WaveStep, kWave},
                         Case{CalculationMode::kHeat, DiffusionStep, kHeat},
                         Case{CalculationMode::kFormula, FixBothEnds, kFormula},
                         Case{CalculationMode::kWaveBackwards, BackwardWaveStep, kWave}}) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    SelectCalcMode(chain, chain_view, c.mode);
+    SelectCalcMode(chain, chain_view::view, c.mode);
     EXPECT_EQ(chain.StepProc, c.rule);
-    EXPECT_EQ(chain_view.CalcModeCaption.view(), c.caption);
+    EXPECT_EQ(chain_view::view.CalcModeCaption.view(), c.caption);
     // Other numbers (heat or formula backwards, or from a file) leave rule and
     // caption as they were.
     for (std::int16_t other : {0, 4, 12, 13, -1}) {
-      SelectCalcMode(chain, chain_view, static_cast<CalculationMode>(other));
+      SelectCalcMode(chain, chain_view::view, static_cast<CalculationMode>(other));
       EXPECT_EQ(chain.StepProc, c.rule);
-      EXPECT_EQ(chain_view.CalcModeCaption.view(), c.caption);
+      EXPECT_EQ(chain_view::view.CalcModeCaption.view(), c.caption);
     }
   }
   EXPECT_EQ(kHeat.view()[2], '\x8e');  // Ä in code page 437
 }
 
 TEST_F(StepRuleTest, ModeBoxIsRedrawnEvenWhenTheRuleStays) {
-  platform::SetViewPort(0, 0, 639, 479, true);
-  platform::SetFillStyle(platform::kSolidFill, 5);
-  platform::Bar(190, 15, 420, 45);
-  SelectCalcMode(chain, chain_view, Backwards(CalculationMode::kHeat));
+  machine::SetViewPort(0, 0, 639, 479, true);
+  machine::SetFillStyle(machine::kSolidFill, 5);
+  machine::Bar(190, 15, 420, 45);
+  SelectCalcMode(chain, chain_view::view, Backwards(CalculationMode::kHeat));
   EXPECT_EQ(PixelAt(200, 20), screen::CaptionColor);
   EXPECT_EQ(PixelAt(410, 39), screen::CaptionColor);
   EXPECT_EQ(PixelAt(300, 20), screen::CaptionColor);
@@ -246,7 +247,7 @@ TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
   const ChainArray before = C();
   Select(CalculationMode::kFormula);
   EXPECT_EQ(chain.StepProc, nullptr);
-  NextImage(chain, chain_view, {5});
+  NextImage(chain, chain_view::view, {5});
   for (int i = ChainArray::kFirst; i <= ChainArray::kLast; ++i) ASSERT_EQ(C()[i], before[i]);
 }
 
@@ -255,7 +256,7 @@ TEST_F(StepRuleTest, FormulaModeWithoutARuleComputesNothing) {
 // be undone.)
 TEST_F(StepRuleTest, ImageBackUndoesImageForwards) {
   chain.ChainLength = 16;
-  ClearChainValues(chain, platform::GetMaxX());
+  ClearChainValues(chain, machine::GetMaxX());
   FixBothEnds();
   AddBell(chain, 8);
   for (std::int16_t steps : {5, 10, 100}) {
@@ -339,14 +340,14 @@ TEST_F(StepRuleTest, DeterminismHashes) {
 // clicks gave.
 TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) {
   chain.ChainLength = 64;
-  ClearChainValues(chain, platform::GetMaxX());
-  SetupDisplay(chain, chain_view);
+  ClearChainValues(chain, machine::GetMaxX());
+  SetupDisplay(chain, chain_view::view);
   ASSERT_EQ(chain.ElementSpacing, 9);
   chain.LeftBoundaryKind = BoundaryKind::kFixedTwoW1;
   ApplyBoundaryKinds(chain);
   const auto clicks_before = scripted::SoundLog().size();
   const std::uint64_t start_us = scripted::VirtualTimeUs();
-  NextImage(chain, chain_view, {100});
+  NextImage(chain, chain_view::view, {100});
   EXPECT_LT(scripted::VirtualTimeUs() - start_us, 16667u);
   const std::vector<std::uint16_t> clicks(
       scripted::SoundLog().begin() + static_cast<std::ptrdiff_t>(clicks_before),
@@ -356,7 +357,7 @@ TEST_F(StepRuleTest, CollisionsEveryStepNeitherWaitNorClickMoreThanOncePerStep) 
 
   // The last click is still sounding, and ends by itself.
   EXPECT_EQ(scripted::CurrentSoundHz(), 220);
-  platform::Delay(4);
+  machine::Delay(4);
   EXPECT_EQ(scripted::CurrentSoundHz(), 0);
 }
 

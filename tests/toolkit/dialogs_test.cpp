@@ -39,7 +39,7 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     toolkit_test::StartScreen();
     toolkit_test::DrawBackdrop();
-    platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
+    machine::SetViewPort(0, 0, machine::GetMaxX(), machine::GetMaxY(), true);
     screen::MouseSetPos(600, 400);
   }
 
@@ -64,25 +64,25 @@ class EditFieldTest : public DialogTest, public ::testing::WithParamInterface<Ed
 
 TEST_P(EditFieldTest, EditsAndPutsTheScreenAndSettingsBack) {
   // Odd settings that the box must not disturb.
-  platform::SetColor(9);
-  platform::SetLineStyle(platform::kSolidLn, 0, platform::kThickWidth);
-  platform::SetFillStyle(platform::kCloseDotFill, 5);
-  platform::SetTextStyle(platform::kSmallFont, platform::kVertDir, 4);
+  machine::SetColor(9);
+  machine::SetLineStyle(machine::kSolidLn, 0, machine::kThickWidth);
+  machine::SetFillStyle(machine::kCloseDotFill, 5);
+  machine::SetTextStyle(machine::kSmallFont, machine::kVertDir, 4);
   const std::vector<std::uint8_t> before = Frame();
   EXPECT_EQ(AskName(GetParam().default_text, GetParam().script), GetParam().result);
   EXPECT_EQ(Frame(), before);
-  EXPECT_EQ(platform::GetColor(), 9);
-  platform::LineSettingsType line;
-  platform::GetLineSettings(line);
-  EXPECT_EQ(line.thickness, platform::kThickWidth);
-  platform::FillSettingsType fill;
-  platform::GetFillSettings(fill);
-  EXPECT_EQ(fill.pattern, platform::kCloseDotFill);
+  EXPECT_EQ(machine::GetColor(), 9);
+  machine::LineSettingsType line;
+  machine::GetLineSettings(line);
+  EXPECT_EQ(line.thickness, machine::kThickWidth);
+  machine::FillSettingsType fill;
+  machine::GetFillSettings(fill);
+  EXPECT_EQ(fill.pattern, machine::kCloseDotFill);
   EXPECT_EQ(fill.color, 5);
-  platform::TextSettingsType text;
-  platform::GetTextSettings(text);
-  EXPECT_EQ(text.font, platform::kSmallFont);
-  EXPECT_EQ(text.direction, platform::kVertDir);
+  machine::TextSettingsType text;
+  machine::GetTextSettings(text);
+  EXPECT_EQ(text.font, machine::kSmallFont);
+  EXPECT_EQ(text.direction, machine::kVertDir);
   EXPECT_EQ(text.char_size, 4);
   EXPECT_TRUE(screen::mouse.MouseVisible);
 }
@@ -119,25 +119,25 @@ TEST_F(DialogTest, InputBoxPutsThePointerOnOk) {
 }
 
 TEST_F(DialogTest, InputBoxWithoutMemoryCancelsWithoutDrawingTheBox) {
-  platform::SetHeapLimit(100);
-  platform::SetColor(9);
+  machine::SetHeapLimit(100);
+  machine::SetColor(9);
   const std::vector<std::uint8_t> before = Frame();
   const std::size_t tones = scripted::SoundLog().size();
   std::string result;
   RunScript("wait 10000", [&] { result = std::string(toolkit::InputBox(NameBox("Test")).view()); });
   EXPECT_EQ(result, kCancel);
-  EXPECT_EQ(platform::MaxAvail(), 100u);
+  EXPECT_EQ(machine::MaxAvail(), 100u);
   EXPECT_EQ(scripted::SoundLog().size(), tones + 3);
   const std::vector<std::uint8_t> after = Frame();
   // The memory text at (100, 100); the box's place stays as it was.
   EXPECT_TRUE(ChangedInside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
   EXPECT_FALSE(ChangedOutside(before, after, 100, 100, 100 + 8 * 53 - 1, 107));
-  EXPECT_EQ(platform::GetColor(), 9);
+  EXPECT_EQ(machine::GetColor(), 9);
   EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
 TEST_F(DialogTest, InputBoxGoldenScreen) {
-  platform::ClearViewPort();
+  machine::ClearViewPort();
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/input_box_shot.png";
   std::string result;
   RunScript("wait 20\ntype ab\nwait 300\nshot " + shot + "\nkey enter",
@@ -174,13 +174,13 @@ TEST_F(DialogTest, CursorBlinksInQuarterSeconds) {
   EXPECT_TRUE(shown("blink_1.png"));
   EXPECT_FALSE(shown("blink_2.png"));
   EXPECT_TRUE(shown("blink_3.png"));
-  EXPECT_TRUE(platform::KeyPressed());  // the key is left for the caller
+  EXPECT_TRUE(machine::KeyPressed());  // the key is left for the caller
 }
 
 TEST_F(DialogTest, MessageBoxWaitsForAKeyAndLeavesItWaiting) {
   toolkit::WindowRec w;
-  platform::SetViewPort(10, 20, 300, 400, false);
-  platform::PushKey('q');  // typed before the box: discarded
+  machine::SetViewPort(10, 20, 300, 400, false);
+  machine::PushKey('q');  // typed before the box: discarded
   const std::vector<std::uint8_t> before = Frame();
   const std::string shot = std::string(KAVENT_BINARY_DIR) + "/message_box_shot.png";
   const scripted::RunResult r = RunScript("wait 20\nshot " + shot + "\nkey x", [&] {
@@ -189,10 +189,10 @@ TEST_F(DialogTest, MessageBoxWaitsForAKeyAndLeavesItWaiting) {
   });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(Frame(), before);
-  ASSERT_TRUE(platform::KeyPressed());
-  EXPECT_EQ(platform::ReadKey(), 'x');
-  platform::ViewPortType view;
-  platform::GetViewSettings(view);
+  ASSERT_TRUE(machine::KeyPressed());
+  EXPECT_EQ(machine::ReadKey(), 'x');
+  machine::ViewPortType view;
+  machine::GetViewSettings(view);
   EXPECT_EQ(view.x1, 10);
   EXPECT_EQ(view.y2, 400);
   EXPECT_FALSE(view.clip);
@@ -218,13 +218,13 @@ TEST_F(DialogTest, MessageBoxWaitsForAKeyAndLeavesItWaiting) {
 
 TEST_F(DialogTest, MessageBoxWithoutMemoryStaysOnTheScreen) {
   toolkit::WindowRec w;
-  platform::SetHeapLimit(100);
+  machine::SetHeapLimit(100);
   const std::vector<std::uint8_t> before = Frame();
   RunScript("wait 20\ndown left\nwait 20\nup left", [&] {
     toolkit::MessageBox({.x = 100, .y = 100, .ink = 0, .fill = 15, .text = "Text"}, w);
   });
   EXPECT_TRUE(w.Failed);
-  EXPECT_EQ(platform::MaxAvail(), 100u);
+  EXPECT_EQ(machine::MaxAvail(), 100u);
   const std::vector<std::uint8_t> after = Frame();
   EXPECT_TRUE(ChangedInside(before, after, 100, 100, w.X2, w.Y2));
   EXPECT_FALSE(ChangedOutside(before, after, 100, 100, w.X2, w.Y2));

@@ -83,11 +83,11 @@ TEST_F(FileListTest, ListsMatchingRegularFilesSortedWithoutRegardToCase) {
   std::filesystem::create_directory(dir_ / "d.cfg");
   Start();
   const std::vector<std::uint8_t> before = Frame();
-  const std::uint32_t heap = platform::MaxAvail();
+  const std::uint32_t heap = machine::MaxAvail();
   EXPECT_EQ(Pick("key enter"), "A.CFG");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A.CFG", "b.cfg", "c.Cfg", "", "", "", "", ""}));
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
-  EXPECT_EQ(platform::MaxAvail(), heap);
+  EXPECT_EQ(machine::MaxAvail(), heap);
   EXPECT_EQ(Pick("key down enter"), "b.cfg");
   EXPECT_EQ(Pick("click " + Row(4)), "c.Cfg");
 }
@@ -172,11 +172,11 @@ TEST_F(FileListTest, LongNamesAreShownCutAndReturnedWhole) {
 TEST_F(FileListTest, WithoutMemoryTheListReturnsTheEmptyNameAfterItsPause) {
   Touch("a.cfg");
   Start();
-  platform::SetHeapLimit(list_.ImageSize);
+  machine::SetHeapLimit(list_.ImageSize);
   const std::uint64_t start = scripted::VirtualTimeUs();
   EXPECT_EQ(Pick("wait 10000"), "");
   EXPECT_GE(scripted::VirtualTimeUs() - start, 2600000u);
-  EXPECT_EQ(platform::MaxAvail(), list_.ImageSize);
+  EXPECT_EQ(machine::MaxAvail(), list_.ImageSize);
 }
 
 // A pointer that jumps from a middle row straight into the scroll row leaves

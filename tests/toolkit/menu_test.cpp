@@ -75,9 +75,9 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
     EXPECT_EQ(m.Y1, 40);
     EXPECT_EQ(m.X2, 30 + c.width);
     EXPECT_EQ(m.Y2, 40 + 16 * c.count + 6);
-    EXPECT_EQ(m.ImageSize, platform::ImageSize(30, 40, static_cast<std::int16_t>(m.X2),
-                                               static_cast<std::int16_t>(m.Y2)));
-    EXPECT_EQ(m.TabImageSize, platform::ImageSize(30, 0, static_cast<std::int16_t>(m.X2), 21));
+    EXPECT_EQ(m.ImageSize, machine::ImageSize(30, 40, static_cast<std::int16_t>(m.X2),
+                                              static_cast<std::int16_t>(m.Y2)));
+    EXPECT_EQ(m.TabImageSize, machine::ImageSize(30, 0, static_cast<std::int16_t>(m.X2), 21));
     EXPECT_EQ(m.Marks, (std::array<std::uint8_t, 4>{}));
     EXPECT_EQ(m.Choice, 0);
     EXPECT_EQ(m.HelpRect.y1, 463);
@@ -89,8 +89,8 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
 
 TEST_F(MenuTest, BarPacksTitlesFromTheLeftAndPutsTheLastAtTheRightEnd) {
   for (const auto& [hardware, last_start] :
-       {std::pair{platform::GraphicsHardware::kVga, 630},
-        std::pair{platform::GraphicsHardware::kHercules, 710}}) {
+       {std::pair{machine::GraphicsHardware::kVga, 630},
+        std::pair{machine::GraphicsHardware::kHercules, 710}}) {
     toolkit_test::StartScreen(hardware);
     toolkit::MenuBarRec bar;
     toolkit::InitMenuBar({.x = 99, .y = 99, .colors = toolkit_test::kColors},
@@ -106,7 +106,7 @@ TEST_F(MenuTest, BarPacksTitlesFromTheLeftAndPutsTheLastAtTheRightEnd) {
     EXPECT_EQ(bar.TitleEnd, end);
     EXPECT_EQ(bar.X1, 1);
     EXPECT_EQ(bar.Y1, 1);
-    EXPECT_EQ(bar.X2, platform::GetMaxX() - 1);
+    EXPECT_EQ(bar.X2, machine::GetMaxX() - 1);
     EXPECT_EQ(bar.Y2, 16);
     EXPECT_EQ(bar.Width, bar.X2 - 1);
   }
@@ -170,8 +170,8 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
     const std::vector<std::uint8_t> before = Frame();
     toolkit::ToggleItemHighlight(m, static_cast<std::int16_t>(item));
     const std::vector<std::uint8_t> lit = Frame();
-    for (int y = 0; y < platform::FrameHeight(); ++y) {
-      for (int x = 0; x < platform::FrameWidth(); ++x) {
+    for (int y = 0; y < machine::FrameHeight(); ++y) {
+      for (int x = 0; x < machine::FrameWidth(); ++x) {
         const int rx = x - m.X1;
         const int ry = y - m.Y1;
         const bool in_band =
@@ -185,7 +185,7 @@ TEST_F(MenuTest, ItemHighlightCoversSixteenRowsInsideTheFrameAndToggles) {
     EXPECT_EQ(Frame(), before);
   }
   EXPECT_EQ(screen::mouse.MouseVisible, true);
-  EXPECT_EQ(platform::CurrentMousePointer().visible, true);  // the driver's pairs balance
+  EXPECT_EQ(machine::CurrentMousePointer().visible, true);  // the driver's pairs balance
   toolkit::RestoreUnder(m);
 }
 
@@ -201,7 +201,7 @@ TEST_F(MenuTest, TitleHighlightCoversTheBarsHeightAndTitleZeroNothing) {
   const std::vector<std::uint8_t> lit = Frame();
   // Title 2 spans 17..41 of the bar's viewport, which starts at x = 1.
   for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < platform::FrameWidth(); ++x) {
+    for (int x = 0; x < machine::FrameWidth(); ++x) {
       const bool in_band = x >= 18 && x <= 42 && y >= 1 && y <= 16;
       ASSERT_EQ(Pixel(lit, x, y) != Pixel(before, x, y), in_band) << x << ", " << y;
     }
@@ -243,7 +243,7 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   toolkit::MenuRec m;
   BuildFiveItems(m);
   const std::vector<std::uint8_t> before = Frame();
-  const std::uint32_t heap = platform::MaxAvail();
+  const std::uint32_t heap = machine::MaxAvail();
   // The wait lets the menu's flush of the keyboard pass first.
   const scripted::RunResult r =
       RunScript("wait 20\n" + GetParam().script, [&] { toolkit::RunMenu(m); });
@@ -252,7 +252,7 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   EXPECT_EQ(m.Marks[1], GetParam().choice);
   // The help line keeps the last item's help; everything else is as before.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
-  EXPECT_EQ(platform::MaxAvail(), heap);
+  EXPECT_EQ(machine::MaxAvail(), heap);
   EXPECT_TRUE(screen::mouse.MouseVisible);
 }
 
@@ -311,13 +311,13 @@ TEST_F(MenuTest, AMenuWithoutMemoryReturnsNoChoiceAfterItsPause) {
   toolkit::MenuRec m;
   BuildFiveItems(m);
   m.Choice = 3;
-  platform::SetHeapLimit(m.ImageSize);
+  machine::SetHeapLimit(m.ImageSize);
   const std::uint64_t start = scripted::VirtualTimeUs();
   const scripted::RunResult r = RunScript("wait 10000", [&] { toolkit::RunMenu(m); });
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(m.Choice, 0);
   EXPECT_TRUE(m.Failed);
-  EXPECT_EQ(platform::MaxAvail(), m.ImageSize);  // nothing allocated
+  EXPECT_EQ(machine::MaxAvail(), m.ImageSize);  // nothing allocated
   // Three tones of 200 ms, then the pause of two seconds.
   EXPECT_GE(scripted::VirtualTimeUs() - start, 2600000u);
   EXPECT_LT(scripted::VirtualTimeUs() - start, 2700000u);
@@ -336,21 +336,21 @@ class MenuTabTest : public MenuTest {
 
 TEST_F(MenuTabTest, TabShowsItsCaptionAboveTheMenuAndClosesExactly) {
   const std::vector<std::uint8_t> before = Frame();
-  const std::uint32_t heap = platform::MaxAvail();
+  const std::uint32_t heap = machine::MaxAvail();
   toolkit::OpenMenuTab(m, "Caption");
   EXPECT_FALSE(m.Failed);
   const std::vector<std::uint8_t> open = Frame();
   EXPECT_TRUE(ChangedInside(before, open, m.X1, 26, m.X2, 47));
   EXPECT_FALSE(ChangedOutside(before, open, m.X1, 26, m.X2, 47));
-  EXPECT_EQ(platform::MaxAvail(), heap - m.TabImageSize);
+  EXPECT_EQ(machine::MaxAvail(), heap - m.TabImageSize);
   toolkit::CloseMenuTab(m);
   EXPECT_EQ(Frame(), before);
-  EXPECT_EQ(platform::MaxAvail(), heap);
+  EXPECT_EQ(machine::MaxAvail(), heap);
   EXPECT_EQ(toolkit::menu_loop.TabImage, nullptr);
 }
 
 TEST_F(MenuTabTest, TabWithoutMemoryReportsInTheHelpLineAndClosesHarmlessly) {
-  platform::SetHeapLimit(m.TabImageSize);
+  machine::SetHeapLimit(m.TabImageSize);
   const std::vector<std::uint8_t> before = Frame();
   toolkit::OpenMenuTab(m, "Caption");
   EXPECT_TRUE(m.Failed);
@@ -359,7 +359,7 @@ TEST_F(MenuTabTest, TabWithoutMemoryReportsInTheHelpLineAndClosesHarmlessly) {
   EXPECT_FALSE(ChangedOutside(before, after, 1, 463, 638, 478));
   toolkit::CloseMenuTab(m);
   EXPECT_EQ(Frame(), after);
-  EXPECT_EQ(platform::MaxAvail(), m.TabImageSize);
+  EXPECT_EQ(machine::MaxAvail(), m.TabImageSize);
 }
 
 // The menu below a tab needs more memory than the tab: when only the tab
@@ -367,8 +367,8 @@ TEST_F(MenuTabTest, TabWithoutMemoryReportsInTheHelpLineAndClosesHarmlessly) {
 // back and gives its block back.
 TEST_F(MenuTabTest, TabIsRemovedEvenWhenItsMenuCouldNotOpen) {
   ASSERT_GT(m.ImageSize, m.TabImageSize);
-  platform::SetHeapLimit(m.TabImageSize + 1u + (m.ImageSize - m.TabImageSize) / 2);
-  const std::uint32_t heap = platform::MaxAvail();
+  machine::SetHeapLimit(m.TabImageSize + 1u + (m.ImageSize - m.TabImageSize) / 2);
+  const std::uint32_t heap = machine::MaxAvail();
   const std::vector<std::uint8_t> before = Frame();
   RunScript("wait 10000", [&] {
     toolkit::OpenMenuTab(m, "Caption");
@@ -376,7 +376,7 @@ TEST_F(MenuTabTest, TabIsRemovedEvenWhenItsMenuCouldNotOpen) {
     toolkit::CloseMenuTab(m);
   });
   EXPECT_EQ(m.Choice, 0);
-  EXPECT_EQ(platform::MaxAvail(), heap);
+  EXPECT_EQ(machine::MaxAvail(), heap);
   // Only the memory text at (100, 100) of the menu's area is left.
   EXPECT_FALSE(ChangedOutside(before, Frame(), m.X1, m.Y1, m.X2, m.Y2));
 }
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrackMenuBarTest, EscBeforeAnyTitleDrawsNothing) {
   screen::MouseSetPos(5, 8);
-  platform::PushKey(platform::kEscapeKey);
+  machine::PushKey(machine::kEscapeKey);
   const std::vector<std::uint8_t> before = Frame();
   RunScript("", [&] { toolkit::TrackMenuBar(bar); });
   EXPECT_EQ(bar.Choice, 0);

@@ -30,7 +30,7 @@ inline void StartScreen(scripted::Options options) {
   toolkit::ResetMenuState();
 }
 
-inline void StartScreen(platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga) {
+inline void StartScreen(machine::GraphicsHardware hardware = machine::GraphicsHardware::kVga) {
   scripted::Options options;
   options.hardware = hardware;
   StartScreen(options);
@@ -38,13 +38,13 @@ inline void StartScreen(platform::GraphicsHardware hardware = platform::Graphics
 
 // The framebuffer as it stands (the pointer is never in it).
 inline std::vector<std::uint8_t> Frame() {
-  const std::uint8_t* pixels = platform::FramePixels();
-  return {pixels, pixels + static_cast<std::size_t>(platform::FrameWidth()) *
-                               static_cast<std::size_t>(platform::FrameHeight())};
+  const std::uint8_t* pixels = machine::FramePixels();
+  return {pixels, pixels + static_cast<std::size_t>(machine::FrameWidth()) *
+                               static_cast<std::size_t>(machine::FrameHeight())};
 }
 
 inline std::uint8_t Pixel(const std::vector<std::uint8_t>& frame, int x, int y) {
-  return frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(platform::FrameWidth()) +
+  return frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(machine::FrameWidth()) +
                static_cast<std::size_t>(x)];
 }
 
@@ -61,8 +61,8 @@ inline bool ChangedInside(const std::vector<std::uint8_t>& a, const std::vector<
 }
 inline bool ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
                            int x1, int y1, int x2, int y2) {
-  for (int y = 0; y < platform::FrameHeight(); ++y) {
-    for (int x = 0; x < platform::FrameWidth(); ++x) {
+  for (int y = 0; y < machine::FrameHeight(); ++y) {
+    for (int x = 0; x < machine::FrameWidth(); ++x) {
       const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
       if (!inside && Pixel(a, x, y) != Pixel(b, x, y)) return true;
     }
@@ -72,13 +72,13 @@ inline bool ChangedOutside(const std::vector<std::uint8_t>& a, const std::vector
 
 // A busy picture, so that a restore that misses a pixel shows.
 inline void DrawBackdrop() {
-  platform::SetViewPort(0, 0, platform::GetMaxX(), platform::GetMaxY(), true);
-  for (int y = 0; y <= platform::GetMaxY(); y += 5) {
-    for (int x = 0; x <= platform::GetMaxX(); x += 7) {
-      platform::SetFillStyle(platform::kSolidFill,
-                             static_cast<std::uint16_t>((x / 7 + 3 * (y / 5)) % 16));
-      platform::Bar(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                    static_cast<std::int16_t>(x + 6), static_cast<std::int16_t>(y + 4));
+  machine::SetViewPort(0, 0, machine::GetMaxX(), machine::GetMaxY(), true);
+  for (int y = 0; y <= machine::GetMaxY(); y += 5) {
+    for (int x = 0; x <= machine::GetMaxX(); x += 7) {
+      machine::SetFillStyle(machine::kSolidFill,
+                            static_cast<std::uint16_t>((x / 7 + 3 * (y / 5)) % 16));
+      machine::Bar(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                   static_cast<std::int16_t>(x + 6), static_cast<std::int16_t>(y + 4));
     }
   }
 }

@@ -21,8 +21,8 @@ toolkit::WindowRec Window(int x1, int y1, int x2, int y2) {
   w.X2 = static_cast<std::uint16_t>(x2);
   w.Y2 = static_cast<std::uint16_t>(y2);
   w.Width = static_cast<std::uint16_t>(x2 - x1);
-  w.ImageSize = platform::ImageSize(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
-                                    static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2));
+  w.ImageSize = machine::ImageSize(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                                   static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2));
   return w;
 }
 
@@ -35,11 +35,11 @@ void Open(toolkit::WindowRec& w) {
     screen::MouseShow();
     return;
   }
-  platform::ClearViewPort();
+  machine::ClearViewPort();
   toolkit::FillWindow(w);
   toolkit::DrawWindowFrame(w);
-  platform::SetColor(14);
-  platform::OutTextXY(5, 5, "content");
+  machine::SetColor(14);
+  machine::OutTextXY(5, 5, "content");
   screen::MouseShow();
 }
 
@@ -52,7 +52,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, NestedWindowsRestoreTheScreenExactlyInReverseOrder) {
-  const std::uint32_t heap = platform::MaxAvail();
+  const std::uint32_t heap = machine::MaxAvail();
   const std::vector<std::uint8_t> before = Frame();
   toolkit::WindowRec first = Window(50, 40, 300, 200);
   toolkit::WindowRec second = Window(200, 150, 450, 330);  // overlaps the first
@@ -63,13 +63,13 @@ TEST_F(WindowTest, NestedWindowsRestoreTheScreenExactlyInReverseOrder) {
   EXPECT_FALSE(ChangedOutside(before, with_first, 50, 40, 300, 200));
   Open(second);
   ASSERT_FALSE(second.Failed);
-  EXPECT_EQ(platform::MaxAvail(), heap - first.ImageSize - second.ImageSize);
+  EXPECT_EQ(machine::MaxAvail(), heap - first.ImageSize - second.ImageSize);
 
   toolkit::RestoreUnder(second);
   EXPECT_EQ(Frame(), with_first);
   toolkit::RestoreUnder(first);
   EXPECT_EQ(Frame(), before);
-  EXPECT_EQ(platform::MaxAvail(), heap);
+  EXPECT_EQ(machine::MaxAvail(), heap);
   EXPECT_EQ(first.SavedImage, nullptr);
   EXPECT_TRUE(screen::mouse.MouseVisible);
 }
@@ -87,15 +87,15 @@ class SaveUnderLimitTest : public WindowTest, public ::testing::WithParamInterfa
 TEST_P(SaveUnderLimitTest, SavesOnlyBelowTheLargestFreeBlock) {
   toolkit::WindowRec w = Window(20, 20, 500, 150);  // below 64 KB
   ASSERT_NE(w.ImageSize, 0);
-  platform::SetHeapLimit(static_cast<std::uint32_t>(w.ImageSize + GetParam().spare));
-  const std::uint32_t heap = platform::MaxAvail();
+  machine::SetHeapLimit(static_cast<std::uint32_t>(w.ImageSize + GetParam().spare));
+  const std::uint32_t heap = machine::MaxAvail();
   const std::vector<std::uint8_t> before = Frame();
   const std::size_t tones = scripted::SoundLog().size();
   Open(w);
   EXPECT_EQ(w.Failed, GetParam().fails);
   if (GetParam().fails) {
     EXPECT_EQ(w.SavedImage, nullptr);
-    EXPECT_EQ(platform::MaxAvail(), heap);
+    EXPECT_EQ(machine::MaxAvail(), heap);
     const std::vector<std::uint16_t> signal(scripted::SoundLog().begin() + static_cast<long>(tones),
                                             scripted::SoundLog().end());
     EXPECT_EQ(signal, (std::vector<std::uint16_t>{220, 440, 220}));
@@ -108,7 +108,7 @@ TEST_P(SaveUnderLimitTest, SavesOnlyBelowTheLargestFreeBlock) {
     // Closing the failed window leaves everything as it is, message included.
     toolkit::RestoreUnder(w);
     EXPECT_EQ(Frame(), after);
-    EXPECT_EQ(platform::MaxAvail(), heap);
+    EXPECT_EQ(machine::MaxAvail(), heap);
   } else {
     EXPECT_NE(w.SavedImage, nullptr);
     toolkit::RestoreUnder(w);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SaveUnderLimitTest,
 // clipped to the window, and nothing outside the window changes.
 TEST_F(WindowTest, MemoryTextIsClippedToASmallWindow) {
   toolkit::WindowRec w = Window(300, 300, 380, 360);
-  platform::SetHeapLimit(w.ImageSize);
+  machine::SetHeapLimit(w.ImageSize);
   const std::vector<std::uint8_t> before = Frame();
   Open(w);
   ASSERT_TRUE(w.Failed);
@@ -135,10 +135,10 @@ TEST_F(WindowTest, MemoryTextIsClippedToASmallWindow) {
 
 TEST_F(WindowTest, SaveUnderAfterAFailureStartsAfresh) {
   toolkit::WindowRec w = Window(20, 20, 200, 100);
-  platform::SetHeapLimit(w.ImageSize);
+  machine::SetHeapLimit(w.ImageSize);
   Open(w);
   ASSERT_TRUE(w.Failed);
-  platform::SetHeapLimit(1u << 20);
+  machine::SetHeapLimit(1u << 20);
   const std::vector<std::uint8_t> before = Frame();
   Open(w);
   EXPECT_FALSE(w.Failed);

@@ -4,7 +4,7 @@
 
 #include "machine/dos/keyboard.h"
 
-namespace platform::sdl {
+namespace machine::sdl {
 namespace {
 
 using Kind = KeyAction::Kind;
@@ -33,25 +33,25 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyDown,
     ::testing::Values(
         // Control keys as their bytes.
-        KeyCase{"Escape", KeyId::kEscape, kPlain, {Kind::kKey, platform::kEscapeKey}},
-        KeyCase{"Return", KeyId::kReturn, kPlain, {Kind::kKey, platform::kEnterKey}},
-        KeyCase{"KeypadEnter", KeyId::kKeypadEnter, kPlain, {Kind::kKey, platform::kEnterKey}},
-        KeyCase{"Backspace", KeyId::kBackspace, kPlain, {Kind::kKey, platform::kBackspaceKey}},
-        KeyCase{"Tab", KeyId::kTab, kPlain, {Kind::kKey, platform::kTabKey}},
+        KeyCase{"Escape", KeyId::kEscape, kPlain, {Kind::kKey, machine::kEscapeKey}},
+        KeyCase{"Return", KeyId::kReturn, kPlain, {Kind::kKey, machine::kEnterKey}},
+        KeyCase{"KeypadEnter", KeyId::kKeypadEnter, kPlain, {Kind::kKey, machine::kEnterKey}},
+        KeyCase{"Backspace", KeyId::kBackspace, kPlain, {Kind::kKey, machine::kBackspaceKey}},
+        KeyCase{"Tab", KeyId::kTab, kPlain, {Kind::kKey, machine::kTabKey}},
         // Extended keys as their scan codes.
-        KeyCase{"Up", KeyId::kUp, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
-        KeyCase{"Down", KeyId::kDown, kPlain, {Kind::kExtendedKey, platform::kScanDown}},
-        KeyCase{"Left", KeyId::kLeft, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
-        KeyCase{"Right", KeyId::kRight, kPlain, {Kind::kExtendedKey, platform::kScanRight}},
-        KeyCase{"Home", KeyId::kHome, kPlain, {Kind::kExtendedKey, platform::kScanHome}},
-        KeyCase{"End", KeyId::kEnd, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
-        KeyCase{"PageUp", KeyId::kPageUp, kPlain, {Kind::kExtendedKey, platform::kScanPgUp}},
-        KeyCase{"PageDown", KeyId::kPageDown, kPlain, {Kind::kExtendedKey, platform::kScanPgDn}},
-        KeyCase{"Insert", KeyId::kInsert, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
-        KeyCase{"Delete", KeyId::kDelete, kPlain, {Kind::kExtendedKey, platform::kScanDel}},
-        KeyCase{"F1", KeyId::kF1, kPlain, {Kind::kExtendedKey, platform::kScanF1}},
-        KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 4}},
-        KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, platform::kScanF1 + 9}},
+        KeyCase{"Up", KeyId::kUp, kPlain, {Kind::kExtendedKey, machine::kScanUp}},
+        KeyCase{"Down", KeyId::kDown, kPlain, {Kind::kExtendedKey, machine::kScanDown}},
+        KeyCase{"Left", KeyId::kLeft, kPlain, {Kind::kExtendedKey, machine::kScanLeft}},
+        KeyCase{"Right", KeyId::kRight, kPlain, {Kind::kExtendedKey, machine::kScanRight}},
+        KeyCase{"Home", KeyId::kHome, kPlain, {Kind::kExtendedKey, machine::kScanHome}},
+        KeyCase{"End", KeyId::kEnd, kPlain, {Kind::kExtendedKey, machine::kScanEnd}},
+        KeyCase{"PageUp", KeyId::kPageUp, kPlain, {Kind::kExtendedKey, machine::kScanPgUp}},
+        KeyCase{"PageDown", KeyId::kPageDown, kPlain, {Kind::kExtendedKey, machine::kScanPgDn}},
+        KeyCase{"Insert", KeyId::kInsert, kPlain, {Kind::kExtendedKey, machine::kScanIns}},
+        KeyCase{"Delete", KeyId::kDelete, kPlain, {Kind::kExtendedKey, machine::kScanDel}},
+        KeyCase{"F1", KeyId::kF1, kPlain, {Kind::kExtendedKey, machine::kScanF1}},
+        KeyCase{"F5", KeyId::kF5, kPlain, {Kind::kExtendedKey, machine::kScanF1 + 4}},
+        KeyCase{"F10", KeyId::kF10, kPlain, {Kind::kExtendedKey, machine::kScanF1 + 9}},
         // Keys the program never had.
         KeyCase{"OtherIsNoKey", KeyId::kOther, kPlain, {}},
         // Shortcuts are not keys of the program.
@@ -76,16 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlF12Records", KeyId::kF12, kCtrl, {Kind::kRecord, 0}},
         KeyCase{"ShiftF12Shares", KeyId::kF12, {.shift = true}, {Kind::kShare, 0}},
         // The keypad: cursor keys without Num Lock, digits (as text) with it.
-        KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, platform::kScanUp}},
+        KeyCase{"Keypad8IsUp", KeyId::kKeypad8, kPlain, {Kind::kExtendedKey, machine::kScanUp}},
+        KeyCase{"Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, machine::kScanLeft}},
+        KeyCase{"Keypad1IsEnd", KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, machine::kScanEnd}},
         KeyCase{
-            "Keypad4IsLeft", KeyId::kKeypad4, kPlain, {Kind::kExtendedKey, platform::kScanLeft}},
-        KeyCase{"Keypad1IsEnd", KeyId::kKeypad1, kPlain, {Kind::kExtendedKey, platform::kScanEnd}},
-        KeyCase{
-            "Keypad0IsInsert", KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, platform::kScanIns}},
+            "Keypad0IsInsert", KeyId::kKeypad0, kPlain, {Kind::kExtendedKey, machine::kScanIns}},
         KeyCase{"KeypadPeriodIsDelete",
                 KeyId::kKeypadPeriod,
                 kPlain,
-                {Kind::kExtendedKey, platform::kScanDel}},
+                {Kind::kExtendedKey, machine::kScanDel}},
         KeyCase{"Keypad5IsNoKey", KeyId::kKeypad5, kPlain, {}},
         KeyCase{"NumLockKeypad8", KeyId::kKeypad8, kNumLock, {}},
         KeyCase{"NumLockKeypadPeriod", KeyId::kKeypadPeriod, kNumLock, {}}),
@@ -128,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace machine::sdl

@@ -30,8 +30,8 @@ namespace window_test {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::sdl::FitPicture;
-using platform::sdl::Letterbox;
+using machine::sdl::FitPicture;
+using machine::sdl::Letterbox;
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
@@ -63,7 +63,7 @@ std::vector<SpritePixel> PointerSprite() {
   constexpr int kAt = 20;
   std::vector<std::uint8_t> dark(kSize * kSize, 0);
   std::vector<std::uint8_t> light(kSize * kSize, 15);
-  platform::Frame frame;
+  machine::Frame frame;
   frame.width = kSize;
   frame.height = kSize;
   frame.graphics_mode = true;
@@ -71,9 +71,9 @@ std::vector<SpritePixel> PointerSprite() {
   frame.pointer_x = kAt;
   frame.pointer_y = kAt;
   frame.pixels = dark.data();
-  const std::vector<std::uint32_t> over_dark = platform::ComposeRgb(frame);
+  const std::vector<std::uint32_t> over_dark = machine::ComposeRgb(frame);
   frame.pixels = light.data();
-  const std::vector<std::uint32_t> over_light = platform::ComposeRgb(frame);
+  const std::vector<std::uint32_t> over_light = machine::ComposeRgb(frame);
   std::vector<SpritePixel> sprite;
   if (over_dark.size() != dark.size() || over_light.size() != light.size() ||
       over_dark[0] == over_light[0]) {
@@ -91,15 +91,15 @@ std::vector<SpritePixel> PointerSprite() {
 // The picture as the window shows it: the centre of each scaled pixel.
 Image PictureOnScreen(const Image& screen, const Geometry& window) {
   const Letterbox box = FitPicture(window.width, window.height, kPictureWidth, kPictureHeight);
-  const platform::sdl::Sizes sizes{kPictureWidth, kPictureHeight, window.width,
-                                   window.height, window.width,   window.height};
+  const machine::sdl::Sizes sizes{kPictureWidth, kPictureHeight, window.width,
+                                  window.height, window.width,   window.height};
   Image picture;
   picture.width = kPictureWidth;
   picture.height = kPictureHeight;
   picture.rgb.assign(static_cast<std::size_t>(kPictureWidth * kPictureHeight), 0xFF00FFu);
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
-      const platform::sdl::WindowPoint at = platform::sdl::PictureToWindow(x, y, box, sizes);
+      const machine::sdl::WindowPoint at = machine::sdl::PictureToWindow(x, y, box, sizes);
       const int sx = window.x + at.x;
       const int sy = window.y + at.y;
       if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
@@ -327,10 +327,10 @@ class RealWindow : public ::testing::Test {
   void MoveMouseTo(Point picture_point) {
     const Letterbox box =
         FitPicture(geometry_.width, geometry_.height, kPictureWidth, kPictureHeight);
-    const platform::sdl::Sizes sizes{kPictureWidth,    kPictureHeight,  geometry_.width,
-                                     geometry_.height, geometry_.width, geometry_.height};
-    const platform::sdl::WindowPoint w =
-        platform::sdl::PictureToWindow(picture_point.x, picture_point.y, box, sizes);
+    const machine::sdl::Sizes sizes{kPictureWidth,    kPictureHeight,  geometry_.width,
+                                    geometry_.height, geometry_.width, geometry_.height};
+    const machine::sdl::WindowPoint w =
+        machine::sdl::PictureToWindow(picture_point.x, picture_point.y, box, sizes);
     ASSERT_TRUE(server_->Xdotool(
         {"mousemove", std::to_string(geometry_.x + w.x), std::to_string(geometry_.y + w.y)}));
   }
@@ -687,7 +687,7 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
   // shows that colour at the pixel's place, however it was smoothed.
   const std::optional<Image> screen = server_->Screenshot();
   ASSERT_TRUE(screen.has_value());
-  const platform::sdl::Sizes sizes{kPictureWidth, kPictureHeight, 1024, 768, 1024, 768};
+  const machine::sdl::Sizes sizes{kPictureWidth, kPictureHeight, 1024, 768, 1024, 768};
   int checked = 0;
   int top_checked = 0;
   int bottom_checked = 0;
@@ -708,7 +708,7 @@ TEST_F(RealWindow, FillsTheHeightOfASmallScreen) {
         for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = saved->At(x + dx, y + dy) == c;
       }
       if (!uniform) continue;
-      const platform::sdl::WindowPoint at = platform::sdl::PictureToWindow(x, y, box, sizes);
+      const machine::sdl::WindowPoint at = machine::sdl::PictureToWindow(x, y, box, sizes);
       ++checked;
       if (y < 8) ++top_checked;
       if (y >= kPictureHeight - 8) ++bottom_checked;

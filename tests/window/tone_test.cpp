@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace platform::sdl {
+namespace machine::sdl {
 namespace {
 
 constexpr int kRate = 44100;
@@ -156,4 +156,4 @@ TEST(Tone, SilentWhenPlayedOutAndAClickAfterAPausePlaysWhole) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace machine::sdl

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::sdl {
+namespace machine::sdl {
 namespace {
 
 TEST(InitialScale, DoublesOnlyWhenTheDoubledPictureFits) {
@@ -116,4 +116,4 @@ TEST(ScreenshotName, StampsTheLocalTimeAndCountsRepeats) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace machine::sdl

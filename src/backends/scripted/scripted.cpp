@@ -61,7 +61,7 @@ struct Command {
 
 // Before-start settings a script makes; each overrides its option when given.
 struct ScriptOptions {
-  std::optional<platform::GraphicsHardware> hardware;
+  std::optional<machine::GraphicsHardware> hardware;
   std::optional<bool> mouse;
   std::optional<std::uint32_t> memory;
   std::optional<std::vector<std::string>> args;
@@ -121,17 +121,17 @@ std::string LinePrefix(int line) {
 // --- Running commands ------------------------------------------------------
 
 void PressButton(int bit, bool down) {
-  const platform::MousePointerState now = platform::CurrentMousePointer();
+  const machine::MousePointerState now = machine::CurrentMousePointer();
   const auto mask = static_cast<std::uint16_t>(bit);
   const auto buttons =
       static_cast<std::uint16_t>(down ? (now.buttons | mask) : (now.buttons & ~mask));
-  platform::FeedMouse(now.x, now.y, buttons);
+  machine::FeedMouse(now.x, now.y, buttons);
 }
 
 void TakeShot(const Command& c) {
-  const platform::Frame frame = platform::CurrentFrame();
+  const machine::Frame frame = machine::CurrentFrame();
   const std::string path = FromStartDir(c.text).string();
-  if (!platform::WritePng(path, platform::ComposeRgb(frame), frame.width, frame.height)) {
+  if (!machine::WritePng(path, machine::ComposeRgb(frame), frame.width, frame.height)) {
     machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
   }
 }
@@ -139,7 +139,7 @@ void TakeShot(const Command& c) {
 void TakeDump(const Command& c) {
   const std::string path = FromStartDir(c.text).string();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << platform::DumpState() << '\n';
+  out << machine::DumpState() << '\n';
   out.close();
   if (!out) machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
 }
@@ -206,16 +206,16 @@ void Share(const Command& c) {
     bytes.assign(link.begin(), link.end());
     bytes.push_back('\n');
   }
-  if (!platform::WriteFileReplacing(path, bytes)) {
+  if (!machine::WriteFileReplacing(path, bytes)) {
     machine.failures.push_back(LinePrefix(c.line) + "cannot write " + path);
   }
 }
 
 void Execute(const Command& c) {
   switch (c.op) {
-    case Op::kKey: platform::PushKey(static_cast<std::uint8_t>(c.a)); break;
-    case Op::kExtendedKey: platform::PushExtendedKey(static_cast<std::uint8_t>(c.a)); break;
-    case Op::kMove: platform::FeedMouse(c.a, c.b, platform::CurrentMousePointer().buttons); break;
+    case Op::kKey: machine::PushKey(static_cast<std::uint8_t>(c.a)); break;
+    case Op::kExtendedKey: machine::PushExtendedKey(static_cast<std::uint8_t>(c.a)); break;
+    case Op::kMove: machine::FeedMouse(c.a, c.b, machine::CurrentMousePointer().buttons); break;
     case Op::kButtonDown: PressButton(c.a, true); break;
     case Op::kButtonUp: PressButton(c.a, false); break;
     case Op::kWait:
@@ -265,7 +265,7 @@ void Advance(std::uint64_t us) {
   EndTimedTone();
 }
 
-void Present(const platform::Frame&) { Advance(kPresentUs); }
+void Present(const machine::Frame&) { Advance(kPresentUs); }
 
 // Virtual time: the wait for input costs nothing and is not taken.
 void Pump(int /*wait_ms*/) {
@@ -352,19 +352,19 @@ struct NamedKey {
 
 // clang-format off
 constexpr NamedKey kNamedKeys[] = {
-    {"esc", false, platform::kEscapeKey},  {"enter", false, platform::kEnterKey},
-    {"backspace", false, platform::kBackspaceKey}, {"tab", false, platform::kTabKey},
+    {"esc", false, machine::kEscapeKey},  {"enter", false, machine::kEnterKey},
+    {"backspace", false, machine::kBackspaceKey}, {"tab", false, machine::kTabKey},
     {"space", false, ' '},
-    {"up", true, platform::kScanUp},       {"down", true, platform::kScanDown},
-    {"left", true, platform::kScanLeft},   {"right", true, platform::kScanRight},
-    {"home", true, platform::kScanHome},   {"end", true, platform::kScanEnd},
-    {"pgup", true, platform::kScanPgUp},   {"pgdn", true, platform::kScanPgDn},
-    {"ins", true, platform::kScanIns},     {"del", true, platform::kScanDel},
-    {"f1", true, platform::kScanF1},       {"f2", true, platform::kScanF1 + 1},
-    {"f3", true, platform::kScanF1 + 2},   {"f4", true, platform::kScanF1 + 3},
-    {"f5", true, platform::kScanF1 + 4},   {"f6", true, platform::kScanF1 + 5},
-    {"f7", true, platform::kScanF1 + 6},   {"f8", true, platform::kScanF1 + 7},
-    {"f9", true, platform::kScanF1 + 8},   {"f10", true, platform::kScanF1 + 9},
+    {"up", true, machine::kScanUp},       {"down", true, machine::kScanDown},
+    {"left", true, machine::kScanLeft},   {"right", true, machine::kScanRight},
+    {"home", true, machine::kScanHome},   {"end", true, machine::kScanEnd},
+    {"pgup", true, machine::kScanPgUp},   {"pgdn", true, machine::kScanPgDn},
+    {"ins", true, machine::kScanIns},     {"del", true, machine::kScanDel},
+    {"f1", true, machine::kScanF1},       {"f2", true, machine::kScanF1 + 1},
+    {"f3", true, machine::kScanF1 + 2},   {"f4", true, machine::kScanF1 + 3},
+    {"f5", true, machine::kScanF1 + 4},   {"f6", true, machine::kScanF1 + 5},
+    {"f7", true, machine::kScanF1 + 6},   {"f8", true, machine::kScanF1 + 7},
+    {"f9", true, machine::kScanF1 + 8},   {"f10", true, machine::kScanF1 + 9},
 };
 // clang-format on
 
@@ -380,9 +380,9 @@ Command KeyCommand(int line, const std::string& word) {
     }
   }
   std::size_t pos = 0;
-  const char32_t code_point = platform::DecodeUtf8(word, pos);
+  const char32_t code_point = machine::DecodeUtf8(word, pos);
   const int byte =
-      code_point < 0x80 ? static_cast<int>(code_point) : platform::Cp437FromUnicode(code_point);
+      code_point < 0x80 ? static_cast<int>(code_point) : machine::Cp437FromUnicode(code_point);
   if (pos != word.size() || byte < 0) Fail(line, "unknown key '" + word + "'");
   c.op = Op::kKey;
   c.a = byte;
@@ -622,7 +622,7 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
     const auto start = raw.find_first_not_of(" \t");
     std::string_view typed = raw.substr(start + 4);
     if (!typed.empty()) typed.remove_prefix(1);
-    for (const char byte : platform::Cp437FromUtf8(typed)) {
+    for (const char byte : machine::Cp437FromUtf8(typed)) {
       Command c;
       c.op = Op::kKey;
       c.line = line;
@@ -651,11 +651,11 @@ void ParseLine(int line, std::string_view raw, ScriptOptions& options,
     expect_args(1);
     const std::string mode = Lower(args[0]);
     if (mode == "vga") {
-      options.hardware = platform::GraphicsHardware::kVga;
+      options.hardware = machine::GraphicsHardware::kVga;
     } else if (mode == "ega") {
-      options.hardware = platform::GraphicsHardware::kEga;
+      options.hardware = machine::GraphicsHardware::kEga;
     } else if (mode == "herc" || mode == "hercules") {
-      options.hardware = platform::GraphicsHardware::kHercules;
+      options.hardware = machine::GraphicsHardware::kHercules;
     } else {
       Fail(line, "unknown mode '" + args[0] + "' (vga, ega or herc)");
     }
@@ -771,21 +771,21 @@ void InstallMachine(const Options& options) {
   pending_options = ScriptOptions{};
   EnterDirectory(effective.dir);
 
-  platform::ResetKeyboardState();
-  platform::ResetMouseDriverState();
-  platform::SetMouseInstalled(effective.mouse);
-  platform::ResetDosState();
-  if (effective.memory != 0) platform::SetHeapLimit(effective.memory);
-  platform::SetCommandLine(effective.args);
-  platform::ResetGraphicsState();
-  platform::SetDetectedHardware(effective.hardware);
+  machine::ResetKeyboardState();
+  machine::ResetMouseDriverState();
+  machine::SetMouseInstalled(effective.mouse);
+  machine::ResetDosState();
+  if (effective.memory != 0) machine::SetHeapLimit(effective.memory);
+  machine::SetCommandLine(effective.args);
+  machine::ResetGraphicsState();
+  machine::SetDetectedHardware(effective.hardware);
 
   std::vector<Command> queued = std::move(machine.commands);
   machine = Machine{};
   machine.options = effective;
   machine.commands = std::move(queued);
 
-  platform::Backend backend;
+  machine::Backend backend;
   backend.present = Present;
   backend.pump = Pump;
   backend.delay = DelayMs;
@@ -793,7 +793,7 @@ void InstallMachine(const Options& options) {
   backend.sound = SetSound;
   backend.sound_for = SetTimedSound;
   backend.warp_pointer = WarpPointer;
-  platform::InstallBackend(backend);
+  machine::InstallBackend(backend);
 }
 
 void QueueScript(std::string_view lines) {
@@ -846,7 +846,7 @@ RunResult Run(const std::function<void()>& fn) {
   try {
     fn();
     result.returned = true;
-  } catch (const platform::HaltRequest& halt) {
+  } catch (const machine::HaltRequest& halt) {
     result.halted = true;
     result.exit_code = halt.exit_code;
   } catch (const ScriptEnded&) {
@@ -871,7 +871,7 @@ RunResult Run(const std::function<void()>& fn) {
   return result;
 }
 
-std::vector<std::uint32_t> Screenshot() { return platform::ComposeRgb(platform::CurrentFrame()); }
+std::vector<std::uint32_t> Screenshot() { return machine::ComposeRgb(machine::CurrentFrame()); }
 
 std::uint64_t VirtualTimeUs() { return machine.now_us; }
 

@@ -27,7 +27,7 @@
 namespace scripted {
 
 struct Options {
-  platform::GraphicsHardware hardware = platform::GraphicsHardware::kVga;
+  machine::GraphicsHardware hardware = machine::GraphicsHardware::kVga;
   bool mouse = true;
   std::uint32_t memory = 0;       // the heap's largest free block; 0 = the default
   std::vector<std::string> args;  // the program's command line

@@ -3,7 +3,7 @@
 #include "machine/dos/keyboard.h"
 #include "machine/dos/text.h"
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 namespace {
 
@@ -63,11 +63,11 @@ KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers) {
   if (modifiers.ctrl || alt) return {};
 
   switch (key) {
-    case KeyId::kEscape: return Key(platform::kEscapeKey);
+    case KeyId::kEscape: return Key(machine::kEscapeKey);
     case KeyId::kReturn:
-    case KeyId::kKeypadEnter: return Key(platform::kEnterKey);
-    case KeyId::kBackspace: return Key(platform::kBackspaceKey);
-    case KeyId::kTab: return Key(platform::kTabKey);
+    case KeyId::kKeypadEnter: return Key(machine::kEnterKey);
+    case KeyId::kBackspace: return Key(machine::kBackspaceKey);
+    case KeyId::kTab: return Key(machine::kTabKey);
     default: break;
   }
   if (key >= KeyId::kF1 && key <= KeyId::kF10) {
@@ -98,4 +98,4 @@ std::string TranslateTextInput(std::string_view utf8, KeyModifiers modifiers) {
   return bytes;
 }
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

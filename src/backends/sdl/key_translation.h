@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 enum class KeyId {
   kOther,
@@ -91,4 +91,4 @@ KeyAction TranslateKeyDown(KeyId key, KeyModifiers modifiers);
 // with AltGr, which gives '@', '{', '\' and friends on many layouts.
 std::string TranslateTextInput(std::string_view utf8, KeyModifiers modifiers);
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

@@ -28,7 +28,7 @@
 #include "share/qr_code.h"
 #include "share/share_link.h"
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 namespace {
 
@@ -934,4 +934,4 @@ void CloseWindow() {
   state.sdl_started = false;
 }
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

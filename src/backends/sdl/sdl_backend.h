@@ -1,13 +1,13 @@
 // The real window: the program's screen in a resizable SDL window, scaled by
 // whole numbers; keyboard, mouse, speaker and clock from SDL. The rest of the
-// program sees only the platform::Backend table it fills.
+// program sees only the machine::Backend table it fills.
 #pragma once
 
 #include <string>
 
 #include "machine/backend.h"
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 // Starts SDL (video required, sound when a device opens) and opens the window
 // titled "KAVENT 1 L" at 2x where the display allows, else 1x. False, with the
@@ -22,4 +22,4 @@ Backend WindowBackend();
 // Closes the window and stops SDL; safe to call when OpenWindow failed.
 void CloseWindow();
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

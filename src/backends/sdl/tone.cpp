@@ -4,7 +4,7 @@
 
 #include "numbers/numbers.h"
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 namespace {
 
@@ -88,10 +88,10 @@ void ToneTimeline::Render(std::int16_t* out, std::size_t count, std::uint64_t no
     // The wave averaged over the sample's interval (a box filter), which
     // keeps high tones from turning into jittery pulse trains.
     const double high = (HighTime(phase_ + step) - HighTime(phase_)) / step;
-    out[i] = Round16((2 * high - 1) * amplitude_);
+    out[i] = numbers::Round16((2 * high - 1) * amplitude_);
     phase_ += step;
     phase_ -= std::floor(phase_);
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

@@ -11,7 +11,7 @@
 #include <deque>
 #include <mutex>
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 class ToneTimeline {
  public:
@@ -52,4 +52,4 @@ class ToneTimeline {
   double phase_ = 0;  // 0..1 within the period; high in the first half
 };
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

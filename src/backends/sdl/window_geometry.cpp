@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 int InitialScale(int picture_width, int picture_height, int usable_width, int usable_height) {
   if (2 * picture_width <= usable_width && 2 * picture_height <= usable_height) return 2;
@@ -110,4 +110,4 @@ std::string ScreenshotName(const std::tm& local_time, int attempt) {
   return TimeStampedName(local_time, attempt) + ".png";
 }
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-namespace platform::sdl {
+namespace machine::sdl {
 
 // The first window: 2x when the doubled picture fits the usable display area
 // (all sizes in pixels), else 1x.
@@ -63,4 +63,4 @@ std::string ScreenshotName(const std::tm& local_time, int attempt);
 // and ".gif".
 std::string TimeStampedName(const std::tm& local_time, int attempt);
 
-}  // namespace platform::sdl
+}  // namespace machine::sdl

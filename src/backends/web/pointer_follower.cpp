@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace platform::web {
+namespace machine::web {
 
 void PointerFollower::Axis::Follow(double to) {
   const double by = to - hand;
@@ -45,4 +45,4 @@ void PointerFollower::Place(int x, int y) {
 int PointerFollower::x() const { return static_cast<int>(std::floor(x_.at)); }
 int PointerFollower::y() const { return static_cast<int>(std::floor(y_.at)); }
 
-}  // namespace platform::web
+}  // namespace machine::web

@@ -11,7 +11,7 @@
 // Free of browser types so that it can be tested on its own.
 #pragma once
 
-namespace platform::web {
+namespace machine::web {
 
 class PointerFollower {
  public:
@@ -42,4 +42,4 @@ class PointerFollower {
   Axis y_{480};
 };
 
-}  // namespace platform::web
+}  // namespace machine::web

@@ -72,12 +72,12 @@ EM_JS(void, web_share_ready, (const char* fragment),
 // A shared link's record, checked by the reader of files before the program
 // starts on it: 1 when it is a configuration.
 extern "C" EMSCRIPTEN_KEEPALIVE int kavent_is_configuration(const char* path) {
-  const auto bytes = platform::ReadFileBytes(path, config::kConfigFileSize);
+  const auto bytes = machine::ReadFileBytes(path, config::kConfigFileSize);
   config::ConfigRecord record;
   return bytes && config::DecodeConfig(*bytes, record) == config::ConfigCheck::kOk ? 1 : 0;
 }
 
-namespace platform::web {
+namespace machine::web {
 
 namespace {
 
@@ -399,4 +399,4 @@ void ShowEnded(int exit_code) {
   web_ended(exit_code);
 }
 
-}  // namespace platform::web
+}  // namespace machine::web

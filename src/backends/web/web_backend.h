@@ -5,7 +5,7 @@
 
 #include "machine/backend.h"
 
-namespace platform::web {
+namespace machine::web {
 
 Backend PageBackend();
 
@@ -13,4 +13,4 @@ Backend PageBackend();
 // fresh start.
 void ShowEnded(int exit_code);
 
-}  // namespace platform::web
+}  // namespace machine::web

@@ -10,7 +10,7 @@
 #include "machine/dos/text.h"
 #include "machine/graphics/graphics.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -185,4 +185,4 @@ void WriteLine(std::string_view cp437_text) {
 
 int TextScreenRows() { return 25; }
 
-}  // namespace platform
+}  // namespace machine

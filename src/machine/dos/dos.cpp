@@ -10,7 +10,7 @@
 #include "machine/dos/keyboard.h"
 #include "machine/dos/text.h"
 
-namespace platform {
+namespace machine {
 
 ExitProcedure ExitProc = nullptr;
 std::uint32_t RandSeed = 0;
@@ -146,4 +146,4 @@ void ResetDosState() {
   ResetSearchState();
 }
 
-}  // namespace platform
+}  // namespace machine

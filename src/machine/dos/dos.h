@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 // --- Directory search over the current directory ---------------------------
 // Regular files only (no directories, no links to directories); the mask
@@ -90,4 +90,4 @@ std::uint16_t Random(std::uint16_t range);  // 0 .. range-1
 
 void ResetDosState();
 
-}  // namespace platform
+}  // namespace machine

@@ -18,7 +18,7 @@
 #include "machine/dos/dos.h"
 #include "machine/dos/text.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -296,4 +296,4 @@ bool WriteHostFileReplacing(const std::string& path, std::span<const std::uint8_
   return Replace(std::filesystem::path(path), bytes, false, reason);
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -7,7 +7,7 @@
 
 #include "machine/backend.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -90,4 +90,4 @@ void ResetKeyboardState() {
   ResetConsoleState();
 }
 
-}  // namespace platform
+}  // namespace machine

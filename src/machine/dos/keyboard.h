@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace machine {
 
 // The key bytes of the plain keys the program reacts to by name.
 inline constexpr std::uint8_t kExtendedKey = 0;  // the next byte is a scan code
@@ -77,4 +77,4 @@ std::uint64_t ClockMs();
 // idle poll sleeps no longer than that. The earliest pending moment counts.
 void WakeAt(std::uint64_t clock_ms);
 
-}  // namespace platform
+}  // namespace machine

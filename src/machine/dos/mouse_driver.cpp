@@ -9,7 +9,7 @@
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -46,7 +46,7 @@ void Confine() {
 }
 
 // The driver's registers hold signed coordinates.
-int Signed(std::uint16_t word) { return Wrap16(word); }
+int Signed(std::uint16_t word) { return numbers::Wrap16(word); }
 
 void SetRange(bool& set, int& lo, int& hi, std::uint16_t cx, std::uint16_t dx) {
   lo = Signed(cx);
@@ -79,10 +79,10 @@ void MouseInterrupt(MouseRegisters& r) {
     case MouseFunction::kHide: --mouse.counter; break;
     case MouseFunction::kRead:
       SyncPoint();
-      r.bx = WrapU16(mouse.buttons | mouse.unread_presses);
+      r.bx = numbers::WrapU16(mouse.buttons | mouse.unread_presses);
       mouse.unread_presses = 0;
-      r.cx = WrapU16(mouse.x);
-      r.dx = WrapU16(mouse.y);
+      r.cx = numbers::WrapU16(mouse.x);
+      r.dx = numbers::WrapU16(mouse.y);
       break;
     case MouseFunction::kSetPosition:
       mouse.x = Signed(r.cx);
@@ -114,8 +114,8 @@ void FeedMouse(int x, int y, std::uint16_t buttons) {
 
 MousePointerState CurrentMousePointer() {
   MousePointerState state;
-  state.x = Wrap16(mouse.x);
-  state.y = Wrap16(mouse.y);
+  state.x = numbers::Wrap16(mouse.x);
+  state.y = numbers::Wrap16(mouse.y);
   state.buttons = mouse.buttons;
   state.visible = mouse.installed && mouse.counter == 0;
   return state;
@@ -123,4 +123,4 @@ MousePointerState CurrentMousePointer() {
 
 void ResetMouseDriverState() { mouse = MouseDriverState{}; }
 
-}  // namespace platform
+}  // namespace machine

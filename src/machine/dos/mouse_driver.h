@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace machine {
 
 // The driver's functions, by the number that goes into ax.
 enum class MouseFunction : std::uint16_t {
@@ -50,4 +50,4 @@ struct MousePointerState {
 MousePointerState CurrentMousePointer();
 void ResetMouseDriverState();
 
-}  // namespace platform
+}  // namespace machine

@@ -1,7 +1,7 @@
 #include "machine/backend.h"
 #include "machine/dos/keyboard.h"
 
-namespace platform {
+namespace machine {
 
 void Sound(std::uint16_t hz) { CurrentBackend().sound(hz); }
 
@@ -26,4 +26,4 @@ std::uint64_t ClockMs() {
   return CurrentBackend().clock_us() / 1000;
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace machine {
 
 // ASCII (below 0x80) is the same in both directions, so control characters
 // such as line ends pass through; the rest goes through the code page table.
@@ -69,4 +69,4 @@ std::string JsonQuoted(std::string_view cp437) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace machine {
 
 // Unicode code point of every CP437 byte, as the 8 x 8 console font shows it.
 inline constexpr char32_t kCp437ToUnicode[256] = {
@@ -178,4 +178,4 @@ using String255 = PString<255>;
 using String80 = PString<80>;
 using String30 = PString<30>;
 
-}  // namespace platform
+}  // namespace machine

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -158,4 +158,4 @@ std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace machine

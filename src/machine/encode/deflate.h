@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 // The same data give the same bytes on every machine.
 std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data);
 
-}  // namespace platform
+}  // namespace machine

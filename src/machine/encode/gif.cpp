@@ -7,7 +7,7 @@
 #include <gif_lib.h>
 #endif
 
-namespace platform {
+namespace machine {
 
 #if KAVENT_HAVE_GIFLIB
 
@@ -127,4 +127,4 @@ bool GifWriter::Finish() { return false; }
 
 #endif
 
-}  // namespace platform
+}  // namespace machine

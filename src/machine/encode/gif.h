@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 // One frame: a rectangle of the picture that replaces what the frames before
 // left there; the rest stays. Shown for delay_cs hundredths of a second.
@@ -46,4 +46,4 @@ class GifWriter {
   std::string error_;
 };
 
-}  // namespace platform
+}  // namespace machine

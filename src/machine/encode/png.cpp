@@ -8,7 +8,7 @@
 
 #include "machine/encode/deflate.h"
 
-namespace platform {
+namespace machine {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgb, in
   return true;
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 // RGB pixels as PNG bytes (empty when the size does not match); the same
 // pixels give the same bytes in every build.
@@ -14,4 +14,4 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint32_t>& rgb, int w
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgb, int width,
               int height);
 
-}  // namespace platform
+}  // namespace machine

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::font_tables {
+namespace machine::font_tables {
 
 // 8 x 8 bitmaps, one byte per row from the top, bit 7 the leftmost pixel.
 // Byte 0 and characters the console font lacks are blank (or its fallback).
@@ -38,4 +38,4 @@ struct StrokeFont {
 // Fonts 1 (Triplex), 2 (Small) and 3 (SansSerif), at index font - 1.
 extern const StrokeFont kStrokeFonts[3];
 
-}  // namespace platform::font_tables
+}  // namespace machine::font_tables

@@ -8,7 +8,7 @@
 
 #include "machine/graphics/graphics_state.h"
 
-namespace platform {
+namespace machine {
 namespace gfx {
 
 namespace {
@@ -518,4 +518,4 @@ void ResetGraphicsState() {
   gfx::ResetDefaults();
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace machine {
 
 // Driver and mode numbers, as InitGraph reports them.
 inline constexpr std::int16_t kDetect = 0;
@@ -194,4 +194,4 @@ void ResetGraphicsState();
 // plots), so that there is one rasteriser.
 std::vector<std::uint32_t> DrawPicture(int width, int height, const std::function<void()>& draw);
 
-}  // namespace platform
+}  // namespace machine

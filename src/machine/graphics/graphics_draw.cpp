@@ -8,7 +8,7 @@
 #include "machine/graphics/graphics.h"
 #include "machine/graphics/graphics_state.h"
 
-namespace platform {
+namespace machine {
 namespace gfx {
 
 namespace {
@@ -390,4 +390,4 @@ void FloodFill(std::int16_t x, std::int16_t y, std::uint16_t border) {
   g.frame_changed = true;
 }
 
-}  // namespace platform
+}  // namespace machine

@@ -9,7 +9,7 @@
 
 #include "machine/graphics/graphics.h"
 
-namespace platform::gfx {
+namespace machine::gfx {
 
 // A rectangle in absolute screen pixels, corners inclusive; empty when
 // x1 > x2 or y1 > y2.
@@ -135,4 +135,4 @@ std::string FontFile(std::uint16_t font);
 // Text settings after a failed font load.
 void ResetTextFont();
 
-}  // namespace platform::gfx
+}  // namespace machine::gfx

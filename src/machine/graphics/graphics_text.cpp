@@ -7,7 +7,7 @@
 #include "machine/graphics/graphics.h"
 #include "machine/graphics/graphics_state.h"
 
-namespace platform {
+namespace machine {
 namespace gfx {
 namespace {
 
@@ -167,4 +167,4 @@ void OutTextXY(std::int16_t x, std::int16_t y, std::string_view cp437_text) {
   }
 }
 
-}  // namespace platform
+}  // namespace machine
