@@ -161,7 +161,9 @@ fi
 echo "--- the page's links and the worksheets"
 dpkg-deb -x "$first/$deb" "$tmp/package"
 for pdf in "$first/arbeitsblaetter.pdf" "$tmp/package/usr/share/kavent/arbeitsblaetter.pdf"; do
-  pdftotext "$pdf" - | grep -q "Arbeitsblatt 1 " || fail "no worksheets in $pdf"
+  # Read whole first: grep -q would end pdftotext early, which pipefail counts.
+  sheets="$(pdftotext "$pdf" -)" || fail "pdftotext $pdf"
+  grep -qw "Arbeitsblatt 1" <<<"$sheets" || fail "no worksheets in $pdf"
 done
 python3 scripts/checks/release/page_links.py "$first" kavent.html anleitung.html ||
   fail "a link of the page in dist/"
