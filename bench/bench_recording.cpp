@@ -191,6 +191,30 @@ void BM_WriteTenMinutes(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Five minutes at 60 images a second, and what stopping it costs the
+// program's own loop: preparing every file F12 writes (the plots are drawn
+// there), the rest being the writer's.
+void BM_PrepareFiveMinutes(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  recording::StartImageRecording();
+  for (int k = 0; k < 18000; ++k) {
+    NonstopImage();
+    machine::Delay(k % 3 == 0 ? 17 : 16);
+  }
+  recording::StopImageRecording();
+  for (auto _ : state) {
+    for (const recording::OfferedFile& f : recording::OfferedFiles()) {
+      benchmark::DoNotOptimize(recording::PrepareRecordingFile(f.file, f.options));
+    }
+  }
+  recording::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_PrepareFiveMinutes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
