@@ -383,7 +383,8 @@ void Present(const Frame& frame) {
     if (state.unchanged_frames == 0) state.unchanged_since_ms = emscripten_get_now();
     if (++state.unchanged_frames == kRestFrames) BeginRest();
   }
-  if (Resting()) {
+  // Files being made need every frame, also when the rest began before.
+  if (Resting() && !Writing()) {
     PaceAtRest();
     return;
   }
