@@ -205,10 +205,18 @@ void BM_PrepareFiveMinutes(benchmark::State& state) {
     machine::Delay(k % 3 == 0 ? 17 : 16);
   }
   recording::StopImageRecording();
+  const std::vector<recording::OfferedFile> files = recording::OfferedFiles();
+  std::vector<double> seconds(files.size(), 0);
   for (auto _ : state) {
-    for (const recording::OfferedFile& f : recording::OfferedFiles()) {
-      benchmark::DoNotOptimize(recording::PrepareRecordingFile(f.file, f.options));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(recording::PrepareRecordingFile(files[i].file, files[i].options));
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    state.counters[std::string("ms") + files[i].suffix] =
+        seconds[i] * 1e3 / static_cast<double>(state.iterations());
   }
   recording::ResetRecordingState();
   simulation::ResetChainState();
