@@ -51,8 +51,9 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
 // program's thread: this half, on the program's thread, checks the file and
 // draws what needs the screen's graphics state (the plots); the writer it
 // returns encodes and writes the file on any thread, false with the reason
-// in error. The writer reads the recording, which must not change (no
-// recording starts) until it has returned.
+// in error; called again after a failure, it writes the bytes it made. The
+// writer reads the recording, which must not change (no recording starts)
+// until it has returned.
 using RecordingWriter = std::function<bool(const std::string& path, std::string& error)>;
 RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options);
 
