@@ -64,8 +64,10 @@ void RunUnitStartups() {
   chain_view::InitDisplayProcs(simulation::chain, chain_view::view);
   formula::InitFormulaUnit();
   // The shell joins the formula rule to the simulation, so that neither
-  // subsystem's start-up needs the other.
+  // subsystem's start-up needs the other: the rule evaluates the program's
+  // formula text, which the form edits, on the program's engine.
   simulation::chain.FormulaStepProc = simulation::FormulaStepRule;
+  simulation::chain.Formula = {.engine = &formula::engine, .text = &formula::texts.FormulaText};
   // The model makes no sound: a step that separated colliding elements
   // calls the hook, and the click here does not wait.
   simulation::chain.CollisionHook = screen::ClickWithoutWaiting;
@@ -118,7 +120,7 @@ void StartScreen() {
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
   chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
-  formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
+  formula::InitFormulaEngine(formula::engine, simulation::FormulaSeedOfChain(simulation::chain));
   chain_view::DrawImage(simulation::chain, chain_view::view);
   toolkit::DrawMenuBar(menus::tree.MenuBar);
   chain_view::view.ClampX = kStartClampX;
