@@ -40,6 +40,7 @@ void RepaintInCurrentColours(MenuAction title) {
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  run.MenuChoice = 0;  // the rebuilt bar has no choice, and the state shows none
   formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::tree.MenuBar);
   toolkit::ToggleTitleHighlight(menus::tree.MenuBar, menus::PlaceOf(title).title);

@@ -140,9 +140,10 @@ void MainLoopPass() {
     title = toolkit::TrackMenuBar(menus::tree.MenuBar);
     run.StatusLineStale = true;
   }
+  run.MenuChoice = title;
   DispatchMenuChoice(title);
   // The state shows the bar's choice only while its menu runs.
-  menus::tree.MenuBar.Choice = 0;
+  run.MenuChoice = 0;
   screen::MousePoll();
   if (run.StatusLineStale) {
     run.StatusLineStale = false;
@@ -241,7 +242,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "AltImageMode", screen::settings.AltImageMode);
   AppendMember(json, "StartInExperimentMode", screen::settings.StartInExperimentMode);
   AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
-  AppendMember(json, "MenuChoice", static_cast<long long>(menus::tree.MenuBar.Choice));
+  AppendMember(json, "MenuChoice", static_cast<long long>(run.MenuChoice));
   AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
   const machine::MousePointerState pointer = machine::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));

@@ -20,6 +20,9 @@ struct RunState {
   // loop's next pass shows ContinueText. A start begins so, so the first pass
   // shows it too.
   bool StatusLineStale = true;
+  // The bar's title whose action runs now, 0 between two (the state dump's
+  // "MenuChoice"); a rebuilt menu tree has none.
+  std::int16_t MenuChoice = 0;
 };
 inline RunState run;
 inline void ResetRunState() { run = RunState{}; }
