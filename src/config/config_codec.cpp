@@ -113,12 +113,17 @@ constexpr ConfigField Setting(std::string_view name, std::size_t offset) {
           }};
 }
 
-// A chain's setting under the name the chain's fields give it.
-template <auto Member, auto Field>
-constexpr ConfigField ChainSetting(std::size_t offset) {
+// The name the chain's fields give Field: the file and the dump say the same.
+template <auto Field>
+consteval std::string_view ChainName() {
   constexpr std::string_view name = simulation::ChainFieldName<Field>();
   static_assert(!name.empty(), "a chain field in the file has a row in kChainFields");
-  return Setting<Member, Field>(name, offset);
+  return name;
+}
+
+template <auto Member, auto Field>
+constexpr ConfigField ChainSetting(std::size_t offset) {
+  return Setting<Member, Field>(ChainName<Field>(), offset);
 }
 
 // A second copy of a setting, written for the readers that look there and not
@@ -154,9 +159,7 @@ constexpr ConfigField Reserved(std::size_t offset, std::size_t width) {
 // zero).
 template <std::size_t Level, auto Field>
 constexpr ConfigField ChainLevel(std::size_t offset) {
-  constexpr std::string_view name = simulation::ChainFieldName<Field>();
-  static_assert(!name.empty(), "a chain field in the file has a row in kChainFields");
-  return {name,
+  return {ChainName<Field>(),
           offset,
           kConfigBlockSize,
           FieldKind::kChainLevel,
