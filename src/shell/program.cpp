@@ -233,6 +233,21 @@ void EndProgram() {
   machine::Halt(0);
 }
 
+config::ConfigSources ProgramConfigSources(const machine::String30& formula) {
+  return {.chain = simulation::chain,
+          .settings = screen::settings,
+          .colours = screen::colours,
+          .formula = formula};
+}
+
+config::ConfigTargets ProgramConfigTargets() {
+  return {.chain = simulation::chain,
+          .settings = screen::settings,
+          .colours = screen::colours,
+          .formula = config::StoredFormulaText,
+          .view = chain_view::view};
+}
+
 std::string ProgramStateJson() {
   std::string json = "{";
   json += simulation::SimulationStateJson(simulation::chain);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config_codec.h"
+#include "machine/dos/text.h"
+
 namespace shell {
 
 // The shell's own state, as a start leaves it.
@@ -48,6 +51,13 @@ void LeaveAltImageMode();
 [[noreturn]] void EndProgram();
 void CloseGraphics();
 void ClearTextScreen();
+
+// The program's one chain, settings and colours as a configuration file is
+// saved from, with formula as the file's formula.
+config::ConfigSources ProgramConfigSources(const machine::String30& formula);
+// The same state as a load replaces it, with the file's formula left in
+// config::StoredFormulaText and the drawing chosen for chain_view::view.
+config::ConfigTargets ProgramConfigTargets();
 
 // The program's state as one JSON object (the scripted machine's dump).
 std::string ProgramStateJson();
