@@ -198,6 +198,8 @@ void FileMade(PageFile& file) {
     web_offer_file(path.c_str(), file.suffix);
     const std::string note = recording::FileNote(file.file);
     if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+    // Its bytes are the page's now: ten minutes' tables take tens of MB.
+    file.job.reset();
   } else {
     std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
                  error.c_str());
