@@ -193,8 +193,9 @@
     manifest.rel = 'manifest';
     manifest.href = 'kavent.webmanifest';
     document.head.appendChild(manifest);
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('kavent-sw.js').catch(() => {});
-    });
+    // The page's script may run after the load (loader.js).
+    const register = () => navigator.serviceWorker.register('kavent-sw.js').catch(() => {});
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register);
   }
 })(KaventPage);
