@@ -507,10 +507,13 @@ var KaventPage = (function () {
   });
   Module.instantiateWasm = (imports, receive) => {
     page.times.loader = performance.now();
+    // What fails in receive() is the program's start (page.js's failed, by
+    // the unhandled rejection), not its code.
     KaventCode
       .then((module) => WebAssembly.instantiate(module, imports)
-        .then((instance) => receive(instance, module)))
-      .catch((error) => abort('der Programmcode lässt sich nicht laden (' + error + ')'));
+        .then((instance) => () => receive(instance, module)))
+      .then((start) => start(),
+            (error) => abort('der Programmcode lässt sich nicht laden (' + error + ')'));
     return {};
   };
   // The stored files and the lessons come into the folder while the program
