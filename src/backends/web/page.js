@@ -521,19 +521,14 @@ var KaventPage = (function () {
   // those wait for them (storage.js). A command line that names files waits
   // for them.
   const namesFiles = cfgFiles.length > 0 || commandLine.some((word) => /\.cfg/i.test(word));
-  let listed = false;  // the page's list was filled
-  function listFirst() {
-    listed = true;
-    listFiles();
-  }
+  let filesIn = null;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir(DIR);
     FS.chdir(DIR);
     page.times.preRun = performance.now();
-    const filesIn = KaventStorage.start(namesFiles ? () => {} : placeLessons).then(() => {
+    filesIn = KaventStorage.start(namesFiles ? () => {} : placeLessons).then(() => {
       page.times.files = performance.now();
-      if (listed) listFiles();
     });
     if (!namesFiles) return;
     addRunDependency('kavent-files');
@@ -551,12 +546,12 @@ var KaventPage = (function () {
     } catch (error) {
       if (error && error.name !== 'ExitStatus') failed(reasonOf(error));
     }
-    // The picture is placed, and the page's list filled, once the program
-    // has put its first picture: the browser lays the bar out once, before
-    // it shows the picture.
+    // The picture is placed once the program has put its first picture: the
+    // browser lays the bar out once, before it shows the picture. The page's
+    // list follows, with the stored files in it.
     page.fit();
     canvas.focus();
-    setTimeout(listFirst, 0);
+    setTimeout(() => filesIn.then(listFiles), 0);
   };
   // A browser without WebAssembly, or a program that failed: said in the bar.
   Module.onAbort = (what) => failed(String(what));
