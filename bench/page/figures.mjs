@@ -77,15 +77,18 @@ requestAnimationFrame(tick);
 </script></body></html>\n`);
 
 // A third floor for the first picture: a bare page that carries the
-// program's code as kavent.html does, unpacks and compiles it as page.js
+// program's code as kavent.html does, unpacks and compiles it as loader.js
 // does, and then draws, running none of it. What the page takes beyond this
-// is its own start: the loader, the storage, the program's first image.
+// is its own start: its script, the runtime, the program's first image.
 const codeElement = /<script type="application\/octet-stream" id="kavent-wasm">[^<]*<\/script>/
   .exec(fs.readFileSync(html, 'utf8'));
 const bareCode = codeElement && path.join(work, 'bare-code.html');
 if (bareCode) {
   fs.writeFileSync(bareCode, bareHead.replace('<script>', codeElement[0] + '\n<script>') + `
-fetch('data:application/gzip;base64,' + document.getElementById('kavent-wasm').textContent)
+const text = document.getElementById('kavent-wasm').textContent;
+(typeof Uint8Array.fromBase64 === 'function'
+   ? Promise.resolve(new Response(Uint8Array.fromBase64(text)))
+   : fetch('data:application/gzip;base64,' + text))
   .then((response) => WebAssembly.compileStreaming(new Response(
     response.body.pipeThrough(new DecompressionStream('gzip')),
     { headers: { 'Content-Type': 'application/wasm' } })))
