@@ -25,12 +25,13 @@ set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
 # In the page's head (lift_wasm.mjs): loader.js starts the code, with
 # inflate.js for browsers that cannot unpack it, and the read of the files'
 # own store (storage.js). In the page's script, page.js first; the others
-# extend the KaventPage it makes.
+# extend the KaventPage it makes. The QR code's generator is kept back until
+# "Teilen" needs it (2 ms of the start).
 set(KAVENT_WEB_LOADER_JS ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
                          ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js
                          ${CMAKE_SOURCE_DIR}/src/backends/web/loader.js)
-set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/third_party/qrcode-generator/qrcode.js
-                  ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
+set(KAVENT_WEB_QRCODE_JS ${CMAKE_SOURCE_DIR}/third_party/qrcode-generator/qrcode.js)
+set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_view.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_share.js)
@@ -46,11 +47,12 @@ target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -
                     -sEXPORTED_FUNCTIONS=_main,_kavent_is_configuration
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS}
-                                                    ${KAVENT_WEB_LOADER_JS})
+                                                    ${KAVENT_WEB_LOADER_JS} ${KAVENT_WEB_QRCODE_JS})
 find_program(KAVENT_NODE node REQUIRED)
 add_custom_command(TARGET kavent POST_BUILD
                    COMMAND ${KAVENT_NODE} ${CMAKE_SOURCE_DIR}/src/backends/web/lift_wasm.mjs
-                           $<TARGET_FILE:kavent> ${KAVENT_WEB_LOADER_JS}
+                           $<TARGET_FILE:kavent> --kept kavent-qrcode ${KAVENT_WEB_QRCODE_JS}
+                           ${KAVENT_WEB_LOADER_JS}
                    VERBATIM)
 
 # The image benchmark as a page, built like the program's page (Asyncify

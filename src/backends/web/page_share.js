@@ -120,6 +120,13 @@
   // Black modules on white with the quiet zone of four modules; level L keeps
   // the modules large for a long link.
   function drawCode(text) {
+    // The generator stands in the page unread until the first code.
+    const generator = document.getElementById('kavent-qrcode');
+    if (generator) {
+      const script = document.createElement('script');
+      script.textContent = generator.textContent;
+      generator.replaceWith(script);
+    }
     const code = qrcode(0, 'L');
     code.addData(text, 'Byte');
     code.make();
