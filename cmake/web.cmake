@@ -22,13 +22,16 @@ set_property(TARGET kavent-headless APPEND PROPERTY LINK_DEPENDS ${KAVENT_HEADLE
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
 kavent_library(kavent_web SOURCES ${WEB_SOURCES} DEPS kavent_machine kavent_recording kavent_share)
 set(KAVENT_WEB_SHELL ${CMAKE_SOURCE_DIR}/src/backends/web/page.html)
-# storage.js first (the files' own store), then page.js; the others extend
-# the KaventPage page.js makes. inflate.js unpacks the code where the
-# browser cannot.
-set(KAVENT_WEB_STORAGE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js)
-set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/third_party/qrcode-generator/qrcode.js
-                  ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
-                  ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
+# In the page's head (lift_wasm.mjs): loader.js starts the code, with
+# inflate.js for browsers that cannot unpack it, and the read of the files'
+# own store (storage.js). In the page's script, page.js first; the others
+# extend the KaventPage it makes. The QR code's generator is kept back until
+# "Teilen" needs it (2 ms of the start).
+set(KAVENT_WEB_LOADER_JS ${CMAKE_SOURCE_DIR}/src/backends/web/inflate.js
+                         ${CMAKE_SOURCE_DIR}/src/backends/web/storage.js
+                         ${CMAKE_SOURCE_DIR}/src/backends/web/loader.js)
+set(KAVENT_WEB_QRCODE_JS ${CMAKE_SOURCE_DIR}/third_party/qrcode-generator/qrcode.js)
+set(KAVENT_WEB_JS ${CMAKE_SOURCE_DIR}/src/backends/web/page.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_view.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_input.js
                   ${CMAKE_SOURCE_DIR}/src/backends/web/page_share.js)
@@ -40,16 +43,16 @@ target_link_libraries(kavent PRIVATE kavent_web kavent_shell)
 # Asyncify lets the program's polling loops sleep in the browser's event loop.
 target_link_options(kavent PRIVATE ${KAVENT_WEB_COMMON_LINK} -sENVIRONMENT=web -sASYNCIFY=1
                     -sASYNCIFY_STACK_SIZE=65536 -sMINIFY_HTML=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-                    --shell-file ${KAVENT_WEB_SHELL} "SHELL:--pre-js ${KAVENT_WEB_STORAGE_JS}"
-                    ${KAVENT_WEB_PRE_JS}
+                    --shell-file ${KAVENT_WEB_SHELL} ${KAVENT_WEB_PRE_JS}
                     -sEXPORTED_FUNCTIONS=_main,_kavent_is_configuration
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall)
 set_property(TARGET kavent APPEND PROPERTY LINK_DEPENDS ${KAVENT_WEB_SHELL} ${KAVENT_WEB_JS}
-                                                    ${KAVENT_WEB_STORAGE_JS})
+                                                    ${KAVENT_WEB_LOADER_JS} ${KAVENT_WEB_QRCODE_JS})
 find_program(KAVENT_NODE node REQUIRED)
 add_custom_command(TARGET kavent POST_BUILD
                    COMMAND ${KAVENT_NODE} ${CMAKE_SOURCE_DIR}/src/backends/web/lift_wasm.mjs
-                           $<TARGET_FILE:kavent>
+                           $<TARGET_FILE:kavent> --kept kavent-qrcode ${KAVENT_WEB_QRCODE_JS}
+                           ${KAVENT_WEB_LOADER_JS}
                    VERBATIM)
 
 # The image benchmark as a page, built like the program's page (Asyncify

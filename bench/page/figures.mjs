@@ -5,7 +5,8 @@
 //
 //   node bench/page/figures.mjs KAVENT.HTML [-s SECONDS] [-r REPEATS] [-n LOADS]
 //     -s  seconds measured per state (20)
-//     -r  how often the states are measured; medians are printed (1)
+//     -r  how often the states are measured; medians are printed (1; 0: only
+//         the first picture)
 //     -n  loads for navigation -> first picture, page and bare taken in turn (9)
 //
 // States: the page as opened (the experiment mode, chain at rest), the main
@@ -76,15 +77,18 @@ requestAnimationFrame(tick);
 </script></body></html>\n`);
 
 // A third floor for the first picture: a bare page that carries the
-// program's code as kavent.html does, unpacks and compiles it as page.js
+// program's code as kavent.html does, unpacks and compiles it as loader.js
 // does, and then draws, running none of it. What the page takes beyond this
-// is its own start: the loader, the storage, the program's first image.
+// is its own start: its script, the runtime, the program's first image.
 const codeElement = /<script type="application\/octet-stream" id="kavent-wasm">[^<]*<\/script>/
   .exec(fs.readFileSync(html, 'utf8'));
 const bareCode = codeElement && path.join(work, 'bare-code.html');
 if (bareCode) {
   fs.writeFileSync(bareCode, bareHead.replace('<script>', codeElement[0] + '\n<script>') + `
-fetch('data:application/gzip;base64,' + document.getElementById('kavent-wasm').textContent)
+const text = document.getElementById('kavent-wasm').textContent;
+(typeof Uint8Array.fromBase64 === 'function'
+   ? Promise.resolve(new Response(Uint8Array.fromBase64(text)))
+   : fetch('data:application/gzip;base64,' + text))
   .then((response) => WebAssembly.compileStreaming(new Response(
     response.body.pipeThrough(new DecompressionStream('gzip')),
     { headers: { 'Content-Type': 'application/wasm' } })))
@@ -169,6 +173,7 @@ try {
   }
 
   const firsts = { page: [], bare: [], code: [] };
+  const steps = new Map();  // the page's own marks of its start (KaventPage.times)
   const bareFirst = async (file) => {
     const page = await fresh(pathToFileURL(file).href);
     await page.waitForFunction(() => window.firstPictureMs !== null, { timeout: 20000 });
@@ -178,34 +183,43 @@ try {
     const page = await fresh(url);
     await firstPicture(page);
     firsts.page.push(await page.evaluate(() => KaventPage.firstPictureMs));
+    for (const [step, ms] of Object.entries(await page.evaluate(() => KaventPage.times))) {
+      if (!steps.has(step)) steps.set(step, []);
+      steps.get(step).push(ms);
+    }
     firsts.bare.push(await bareFirst(bareStill));
     if (bareCode) firsts.code.push(await bareFirst(bareCode));
   }
 
-  const cpu = (name) => median(results.get(name).map((m) => m.cpu));
-  const rate = (name) => median(results.get(name).map((m) => m.rate));
-  const stillFloor = cpu('bare canvas page, still');
-  const movingFloor = cpu('bare page, 60 changed pictures a second');
-  console.log(`kavent.html: ${html}   ${seconds} s per state, median of ${repeats}`);
-  console.log('state'.padEnd(50) + 'CPU %'.padStart(8) + 'pictures/s'.padStart(12) +
-              'floor %'.padStart(9) + 'ratio'.padStart(7));
-  const row = (name, floor) => {
-    const c = cpu(name);
-    console.log(name.padEnd(50) + c.toFixed(2).padStart(8) + rate(name).toFixed(1).padStart(12) +
-                (floor === undefined ? '' : floor.toFixed(2).padStart(9) +
-                                            (c / Math.max(floor, 0.01)).toFixed(2).padStart(7)));
-  };
-  row('page as opened (experiment mode, chain at rest)', stillFloor);
-  row('main loop idle', stillFloor);
-  row('a pull-down menu open', stillFloor);
-  row('nonstop run, a pulse travelling', movingFloor);
-  row('bare canvas page, still');
-  row('bare page, 60 changed pictures a second');
+  console.log(`kavent.html: ${html}`);
+  if (repeats > 0) {
+    const cpu = (name) => median(results.get(name).map((m) => m.cpu));
+    const rate = (name) => median(results.get(name).map((m) => m.rate));
+    const stillFloor = cpu('bare canvas page, still');
+    const movingFloor = cpu('bare page, 60 changed pictures a second');
+    console.log(`${seconds} s per state, median of ${repeats}`);
+    console.log('state'.padEnd(50) + 'CPU %'.padStart(8) + 'pictures/s'.padStart(12) +
+                'floor %'.padStart(9) + 'ratio'.padStart(7));
+    const row = (name, floor) => {
+      const c = cpu(name);
+      console.log(name.padEnd(50) + c.toFixed(2).padStart(8) + rate(name).toFixed(1).padStart(12) +
+                  (floor === undefined ? '' : floor.toFixed(2).padStart(9) +
+                                              (c / Math.max(floor, 0.01)).toFixed(2).padStart(7)));
+    };
+    row('page as opened (experiment mode, chain at rest)', stillFloor);
+    row('main loop idle', stillFloor);
+    row('a pull-down menu open', stillFloor);
+    row('nonstop run, a pulse travelling', movingFloor);
+    row('bare canvas page, still');
+    row('bare page, 60 changed pictures a second');
+  }
   const p = median(firsts.page);
   const b = median(firsts.bare);
   console.log(`navigation -> first picture, median of ${loads}: page ${p.toFixed(0)} ms, ` +
               `bare canvas page ${b.toFixed(0)} ms, ratio ${(p / b).toFixed(2)}`);
   console.log(`  page: ${firsts.page.map((t) => t.toFixed(0)).join(' ')}`);
+  console.log('  the page\'s steps, medians: ' +
+              [...steps].map(([step, ms]) => `${step} ${median(ms).toFixed(0)}`).join(', ') + ' ms');
   console.log(`  bare: ${firsts.bare.map((t) => t.toFixed(0)).join(' ')}`);
   if (bareCode) {
     const c = median(firsts.code);

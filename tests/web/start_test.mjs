@@ -1,7 +1,8 @@
 // The page's start from its packed code: a browser without
 // DecompressionStream (Safari before 16.4, Firefox before 113) unpacks it
-// with the page's own inflate.js and shows the same picture; damaged code is
-// said in the bar instead of leaving the page hanging at "Lädt …".
+// with the page's own inflate.js and shows the same picture; damaged code,
+// and a browser without WebAssembly, are said in the bar instead of leaving
+// the page hanging at "Lädt …".
 //
 //   node start_test.mjs KAVENT.HTML WORK-DIR
 import fs from 'node:fs';
@@ -55,19 +56,22 @@ await runChecks(async () => {
   const middle = open + Math.floor((html.indexOf('</script>', open) - open) / 2);
   const damagedPath = path.join(workDir, 'damaged.html');
   fs.writeFileSync(damagedPath, html.slice(0, middle) + 'AAAAAAAA' + html.slice(middle + 8));
-  for (const [what, prepare] of [['with', null],
-                                 ['without', () => { delete window.DecompressionStream; }]]) {
-    const damaged = await start(fileUrl(damagedPath), prepare);
+  // The same for a browser without WebAssembly at all (the page's loader
+  // once stopped at it, and the bar said "Lädt …" for ever).
+  for (const [what, file, prepare] of [
+    ['damaged code, with DecompressionStream', damagedPath, null],
+    ['damaged code, without DecompressionStream', damagedPath,
+     () => { delete window.DecompressionStream; }],
+    ['a browser without WebAssembly', htmlPath, () => { delete window.WebAssembly; }]]) {
+    const failing = await start(fileUrl(file), prepare);
     let said = '';
     for (let waited = 0; waited < 10000 && !said.startsWith('Das Programm'); waited += 100) {
       await sleep(100);
-      said = await damaged.page.evaluate(() => document.getElementById('status').textContent);
+      said = await failing.page.evaluate(() => document.getElementById('status').textContent);
     }
-    check(said.startsWith('Das Programm ist abgebrochen: '),
-          `damaged code, ${what} DecompressionStream, is said in the bar: "${said}"`);
-    check(await damaged.page.evaluate(() => KaventPage.presented) === 0,
-          `damaged code, ${what} DecompressionStream, shows no picture`);
-    await damaged.page.close();
+    check(said.startsWith('Das Programm ist abgebrochen: '), `${what} is said in the bar: "${said}"`);
+    check(await failing.page.evaluate(() => KaventPage.presented) === 0, `${what}: no picture`);
+    await failing.page.close();
   }
 }, () => closeChromium(browser));
 report('all start checks passed');

@@ -385,6 +385,56 @@ async function noStorage(way, how) {
   }
 }
 
+// --- A storage that answers late ----------------------------------------------------
+// The program starts before the stored files are read; its first listing and
+// its first save wait for them (the program lists and stores through
+// KaventStorage.refresh and keep), so none misses a stored file or goes
+// unstored.
+function lateStorage(ms) {
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (...args) {
+    const late = {};
+    setTimeout(() => {
+      const request = open.apply(this, args);
+      const pass = (handler) => (e) => {
+        late.result = request.result;
+        late.error = request.error;
+        if (late[handler]) late[handler](e);
+      };
+      request.onupgradeneeded = pass('onupgradeneeded');
+      request.onsuccess = pass('onsuccess');
+      request.onerror = pass('onerror');
+    }, ms);
+    return late;
+  };
+}
+async function slowStorage(way) {
+  const browser = await launch();
+  try {
+    let page = await newPage(browser, WAYS[way]);
+    const old = randomBytes(120, 5);
+    await upload(page, 'Alt.cfg', old);
+    await page.close();
+    page = await newPage(browser, WAYS[way], lateStorage, 1500);
+    const early = await page.evaluate(async (bytes) => {
+      const before = KaventPage.times.files === undefined;
+      const [names, kept] = await Promise.all([
+        KaventStorage.refresh().then(() => FS.readdir('/kavent')),
+        KaventStorage.keep('Neu.cfg', new Uint8Array(bytes))]);
+      const lessons = FS.readdir('/lektionen').filter((n) => n.endsWith('.cfg'));
+      return { before, names, kept, lessons: lessons.length > 0 && lessons.every((n) => names.includes(n)) };
+    }, randomBytes(80, 6));
+    check(early.before, `${way}, late storage: the program started before the files were read`);
+    check(early.names.includes('Alt.cfg') && early.lessons,
+          `${way}, late storage: the first listing has the stored file and the lessons: ` +
+          early.names.filter((n) => !n.startsWith('.')).join(' '));
+    check(early.kept && (await storedNames(page)).includes('Neu.cfg'),
+          `${way}, late storage: a file kept before the read is stored`);
+  } finally {
+    await finish(browser);
+  }
+}
+
 // --- A reload in the middle of a save ---------------------------------------------
 // The put's bytes are kept in the session's storage (which outlives the
 // reload), and the page leaves after the put, before its transaction ends.
@@ -539,6 +589,7 @@ await runChecks(async () => {
     if (wanted(`${way} no storage`)) await noStorage(way, 'throws');
     if (wanted(`${way} no storage errors`)) await noStorage(way, 'errors');
     if (wanted(`${way} reload`)) await reloadDuringSave(way);
+    if (wanted(`${way} late`)) await slowStorage(way);
     if (wanted(`${way} keeping`)) await keepingAndNothing(way);
     if (wanted(`${way} idbfs`)) await bringsOverIdbfs(way);
   }

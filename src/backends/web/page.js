@@ -502,51 +502,41 @@ var KaventPage = (function () {
     }
   }
 
-  // The program's code, gzip in base64 in the page (lift_wasm.mjs): unpacked
-  // and compiled as it streams, on the browser's own threads, while the rest
-  // of the script runs and the storage is read.
-  function compileProgram() {
-    const text = document.getElementById('kavent-wasm').textContent;
-    const unpackedHere = () => {
-      const packed = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-      return WebAssembly.compile(KaventInflate(packed));
-    };
-    if (typeof DecompressionStream !== 'function' ||
-        typeof WebAssembly.compileStreaming !== 'function') {
-      // Safari before 16.4, Firefox before 113.
-      return Promise.resolve().then(unpackedHere);
-    }
-    return fetch('data:application/gzip;base64,' + text)
-      .then((response) => WebAssembly.compileStreaming(new Response(
-        response.body.pipeThrough(new DecompressionStream('gzip')),
-        { headers: { 'Content-Type': 'application/wasm' } })))
-      .catch((error) => {
-        console.error('kavent: streaming compilation failed, unpacking in one go:', error);
-        return unpackedHere();
-      });
-  }
-  const programCode = compileProgram();
-  KaventStorage.begin();
+  // On its way since the page's head (loader.js).
+  KaventCode.then(() => { page.times.code = performance.now(); }, () => {});
   const cfgFetches = cfgFiles.map((name) => {
     const fetching = fetchConfiguration(name);
     fetching.catch(() => {});  // said when it is awaited
     return fetching;
   });
   Module.instantiateWasm = (imports, receive) => {
-    programCode
+    page.times.loader = performance.now();
+    // What fails in receive() is the program's start (page.js's failed, by
+    // the unhandled rejection), not its code.
+    KaventCode
       .then((module) => WebAssembly.instantiate(module, imports)
-        .then((instance) => receive(instance, module)))
-      .catch((error) => abort('der Programmcode lässt sich nicht laden (' + error + ')'));
+        .then((instance) => () => receive(instance, module)))
+      .then((start) => start(),
+            (error) => abort('der Programmcode lässt sich nicht laden (' + error + ')'));
     return {};
   };
+  // The stored files and the lessons come into the folder while the program
+  // starts: it reads no file before its first listing, save or load, and
+  // those wait for them (storage.js). A command line that names files waits
+  // for them.
+  const namesFiles = cfgFiles.length > 0 || commandLine.some((word) => /\.cfg/i.test(word));
+  let filesIn = null;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir(DIR);
     FS.chdir(DIR);
     page.times.preRun = performance.now();
-    addRunDependency('kavent-files');
-    KaventStorage.start().then(async () => {
+    filesIn = KaventStorage.start(namesFiles ? () => {} : placeLessons).then(() => {
       page.times.files = performance.now();
+    });
+    if (!namesFiles) return;
+    addRunDependency('kavent-files');
+    filesIn.then(async () => {
       await fetchConfigurations();
       placeLessons();
       removeRunDependency('kavent-files');
@@ -554,16 +544,18 @@ var KaventPage = (function () {
   });
   Module.onRuntimeInitialized = () => {
     page.times.main = performance.now();
-    page.fit();
-    canvas.focus();
     for (const prepare of page.beforeMain) prepare(commandLine);
     try {
       Module.callMain(commandLine);
     } catch (error) {
       if (error && error.name !== 'ExitStatus') failed(reasonOf(error));
     }
-    // The page's list waits for the program's first picture.
-    setTimeout(listFiles, 0);
+    // The picture is placed once the program has put its first picture: the
+    // browser lays the bar out once, before it shows the picture. The page's
+    // list follows, with the stored files in it.
+    page.fit();
+    canvas.focus();
+    setTimeout(() => filesIn.then(listFiles), 0);
   };
   // A browser without WebAssembly, or a program that failed: said in the bar.
   Module.onAbort = (what) => failed(String(what));

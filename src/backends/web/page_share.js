@@ -120,6 +120,13 @@
   // Black modules on white with the quiet zone of four modules; level L keeps
   // the modules large for a long link.
   function drawCode(text) {
+    // The generator stands in the page unread until the first code.
+    const generator = document.getElementById('kavent-qrcode');
+    if (generator) {
+      const script = document.createElement('script');
+      script.textContent = generator.textContent;
+      generator.replaceWith(script);
+    }
     const code = qrcode(0, 'L');
     code.addData(text, 'Byte');
     code.make();
@@ -193,8 +200,9 @@
     manifest.rel = 'manifest';
     manifest.href = 'kavent.webmanifest';
     document.head.appendChild(manifest);
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('kavent-sw.js').catch(() => {});
-    });
+    // The page's script may run after the load (loader.js).
+    const register = () => navigator.serviceWorker.register('kavent-sw.js').catch(() => {});
+    if (document.readyState === 'complete') register();
+    else window.addEventListener('load', register);
   }
 })(KaventPage);

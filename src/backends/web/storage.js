@@ -250,26 +250,32 @@ var KaventStorage = (function () {
     return firstRead;
   };
 
-  // Before the program starts: the stored files into the folder. A storage
-  // that cannot be opened leaves a folder in memory only, and the bar says so.
-  storage.start = async function () {
-    try {
-      const read = await storage.begin();
-      if (read.error) throw read.error;
-      apply(read.records);
-      storage.available = true;
-    } catch (error) {
-      console.error('kavent: the browser\'s storage cannot be opened:', error);
-      note('Der Browser gibt der Seite keinen Speicher: was gespeichert wird, bleibt nur, ' +
-           'bis die Seite geschlossen wird.');
-    }
+  // The stored files into the folder, once the folder exists, then
+  // complete() (the page's own files beside them). The program may start
+  // meanwhile: its listings, saves and deletions queue behind this, so none
+  // misses a stored file or goes unstored. A storage that cannot be opened
+  // leaves a folder in memory only, and the bar says so.
+  storage.start = function (complete = () => {}) {
+    return serial(async () => {
+      try {
+        const read = await storage.begin();
+        if (read.error) throw read.error;
+        apply(read.records);
+        storage.available = true;
+      } catch (error) {
+        console.error('kavent: the browser\'s storage cannot be opened:', error);
+        note('Der Browser gibt der Seite keinen Speicher: was gespeichert wird, bleibt nur, ' +
+             'bis die Seite geschlossen wird.');
+      }
+      complete();
+    });
   };
 
   // What other pages saved or deleted since; the folder as it is when the
   // storage does not answer.
   storage.refresh = function () {
-    if (!storage.available) return Promise.resolve();
     return serial(async () => {
+      if (!storage.available) return;
       try {
         if (apply(await readAll())) changedHere();
       } catch (error) {
@@ -282,11 +288,11 @@ var KaventStorage = (function () {
   // caller writes the folder's file after that, so nothing is in the folder
   // that the storage refused.
   storage.keep = function (name, bytes) {
-    if (!storage.available) {
-      changedHere();
-      return Promise.resolve(true);
-    }
     return serial(async () => {
+      if (!storage.available) {
+        changedHere();
+        return true;
+      }
       const stamp = newStamp();
       try {
         await transact('readwrite',
