@@ -1,8 +1,9 @@
 // kavent-headless.js under node ends with the native build's exit statuses:
 // 0 for a run whose expectations held, 1 for one that failed, 2 for a usage
 // error, 3 when the program crashed. The crash is a trap made for the test:
-// a preloaded script makes one of the program's calls out to JavaScript, in
-// the middle of the run, throw the RuntimeError a trap throws.
+// a preloaded script makes the program's first call out to JavaScript after
+// the run's first shot throw the RuntimeError a trap throws (counting calls
+// instead broke whenever the code made fewer of them).
 //
 //   node headless_exit_test.mjs KAVENT-HEADLESS.JS WORK-DIR
 import { spawnSync } from 'node:child_process';
@@ -18,14 +19,19 @@ const script = (name, text) => {
 };
 const trap = path.join(work, 'trap.cjs');
 fs.writeFileSync(trap, `
+const fs = require('node:fs');
+fs.rmSync('trap-shot.png', { force: true });
 const instantiate = WebAssembly.instantiate;
-let calls = 0;
+let trapped = false;
 WebAssembly.instantiate = function (source, imports) {
   for (const space of Object.values(imports)) {
     for (const [name, f] of Object.entries(space)) {
       if (typeof f !== 'function') continue;
       space[name] = function () {
-        if (++calls === 20000) throw new WebAssembly.RuntimeError('remainder by zero');
+        if (!trapped && fs.existsSync('trap-shot.png')) {
+          trapped = true;
+          throw new WebAssembly.RuntimeError('remainder by zero');
+        }
         return f.apply(this, arguments);
       };
     }
@@ -40,7 +46,9 @@ const cases = [
   { what: 'a failed expectation', args: [script('fail.txt', 'wait 10\nexpect-exit 42\n')],
     status: 1, says: 'expected exit code 42' },
   { what: 'a usage error', args: ['--bogus'], status: 2, says: 'unknown option --bogus' },
-  { what: 'a trap of the program', preload: trap, args: [run], status: 3,
+  { what: 'a trap of the program', preload: trap,
+    args: [script('trap.txt', 'wait 500\nkey +\nshot trap-shot.png\nkey +\nwait 100\nshot b.png\n')],
+    status: 3,
     says: 'kavent-headless: the program crashed: remainder by zero' },
 ];
 for (const c of cases) {
