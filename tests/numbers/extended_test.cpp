@@ -502,6 +502,18 @@ TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
     const double d = std::ldexp(static_cast<double>(m), -t) * (below(2) != 0 ? -1 : 1);
     check(static_cast<std::int32_t>(a) * (below(2) != 0 ? -1 : 1), d);
   }
+  // Products a little off a half, on either side of the margin within which
+  // the product in doubles no longer decides, and up to 2^30 and beyond.
+  constexpr double kOffsets[] = {0x1p-18, 0x1p-20, 0x1.1p-20, 0x1p-21, 0x1p-24, 0x1p-30, 0x1p-40};
+  for (int i = 0; i < 20000; ++i) {
+    const int length = 1 + static_cast<int>(below(31));
+    const auto a = static_cast<std::int32_t>(random() >> (64 - length)) | 1;
+    const auto whole = static_cast<double>(random() >> (33 + below(32)));
+    const double wanted = whole + 0.5 + kOffsets[below(7)] * (below(2) != 0 ? -1 : 1);
+    const double d = wanted / a * (below(2) != 0 ? -1 : 1);
+    check(below(2) != 0 ? -a : a, d);
+    check(a, static_cast<float>(d));
+  }
   EXPECT_EQ(failures, 0);
 }
 
