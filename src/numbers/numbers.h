@@ -180,6 +180,54 @@ inline std::int32_t RoundProduct32(std::int32_t a, Factor k) {
   }
 }
 
+namespace detail {
+
+// a * x + b * y in doubles (a and b rounded to them) is within 2^-20 of the
+// exact sum while the products and the sum stay below 2^30 in magnitude,
+// and the 80-bit products and sum within 2^-33 of it: at least 2^-18 from
+// a half, both round to the same integer. False leaves it to the 80 bits.
+inline bool RoundedSumInDoubles(double a, std::int32_t x, double b, std::int32_t y,
+                                std::int32_t& rounded) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double kRange = 1073741824.0;
+  const double ax = a * x;
+  const double by = b * y;
+  const double sum = ax + by;
+  if (!(ax > -kRange && ax < kRange && by > -kRange && by < kRange && sum > -kRange &&
+        sum < kRange)) {
+    return false;
+  }
+  const double whole = std::nearbyint(sum);
+  const double off = sum - whole;
+  constexpr double kNearHalf = 0.5 - 0x1p-18;
+  if (off > kNearHalf || off < -kNearHalf) return false;
+  rounded = static_cast<std::int32_t>(whole);
+  return true;
+#else
+  (void)a, (void)x, (void)b, (void)y, (void)rounded;
+  return false;
+#endif
+}
+
+}  // namespace detail
+
+// Round32(a * Extended(x) + b * Extended(y)), the absorbing ends' pull;
+// a_near and b_near are a and b rounded to doubles, which the caller keeps
+// beside them. In doubles where they decide on the software path: its two
+// products and sum were five times the hardware's time in WebAssembly.
+template <typename Real>
+inline std::int32_t RoundSumOfProducts32(const Real& a, double a_near, std::int32_t x,
+                                         const Real& b, double b_near, std::int32_t y) {
+  if constexpr (std::is_same_v<Real, SoftExtended>) {
+    if (std::int32_t rounded; detail::RoundedSumInDoubles(a_near, x, b_near, y, rounded)) {
+      return rounded;
+    }
+  } else {
+    (void)a_near, (void)b_near;
+  }
+  return RoundTo<std::int32_t>(a * Real(x) + b * Real(y));
+}
+
 inline std::int32_t Saturate32(std::int64_t wide) {
   if (wide > std::numeric_limits<std::int32_t>::max())
     return std::numeric_limits<std::int32_t>::max();

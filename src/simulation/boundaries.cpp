@@ -37,13 +37,15 @@ void AbsorbingEnd(ChainState& chain, int end, int inner, float k) {
   // The coupling rarely changes, and the software's root is dear.
   static float rooted = 0;
   static Extended root = 0;
+  static double root_near = 0;
   if (std::memcmp(&rooted, &k, sizeof k) != 0) {
     root = numbers::Sqrt(coupling);
+    root_near = static_cast<double>(root);
     rooted = k;
   }
-  const Extended s = root;
-  const Extended pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
-  n[end] = Add32(Extrapolated(c, p, end), Round32(pull));
+  const std::int32_t pull = numbers::RoundSumOfProducts32(root, root_near, Sub32(p[end], c[end]),
+                                                          coupling, k, Sub32(c[inner], c[end]));
+  n[end] = Add32(Extrapolated(c, p, end), pull);
 }
 
 // Writes a drive's three time levels into the end cell and the one beyond.
