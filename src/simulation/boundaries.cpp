@@ -34,16 +34,21 @@ void AbsorbingEnd(ChainState& chain, int end, int inner, float k) {
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
   const Extended coupling = k;
-  // The coupling rarely changes, and the software's root is dear.
-  static float rooted = 0;
-  static Extended root = 0;
-  static double root_near = 0;
-  if (std::memcmp(&rooted, &k, sizeof k) != 0) {
-    root = numbers::Sqrt(coupling);
-    root_near = static_cast<double>(root);
-    rooted = k;
+  // The coupling rarely changes, and the software's root is dear; one for
+  // each end, whose materials may differ.
+  struct Root {
+    float k = 0;
+    Extended root = 0;
+    double near = 0;
+  };
+  static std::array<Root, 2> roots;
+  Root& r = roots[end == 0 ? 0 : 1];
+  if (std::memcmp(&r.k, &k, sizeof k) != 0) {
+    r.root = numbers::Sqrt(coupling);
+    r.near = static_cast<double>(r.root);
+    r.k = k;
   }
-  const std::int32_t pull = numbers::RoundSumOfProducts32(root, root_near, Sub32(p[end], c[end]),
+  const std::int32_t pull = numbers::RoundSumOfProducts32(r.root, r.near, Sub32(p[end], c[end]),
                                                           coupling, k, Sub32(c[inner], c[end]));
   n[end] = Add32(Extrapolated(c, p, end), pull);
 }
