@@ -55,20 +55,22 @@ void SetUpVariables() {
   const ElementValues v;
   for (const formula::VariableCell cell :
        {formula::kCellY, formula::kCellYa, formula::kCellK, formula::kCellDl, formula::kCellDr}) {
-    formula::CreateVariable(cell, 0);
+    formula::CreateVariable(formula::engine, cell, 0);
   }
-  formula::SetVariable(formula::kCellY, static_cast<std::int32_t>(v.y));
-  formula::SetVariable(formula::kCellYa, static_cast<std::int32_t>(v.ya));
-  formula::SetVariable(formula::kCellK, static_cast<float>(v.k));
-  formula::SetVariable(formula::kCellDl, static_cast<std::int32_t>(v.dl));
-  formula::SetVariable(formula::kCellDr, static_cast<std::int32_t>(v.dr));
+  formula::SetVariable(formula::engine, formula::kCellY, static_cast<std::int32_t>(v.y));
+  formula::SetVariable(formula::engine, formula::kCellYa, static_cast<std::int32_t>(v.ya));
+  formula::SetVariable(formula::engine, formula::kCellK, static_cast<float>(v.k));
+  formula::SetVariable(formula::engine, formula::kCellDl, static_cast<std::int32_t>(v.dl));
+  formula::SetVariable(formula::engine, formula::kCellDr, static_cast<std::int32_t>(v.dr));
 }
 
 void BM_EvaluateDefaultFormula(benchmark::State& state) {
   SetUpVariables();
   // Each result where the benchmark keeps it, as with muparser's below.
-  for (auto _ : state) benchmark::DoNotOptimize(formula::Evaluate(kDefaultFormula));
-  if (formula::Evaluate(kDefaultFormula).status != formula::kStatusValueWithVariables)
+  for (auto _ : state)
+    benchmark::DoNotOptimize(formula::Evaluate(formula::engine, kDefaultFormula));
+  if (formula::Evaluate(formula::engine, kDefaultFormula).status !=
+      formula::kStatusValueWithVariables)
     state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormula);
@@ -77,10 +79,10 @@ BENCHMARK(BM_EvaluateDefaultFormula);
 // its text compared and compiled once per step.
 void BM_RunCompiledDefaultFormula(benchmark::State& state) {
   SetUpVariables();
-  const formula::Program& program = formula::CompiledFormula(kDefaultFormula);
+  const formula::Program& program = formula::CompiledFormula(formula::engine, kDefaultFormula);
   // Each result where the benchmark keeps it, as with muparser's below.
-  for (auto _ : state) benchmark::DoNotOptimize(formula::Run(program));
-  if (formula::Run(program).status != formula::kStatusValueWithVariables)
+  for (auto _ : state) benchmark::DoNotOptimize(formula::Run(formula::engine, program));
+  if (formula::Run(formula::engine, program).status != formula::kStatusValueWithVariables)
     state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_RunCompiledDefaultFormula);
@@ -88,8 +90,10 @@ BENCHMARK(BM_RunCompiledDefaultFormula);
 void BM_EvaluateDefaultFormulaByParsing(benchmark::State& state) {
   SetUpVariables();
   // Each result where the benchmark keeps it, as with muparser's below.
-  for (auto _ : state) benchmark::DoNotOptimize(formula::EvaluateByParsing(kDefaultFormula));
-  if (formula::EvaluateByParsing(kDefaultFormula).status != formula::kStatusValueWithVariables)
+  for (auto _ : state)
+    benchmark::DoNotOptimize(formula::EvaluateByParsing(formula::engine, kDefaultFormula));
+  if (formula::EvaluateByParsing(formula::engine, kDefaultFormula).status !=
+      formula::kStatusValueWithVariables)
     state.SkipWithError("the formula failed");
 }
 BENCHMARK(BM_EvaluateDefaultFormulaByParsing);

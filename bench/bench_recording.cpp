@@ -191,6 +191,38 @@ void BM_WriteTenMinutes(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Five minutes at 60 images a second, and what stopping it costs the
+// program's own loop: preparing every file F12 writes (the plots are drawn
+// there), the rest being the writer's.
+void BM_PrepareFiveMinutes(benchmark::State& state) {
+  if (!SetUpMovingChain()) {
+    state.SkipWithError("no chain");
+    return;
+  }
+  recording::StartImageRecording();
+  for (int k = 0; k < 18000; ++k) {
+    NonstopImage();
+    machine::Delay(k % 3 == 0 ? 17 : 16);
+  }
+  recording::StopImageRecording();
+  const std::vector<recording::OfferedFile> files = recording::OfferedFiles();
+  std::vector<double> seconds(files.size(), 0);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(recording::PrepareRecordingFile(files[i].file, files[i].options));
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    state.counters[std::string("ms") + files[i].suffix] =
+        seconds[i] * 1e3 / static_cast<double>(state.iterations());
+  }
+  recording::ResetRecordingState();
+  simulation::ResetChainState();
+}
+BENCHMARK(BM_PrepareFiveMinutes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -33,6 +33,11 @@ void Fail(const char* what) {
   std::abort();
 }
 
+// The program's state as a file holds it, with the file's copy of the formula.
+config::ConfigRecord StoredState() {
+  return config::CaptureConfig(shell::ProgramConfigSources(config::StoredFormulaText));
+}
+
 // The program as its start-up leaves it, once: every input replaces the
 // stored state as a whole, and the set-up derives the rest from it.
 config::ConfigRecord StartProgram() {
@@ -40,7 +45,7 @@ config::ConfigRecord StartProgram() {
   shell::ResetProgramState();
   shell::StartMachineAndChain();
   shell::StartScreen();
-  return config::CaptureConfig();
+  return StoredState();
 }
 
 bool Plausible(const config::ConfigRecord& r) {
@@ -89,7 +94,7 @@ void SetUpLoadedState() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const config::ConfigRecord start = StartProgram();
-  config::ApplyConfig(start);
+  config::ApplyConfig(start, shell::ProgramConfigTargets());
 
   config::ConfigRecord record;
   record.ChainLength = 77;  // a marker a refusal must leave
@@ -101,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < config::kConfigFileSize) Fail("a short file was taken");
   if (!Plausible(record)) Fail("a file with values the program cannot run was taken");
 
-  config::ApplyConfig(record);
-  if (!SameRecord(config::CaptureConfig(), record)) Fail("the globals do not hold the taken file");
+  config::ApplyConfig(record, shell::ProgramConfigTargets());
+  if (!SameRecord(StoredState(), record)) Fail("the globals do not hold the taken file");
   SetUpLoadedState();
   if (simulation::chain.ElementSpacing != machine::GetMaxX() / simulation::chain.ChainLength) {
     Fail("the element spacing does not follow the loaded chain length");

@@ -41,6 +41,11 @@ void Fail(const char* what) {
   std::abort();
 }
 
+// The program's state as a file holds it, with the file's copy of the formula.
+config::ConfigRecord StoredState() {
+  return config::CaptureConfig(shell::ProgramConfigSources(config::StoredFormulaText));
+}
+
 // The machine and the program's globals as its start-up leaves them.
 void StartProgram() {
   scripted::Options options;
@@ -87,16 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) Fail("cannot write the input file");
   }
-  const auto before = config::EncodeConfig(config::CaptureConfig());
+  const auto before = config::EncodeConfig(StoredState());
   const auto draw_before = chain_view::view.DrawChainProc;
 
   // Only the load runs under the script: the images may click for a long
   // virtual time when elements collide, and need no input.
   bool loaded = false;
   scripted::QueueScript("wait 20\nkey Enter");
-  const scripted::RunResult result = scripted::Run([&] { loaded = menus::LoadConfig(input_path); });
+  const scripted::RunResult result =
+      scripted::Run([&] { loaded = menus::LoadConfig(input_path, shell::ProgramConfigTargets()); });
   if (!result.returned) Fail("the load did not come back");
-  if (!loaded && (config::EncodeConfig(config::CaptureConfig()) != before ||
+  if (!loaded && (config::EncodeConfig(StoredState()) != before ||
                   chain_view::view.DrawChainProc != draw_before)) {
     Fail("a refused file changed the state");
   }

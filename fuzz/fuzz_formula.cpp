@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formula/engine.h"
+#include "formula/entry_screen.h"
 #include "machine/backend.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
@@ -42,13 +43,13 @@ void Start() {
   machine::InitGraph(driver, mode, "");
   machine::SetDirectVideo(true);
   // The seven variables with values of a chain in motion.
-  formula::CreateVariable(formula::kCellY, 1234567);
-  formula::CreateVariable(formula::kCellYn, -7654321);
-  formula::CreateVariable(formula::kCellYa, 1200000);
-  formula::CreateVariable(formula::kCellK, 0.01f);
-  formula::CreateVariable(formula::kCellDl, -34567);
-  formula::CreateVariable(formula::kCellDr, 2147483647);
-  formula::CreateVariable(formula::kCellA, numbers::Extended(100000000000));
+  formula::CreateVariable(formula::engine, formula::kCellY, 1234567);
+  formula::CreateVariable(formula::engine, formula::kCellYn, -7654321);
+  formula::CreateVariable(formula::engine, formula::kCellYa, 1200000);
+  formula::CreateVariable(formula::engine, formula::kCellK, 0.01f);
+  formula::CreateVariable(formula::engine, formula::kCellDl, -34567);
+  formula::CreateVariable(formula::engine, formula::kCellDr, 2147483647);
+  formula::CreateVariable(formula::engine, formula::kCellA, numbers::Extended(100000000000));
 }
 
 void Fail(const char* what, std::string_view text, std::int16_t status, numbers::Extended value) {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool started = (Start(), true);
   (void)started;
   const std::string_view text(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
-  const formula::Evaluation e = formula::Evaluate(text);
+  const formula::Evaluation e = formula::Evaluate(formula::engine, text);
   const std::int16_t status = e.status;
   const numbers::Extended value = e.value;
   switch (status) {

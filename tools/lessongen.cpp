@@ -305,7 +305,8 @@ std::array<std::uint8_t, config::kConfigFileSize> BuildLesson(const std::filesys
         formula::SetFormulaText(machine::Cp437FromUtf8(lesson.formula));
         formula = formula::texts.FormulaText;
       }
-      bytes = config::EncodeConfig(config::CaptureForSaving(lesson.variant, formula));
+      bytes = config::EncodeConfig(
+          config::CaptureForSaving(lesson.variant, shell::ProgramConfigSources(formula)));
     } catch (const std::exception& e) {
       error = e.what();
     }

@@ -11,7 +11,8 @@
 # device scales, touch on emulated tablets and a phone, the mouse's reach;
 # firefox-esr and WebKitGTK must show chromium's canvases for one key
 # sequence, save and reload, and keep the program's pointer on a real click
-# (engines_test.mjs);
+# (engines_test.mjs); the files of a 20-s recording must be made while the
+# picture moves on and arrive whole (recording_test.mjs);
 # and the nonstop run must show at least 55 images a second with the CPU
 # slowed down four times.
 #
@@ -45,6 +46,7 @@ node tests/web/browser_test.mjs build/web/kavent.html build/release/kavent-headl
 node tests/web/layout_test.mjs build/web/kavent.html build/web/layout tests/web/goldens
 node tests/web/touch_test.mjs build/web/kavent.html build/web/touch
 node tests/web/aim_test.mjs build/web/kavent.html
+node tests/web/recording_test.mjs build/web/kavent.html
 
 echo "--- the shared link and the page without a network"
 node tests/web/share_test.mjs build/web/kavent.html build/release/kavent-headless build/web/share

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "formula/parser.h"
+#include "formula/engine.h"
 #include "machine/graphics/graphics.h"
 #include "numbers/numbers.h"
 #include "screen/colours.h"
@@ -135,11 +135,16 @@ void NextImage(simulation::ChainState& chain, ViewState& view, ImageRequest requ
   // A formula that overflows the parse stack would stop the image for a key
   // at every element of every step; once per image is enough.
   struct OverflowMessageOncePerImage {
-    OverflowMessageOncePerImage() { formula::ShowOverflowMessageOnce(); }
-    ~OverflowMessageOncePerImage() { formula::ShowOverflowMessageAlways(); }
+    formula::Engine* engine;
+    explicit OverflowMessageOncePerImage(formula::Engine* e) : engine(e) {
+      if (engine != nullptr) formula::ShowOverflowMessageOnce(*engine);
+    }
+    ~OverflowMessageOncePerImage() {
+      if (engine != nullptr) formula::ShowOverflowMessageAlways(*engine);
+    }
     OverflowMessageOncePerImage(const OverflowMessageOncePerImage&) = delete;
     OverflowMessageOncePerImage& operator=(const OverflowMessageOncePerImage&) = delete;
-  } once;
+  } once(chain.Formula.engine);
   for (int step = 0; step < request.steps; ++step) {
     // Mode 3 has no rule until the formula rule is installed.
     if (chain.StepProc != nullptr) chain.StepProc(chain);

@@ -8,8 +8,7 @@
 #include <type_traits>
 
 #include "chain_view/display.h"
-#include "screen/colours.h"
-#include "screen/run_settings.h"
+#include "simulation/chain_fields.h"
 
 namespace config {
 namespace {
@@ -68,30 +67,63 @@ T FromBits(std::uint32_t bits) {
 
 // --- Rows ----------------------------------------------------------------------
 // A setting's row joins a member of the record to the member of the state
-// struct it is stored from (Object->*Field); the file holds the record
-// member's type, the state may hold the enum of the same width.
+// struct it is stored from (Field); which of the handed-in structs that is
+// follows from Field's class. The file holds the record member's type, the
+// state may hold the enum of the same width.
 
 template <class T>
 struct MemberOf;
 template <class T, class C>
 struct MemberOf<T C::*> {
   using type = T;
+  using of = C;
 };
 
-template <auto Member, auto* Object, auto Field>
+// The struct of the sources or targets that holds members of Part.
+template <class Part, class Places>
+constexpr auto& PartOf(const Places& places) {
+  if constexpr (std::is_same_v<Part, simulation::ChainState>) {
+    return places.chain;
+  } else if constexpr (std::is_same_v<Part, screen::RunSettings>) {
+    return places.settings;
+  } else {
+    static_assert(std::is_same_v<Part, screen::ColourSlots>);
+    return places.colours;
+  }
+}
+
+template <auto Member, auto Field>
 constexpr ConfigField Setting(std::string_view name, std::size_t offset) {
   using T = typename MemberOf<decltype(Member)>::type;
-  using Global = typename MemberOf<decltype(Field)>::type;
+  using Stored = typename MemberOf<decltype(Field)>::type;
+  using Part = typename MemberOf<decltype(Field)>::of;
   return {name,
           offset,
           sizeof(T),
           KindOf<T>(),
-          [](ConfigRecord& r) { r.*Member = static_cast<T>(Object->*Field); },
-          [](const ConfigRecord& r) { Object->*Field = static_cast<Global>(r.*Member); },
+          [](const ConfigSources& from, ConfigRecord& r) {
+            r.*Member = static_cast<T>(PartOf<Part>(from).*Field);
+          },
+          [](const ConfigRecord& r, const ConfigTargets& to) {
+            PartOf<Part>(to).*Field = static_cast<Stored>(r.*Member);
+          },
           [](const ConfigRecord& r, std::span<std::uint8_t> at) { PutLe(at, BitsOf(r.*Member)); },
           [](std::span<const std::uint8_t> at, ConfigRecord& r) {
             r.*Member = FromBits<T>(GetLe(at));
           }};
+}
+
+// The name the chain's fields give Field: the file and the dump say the same.
+template <auto Field>
+consteval std::string_view ChainName() {
+  constexpr std::string_view name = simulation::ChainFieldName<Field>();
+  static_assert(!name.empty(), "a chain field in the file has a row in kChainFields");
+  return name;
+}
+
+template <auto Member, auto Field>
+constexpr ConfigField ChainSetting(std::size_t offset) {
+  return Setting<Member, Field>(ChainName<Field>(), offset);
 }
 
 // A second copy of a setting, written for the readers that look there and not
@@ -126,18 +158,16 @@ constexpr ConfigField Reserved(std::size_t offset, std::size_t width) {
 // pointer to the array, null before it is allocated (it then counts as all
 // zero).
 template <std::size_t Level, auto Field>
-constexpr ConfigField ChainLevel(std::string_view name, std::size_t offset) {
-  return {name,
+constexpr ConfigField ChainLevel(std::size_t offset) {
+  return {ChainName<Field>(),
           offset,
           kConfigBlockSize,
           FieldKind::kChainLevel,
-          [](ConfigRecord& r) {
-            if (const simulation::ChainArray* level = simulation::chain.*Field) {
-              r.Levels[Level] = *level;
-            }
+          [](const ConfigSources& from, ConfigRecord& r) {
+            if (const simulation::ChainArray* level = from.chain.*Field) r.Levels[Level] = *level;
           },
-          [](const ConfigRecord& r) {
-            if (simulation::ChainArray* level = simulation::chain.*Field) *level = r.Levels[Level];
+          [](const ConfigRecord& r, const ConfigTargets& to) {
+            if (simulation::ChainArray* level = to.chain.*Field) *level = r.Levels[Level];
           },
           [](const ConfigRecord& r, std::span<std::uint8_t> at) {
             for (std::size_t i = 0; i < r.Levels[Level].values.size(); ++i) {
@@ -156,8 +186,8 @@ constexpr ConfigField Formula(std::size_t offset) {
           offset,
           1 + machine::String30::capacity(),
           FieldKind::kFormula,
-          [](ConfigRecord& r) { r.FormulaText = StoredFormulaText; },
-          [](const ConfigRecord& r) { StoredFormulaText = r.FormulaText; },
+          [](const ConfigSources& from, ConfigRecord& r) { r.FormulaText = from.formula; },
+          [](const ConfigRecord& r, const ConfigTargets& to) { to.formula = r.FormulaText; },
           [](const ConfigRecord& r, std::span<std::uint8_t> at) {
             const std::string_view text = r.FormulaText.view();
             at[0] = static_cast<std::uint8_t>(text.size());
@@ -173,46 +203,42 @@ using R = ConfigRecord;
 using Chain = simulation::ChainState;
 using Run = screen::RunSettings;
 using Colours = screen::ColourSlots;
-constexpr auto* kChain = &simulation::chain;
-constexpr auto* kRun = &screen::settings;
-constexpr auto* kColours = &screen::colours;
 
 constexpr ConfigField kConfigFields[] = {
     Magic(0, 3),
     Reserved(3, 2),
-    Setting<&R::StepsPerImage, kRun, &Run::StepsPerImage>("StepsPerImage", 5),
-    Setting<&R::ChainLength, kChain, &Chain::ChainLength>("ChainLength", 7),
-    Setting<&R::DiffusionCoupling1, kChain, &Chain::DiffusionCoupling1>("DiffusionCoupling1", 9),
-    Setting<&R::WaveCoupling1, kChain, &Chain::WaveCoupling1>("WaveCoupling1", 13),
-    Setting<&R::DiffusionCoupling2, kChain, &Chain::DiffusionCoupling2>("DiffusionCoupling2", 17),
-    Setting<&R::WaveCoupling2, kChain, &Chain::WaveCoupling2>("WaveCoupling2", 21),
-    Setting<&R::MaterialDeviation, kChain, &Chain::MaterialDeviation>("MaterialDeviation", 25),
-    Setting<&R::MaterialBoundary, kChain, &Chain::MaterialBoundary>("MaterialBoundary", 26),
+    Setting<&R::StepsPerImage, &Run::StepsPerImage>("StepsPerImage", 5),
+    ChainSetting<&R::ChainLength, &Chain::ChainLength>(7),
+    ChainSetting<&R::DiffusionCoupling1, &Chain::DiffusionCoupling1>(9),
+    ChainSetting<&R::WaveCoupling1, &Chain::WaveCoupling1>(13),
+    ChainSetting<&R::DiffusionCoupling2, &Chain::DiffusionCoupling2>(17),
+    ChainSetting<&R::WaveCoupling2, &Chain::WaveCoupling2>(21),
+    ChainSetting<&R::MaterialDeviation, &Chain::MaterialDeviation>(25),
+    ChainSetting<&R::MaterialBoundary, &Chain::MaterialBoundary>(26),
     // A file may hold any number; the ones without a name keep the rules installed.
-    Setting<&R::CalcMode, kChain, &Chain::CalcMode>("CalcMode", 28),
-    Setting<&R::RightBoundaryKind, kChain, &Chain::RightBoundaryKind>("RightBoundaryKind", 30),
-    Setting<&R::LeftBoundaryKind, kChain, &Chain::LeftBoundaryKind>("LeftBoundaryKind", 31),
-    Setting<&R::BoundaryPeriod, kChain, &Chain::BoundaryPeriod>("BoundaryPeriod", 32),
+    ChainSetting<&R::CalcMode, &Chain::CalcMode>(28),
+    ChainSetting<&R::RightBoundaryKind, &Chain::RightBoundaryKind>(30),
+    ChainSetting<&R::LeftBoundaryKind, &Chain::LeftBoundaryKind>(31),
+    ChainSetting<&R::BoundaryPeriod, &Chain::BoundaryPeriod>(32),
     Reserved(34, 1),
-    Setting<&R::LeftPhase, kChain, &Chain::LeftPhase>("LeftPhase", 35),
-    Setting<&R::RightPhase, kChain, &Chain::RightPhase>("RightPhase", 37),
-    Setting<&R::DisplayStyle, kChain, &Chain::DisplayStyle>("DisplayStyle", 39),
-    Setting<&R::AltImageMode, kRun, &Run::AltImageMode>("AltImageMode", 41),
-    Setting<&R::MonoDisplay, kColours, &Colours::MonoDisplay>("MonoDisplay", 42),
-    Setting<&R::LeftPulseCounter, kChain, &Chain::LeftPulseCounter>("LeftPulseCounter", 43),
-    Setting<&R::RightPulseCounter, kChain, &Chain::RightPulseCounter>("RightPulseCounter", 45),
+    ChainSetting<&R::LeftPhase, &Chain::LeftPhase>(35),
+    ChainSetting<&R::RightPhase, &Chain::RightPhase>(37),
+    ChainSetting<&R::DisplayStyle, &Chain::DisplayStyle>(39),
+    Setting<&R::AltImageMode, &Run::AltImageMode>("AltImageMode", 41),
+    Setting<&R::MonoDisplay, &Colours::MonoDisplay>("MonoDisplay", 42),
+    ChainSetting<&R::LeftPulseCounter, &Chain::LeftPulseCounter>(43),
+    ChainSetting<&R::RightPulseCounter, &Chain::RightPulseCounter>(45),
     // Written twice; the second copy is the one read.
-    WrittenOnly(Setting<&R::StartInExperimentMode, kRun, &Run::StartInExperimentMode>(
+    WrittenOnly(Setting<&R::StartInExperimentMode, &Run::StartInExperimentMode>(
                     "StartInExperimentMode", 48),
                 47),
-    Setting<&R::StartInExperimentMode, kRun, &Run::StartInExperimentMode>("StartInExperimentMode",
-                                                                          48),
-    Setting<&R::StartInNonstopMode, kRun, &Run::StartInNonstopMode>("StartInNonstopMode", 49),
+    Setting<&R::StartInExperimentMode, &Run::StartInExperimentMode>("StartInExperimentMode", 48),
+    Setting<&R::StartInNonstopMode, &Run::StartInNonstopMode>("StartInNonstopMode", 49),
     Reserved(50, 9),
-    ChainLevel<0, &Chain::ChainPrev2>("ChainPrev2", 59),
-    ChainLevel<1, &Chain::ChainPrev>("ChainPrev", 739),
-    ChainLevel<2, &Chain::ChainCur>("ChainCur", 1419),
-    ChainLevel<3, &Chain::ChainNew>("ChainNew", 2099),
+    ChainLevel<0, &Chain::ChainPrev2>(59),
+    ChainLevel<1, &Chain::ChainPrev>(739),
+    ChainLevel<2, &Chain::ChainCur>(1419),
+    ChainLevel<3, &Chain::ChainNew>(2099),
     Formula(2779),
 };
 
@@ -259,17 +285,16 @@ std::span<std::uint8_t> BytesOf(std::span<std::uint8_t> file, const ConfigField&
 
 std::span<const ConfigField> ConfigFields() { return kConfigFields; }
 
-ConfigRecord CaptureConfig() {
+ConfigRecord CaptureConfig(const ConfigSources& sources) {
   ConfigRecord r;
   for (const ConfigField& row : kConfigFields) {
-    if (row.capture != nullptr) row.capture(r);
+    if (row.capture != nullptr) row.capture(sources, r);
   }
   return r;
 }
 
-ConfigRecord CaptureForSaving(SaveVariant variant, const machine::String30& formula) {
-  ConfigRecord r = CaptureConfig();
-  r.FormulaText = formula;
+ConfigRecord CaptureForSaving(SaveVariant variant, const ConfigSources& sources) {
+  ConfigRecord r = CaptureConfig(sources);
   switch (variant) {
     case SaveVariant::kPlain:
       r.StartInExperimentMode = false;
@@ -284,11 +309,11 @@ ConfigRecord CaptureForSaving(SaveVariant variant, const machine::String30& form
   return r;
 }
 
-void ApplyConfig(const ConfigRecord& r) {
+void ApplyConfig(const ConfigRecord& r, const ConfigTargets& targets) {
   for (const ConfigField& row : kConfigFields) {
-    if (row.apply != nullptr) row.apply(r);
+    if (row.apply != nullptr) row.apply(r, targets);
   }
-  chain_view::SelectDrawChainProc(simulation::chain, chain_view::view);
+  chain_view::SelectDrawChainProc(targets.chain, targets.view);
 }
 
 std::array<std::uint8_t, kConfigFileSize> EncodeConfig(const ConfigRecord& r) {

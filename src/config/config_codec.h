@@ -19,13 +19,20 @@
 #include <string_view>
 
 #include "machine/dos/text.h"
+#include "screen/colours.h"
+#include "screen/run_settings.h"
 #include "simulation/chain_state.h"
+
+namespace chain_view {
+struct ViewState;
+}
 
 namespace config {
 
-// The copy of the formula that travels with a file: a load leaves the file's
-// here, and the caller of a load takes it into FormulaText. Free so that the
-// loads of a file list (several in a row) and the take-over stay apart.
+// The program's copy of the formula that travels with a file: its loads
+// leave the file's here (ConfigTargets::formula), and the caller of a load
+// takes it into FormulaText. Free so that the loads of a file list (several
+// in a row) and the take-over stay apart.
 inline machine::String30 StoredFormulaText;
 
 inline constexpr std::size_t kConfigFileSize = 2810;
@@ -55,7 +62,26 @@ struct ConfigRecord {
   bool StartInExperimentMode = false, StartInNonstopMode = false;
   // In file order: ChainPrev2, ChainPrev, ChainCur, ChainNew.
   std::array<simulation::ChainArray, 4> Levels{};
-  machine::String30 FormulaText;  // StoredFormulaText
+  machine::String30 FormulaText;
+};
+
+// What a file is captured from: handed in by the caller, which names the
+// program's state (or a test's own).
+struct ConfigSources {
+  const simulation::ChainState& chain;
+  const screen::RunSettings& settings;
+  const screen::ColourSlots& colours;
+  const machine::String30& formula;  // the formula the file gets
+};
+
+// What a load replaces, and the view whose drawing follows the loaded
+// DisplayStyle.
+struct ConfigTargets {
+  simulation::ChainState& chain;
+  screen::RunSettings& settings;
+  screen::ColourSlots& colours;
+  machine::String30& formula;  // the file's formula, not yet the one in use
+  chain_view::ViewState& view;
 };
 
 // How a field's bytes stand in the file.
@@ -71,7 +97,7 @@ enum class FieldKind : std::uint8_t {
 };
 
 // One row of the layout. The four operations move the field between the
-// running program, the record and the file; a row that has no part in one of
+// program's state, the record and the file; a row that has no part in one of
 // them (the magic bytes in the record, the copy of a flag that is not read
 // back) leaves it null.
 struct ConfigField {
@@ -79,8 +105,8 @@ struct ConfigField {
   std::size_t offset;
   std::size_t width;
   FieldKind kind;
-  void (*capture)(ConfigRecord&);
-  void (*apply)(const ConfigRecord&);
+  void (*capture)(const ConfigSources&, ConfigRecord&);
+  void (*apply)(const ConfigRecord&, const ConfigTargets&);
   void (*encode)(const ConfigRecord&, std::span<std::uint8_t> at);
   void (*decode)(std::span<const std::uint8_t> at, ConfigRecord&);
 };
@@ -107,17 +133,18 @@ enum class SaveVariant : std::uint8_t {
   kForNonstop,     // the nonstop run
 };
 
-// The stored globals as they stand now (StoredFormulaText, not FormulaText).
-// A chain level that has not been allocated counts as all zero.
-ConfigRecord CaptureConfig();
-// What a file of the variant holds: the stored globals, formula as its
-// formula, and the start flags the variant sets (the experiment variant
-// keeps StartInNonstopMode as it stands).
-ConfigRecord CaptureForSaving(SaveVariant variant, const machine::String30& formula);
-// Replaces every stored global at once, then picks DrawChainProc from the
-// loaded DisplayStyle. Does not install step rules or boundary procedures,
-// nor fill the colour slots.
-void ApplyConfig(const ConfigRecord& record);
+// The sources as they stand now. A chain level that has not been allocated
+// counts as all zero.
+ConfigRecord CaptureConfig(const ConfigSources& sources);
+// What a file of the variant holds: the sources, and the start flags the
+// variant sets (the experiment variant keeps StartInNonstopMode as it
+// stands).
+ConfigRecord CaptureForSaving(SaveVariant variant, const ConfigSources& sources);
+// Replaces every stored field of the targets at once, then picks the view's
+// DrawChainProc from the loaded DisplayStyle. Does not install step rules or
+// boundary procedures, nor fill the colour slots. A chain level that has not
+// been allocated stays so.
+void ApplyConfig(const ConfigRecord& record, const ConfigTargets& targets);
 
 // The 2810 bytes of a file; reserved and unused bytes and the characters
 // after the formula's length are zero.

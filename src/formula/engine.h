@@ -111,6 +111,7 @@ struct Op {
 // quotient, a power or a function checks its operands), so that the root
 // alone decides the status.
 struct Node;
+struct Engine;
 using NodeFunction = numbers::Extended (*)(const Node&);
 enum class OperandKind : std::uint8_t { kNode, kNumber, kVariable, kInline };
 struct Operand {
@@ -131,6 +132,7 @@ struct Node {
   FunctionId function = kAbs;
   VariableCell first;  // a range's cells
   VariableCell last;
+  Engine* engine = nullptr;  // a range's: its sum reads the cells one by one
 };
 enum class ProgramKind : std::uint8_t {
   kSyntaxError,    // status 0 whatever the variables
@@ -154,12 +156,24 @@ struct Program {
   std::array<Node, kMaxOps> nodes{};
 };
 
+// Whether a parse-stack overflow shows its message at every evaluation or,
+// during an image, the first time only.
+enum class OverflowMessage : std::uint8_t { kAlways, kOnce, kShown };
+
+// One formula engine: every evaluation, compilation and variable works on the
+// engine it is handed. The program has one (formula::engine, entry_screen.h);
+// a test may build its own, on the heap (it is large), and gives its slots
+// back with ResetEngine.
 struct Engine {
+  Engine() = default;
+  Engine(const Engine&) = delete;  // the program points into the table
+  Engine& operator=(const Engine&) = delete;
   // The scanner's text and token and the three evaluation flags, set up
   // afresh by every evaluation.
   ScanState scan;
   // The parser's stack, likewise.
   ParseStackRec ParseStack;
+  OverflowMessage Overflow = OverflowMessage::kAlways;
   // Each cell is empty (null) or refers to its slot; the slots come from the
   // heap and go back at the reset. What survives from one evaluation to the
   // next.
@@ -171,7 +185,6 @@ struct Engine {
   int CompiledLength = -1;
   Program program;
 };
-inline Engine engine;
 
 // The quantities of one element of the chain from which the formula's
 // variables start: its value now, next and before, the coupling and the
@@ -184,25 +197,27 @@ struct FormulaSeed {
 };
 // Creates the seven variables, "a" among them, from the seed: the engine's
 // only slots.
-void SeedVariables(const FormulaSeed& seed);
+void SeedVariables(Engine& engine, const FormulaSeed& seed);
 
 // The value of the formula text with its status (only its first 79
-// characters count; the text itself is not changed): the compiled program,
-// compiled again only when the text differs from the last one. Allocates
-// nothing.
-Evaluation Evaluate(std::string_view text);
-// The text's program, compiled when it differs from the last one (scanned
-// and parsed once; a stack overflow shows its message when it is run).
-const Program& CompiledFormula(std::string_view text);
-// The program on the variables as they are now; a stack overflow's message
-// is shown here, at every run, as the parser shows it. Inline, so that the
-// value reaches the caller in a register.
-Evaluation RunWithoutOperations(const Program& program);
+// characters count; the text itself is not changed): the engine's compiled
+// program, compiled again only when the text differs from the last one.
+// Allocates nothing.
+Evaluation Evaluate(Engine& engine, std::string_view text);
+// The engine's program of the text, compiled when the text differs from the
+// last one (scanned and parsed once; a stack overflow shows its message when
+// it is run).
+const Program& CompiledFormula(Engine& engine, std::string_view text);
+// The program on the engine's variables as they are now; a stack overflow's
+// message is shown here, at every run, as the parser shows it. Inline, so
+// that the value reaches the caller in a register.
+Evaluation RunWithoutOperations(Engine& engine, const Program& program);
 // An unusable value anywhere in the tree gives status 5 or 6 with value 0,
 // whichever it was, since nothing after it could change that: every syntax
-// error is the text's, found when it was compiled.
-inline Evaluation Run(const Program& program) {
-  if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(program);
+// error is the text's, found when it was compiled. The program is the
+// engine's: its nodes read the engine's cells.
+inline Evaluation Run(Engine& engine, const Program& program) {
+  if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(engine, program);
   const numbers::Extended v = program.root->compute(*program.root);
   if (!numbers::IsFinite(v)) {
     return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};
@@ -211,52 +226,56 @@ inline Evaluation Run(const Program& program) {
 }
 // The same outcome by scanning and parsing the text, computing during the
 // reductions: what the program must give, bit for bit.
-Evaluation EvaluateByParsing(std::string_view text);
+Evaluation EvaluateByParsing(Engine& engine, std::string_view text);
 
 // Allocates the cell's slot (or reuses the one it has) and stores the value.
 // When the heap cannot give the slot the cell stays empty and reads 0.
-void CreateVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value);
-inline void CreateVariable(VariableCell cell, numbers::Extended value) {
-  CreateVariable(cell.column, cell.row, value);
+void CreateVariable(Engine& engine, std::uint16_t column, std::uint16_t row,
+                    numbers::Extended value);
+inline void CreateVariable(Engine& engine, VariableCell cell, numbers::Extended value) {
+  CreateVariable(engine, cell.column, cell.row, value);
 }
 
 // Stores the value into the cell's slot; an empty cell (never created, or
 // its allocation failed) or a cell outside the table is left alone.
-inline VariableSlot* SlotToSet(std::uint16_t column, std::uint16_t row) {
+inline VariableSlot* SlotToSet(Engine& engine, std::uint16_t column, std::uint16_t row) {
   if (column >= kTableColumns || row >= kTableRows) return nullptr;
   return engine.VariableTable[column][row];
 }
-inline void SetVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value) {
-  if (VariableSlot* slot = SlotToSet(column, row)) slot->Store(value);
+inline void SetVariable(Engine& engine, std::uint16_t column, std::uint16_t row,
+                        numbers::Extended value) {
+  if (VariableSlot* slot = SlotToSet(engine, column, row)) slot->Store(value);
 }
-inline void SetVariable(VariableCell cell, numbers::Extended value) {
-  SetVariable(cell.column, cell.row, value);
+inline void SetVariable(Engine& engine, VariableCell cell, numbers::Extended value) {
+  SetVariable(engine, cell.column, cell.row, value);
 }
 // The same for the values a double holds exactly.
-inline void SetVariable(VariableCell cell, std::int32_t value) {
-  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+inline void SetVariable(Engine& engine, VariableCell cell, std::int32_t value) {
+  if (VariableSlot* slot = SlotToSet(engine, cell.column, cell.row)) slot->StoreExact(value);
 }
-inline void SetVariable(VariableCell cell, float value) {
-  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+inline void SetVariable(Engine& engine, VariableCell cell, float value) {
+  if (VariableSlot* slot = SlotToSet(engine, cell.column, cell.row)) slot->StoreExact(value);
 }
-inline void SetVariable(VariableCell cell, double value) {
-  if (VariableSlot* slot = SlotToSet(cell.column, cell.row)) slot->StoreExact(value);
+inline void SetVariable(Engine& engine, VariableCell cell, double value) {
+  if (VariableSlot* slot = SlotToSet(engine, cell.column, cell.row)) slot->StoreExact(value);
 }
 
 // The value a formula reads: 0 for an empty cell; a slot marked bad sets
-// EvalError and still gives its value.
-inline numbers::Extended VariableValue(std::uint16_t column, std::uint16_t row) {
+// the engine's EvalError and still gives its value.
+inline numbers::Extended VariableValue(Engine& engine, std::uint16_t column, std::uint16_t row) {
   if (column >= kTableColumns || row >= kTableRows) return 0;
   const VariableSlot* slot = engine.VariableTable[column][row];
   if (slot == nullptr) return 0;
   if (slot->ErrorFlag != 0 || slot->IsNumber == 0) engine.scan.EvalError = true;
   return slot->Number();
 }
-inline numbers::Extended VariableValue(VariableCell cell) {
-  return VariableValue(cell.column, cell.row);
+inline numbers::Extended VariableValue(Engine& engine, VariableCell cell) {
+  return VariableValue(engine, cell.column, cell.row);
 }
 
-// Empties the variable table and gives the slots back to the heap.
-void ResetEvaluatorState();
+// The engine as a start leaves it: the variable table emptied and its slots
+// given back to the heap, no program compiled, the scan and the stack fresh,
+// an overflow's message shown at every evaluation.
+void ResetEngine(Engine& engine);
 
 }  // namespace formula

@@ -1,10 +1,7 @@
 #include "formula/entry_screen.h"
 
 #include "formula/engine.h"
-#include "formula/evaluator.h"
 #include "formula/message_line.h"
-#include "formula/parser.h"
-#include "formula/scanner.h"
 #include "machine/dos/keyboard.h"
 #include "numbers/numbers.h"
 #include "screen/colours.h"
@@ -55,8 +52,8 @@ void InitFormulaUnit() {
   entry.InitialFormulaLine = kDefaultFormulaText.view();
 }
 
-void InitFormulaEngine(const FormulaSeed& seed) {
-  SeedVariables(seed);
+void InitFormulaEngine(Engine& engine, const FormulaSeed& seed) {
+  SeedVariables(engine, seed);
 
   const screen::AreaRect& area = screen::areas.ScreenAreas[screen::FormArea];
   // What is not named keeps the record's default: one line, edited in insert
@@ -104,9 +101,7 @@ void ResetEntryScreenState() {
 }
 
 void ResetFormulaState() {
-  ResetScannerState();
-  ResetParserState();
-  ResetEvaluatorState();
+  ResetEngine(engine);
   ResetMessageLineState();
   ResetFormEditorState();
   ResetEntryScreenState();

@@ -20,20 +20,24 @@ struct EntryScreen {
   FormRecord FormulaForm{.Line = &texts.FormulaText};
 };
 inline EntryScreen entry;
+// The program's one formula engine: the shell seeds it (InitFormulaEngine)
+// and names it to the chain's formula rule; nothing else reaches it here.
+inline Engine engine;
 
 // The formula unit's start-up (before the graphics start): the heap-error
 // policy, TextScreenInit and the two copies of the default formula.
 void InitFormulaUnit();
 
-// Creates the seven variables from the seed (SeedVariables) and fills
-// FormulaForm; the form takes the colour slots' values of this moment. Needs
-// the screen areas (screen::InitScreenAreas).
-void InitFormulaEngine(const FormulaSeed& seed);
+// Creates the engine's seven variables from the seed (SeedVariables) and
+// fills FormulaForm; the form takes the colour slots' values of this moment.
+// Needs the screen areas (screen::InitScreenAreas).
+void InitFormulaEngine(Engine& engine, const FormulaSeed& seed);
 // The form takes the colour slots' values again (after a colour change).
 void TakeFormColours();
 
 void ResetEntryScreenState();
-// Every global of the formula engine back to its start value.
+// Every global of the formula unit back to its start value, the program's
+// engine among them.
 void ResetFormulaState();
 
 }  // namespace formula

@@ -33,7 +33,8 @@ constexpr std::int64_t kVariableA = 100000000000;  // "a": 10^11
 
 }  // namespace
 
-void CreateVariable(std::uint16_t column, std::uint16_t row, numbers::Extended value) {
+void CreateVariable(Engine& engine, std::uint16_t column, std::uint16_t row,
+                    numbers::Extended value) {
   if (column >= kTableColumns || row >= kTableRows) return;
   VariableSlot*& cell = engine.VariableTable[column][row];
   if (cell == nullptr) {
@@ -97,17 +98,17 @@ bool RangeIsMalformed(std::uint16_t column1, std::uint16_t row1, std::uint16_t c
   return true;
 }
 
-bool RangeSum(std::uint16_t column1, std::uint16_t row1, std::uint16_t column2, std::uint16_t row2,
-              numbers::Extended& sum) {
+bool RangeSum(Engine& engine, std::uint16_t column1, std::uint16_t row1, std::uint16_t column2,
+              std::uint16_t row2, numbers::Extended& sum) {
   sum = 0;
   if (RangeIsMalformed(column1, row1, column2, row2)) return false;
   if (row1 == row2) {
     for (int c = column1; c <= column2; ++c) {
-      sum += VariableValue(static_cast<std::uint16_t>(c), row1);
+      sum += VariableValue(engine, static_cast<std::uint16_t>(c), row1);
     }
   } else {
     for (int r = row1; r <= row2; ++r) {
-      sum += VariableValue(column1, static_cast<std::uint16_t>(r));
+      sum += VariableValue(engine, column1, static_cast<std::uint16_t>(r));
     }
   }
   return true;
@@ -120,12 +121,11 @@ FormulaStatus ErrorStatus(bool has_reference) {
 }
 
 // Clears the flags and loads the scanner with the text.
-void StartEvaluation(std::string_view text) {
-  ScanState& scan = engine.scan;
+void StartEvaluation(ScanState& scan, std::string_view text) {
   scan.SyntaxError = false;
   scan.EvalError = false;
   scan.HasReference = false;
-  StartScan(text);
+  StartScan(scan, text);
 }
 
 using Kind = OperandKind;
@@ -224,9 +224,10 @@ Extended Leaf(const Node& node) {
 }
 
 Extended Range(const Node& node) {
+  Engine& engine = *node.engine;
   engine.scan.EvalError = false;  // a slot marked bad sets it
   Extended sum;
-  RangeSum(node.first.column, node.first.row, node.last.column, node.last.row, sum);
+  RangeSum(engine, node.first.column, node.first.row, node.last.column, node.last.row, sum);
   return engine.scan.EvalError ? kPoison : sum;
 }
 
@@ -286,8 +287,9 @@ struct LeafOf {
 
 bool IsLeaf(Kind k) { return k == Kind::kNumber || k == Kind::kVariable; }
 
-// The postfix operations as a tree, its root in `root`.
-void Link(Program& program) {
+// The postfix operations as a tree over the engine's cells, its root in
+// `root`.
+void Link(Engine& engine, Program& program) {
   struct Entry {
     Kind kind;
     Operand operand;
@@ -356,6 +358,7 @@ void Link(Program& program) {
       case OpCode::kRange: {
         Node& node = new_node(op.code);
         node.compute = &Range;
+        node.engine = &engine;
         node.first = op.cell;
         node.last = op.last;
         push_node(node);
@@ -375,10 +378,10 @@ void Link(Program& program) {
   }
 }
 
-void Compile(std::string_view text, Program& program) {
-  StartEvaluation(text);
+void Compile(Engine& engine, std::string_view text, Program& program) {
+  StartEvaluation(engine.scan, text);
   bool overflow = false;
-  const bool accepted = RunCompilingParseLoop(program, overflow);
+  const bool accepted = RunCompilingParseLoop(engine, program, overflow);
   program.HasReference = engine.scan.HasReference;
   program.root = nullptr;
   if (!accepted || engine.scan.SyntaxError) {
@@ -387,59 +390,63 @@ void Compile(std::string_view text, Program& program) {
     program.kind = ProgramKind::kEvalError;
   } else {
     program.kind = ProgramKind::kOperations;
-    Link(program);
+    Link(engine, program);
   }
 }
 
 }  // namespace
 
-Evaluation EvaluateByParsing(std::string_view text) {
+Evaluation EvaluateByParsing(Engine& engine, std::string_view text) {
   const ScanState& scan = engine.scan;
-  StartEvaluation(text);
-  const bool accepted = RunParseLoop();
+  StartEvaluation(engine.scan, text);
+  const bool accepted = RunParseLoop(engine);
   if (!accepted || scan.SyntaxError) return {0, kStatusSyntaxError};
   if (scan.EvalError) return {0, ErrorStatus(scan.HasReference)};
   return {engine.ParseStack.entries[engine.ParseStack.top - 1].value.number,
           scan.HasReference ? kStatusValueWithVariables : kStatusValue};
 }
 
-const Program& CompiledFormula(std::string_view text) {
+const Program& CompiledFormula(Engine& engine, std::string_view text) {
   const std::string_view counted = text.substr(0, kScanInputMax);
   const auto n = static_cast<int>(counted.size());
   if (n != engine.CompiledLength ||
       counted != std::string_view(engine.CompiledText, static_cast<std::size_t>(n))) {
-    Compile(text, engine.program);
+    Compile(engine, text, engine.program);
     std::copy(counted.begin(), counted.end(), engine.CompiledText);
     engine.CompiledLength = n;
   }
   return engine.program;
 }
 
-Evaluation RunWithoutOperations(const Program& program) {
+Evaluation RunWithoutOperations(Engine& engine, const Program& program) {
   switch (program.kind) {
-    case ProgramKind::kStackOverflow: ShowStackOverflowMessage(); return {0, kStatusSyntaxError};
+    case ProgramKind::kStackOverflow:
+      ShowStackOverflowMessage(engine);
+      return {0, kStatusSyntaxError};
     case ProgramKind::kSyntaxError: return {0, kStatusSyntaxError};
     case ProgramKind::kEvalError: return {0, ErrorStatus(program.HasReference)};
     case ProgramKind::kOperations: break;
   }
-  return Run(program);
+  return Run(engine, program);
 }
 
-Evaluation Evaluate(std::string_view text) { return Run(CompiledFormula(text)); }
+Evaluation Evaluate(Engine& engine, std::string_view text) {
+  return Run(engine, CompiledFormula(engine, text));
+}
 
-void SeedVariables(const FormulaSeed& seed) {
-  CreateVariable(kCellY, seed.y);
+void SeedVariables(Engine& engine, const FormulaSeed& seed) {
+  CreateVariable(engine, kCellY, seed.y);
   // "yn" keeps element 3's next value of the start for the whole run: the
   // step rule sets only the five quantities of the element it computes.
-  CreateVariable(kCellYn, seed.yn);
-  CreateVariable(kCellYa, seed.ya);
-  CreateVariable(kCellK, seed.k);
-  CreateVariable(kCellDl, seed.dl);
-  CreateVariable(kCellDr, seed.dr);
-  CreateVariable(kCellA, kVariableA);
+  CreateVariable(engine, kCellYn, seed.yn);
+  CreateVariable(engine, kCellYa, seed.ya);
+  CreateVariable(engine, kCellK, seed.k);
+  CreateVariable(engine, kCellDl, seed.dl);
+  CreateVariable(engine, kCellDr, seed.dr);
+  CreateVariable(engine, kCellA, kVariableA);
 }
 
-void ResetEvaluatorState() {
+void ResetEngine(Engine& engine) {
   for (int c = 0; c < kTableColumns; ++c) {
     for (int r = 0; r < kTableRows; ++r) {
       VariableSlot*& cell =
@@ -454,6 +461,9 @@ void ResetEvaluatorState() {
     }
   }
   engine.CompiledLength = -1;
+  engine.scan = ScanState{};
+  engine.ParseStack = {};
+  engine.Overflow = OverflowMessage::kAlways;
 }
 
 }  // namespace formula

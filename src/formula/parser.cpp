@@ -16,16 +16,14 @@ namespace {
 
 constexpr auto kStackOverflowText = machine::Cp437("Stack-Überlauf bei der Formelauswertung.");
 
-enum class OverflowMessage { kAlways, kOnce, kShown };
-OverflowMessage overflow_message = OverflowMessage::kAlways;
-
 // What a rule gives when its value is unusable.
 const numbers::Extended kUnusable = numbers::Extended::FromBits(0x7FFF, 0xC000000000000000ull);
 
 // The value of a rule with more than one symbol from its popped entries,
 // first[0] .. first[pops - 1] (L the first, R the last); kUnusable on an
 // evaluation error. A malformed range sets `malformed`.
-numbers::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+numbers::Extended RuleValue(Engine& engine, Rule rule, const ParseEntry* first, int pops,
+                            bool& malformed) {
   const TokenValueRec& left = first[0].value;
   const TokenValueRec& right = first[pops - 1].value;
   numbers::Extended result = 0;
@@ -37,7 +35,9 @@ numbers::Extended RuleValue(Rule rule, const ParseEntry* first, int pops, bool& 
     case kRulePower: return Power(left.number, right.number, result) ? result : kUnusable;
     case kRuleNegation: return -right.number;
     case kRuleRange:
-      if (!RangeSum(left.column, left.row, right.column, right.row, result)) malformed = true;
+      if (!RangeSum(engine, left.column, left.row, right.column, right.row, result)) {
+        malformed = true;
+      }
       return result;
     case kRuleParentheses: return first[1].value.number;
     case kRuleFunction:
@@ -52,7 +52,7 @@ constexpr std::uint8_t kReferenceState = 7;
 
 // The variable's value for the reference rule, or 0 with `bad` set when its slot is
 // marked bad or holds no finite number.
-numbers::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
+numbers::Extended ReferenceValue(const Engine& engine, const TokenValueRec& cell, bool& bad) {
   if (cell.column >= kTableColumns || cell.row >= kTableRows) return 0;
   const VariableSlot* slot = engine.VariableTable[cell.column][cell.row];
   if (slot == nullptr) return 0;
@@ -62,9 +62,9 @@ numbers::Extended ReferenceValue(const TokenValueRec& cell, bool& bad) {
 }
 
 // The reference rule: the entry's cell gives way to its variable's value.
-void ReadReference(TokenValueRec& entry) {
+void ReadReference(Engine& engine, TokenValueRec& entry) {
   bool bad = false;
-  entry.number = ReferenceValue(entry, bad);
+  entry.number = ReferenceValue(engine, entry, bad);
   if (bad) engine.scan.EvalError = true;
 }
 
@@ -72,12 +72,14 @@ void ReadReference(TokenValueRec& entry) {
 // reductions (Computing), or write down the operations that would
 // (Compiling). Both see the same shifts and reductions in the same order.
 struct Computing {
-  static void Number(const TokenValueRec&) {}
-  static void Reference(TokenValueRec& entry) { ReadReference(entry); }
-  static numbers::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
-    return RuleValue(rule, first, pops, malformed);
+  Engine& engine;
+
+  void Number(const TokenValueRec&) {}
+  void Reference(TokenValueRec& entry) { ReadReference(engine, entry); }
+  numbers::Extended Reduce(Rule rule, const ParseEntry* first, int pops, bool& malformed) {
+    return RuleValue(engine, rule, first, pops, malformed);
   }
-  static void Overflow() { ShowStackOverflowMessage(); }
+  void Overflow() { ShowStackOverflowMessage(engine); }
 };
 
 struct Compiling {
@@ -123,18 +125,19 @@ struct Compiling {
 
 // The loop keeps its working state in locals: the number of entries, the
 // top entry's state and the one under it, the current token and its value,
-// the action for the two and the scan position. engine.ParseStack.top,
+// the action for the two and the scan position. The engine's ParseStack.top,
 // ScanPos, TokenValue and SyntaxError get theirs when the loop ends.
 template <typename Values>
-bool ParseLoop(Values& values) {
+bool ParseLoop(Engine& engine, Values& values) {
+  ScanState& scan = engine.scan;
   ParseEntry* const stack = engine.ParseStack.entries;
-  int pos = engine.scan.ScanPos;
+  int pos = scan.ScanPos;
   TokenValueRec value;
   int top = 1;
   stack[0] = {};
   std::uint8_t state = 0;
   std::uint8_t below = 0;
-  TokenKind token = ScanToken(pos, value);
+  TokenKind token = ScanToken(scan, pos, value);
   std::uint8_t action = kActionTable[0][token];
   bool accepted = false;
   bool syntax_error = false;
@@ -148,7 +151,7 @@ bool ParseLoop(Values& values) {
       const auto to = static_cast<std::uint8_t>(action - 1);
       if (top >= kParseStackSize) {
         values.Overflow();
-        token = ScanToken(pos, value);  // the token after it is still scanned
+        token = ScanToken(scan, pos, value);  // the token after it is still scanned
         syntax_error = true;
         break;
       }
@@ -156,7 +159,7 @@ bool ParseLoop(Values& values) {
       stack[top++] = {to, value};
       below = state;
       state = to;
-      token = ScanToken(pos, value);
+      token = ScanToken(scan, pos, value);
       if (to == kReferenceState) {
         // Unless a colon follows, the reference rule comes next: it is taken
         // here.
@@ -182,7 +185,7 @@ bool ParseLoop(Values& values) {
           // Overflow and results that are not numbers count as evaluation
           // errors like the domain errors: the value is unusable, the parse
           // goes on.
-          engine.scan.EvalError = true;
+          scan.EvalError = true;
           v = 0;
         }
         below = stack[top - 1].State;
@@ -211,40 +214,35 @@ bool ParseLoop(Values& values) {
     state = end;
     action = kActionTable[state][token];
   }
-  if (syntax_error) engine.scan.SyntaxError = true;
+  if (syntax_error) scan.SyntaxError = true;
   engine.ParseStack.top = top;
-  engine.scan.ScanPos = pos;
-  engine.scan.TokenValue = value;
+  scan.ScanPos = pos;
+  scan.TokenValue = value;
   return accepted;
 }
 
 }  // namespace
 
-void ShowStackOverflowMessage() {
-  if (overflow_message != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
-  if (overflow_message == OverflowMessage::kOnce) overflow_message = OverflowMessage::kShown;
+void ShowStackOverflowMessage(Engine& engine) {
+  if (engine.Overflow != OverflowMessage::kShown) ShowMessageAndWait(kStackOverflowText);
+  if (engine.Overflow == OverflowMessage::kOnce) engine.Overflow = OverflowMessage::kShown;
 }
 
-bool RunParseLoop() {
-  Computing computing;
-  return ParseLoop(computing);
+bool RunParseLoop(Engine& engine) {
+  Computing computing{engine};
+  return ParseLoop(engine, computing);
 }
 
-bool RunCompilingParseLoop(Program& program, bool& overflow) {
+bool RunCompilingParseLoop(Engine& engine, Program& program, bool& overflow) {
   program.count = 0;
   Compiling compiling{program};
-  const bool accepted = ParseLoop(compiling);
+  const bool accepted = ParseLoop(engine, compiling);
   overflow = compiling.overflow;
   return accepted;
 }
 
-void ShowOverflowMessageOnce() { overflow_message = OverflowMessage::kOnce; }
+void ShowOverflowMessageOnce(Engine& engine) { engine.Overflow = OverflowMessage::kOnce; }
 
-void ShowOverflowMessageAlways() { overflow_message = OverflowMessage::kAlways; }
-
-void ResetParserState() {
-  engine.ParseStack = {};
-  overflow_message = OverflowMessage::kAlways;
-}
+void ShowOverflowMessageAlways(Engine& engine) { engine.Overflow = OverflowMessage::kAlways; }
 
 }  // namespace formula

@@ -19,30 +19,30 @@ struct ParseStackRec {
   ParseEntry entries[kParseStackSize];  // entry k (1-based) at [k - 1]
   int top = 0;                          // the number of entries; 0 when empty
 };
-// The parser's whole state is this one record (a fresh one is empty), the
-// engine's (engine.h).
+// The parser's whole state is this one record (a fresh one is empty), each
+// engine's own (engine.h).
 
-// The parse loop over ScanInput from ScanPos: shift the token or reduce by a
-// rule as the action table says for the top entry's state and the token,
-// until accept or a syntax error. True when the formula was accepted; its
-// value is then that of the top entry. Expects the flags cleared and
-// StartScan done.
-bool RunParseLoop();
+struct Engine;
+struct Program;
+// The parse loop over the engine's ScanInput from ScanPos: shift the token
+// or reduce by a rule as the action table says for the top entry's state and
+// the token, until accept or a syntax error. True when the formula was
+// accepted; its value is then that of the top entry. Expects the flags
+// cleared and StartScan done.
+bool RunParseLoop(Engine& engine);
 // The same loop writing down the operations of the reductions instead of
 // computing them; `overflow` tells whether the stack overflowed, whose
 // message it leaves to the program's runs.
-struct Program;
-bool RunCompilingParseLoop(Program& program, bool& overflow);
-// A parse-stack overflow's message, once or always as set below.
-void ShowStackOverflowMessage();
+bool RunCompilingParseLoop(Engine& engine, Program& program, bool& overflow);
+// A parse-stack overflow's message, once or always as the engine's Overflow
+// says.
+void ShowStackOverflowMessage(Engine& engine);
 
 // An image evaluates the formula once per element and step. From
 // ShowOverflowMessageOnce on, a parse-stack overflow shows its message (and
 // waits for its key) the first time only, until ShowOverflowMessageAlways;
 // the results are the same either way.
-void ShowOverflowMessageOnce();
-void ShowOverflowMessageAlways();
-
-void ResetParserState();
+void ShowOverflowMessageOnce(Engine& engine);
+void ShowOverflowMessageAlways(Engine& engine);
 
 }  // namespace formula

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formula/engine.h"
 #include "formula/token_scan.h"
 #include "numbers/numbers.h"
 
@@ -88,11 +87,11 @@ bool ConvertNumber(const char* text, int length, Extended& value) {
 
 namespace scan_detail {
 
-Scanned ScanNumberAt(int start) {
+Scanned ScanNumberAt(ScanState& scan, int start) {
   int end = start;
   bool point = false;
-  while (end < engine.scan.ScanLength) {
-    const char c = engine.scan.ScanInput[end];
+  while (end < scan.ScanLength) {
+    const char c = scan.ScanInput[end];
     if (IsDigit(c)) {
       ++end;
     } else if (c == '.' && !point) {
@@ -102,30 +101,26 @@ Scanned ScanNumberAt(int start) {
       break;
     }
   }
-  if (end - start == 1 && engine.scan.ScanInput[start] == '.') return {kBadToken, end, 0};
-  if (end < engine.scan.ScanLength && engine.scan.ScanInput[end] == 'E') {
+  if (end - start == 1 && scan.ScanInput[start] == '.') return {kBadToken, end, 0};
+  if (end < scan.ScanLength && scan.ScanInput[end] == 'E') {
     ++end;
-    if (end < engine.scan.ScanLength &&
-        (engine.scan.ScanInput[end] == '+' || engine.scan.ScanInput[end] == '-'))
-      ++end;
-    for (int digits = 0;
-         digits < 4 && end < engine.scan.ScanLength && IsDigit(engine.scan.ScanInput[end]);
+    if (end < scan.ScanLength && (scan.ScanInput[end] == '+' || scan.ScanInput[end] == '-')) ++end;
+    for (int digits = 0; digits < 4 && end < scan.ScanLength && IsDigit(scan.ScanInput[end]);
          ++digits)
       ++end;
   }
   Extended value = 0;
-  if (!ConvertNumber(engine.scan.ScanInput + start, end - start, value)) {
-    engine.scan.EvalError = true;
+  if (!ConvertNumber(scan.ScanInput + start, end - start, value)) {
+    scan.EvalError = true;
     value = 0;
   }
   return {kNumber, end, value};
 }
 
-int MatchFunctionNameAt(FunctionId function, int start) {
+int MatchFunctionNameAt(const ScanState& scan, FunctionId function, int start) {
   const std::string_view name = kFunctionNames[function];
-  const auto rest = static_cast<std::size_t>(engine.scan.ScanLength - start);
-  if (rest < name.size() ||
-      std::memcmp(engine.scan.ScanInput + start, name.data(), name.size()) != 0) {
+  const auto rest = static_cast<std::size_t>(scan.ScanLength - start);
+  if (rest < name.size() || std::memcmp(scan.ScanInput + start, name.data(), name.size()) != 0) {
     return -1;
   }
   return start + static_cast<int>(name.size());
@@ -140,19 +135,18 @@ std::int16_t DigitCount(std::int32_t n) {
                           1);
 }
 
-void StartScan(std::string_view text) {
+void StartScan(ScanState& scan, std::string_view text) {
   const int n = text.size() < kScanInputMax ? static_cast<int>(text.size()) : kScanInputMax;
-  for (int i = 0; i < n; ++i)
-    engine.scan.ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
-  engine.scan.ScanLength = n;
-  engine.scan.ScanPos = 0;
+  for (int i = 0; i < n; ++i) scan.ScanInput[i] = UpperCase(text[static_cast<std::size_t>(i)]);
+  scan.ScanLength = n;
+  scan.ScanPos = 0;
 }
 
-bool MatchFunctionName(FunctionId function) {
-  const int end = scan_detail::MatchFunctionNameAt(function, engine.scan.ScanPos);
+bool MatchFunctionName(ScanState& scan, FunctionId function) {
+  const int end = scan_detail::MatchFunctionNameAt(scan, function, scan.ScanPos);
   if (end < 0) return false;
-  engine.scan.ScanPos = end;
-  engine.scan.TokenValue.function = function;
+  scan.ScanPos = end;
+  scan.TokenValue.function = function;
   return true;
 }
 
@@ -168,8 +162,6 @@ bool ParseReference(std::string_view text, std::size_t start, std::uint16_t& col
   return true;
 }
 
-TokenKind NextToken() { return ScanToken(engine.scan.ScanPos, engine.scan.TokenValue); }
-
-void ResetScannerState() { engine.scan = ScanState{}; }
+TokenKind NextToken(ScanState& scan) { return ScanToken(scan, scan.ScanPos, scan.TokenValue); }
 
 }  // namespace formula

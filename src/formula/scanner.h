@@ -53,8 +53,8 @@ struct TokenValueRec {
   FunctionId function = kAbs;
 };
 
-// The scanner's state and the evaluation flags, as a start leaves them (the
-// engine's, engine.h).
+// The scanner's state and the evaluation flags, as a start leaves them; each
+// engine has its own (engine.h).
 inline constexpr int kScanInputMax = 79;
 struct ScanState {
   // The three evaluation flags, cleared at the start of every evaluation.
@@ -82,13 +82,13 @@ consteval int CountDigits(int n) { return n < 10 ? 1 : 1 + CountDigits(n / 10); 
 inline constexpr int kRowDigits = CountDigits(kLastRow);
 
 // Loads ScanInput with the upper-cased text, cut to 79 characters.
-void StartScan(std::string_view text);
+void StartScan(ScanState& scan, std::string_view text);
 // The next token of ScanInput; its characters are consumed and its value is
 // left in TokenValue.
-TokenKind NextToken();
+TokenKind NextToken(ScanState& scan);
 // True, with the name consumed and the function in TokenValue, when
 // ScanInput continues with the name.
-bool MatchFunctionName(FunctionId function);
+bool MatchFunctionName(ScanState& scan, FunctionId function);
 // A variable name at text[start] (0-based): one or two letters and at most
 // one row digit (0 or 1). Gives the column (A = 1 .. ZZ = 702), the row (1
 // without digit) and the characters taken. Letters may be of either case.
@@ -99,7 +99,5 @@ char UpperCaseChar(char c);
 // The number of decimal digits of n >= 1, as the integer part of
 // ln(n) / ln(10) plus 1.
 std::int16_t DigitCount(std::int32_t n);
-
-void ResetScannerState();
 
 }  // namespace formula

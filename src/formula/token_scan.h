@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "formula/engine.h"
 #include "formula/scanner.h"
 
 namespace formula {
@@ -92,29 +91,30 @@ struct Scanned {
   numbers::Extended number;
 };
 // Any number at ScanInput[start]: digits with at most one point, an
-// exponent of up to 4 digits; a lone point is BadToken.
-Scanned ScanNumberAt(int start);
+// exponent of up to 4 digits; a lone point is BadToken. A number beyond the
+// range sets EvalError.
+Scanned ScanNumberAt(ScanState& scan, int start);
 // The position after the name when ScanInput continues with it at start,
 // otherwise -1.
-int MatchFunctionNameAt(FunctionId function, int start);
+int MatchFunctionNameAt(const ScanState& scan, FunctionId function, int start);
 
 }  // namespace scan_detail
 
 // The next token from ScanInput[pos]; pos moves past it and the token's
 // value goes to `value` (NextToken's is TokenValue; the parse loop keeps its
 // own in registers).
-inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
+inline TokenKind ScanToken(ScanState& scan, int& pos, TokenValueRec& value) {
   using namespace scan_detail;
-  while (pos < engine.scan.ScanLength && engine.scan.ScanInput[pos] == ' ') ++pos;
-  if (pos >= engine.scan.ScanLength) return kEndOfText;
-  const char first = engine.scan.ScanInput[pos];
+  while (pos < scan.ScanLength && scan.ScanInput[pos] == ' ') ++pos;
+  if (pos >= scan.ScanLength) return kEndOfText;
+  const char first = scan.ScanInput[pos];
   const std::uint8_t cls = kCharClass[static_cast<unsigned char>(first)];
   if (cls < kTokenKindCount) {
     ++pos;
     return static_cast<TokenKind>(cls);
   }
   if (cls == kClassDigit || cls == kClassPoint) {
-    const Scanned number = ScanNumberAt(pos);
+    const Scanned number = ScanNumberAt(scan, pos);
     pos = number.end;
     if (number.kind == kNumber) value.number = number.number;
     return number.kind;
@@ -123,7 +123,7 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     // The function names first, as prefixes, then a variable name.
     const NameRun run = kNameRuns[static_cast<std::size_t>(first - 'A')];
     for (int f = run.first; f < run.first + run.count; ++f) {
-      const int end = MatchFunctionNameAt(static_cast<FunctionId>(f), pos);
+      const int end = MatchFunctionNameAt(scan, static_cast<FunctionId>(f), pos);
       if (end >= 0) {
         pos = end;
         value.function = static_cast<FunctionId>(f);
@@ -133,12 +133,11 @@ inline TokenKind ScanToken(int& pos, TokenValueRec& value) {
     std::uint16_t column = 0;
     std::uint16_t row = 0;
     int taken = 0;
-    if (!ReferenceAt(engine.scan.ScanInput, engine.scan.ScanLength, pos, column, row, taken))
-      return kBadToken;
+    if (!ReferenceAt(scan.ScanInput, scan.ScanLength, pos, column, row, taken)) return kBadToken;
     pos += taken;
     value.row = row;
     value.column = column;
-    engine.scan.HasReference = true;
+    scan.HasReference = true;
     return kReference;
   }
   return kBadToken;

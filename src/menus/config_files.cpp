@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "formula/formula_text.h"
 #include "machine/dos/dos.h"
 #include "machine/dos/keyboard.h"
 #include "machine/graphics/graphics.h"
@@ -44,8 +43,8 @@ void ShowMessage(std::string_view text) {
 
 }  // namespace
 
-void SaveConfig(config::SaveVariant variant) {
-  SaveRecord(config::CaptureForSaving(variant, formula::texts.FormulaText));
+void SaveConfig(config::SaveVariant variant, const config::ConfigSources& sources) {
+  SaveRecord(config::CaptureForSaving(variant, sources));
 }
 
 void SaveRecord(const config::ConfigRecord& record) {
@@ -73,7 +72,7 @@ void SaveRecord(const config::ConfigRecord& record) {
   }
 }
 
-bool LoadConfig(std::string_view name) {
+bool LoadConfig(std::string_view name, const config::ConfigTargets& targets) {
   // Bytes after the layout are ignored, so they are not even read: a huge
   // file costs no more than a good one.
   const auto bytes = machine::ReadFileBytes(std::string(name), config::kConfigFileSize);
@@ -89,7 +88,7 @@ bool LoadConfig(std::string_view name) {
     ShowMessage(kNotAConfigText);
     return false;
   }
-  config::ApplyConfig(record);
+  config::ApplyConfig(record, targets);
   return true;
 }
 

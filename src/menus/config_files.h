@@ -22,9 +22,8 @@ inline constexpr auto kNotAConfigText = machine::Cp437("Falsche Kofigurationsdat
 inline constexpr auto kFileNameRefusal =
     machine::Cp437(" Ein Dateiname hat nur Buchstaben A - Z, a - z, Ziffern 0 - 9 und _ ");
 
-// Saves the running state as a file of the variant, with FormulaText as its
-// formula (SaveRecord).
-void SaveConfig(config::SaveVariant variant);
+// Saves the sources as a file of the variant (SaveRecord).
+void SaveConfig(config::SaveVariant variant, const config::ConfigSources& sources);
 // Asks for a name (at most 8 characters of "0".."9" and "A".."z", "Test" by
 // default; umlauts and ß typed are spelled "Ae" .. "ss", other characters are
 // refused with kFileNameRefusal) and writes record to NAME.cfg. Writing goes to a temporary file
@@ -34,9 +33,10 @@ void SaveRecord(const config::ConfigRecord& record);
 // Reads the layout's 2810 bytes (no more) and checks them before it changes
 // anything: false (after a message) when the file cannot be opened or read
 // ("Speicherfehler") or is not a configuration, and then nothing has changed. On true every stored
-// global has been replaced and DrawChainProc follows the loaded DisplayStyle; step rule and
-// boundary procedures, and showing the loaded MonoDisplay's colours, are the caller's.
-bool LoadConfig(std::string_view name);
+// field of the targets has been replaced and the view's DrawChainProc follows the loaded
+// DisplayStyle; step rule and boundary procedures, and showing the loaded MonoDisplay's colours,
+// are the caller's.
+bool LoadConfig(std::string_view name, const config::ConfigTargets& targets);
 
 void ResetConfigState();
 

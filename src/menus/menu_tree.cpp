@@ -254,10 +254,7 @@ void Build(std::int16_t x, std::int16_t y, const TreeEntry (&table)[N], toolkit:
   toolkit::InitMenu({.x = x, .y = y, .colors = MenuColors()}, entries, m);
 }
 
-void Unmark(toolkit::MenuRec& m) {
-  m.Marks[1] = 0;
-  m.Choice = 0;
-}
+void Unmark(toolkit::MenuRec& m) { m.Marks[1] = 0; }
 
 // The item of StepsMenu for the steps per image, where the build marks it:
 // only the first four.
@@ -286,7 +283,6 @@ void BuildMenuTree() {
   // 22 rows below the bar.
   Build(numbers::Wrap16(at(A::kExperiment) + 10), 47, kStepsItems, tree.StepsMenu);
   tree.StepsMenu.Marks[1] = InitialStepsItem(screen::settings.StepsPerImage);
-  tree.StepsMenu.Choice = tree.StepsMenu.Marks[1];
   Build(at(A::kExperiment), 47, kBoundaryKindItems, tree.BoundaryKindMenu);
   Unmark(tree.BoundaryKindMenu);
   Build(numbers::Wrap16(at(A::kStartMenu) + 10), 47, kStartItems, tree.StartMenu);

@@ -105,7 +105,7 @@ inline constexpr auto kBothBoundariesCaption = machine::Cp437("  alle Ränder");
 inline constexpr auto kStepsCaption = machine::Cp437("Zahl d. Rechenschritte");
 
 // Builds every record with the current colour scheme and screen size (the
-// graphics mode must be open); clears every Marks and Choice, except that
+// graphics mode must be open); clears every Marks, except that
 // StepsMenu is marked at the current number of steps per image when it is
 // 1, 2, 5 or 10. The caller draws the bar afterwards.
 void BuildMenuTree();

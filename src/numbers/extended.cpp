@@ -932,6 +932,50 @@ SoftExtended LogExact(const Unpacked& x) {
   return RoundPack(negative, low - kLogFraction, BitsAt(magnitude, low), sticky);
 }
 
+// e^x for a finite x with 2^-80 <= |x| < 2^15, correctly rounded, in the same
+// fixed point: x = n ln 2 + r with |r| <= ln 2 / 2 (and a little), e^r by its
+// series, every term cut by at most two units, about 50 of them; n ln 2 off
+// by n units. Some 2^-235 in all against e^r >= 1/2, where the nearest
+// results to a halfway point, those of k 2^-64 for a small k, miss it by
+// 2^-130 of their value.
+SoftExtended ExpExact(const Unpacked& x) {
+  Wide magnitude;
+  magnitude.limb[0] = x.significand;
+  magnitude = ShiftedUp(magnitude, kLogFraction + x.exponent);
+  const auto n = static_cast<std::int32_t>(__builtin_nearbyint(
+      __builtin_ldexp(static_cast<double>(x.significand), x.exponent) / kLn2Dd.hi));
+  const Wide multiple = TimesSmall(Ln2Fixed(), static_cast<std::uint32_t>(n));
+  // r = (x < 0 ? -1 : 1) (|x| - n ln 2), n taking the sign of x.
+  bool negative = x.negative;
+  Wide r;
+  if (AtLeast(magnitude, multiple)) {
+    r = Minus(magnitude, multiple);
+  } else {
+    r = Minus(multiple, magnitude);
+    negative = !negative;
+  }
+  Wide even;
+  even.limb[4] = 1;  // the term 1
+  Wide odd = r;
+  Wide term = r;
+  for (std::uint32_t i = 2; BitLength(term) != 0; ++i) {
+    term = OverSmall(TimesFraction(term, r), i);
+    Wide& sum = i % 2 == 0 ? even : odd;
+    sum = Plus(sum, term);
+  }
+  const Wide e = negative ? Minus(even, odd) : Plus(even, odd);
+  const int length = BitLength(e);
+  const int low = length - 128;
+  bool sticky = false;
+  for (int i = 0; i < 5 && 64 * i < low; ++i) {
+    const std::uint64_t below =
+        64 * i + 64 <= low ? e.limb[i] : e.limb[i] & ((std::uint64_t{1} << (low - 64 * i)) - 1);
+    sticky |= below != 0;
+  }
+  const int scale = x.negative ? -n : n;
+  return RoundPack(false, low - kLogFraction + scale, BitsAt(e, low), sticky);
+}
+
 // An IEEE binary format with `precision` significand bits (the hidden one
 // included) and `exponent_bits`: the bits of x rounded to it.
 std::uint64_t ToBinary(const SoftExtended& a, int precision, int exponent_bits) {
@@ -1193,7 +1237,17 @@ SoftExtended Exp(const SoftExtended& a) {
   const auto whole = static_cast<int>(n);
   const DoubleDouble e =
       ExpTables().power_of_two[whole & 63] * Polynomial(ExpTables().exponential, r);
-  return FromDoubleDouble(e, whole >> 6);  // whole = 64 (whole >> 6) + (whole & 63)
+  // whole = 64 (whole >> 6) + (whole & 63). As in Log: when the ends of the
+  // error interval round apart, the exact path decides; by the series that
+  // is most arguments k 2^-64 near 0, whose e^x lies next to a halfway
+  // point above 1.
+  const double error = __builtin_fabs(e.hi) * 0x1p-90;
+  const SoftExtended upper = FromDoubleDouble({e.hi, e.lo + error}, whole >> 6);
+  const SoftExtended lower = FromDoubleDouble({e.hi, e.lo - error}, whole >> 6);
+  if (upper.SignExponent() == lower.SignExponent() && upper.Significand() == lower.Significand()) {
+    return upper;
+  }
+  return ExpExact(x);
 }
 
 SoftExtended Log(const SoftExtended& a) {
@@ -1234,6 +1288,7 @@ SoftExtended Log(const SoftExtended& a) {
 }
 
 SoftExtended LogExactPath(const SoftExtended& x) { return LogExact(Unpack(x)); }
+SoftExtended ExpExactPath(const SoftExtended& x) { return ExpExact(Unpack(x)); }
 
 bool ParseDecimal(const char* text, int length, SoftExtended& value) {
   // The digits as one big number times 10^scale.

@@ -9,8 +9,8 @@
 // Exact on both paths, bit for bit: + - * /, Sqrt, comparisons, negation,
 // Fabs, Trunc, NearestInteger, the conversions from the integer types, float
 // and double and to float and double, and ParseDecimal. Sin, Cos, Atan, Exp
-// and Log are the software's on both paths; Log is correctly rounded, the
-// others but for results within about 2^-100 of a halfway point
+// and Log are the software's on both paths; Exp and Log are correctly
+// rounded, the others but for results within about 2^-100 of a halfway point
 // (docs/architecture.md);
 // the C library's are not, and a result on a rounding tie of an element
 // value made a different chain on x86.
@@ -191,6 +191,8 @@ SoftExtended Log(const SoftExtended& x);
 // double-double cannot decide the rounding; for a finite x > 0. The tests
 // hold Log to it.
 SoftExtended LogExactPath(const SoftExtended& x);
+// The same for Exp, for a finite x with 2^-80 <= |x| < 2^15.
+SoftExtended ExpExactPath(const SoftExtended& x);
 // Decimal text: digits with at most one point, then optionally "E", a sign
 // and digits. False for other text and for a value beyond the range (an
 // underflow gives the nearest value, 0 at worst).

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,41 @@ bool WriteRecording(RecordingFile file, const std::string& path, const FileOptio
 // program's thread: this half, on the program's thread, checks the file and
 // draws what needs the screen's graphics state (the plots); the writer it
 // returns encodes and writes the file on any thread, false with the reason
-// in error. The writer reads the recording, which must not change (no
-// recording starts) until it has returned.
+// in error; called again after a failure, it writes the bytes it made. The
+// writer reads the recording, which must not change (no recording starts)
+// until it has returned.
 using RecordingWriter = std::function<bool(const std::string& path, std::string& error)>;
 RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options);
+
+// A file made a piece at a time, for a program with no thread to spare
+// (the page): each Step does a few milliseconds of the work at most, and
+// the program goes on presenting between them. It is made on the program's
+// thread, which a plot needs for drawing (the screen's graphics state is
+// put aside meanwhile); the recording must not change until it is done.
+// The checks of PrepareRecordingFile are made at once: a job that cannot
+// make its file is done from the start and fails when written.
+class FileJob {
+ public:
+  FileJob(RecordingFile file, const FileOptions& options);
+  ~FileJob();
+  FileJob(const FileJob&) = delete;
+  FileJob& operator=(const FileJob&) = delete;
+
+  // A piece of the work; true once the file's bytes are made (or cannot be).
+  bool Step();
+  // Draws the plot now, where the file is one: what is left may then run on
+  // any thread.
+  void Draw();
+  // Makes what is left, then writes the bytes to the host file path (again
+  // after a failure, without making them anew); false with the reason in
+  // error.
+  bool Write(const std::string& path, std::string& error);
+
+  class Work;
+
+ private:
+  std::unique_ptr<Work> work_;
+};
 
 // Why the probe cannot show an element of these: one the chain of the
 // plotted images never had ("element 40: the recorded chain has 32

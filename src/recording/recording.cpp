@@ -298,15 +298,24 @@ const RecordedImage& RecordedImageAt(std::size_t index) {
 
 std::uint32_t DroppedImageCount() { return kept.dropped; }
 
+bool PictureCursor::Next(std::size_t& index) {
+  while (next_ < kept.count) {
+    const RecordedImage& image = Image(next_++);
+    if (!image.has_picture) continue;
+    if (!image.picture_key.empty()) rows_ = image.picture_key;
+    for (const RecordedImage::RowChange& c : image.picture_changes) rows_[c.y] = c.row;
+    index = next_ - 1;
+    return true;
+  }
+  return false;
+}
+
 void VisitPictures(
     const std::function<bool(std::size_t index, const std::vector<std::uint32_t>& rows)>& visit) {
-  std::vector<std::uint32_t> rows;
-  for (std::size_t k = 0; k < kept.count; ++k) {
-    const RecordedImage& image = Image(k);
-    if (!image.has_picture) continue;
-    if (!image.picture_key.empty()) rows = image.picture_key;
-    for (const RecordedImage::RowChange& c : image.picture_changes) rows[c.y] = c.row;
-    if (!visit(k, rows)) return;
+  PictureCursor cursor;
+  std::size_t k = 0;
+  while (cursor.Next(k)) {
+    if (!visit(k, cursor.Rows())) return;
   }
 }
 

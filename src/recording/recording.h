@@ -180,6 +180,17 @@ bool RecordedPicture(std::size_t index, std::vector<std::uint8_t>& pixels, int& 
 // of each screen row (equal numbers: equal rows); false from visit stops.
 void VisitPictures(
     const std::function<bool(std::size_t index, const std::vector<std::uint32_t>& rows)>& visit);
+// The same a picture at a time: Next moves to the next image that has one
+// (false after the last), Rows gives the store row of each screen row.
+class PictureCursor {
+ public:
+  bool Next(std::size_t& index);
+  const std::vector<std::uint32_t>& Rows() const { return rows_; }
+
+ private:
+  std::size_t next_ = 0;
+  std::vector<std::uint32_t> rows_;
+};
 const std::uint8_t* PictureRow(std::uint32_t row);
 int PictureWidth();
 int PictureHeight();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "machine/dos/dos.h"
@@ -146,58 +147,78 @@ constexpr double kPixelSquared = static_cast<double>(DisplayScale) * DisplayScal
 
 }  // namespace
 
-std::string RecordingCsv(bool german) {
-  const char cell = german ? ';' : ',';
-  const char decimal_sign = german ? ',' : '.';
-  const std::size_t count = RecordedImageCount();
-  int columns = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    columns = std::max<int>(columns, RecordedImageAt(k).chain_length);
+namespace {
+
+// The table, a header and then the rows of one image at a time.
+class CsvTable {
+ public:
+  explicit CsvTable(bool german)
+      : german_(german), cell_(german ? ';' : ','), decimal_sign_(german ? ',' : '.') {}
+
+  void Header() {
+    for (std::size_t k = 0; k < RecordedImageCount(); ++k) {
+      columns_ = std::max<int>(columns_, RecordedImageAt(k).chain_length);
+    }
+    out_ = "Bild";
+    out_ += cell_;
+    out_ += "Zeit_s";
+    for (int i = 1; i <= columns_; ++i) {
+      out_ += cell_;
+      AppendNumber(out_, i);
+    }
+    for (int i = 1; i <= columns_; ++i) {
+      out_ += cell_;
+      out_ += "px";
+      AppendNumber(out_, i);
+    }
+    // After the columns a reader of the first tables knows, so that reading
+    // by position still finds them.
+    for (const char* name :
+         {"Schritt", "0", "n+1", "E_kin_px2", "E_pot_px2", "E_ges_px2", "Modus", "Kopplung_1",
+          "Kopplung_2", "Material_2_ab_Glied", "Rand_links", "Rand_rechts", "Schritte_je_Bild",
+          "Periode_links_Schritte", "Periode_rechts_Schritte"}) {
+      out_ += cell_;
+      out_ += name;
+    }
+    out_ += '\n';
   }
-  std::string out = "Bild";
-  out += cell;
-  out += "Zeit_s";
-  for (int i = 1; i <= columns; ++i) {
-    out += cell;
-    AppendNumber(out, i);
+
+  // Images folded into one give its row and one for the last of them.
+  void Rows(const RecordedImage& image) {
+    Row(image, image.number, image.time_us, image.step);
+    if (image.repeats > 0) Row(image, image.LastNumber(), image.last_time_us, image.last_step);
   }
-  for (int i = 1; i <= columns; ++i) {
-    out += cell;
-    out += "px";
-    AppendNumber(out, i);
-  }
-  // After the columns a reader of the first tables knows, so that reading
-  // by position still finds them.
-  for (const char* name :
-       {"Schritt", "0", "n+1", "E_kin_px2", "E_pot_px2", "E_ges_px2", "Modus", "Kopplung_1",
-        "Kopplung_2", "Material_2_ab_Glied", "Rand_links", "Rand_rechts", "Schritte_je_Bild",
-        "Periode_links_Schritte", "Periode_rechts_Schritte"}) {
-    out += cell;
-    out += name;
-  }
-  out += '\n';
+
+  const std::string& Text() const { return out_; }
+  std::string Take() { return std::move(out_); }
+
+ private:
   // A German decimal comma in quotes: a spreadsheet that also splits at
   // commas (LibreOffice's import does by default) keeps the number whole.
-  const auto real = [&](double value, int decimals, bool trim) {
-    if (german) out += '"';
-    AppendReal(out, value, decimals, decimal_sign, trim);
-    if (german) out += '"';
-  };
-  const auto row = [&](const RecordedImage& image, std::uint32_t number, std::uint64_t time_us,
-                       std::uint64_t step) {
+  void Real(double value, int decimals, bool trim) {
+    if (german_) out_ += '"';
+    AppendReal(out_, value, decimals, decimal_sign_, trim);
+    if (german_) out_ += '"';
+  }
+
+  void Row(const RecordedImage& image, std::uint32_t number, std::uint64_t time_us,
+           std::uint64_t step) {
+    std::string& out = out_;
+    const char cell = cell_;
     AppendNumber(out, number);
     out += cell;
-    if (german) out += '"';
-    AppendSeconds(out, time_us, decimal_sign);
-    if (german) out += '"';
+    if (german_) out += '"';
+    AppendSeconds(out, time_us, decimal_sign_);
+    if (german_) out += '"';
     const auto n = static_cast<std::size_t>(image.chain_length);
+    const auto columns = static_cast<std::size_t>(columns_);
     // A shorter chain (the length was changed during the recording) leaves
     // its last cells empty.
-    for (std::size_t i = 0; i < static_cast<std::size_t>(columns); ++i) {
+    for (std::size_t i = 0; i < columns; ++i) {
       out += cell;
       if (i < n) AppendNumber(out, image.values[i]);
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(columns); ++i) {
+    for (std::size_t i = 0; i < columns; ++i) {
       out += cell;
       if (i < n) AppendNumber(out, image.values[i] / DisplayScale);
     }
@@ -209,14 +230,14 @@ std::string RecordingCsv(bool german) {
     if (image.right_cell_moves) AppendNumber(out, image.right_cell);
     for (const double energy : {image.kinetic, image.potential, image.kinetic + image.potential}) {
       out += cell;
-      if (image.HasEnergy()) real(energy / kPixelSquared, 6, false);
+      if (image.HasEnergy()) Real(energy / kPixelSquared, 6, false);
     }
     out += cell;
     out += ModeWord(image);
     out += cell;
-    real(image.coupling1, 6, true);
+    Real(image.coupling1, 6, true);
     out += cell;
-    real(image.coupling2, 6, true);
+    Real(image.coupling2, 6, true);
     out += cell;
     if (image.material_boundary < image.chain_length) {
       AppendNumber(out, image.material_boundary + 1);
@@ -232,13 +253,22 @@ std::string RecordingCsv(bool german) {
       if (const int period = DrivePeriodSteps(image, left); period > 0) AppendNumber(out, period);
     }
     out += '\n';
-  };
-  for (std::size_t k = 0; k < count; ++k) {
-    const RecordedImage& image = RecordedImageAt(k);
-    row(image, image.number, image.time_us, image.step);
-    if (image.repeats > 0) row(image, image.LastNumber(), image.last_time_us, image.last_step);
   }
-  return out;
+
+  bool german_;
+  char cell_;
+  char decimal_sign_;
+  int columns_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string RecordingCsv(bool german) {
+  CsvTable table(german);
+  table.Header();
+  for (std::size_t k = 0; k < RecordedImageCount(); ++k) table.Rows(RecordedImageAt(k));
+  return table.Take();
 }
 
 bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
@@ -246,27 +276,203 @@ bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& byt
   return machine::WriteHostFileReplacing(path, bytes, error);
 }
 
-bool WriteRecordingCsv(const std::string& path, bool german, std::string& error) {
-  if (RecordedImageCount() == 0) {
-    error = kNothingRecorded;
-    return false;
-  }
-  const std::string text = RecordingCsv(german);
-  return WriteHostFile(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
-}
+// --- The files a piece at a time ------------------------------------------------
 
-bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
-  if (plot.width == 0) {
-    error = kNothingRecorded;
-    return false;
+class FileJob::Work {
+ public:
+  Work() = default;
+  explicit Work(std::string failure) : failure_(std::move(failure)), done_(true) {}
+  virtual ~Work() = default;
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
+
+  bool Step() {
+    if (!done_) done_ = Piece();
+    return done_;
   }
-  return WriteHostFile(path, machine::EncodePng(plot.rgb, plot.width, plot.height), error);
-}
+  virtual void Draw() {}
+  bool Write(const std::string& path, std::string& error) {
+    while (!Step()) {
+    }
+    if (!failure_.empty()) {
+      error = failure_;
+      return false;
+    }
+    return machine::WriteHostFileReplacing(path, Bytes(), error);
+  }
+
+ protected:
+  // A piece of the work; true when the bytes are made, or on failure.
+  virtual bool Piece() { return true; }
+  virtual std::span<const std::uint8_t> Bytes() const { return {}; }
+  bool Fail(std::string why) {
+    failure_ = std::move(why);
+    return true;
+  }
+
+ private:
+  std::string failure_;
+  bool done_ = false;
+};
+
+namespace {
+
+// Images put in the table per piece: some 70 kB of text.
+constexpr std::size_t kCsvImagesPerPiece = 64;
+
+class CsvWork : public FileJob::Work {
+ public:
+  explicit CsvWork(bool german) : table_(german) {}
+
+ private:
+  bool Piece() override {
+    if (next_ == 0 && !started_) {
+      if (RecordedImageCount() == 0) return Fail(kNothingRecorded);
+      table_.Header();
+      started_ = true;
+      return false;
+    }
+    const std::size_t end = std::min(RecordedImageCount(), next_ + kCsvImagesPerPiece);
+    for (; next_ < end; ++next_) table_.Rows(RecordedImageAt(next_));
+    return next_ == RecordedImageCount();
+  }
+  std::span<const std::uint8_t> Bytes() const override {
+    const std::string& text = table_.Text();
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+
+  CsvTable table_;
+  std::size_t next_ = 0;
+  bool started_ = false;
+};
+
+// Pictures the animation encodes per piece, and pictures before its
+// stretch passed over per piece.
+constexpr int kGifPicturesPerPiece = 3;
+constexpr int kGifSkipsPerPiece = 2048;
 
 // Each picture is the first of its 40 ms; it stays until the next one, so
 // its delay is the time between their slots. A picture the same as the one
 // before only lengthens that one; the others are written as the rectangle
 // in which they differ from it.
+class GifWork : public FileJob::Work {
+ public:
+  explicit GifWork(const std::array<std::uint32_t, 16>& palette) : palette_(palette) {}
+
+ private:
+  bool Piece() override {
+    if (!opened_) {
+      bool any = false;
+      for (std::size_t k = 0; k < RecordedImageCount() && !any; ++k) {
+        any = RecordedImageAt(k).has_picture;
+      }
+      if (!any) return Fail(kNothingRecorded);
+      width_ = PictureWidth();
+      height_ = PictureHeight();
+      if (!gif_.Open(width_, height_, palette_)) return Fail(gif_.Error());
+      first_slot_ = FirstAnimatedSlot();
+      opened_ = true;
+      return false;
+    }
+    int pictures = 0;
+    int skips = 0;
+    std::size_t k = 0;
+    while (pictures < kGifPicturesPerPiece && skips < kGifSkipsPerPiece) {
+      if (!cursor_.Next(k)) {
+        if (!Emit(kLastFrameCs) || !gif_.Finish()) return Fail(gif_.Error());
+        return true;
+      }
+      const std::vector<std::uint32_t>& rows = cursor_.Rows();
+      const std::uint64_t slot = RecordedImageAt(k).picture_slot;
+      // Before the animated stretch; its first picture is a whole screen.
+      if (slot < first_slot_) {
+        ++skips;
+        continue;
+      }
+      ++pictures;
+      Rect r{0, 0, width_ - 1, height_ - 1};
+      if (!shown_.empty()) {
+        r = Difference(shown_, rows, width_);
+        if (r.Empty()) continue;
+        const auto cs = std::min<std::uint64_t>((slot - pending_slot_) * kCsPerSlot, kMaxDelayCs);
+        if (!Emit(static_cast<int>(cs))) return Fail(gif_.Error());
+      }
+      pending_ = r;
+      CopyRect(rows, r, pending_pixels_);
+      pending_slot_ = slot;
+      shown_ = rows;
+    }
+    return false;
+  }
+
+  bool Emit(int delay_cs) {
+    const machine::GifFrame frame{pending_.x1,
+                                  pending_.y1,
+                                  pending_.x2 - pending_.x1 + 1,
+                                  pending_.y2 - pending_.y1 + 1,
+                                  pending_pixels_.data(),
+                                  std::clamp(delay_cs, 1, kMaxDelayCs)};
+    return gif_.Add(frame);
+  }
+
+  std::span<const std::uint8_t> Bytes() const override { return gif_.Bytes(); }
+
+  std::array<std::uint32_t, 16> palette_;
+  machine::GifWriter gif_;
+  bool opened_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  std::uint64_t first_slot_ = 0;
+  PictureCursor cursor_;
+  std::vector<std::uint32_t> shown_;  // the rows the animation shows so far
+  Rect pending_;
+  std::vector<std::uint8_t> pending_pixels_;
+  std::uint64_t pending_slot_ = 0;
+};
+
+// A plot: drawn in one piece (it needs the screen's graphics state put
+// aside, so on the program's thread), then encoded in pieces.
+class PlotWork : public FileJob::Work {
+ public:
+  explicit PlotWork(std::function<Plot()> draw) : draw_(std::move(draw)) {}
+
+  void Draw() override {
+    if (encoder_ || !draw_) return;
+    Plot plot = draw_();
+    draw_ = nullptr;
+    if (plot.width == 0) return;
+    encoder_ = std::make_unique<machine::PngEncoder>(std::move(plot.rgb), plot.width, plot.height);
+  }
+
+ private:
+  bool Piece() override {
+    if (draw_) {
+      Draw();
+      return encoder_ ? false : Fail(kNothingRecorded);
+    }
+    if (!encoder_) return Fail(kNothingRecorded);
+    if (!encoder_->Step()) return false;
+    png_ = encoder_->Take();
+    encoder_.reset();
+    return true;
+  }
+  std::span<const std::uint8_t> Bytes() const override { return png_; }
+
+  std::function<Plot()> draw_;
+  std::unique_ptr<machine::PngEncoder> encoder_;
+  std::vector<std::uint8_t> png_;
+};
+
+}  // namespace
+
+bool WriteRecordingCsv(const std::string& path, bool german, std::string& error) {
+  return CsvWork(german).Write(path, error);
+}
+
+bool WritePlot(const Plot& plot, const std::string& path, std::string& error) {
+  return PlotWork([&plot] { return plot; }).Write(path, error);
+}
+
 std::array<std::uint32_t, 16> ScreenPalette() {
   std::array<std::uint32_t, 16> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -281,58 +487,7 @@ bool WriteRecordingGif(const std::string& path, std::string& error) {
 
 bool WriteRecordingGif(const std::array<std::uint32_t, 16>& palette, const std::string& path,
                        std::string& error) {
-  bool any = false;
-  for (std::size_t k = 0; k < RecordedImageCount() && !any; ++k) {
-    any = RecordedImageAt(k).has_picture;
-  }
-  if (!any) {
-    error = kNothingRecorded;
-    return false;
-  }
-  const int width = PictureWidth();
-  const int height = PictureHeight();
-  machine::GifWriter gif;
-  if (!gif.Open(width, height, palette)) {
-    error = gif.Error();
-    return false;
-  }
-  std::vector<std::uint32_t> shown;  // the rows the animation shows so far
-  Rect pending;
-  std::vector<std::uint8_t> pending_pixels;
-  std::uint64_t pending_slot = 0;
-  bool ok = true;
-  const auto emit = [&](int delay_cs) {
-    const machine::GifFrame frame{pending.x1,
-                                  pending.y1,
-                                  pending.x2 - pending.x1 + 1,
-                                  pending.y2 - pending.y1 + 1,
-                                  pending_pixels.data(),
-                                  std::clamp(delay_cs, 1, kMaxDelayCs)};
-    return gif.Add(frame);
-  };
-  const std::uint64_t first_slot = FirstAnimatedSlot();
-  VisitPictures([&](std::size_t k, const std::vector<std::uint32_t>& rows) {
-    const std::uint64_t slot = RecordedImageAt(k).picture_slot;
-    // Before the animated stretch; its first picture is a whole screen.
-    if (slot < first_slot) return true;
-    Rect r{0, 0, width - 1, height - 1};
-    if (!shown.empty()) {
-      r = Difference(shown, rows, width);
-      if (r.Empty()) return true;
-      const auto cs = std::min<std::uint64_t>((slot - pending_slot) * kCsPerSlot, kMaxDelayCs);
-      ok = emit(static_cast<int>(cs));
-    }
-    pending = r;
-    CopyRect(rows, r, pending_pixels);
-    pending_slot = slot;
-    shown = rows;
-    return ok;
-  });
-  if (!ok || !emit(kLastFrameCs) || !gif.Finish()) {
-    error = gif.Error();
-    return false;
-  }
-  return WriteHostFile(path, gif.Bytes(), error);
+  return GifWork(palette).Write(path, error);
 }
 
 namespace {
@@ -379,51 +534,59 @@ std::string ProfileImagesProblem(const std::vector<std::uint32_t>& images) {
   return {};
 }
 
-RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options) {
-  const auto failing = [](std::string reason) {
-    return [reason](const std::string&, std::string& error) {
-      error = reason;
-      return false;
-    };
+namespace {
+
+std::unique_ptr<FileJob::Work> MakeWork(RecordingFile file, const FileOptions& options) {
+  using Failing = FileJob::Work;
+  const auto plot = [](std::function<Plot()> draw) {
+    return std::make_unique<PlotWork>(std::move(draw));
   };
-  // The plots are drawn here, where the screen's graphics state may be put
-  // aside; the writer only encodes them.
-  const auto plot = [](Plot drawn) {
-    auto kept_plot = std::make_shared<const Plot>(std::move(drawn));
-    return [kept_plot](const std::string& path, std::string& error) {
-      return WritePlot(*kept_plot, path, error);
-    };
-  };
-  if (RecordedImageCount() == 0) return failing(kNothingRecorded);
+  if (RecordedImageCount() == 0) return std::make_unique<Failing>(kNothingRecorded);
   std::string problem;
   switch (file) {
-    case RecordingFile::kCsv:
-      return [german = options.german](const std::string& path, std::string& error) {
-        return WriteRecordingCsv(path, german, error);
-      };
+    case RecordingFile::kCsv: return std::make_unique<CsvWork>(options.german);
     case RecordingFile::kSpaceTime:
       problem = WindowProblem(options.window);
-      if (!problem.empty()) return failing(problem);
-      return plot(DrawSpaceTimeDiagram(options.scale, options.window));
-    case RecordingFile::kGif:
-      return [palette = ScreenPalette()](const std::string& path, std::string& error) {
-        return WriteRecordingGif(palette, path, error);
-      };
+      if (!problem.empty()) return std::make_unique<Failing>(problem);
+      return plot([scale = options.scale, window = options.window] {
+        return DrawSpaceTimeDiagram(scale, window);
+      });
+    case RecordingFile::kGif: return std::make_unique<GifWork>(ScreenPalette());
     case RecordingFile::kProbe:
       problem = ProbeElementsProblem(options.elements);
-      if (!problem.empty()) return failing(problem);
-      return plot(DrawProbePlot(options.elements));
+      if (!problem.empty()) return std::make_unique<Failing>(problem);
+      return plot([elements = options.elements] { return DrawProbePlot(elements); });
     case RecordingFile::kEnergy:
       if (!AnyImage([](const RecordedImage& image) { return image.HasEnergy(); })) {
-        return failing("the energy is shown for the wave and the formula mode only");
+        return std::make_unique<Failing>(
+            "the energy is shown for the wave and the formula mode only");
       }
-      return plot(DrawEnergyPlot());
+      return plot([] { return DrawEnergyPlot(); });
     case RecordingFile::kProfile:
       problem = ProfileImagesProblem(options.images);
-      if (!problem.empty()) return failing(problem);
-      return plot(DrawProfilePlot(options.images));
+      if (!problem.empty()) return std::make_unique<Failing>(problem);
+      return plot([images = options.images] { return DrawProfilePlot(images); });
   }
-  return failing("unknown file");
+  return std::make_unique<Failing>("unknown file");
+}
+
+}  // namespace
+
+FileJob::FileJob(RecordingFile file, const FileOptions& options) : work_(MakeWork(file, options)) {}
+
+FileJob::~FileJob() = default;
+bool FileJob::Step() { return work_->Step(); }
+void FileJob::Draw() { work_->Draw(); }
+bool FileJob::Write(const std::string& path, std::string& error) {
+  return work_->Write(path, error);
+}
+
+RecordingWriter PrepareRecordingFile(RecordingFile file, const FileOptions& options) {
+  // The plots are drawn here, where the screen's graphics state may be put
+  // aside; the writer only encodes them.
+  auto job = std::make_shared<FileJob>(file, options);
+  job->Draw();
+  return [job](const std::string& path, std::string& error) { return job->Write(path, error); };
 }
 
 bool WriteRecording(RecordingFile file, const std::string& path, const FileOptions& options,

@@ -4,6 +4,9 @@
 
 #include "formula/formula_text.h"
 #include "machine/encode/deflate.h"
+#include "screen/colours.h"
+#include "screen/run_settings.h"
+#include "simulation/chain_state.h"
 
 namespace share {
 
@@ -64,8 +67,12 @@ std::string EncodeFragment(std::span<const std::uint8_t> record_bytes) {
 }
 
 std::string CurrentFragment(config::SaveVariant variant) {
-  const auto bytes =
-      config::EncodeConfig(config::CaptureForSaving(variant, formula::texts.FormulaText));
+  // The backends ask for the running program's link: this is where its state is named.
+  const config::ConfigSources sources{.chain = simulation::chain,
+                                      .settings = screen::settings,
+                                      .colours = screen::colours,
+                                      .formula = formula::texts.FormulaText};
+  const auto bytes = config::EncodeConfig(config::CaptureForSaving(variant, sources));
   return EncodeFragment(bytes);
 }
 

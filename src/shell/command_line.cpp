@@ -48,7 +48,7 @@ bool ProcessCommandLine() {
     const bool config = a.find(".cfg") != std::string::npos;
     if (config) {
       run.TitleScreenEnabled = false;
-      if (menus::LoadConfig(a)) {
+      if (menus::LoadConfig(a, ProgramConfigTargets())) {
         experiment.GrabPending = true;
         loaded = true;
       }

@@ -40,6 +40,7 @@ void RepaintInCurrentColours(MenuAction title) {
   screen::MouseHide();
   screen::ClearArea(screen::PlotArea);
   menus::BuildMenuTree();
+  run.MenuChoice = 0;  // the rebuilt bar has no choice, and the state shows none
   formula::TakeFormColours();
   toolkit::DrawMenuBar(menus::tree.MenuBar);
   toolkit::ToggleTitleHighlight(menus::tree.MenuBar, menus::PlaceOf(title).title);
@@ -52,17 +53,18 @@ void LoadConfigurationFromList() {
   run.ConfigFileName = "*.cfg";
   toolkit::PickFile(run.ConfigFileName, menus::tree.FileList);
   if (run.ConfigFileName.empty()) return;
-  bool loaded = menus::LoadConfig(run.ConfigFileName);
+  const config::ConfigTargets targets = ProgramConfigTargets();
+  bool loaded = menus::LoadConfig(run.ConfigFileName, targets);
   RepaintInCurrentColours(MenuAction::kFileMenu);
   chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
   simulation::ApplyBoundaryKinds(simulation::chain);
-  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName, targets) || loaded;
   chain_view::SetupChainPlot(simulation::chain,
                              chain_view::view);  // with the spacing of the loaded length
   chain_view::RedrawPlot(simulation::chain, chain_view::view);
-  loaded = menus::LoadConfig(run.ConfigFileName) || loaded;
+  loaded = menus::LoadConfig(run.ConfigFileName, targets) || loaded;
   // A refused file brought no formula: the copy may be empty or an old save's.
-  if (loaded) formula::SetFormulaText(config::StoredFormulaText);
+  if (loaded) formula::SetFormulaText(targets.formula);
   // A file saved for the experiment starts it as it does from the command
   // line: gripped at the first element, with the mouse's help line, not
   // wherever the last experiment left the clamp.
@@ -79,7 +81,7 @@ void LoadConfigurationFromList() {
 // Only the file carries the start its variant asks for: the running program
 // starts nothing after a save, cancelled or not.
 void SaveConfiguration(config::SaveVariant variant) {
-  menus::SaveConfig(variant);
+  menus::SaveConfig(variant, ProgramConfigSources(formula::texts.FormulaText));
   screen::settings.StartInExperimentMode = false;
   screen::settings.StartInNonstopMode = false;
 }

@@ -64,8 +64,10 @@ void RunUnitStartups() {
   chain_view::InitDisplayProcs(simulation::chain, chain_view::view);
   formula::InitFormulaUnit();
   // The shell joins the formula rule to the simulation, so that neither
-  // subsystem's start-up needs the other.
+  // subsystem's start-up needs the other: the rule evaluates the program's
+  // formula text, which the form edits, on the program's engine.
   simulation::chain.FormulaStepProc = simulation::FormulaStepRule;
+  simulation::chain.Formula = {.engine = &formula::engine, .text = &formula::texts.FormulaText};
   // The model makes no sound: a step that separated colliding elements
   // calls the hook, and the click here does not wait.
   simulation::chain.CollisionHook = screen::ClickWithoutWaiting;
@@ -118,7 +120,7 @@ void StartScreen() {
   screen::InitStatusTexts();
   screen::ClearArea(screen::PlotArea);
   chain_view::SelectCalcMode(simulation::chain, chain_view::view, simulation::chain.CalcMode);
-  formula::InitFormulaEngine(simulation::FormulaSeedOfChain(simulation::chain));
+  formula::InitFormulaEngine(formula::engine, simulation::FormulaSeedOfChain(simulation::chain));
   chain_view::DrawImage(simulation::chain, chain_view::view);
   toolkit::DrawMenuBar(menus::tree.MenuBar);
   chain_view::view.ClampX = kStartClampX;
@@ -138,9 +140,10 @@ void MainLoopPass() {
     title = toolkit::TrackMenuBar(menus::tree.MenuBar);
     run.StatusLineStale = true;
   }
+  run.MenuChoice = title;
   DispatchMenuChoice(title);
   // The state shows the bar's choice only while its menu runs.
-  menus::tree.MenuBar.Choice = 0;
+  run.MenuChoice = 0;
   screen::MousePoll();
   if (run.StatusLineStale) {
     run.StatusLineStale = false;
@@ -230,6 +233,21 @@ void EndProgram() {
   machine::Halt(0);
 }
 
+config::ConfigSources ProgramConfigSources(const machine::String30& formula) {
+  return {.chain = simulation::chain,
+          .settings = screen::settings,
+          .colours = screen::colours,
+          .formula = formula};
+}
+
+config::ConfigTargets ProgramConfigTargets() {
+  return {.chain = simulation::chain,
+          .settings = screen::settings,
+          .colours = screen::colours,
+          .formula = config::StoredFormulaText,
+          .view = chain_view::view};
+}
+
 std::string ProgramStateJson() {
   std::string json = "{";
   json += simulation::SimulationStateJson(simulation::chain);
@@ -239,7 +257,7 @@ std::string ProgramStateJson() {
   AppendMember(json, "AltImageMode", screen::settings.AltImageMode);
   AppendMember(json, "StartInExperimentMode", screen::settings.StartInExperimentMode);
   AppendMember(json, "StartInNonstopMode", screen::settings.StartInNonstopMode);
-  AppendMember(json, "MenuChoice", static_cast<long long>(menus::tree.MenuBar.Choice));
+  AppendMember(json, "MenuChoice", static_cast<long long>(run.MenuChoice));
   AppendMember(json, "MenuLoopState", static_cast<long long>(toolkit::menu_loop.MenuLoopState));
   const machine::MousePointerState pointer = machine::CurrentMousePointer();
   AppendMember(json, "PointerX", static_cast<long long>(pointer.x));

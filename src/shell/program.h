@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config_codec.h"
+#include "machine/dos/text.h"
+
 namespace shell {
 
 // The shell's own state, as a start leaves it.
@@ -20,6 +23,9 @@ struct RunState {
   // loop's next pass shows ContinueText. A start begins so, so the first pass
   // shows it too.
   bool StatusLineStale = true;
+  // The bar's title whose action runs now, 0 between two (the state dump's
+  // "MenuChoice"); a rebuilt menu tree has none.
+  std::int16_t MenuChoice = 0;
 };
 inline RunState run;
 inline void ResetRunState() { run = RunState{}; }
@@ -45,6 +51,13 @@ void LeaveAltImageMode();
 [[noreturn]] void EndProgram();
 void CloseGraphics();
 void ClearTextScreen();
+
+// The program's one chain, settings and colours as a configuration file is
+// saved from, with formula as the file's formula.
+config::ConfigSources ProgramConfigSources(const machine::String30& formula);
+// The same state as a load replaces it, with the file's formula left in
+// config::StoredFormulaText and the drawing chosen for chain_view::view.
+config::ConfigTargets ProgramConfigTargets();
 
 // The program's state as one JSON object (the scripted machine's dump).
 std::string ProgramStateJson();

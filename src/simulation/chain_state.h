@@ -11,7 +11,12 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/dos/text.h"
 #include "numbers/invariant.h"
+
+namespace formula {
+struct Engine;
+}
 
 namespace simulation {
 
@@ -90,6 +95,12 @@ struct ChainState;
 // A rule chosen at run time: it is handed the chain it works on.
 using ChainRule = void (*)(ChainState& chain);
 
+// The text the formula rule evaluates and the engine it evaluates it on.
+struct FormulaSource {
+  formula::Engine* engine = nullptr;
+  const machine::String30* text = nullptr;
+};
+
 // Everything the step rules, boundaries, start values and display read and
 // change, with the values a start gives it; a reset assigns a fresh one.
 struct ChainState {
@@ -136,6 +147,9 @@ struct ChainState {
   // Called once by a step that separated colliding elements; the shell
   // installs the click, so that the model makes no sound of its own.
   void (*CollisionHook)() = nullptr;
+  // The formula rule's text and engine: the shell names the program's own
+  // when it installs FormulaStepProc.
+  FormulaSource Formula;
 };
 // The program's one chain; every rule is handed the chain it works on.
 inline ChainState chain;

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "formula/engine.h"
-#include "formula/formula_text.h"
 #include "numbers/numbers.h"
 #include "simulation/chain_state.h"
 
@@ -24,6 +23,8 @@ std::int32_t ChainValue(const ChainArray* chain, int i) {
 formula::FormulaSeed FormulaSeedOfChain(const ChainState& chain) {
   formula::FormulaSeed seed;
   seed.y = ChainValue(chain.ChainCur, 3);
+  // "yn" is element 3's next value at start-up and stays that for the whole
+  // run: FormulaStepRule sets the other five per element, never this one.
   seed.yn = ChainValue(chain.ChainNew, 3);
   seed.ya = ChainValue(chain.ChainPrev, 3);
   seed.k = chain.WaveCoupling1;
@@ -38,6 +39,9 @@ formula::FormulaSeed FormulaSeedOfChain(const ChainState& chain) {
 // except that k (dr - dl) is not rounded on its own.
 void FormulaStepRule(ChainState& chain) {
   AssertChainAllocated(chain);
+  numbers::Assert(chain.Formula.engine != nullptr && chain.Formula.text != nullptr,
+                  "the formula rule is installed with its engine and text");
+  formula::Engine& engine = *chain.Formula.engine;
   ChainArray& next = *chain.ChainNew;
   const ChainArray& cur = *chain.ChainCur;
   const ChainArray& prev = *chain.ChainPrev;
@@ -45,16 +49,16 @@ void FormulaStepRule(ChainState& chain) {
   const int n = std::min<int>(chain.ChainLength, ChainArray::kLast - 1);
   const float coupling = chain.WaveCoupling1;
   // Compiled when the text changed since the last step, then run per element.
-  const formula::Program& program = formula::CompiledFormula(formula::texts.FormulaText);
+  const formula::Program& program = formula::CompiledFormula(engine, *chain.Formula.text);
   for (int i = 0; i <= n; ++i) {
-    formula::SetVariable(formula::kCellY, cur[i]);
-    formula::SetVariable(formula::kCellYa, prev[i]);
-    formula::SetVariable(formula::kCellK, coupling);
-    formula::SetVariable(formula::kCellDl, numbers::Sub32(cur[i], cur[i - 1]));
-    formula::SetVariable(formula::kCellDr, numbers::Sub32(cur[i + 1], cur[i]));
+    formula::SetVariable(engine, formula::kCellY, cur[i]);
+    formula::SetVariable(engine, formula::kCellYa, prev[i]);
+    formula::SetVariable(engine, formula::kCellK, coupling);
+    formula::SetVariable(engine, formula::kCellDl, numbers::Sub32(cur[i], cur[i - 1]));
+    formula::SetVariable(engine, formula::kCellDr, numbers::Sub32(cur[i + 1], cur[i]));
     // The value whatever the status: a formula that cannot be computed gives
     // 0, and the element takes it.
-    const numbers::Extended v = formula::Run(program).value;
+    const numbers::Extended v = formula::Run(engine, program).value;
     const std::int32_t clamped = numbers::Round32(std::clamp(v, -kValueLimit, kValueLimit));
     next[i] = numbers::RoundProduct32(clamped, Damping);
   }

@@ -8,8 +8,9 @@
 namespace simulation {
 
 // One time step of the whole chain (installed in chain.FormulaStepProc,
-// called through chain.StepProc). Knows only material 1 and has no collision
-// rule; the ends act through their rules themselves, so pulses wait.
+// called through chain.StepProc): chain.Formula's text evaluated on its
+// engine per element. Knows only material 1 and has no collision rule; the
+// ends act through their rules themselves, so pulses wait.
 void FormulaStepRule(ChainState& chain);
 
 // The formula's variables start from element 3 of the chain (zeros while the

@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
+#include "simulation/chain_fields.h"
 #include "simulation/chain_state.h"
 
 namespace simulation {
@@ -16,13 +19,13 @@ void AppendKey(std::string& out, std::string_view key) {
   out += "\":";
 }
 
-void AppendInt(std::string& out, std::string_view key, long long value) {
+void AppendValue(std::string& out, std::string_view key, long long value) {
   AppendKey(out, key);
   out += std::to_string(value);
 }
 
 // %.9g is enough digits for every float to read back as itself.
-void AppendFloat(std::string& out, std::string_view key, float value) {
+void AppendValue(std::string& out, std::string_view key, float value) {
   AppendKey(out, key);
   if (!std::isfinite(value)) {
     out += "null";
@@ -33,7 +36,7 @@ void AppendFloat(std::string& out, std::string_view key, float value) {
   out += text;
 }
 
-void AppendChain(std::string& out, std::string_view key, const ChainArray* level) {
+void AppendValue(std::string& out, std::string_view key, const ChainArray* level) {
   AppendKey(out, key);
   if (level == nullptr) {
     out += "null";
@@ -47,33 +50,24 @@ void AppendChain(std::string& out, std::string_view key, const ChainArray* level
   out += ']';
 }
 
+template <class T>
+void AppendField(std::string& out, std::string_view key, const T& value) {
+  if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+    AppendValue(out, key, static_cast<long long>(value));
+  } else {
+    AppendValue(out, key, value);
+  }
+}
+
 }  // namespace
 
 std::string SimulationStateJson(const ChainState& chain) {
   std::string out;
-  AppendInt(out, "ChainLength", chain.ChainLength);
-  AppendInt(out, "CalcMode", static_cast<int>(chain.CalcMode));
-  AppendFloat(out, "WaveCoupling1", chain.WaveCoupling1);
-  AppendFloat(out, "WaveCoupling2", chain.WaveCoupling2);
-  AppendFloat(out, "DiffusionCoupling1", chain.DiffusionCoupling1);
-  AppendFloat(out, "DiffusionCoupling2", chain.DiffusionCoupling2);
-  AppendInt(out, "MaterialBoundary", chain.MaterialBoundary);
-  AppendInt(out, "MaterialDeviation", chain.MaterialDeviation);
-  AppendInt(out, "LeftBoundaryKind", static_cast<int>(chain.LeftBoundaryKind));
-  AppendInt(out, "RightBoundaryKind", static_cast<int>(chain.RightBoundaryKind));
-  AppendInt(out, "BoundaryPeriod", chain.BoundaryPeriod);
-  AppendInt(out, "LeftPhase", chain.LeftPhase);
-  AppendInt(out, "RightPhase", chain.RightPhase);
-  AppendInt(out, "LeftPulseCounter", chain.LeftPulseCounter);
-  AppendInt(out, "RightPulseCounter", chain.RightPulseCounter);
-  AppendInt(out, "DisplayStyle", chain.DisplayStyle);
-  AppendInt(out, "ElementSpacing", chain.ElementSpacing);
-  AppendInt(out, "ClampIndex", chain.ClampIndex);
-  AppendInt(out, "ClampValue", chain.ClampValue);
-  AppendChain(out, "ChainNew", chain.ChainNew);
-  AppendChain(out, "ChainCur", chain.ChainCur);
-  AppendChain(out, "ChainPrev", chain.ChainPrev);
-  AppendChain(out, "ChainPrev2", chain.ChainPrev2);
+  std::apply(
+      [&](const auto&... field) {
+        (AppendField(out, field.name, chain.*std::remove_cvref_t<decltype(field)>::member), ...);
+      },
+      kChainFields);
   return out;
 }
 

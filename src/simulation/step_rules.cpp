@@ -129,7 +129,7 @@ void WaveStep(ChainState& chain) {
   WaveMaterials(chain, SplitChain(chain), WaveElements, WaveInterface);
   ApplyRightBoundary(chain);
   ApplyLeftBoundary(chain);
-  if (!ResolveCollisions(chain)) ApplyRightBoundary(chain);
+  if (ResolveCollisions(chain)) ApplyRightBoundary(chain);
   ApplyLeftBoundary(chain);
   RotateTimeLevels(chain);
 }
@@ -218,7 +218,7 @@ bool ResolveCollisions(ChainState& chain) {
   const std::int32_t limit = CollisionLimit(chain.ElementSpacing);
   ChainArray* const levels[] = {chain.ChainNew, chain.ChainCur, chain.ChainPrev};
   ChainArray& nw = *chain.ChainNew;
-  bool in_order = true;
+  bool collided = false;
   bool orderly = false;
   while (!orderly) {
     orderly = true;
@@ -230,11 +230,11 @@ bool ResolveCollisions(ChainState& chain) {
         l[i] = Sub32(l[i + 1], HalfPixelValue);
       }
       orderly = false;
-      in_order = false;
+      collided = true;
     }
   }
-  if (!in_order && chain.CollisionHook != nullptr) chain.CollisionHook();
-  return in_order;
+  if (collided && chain.CollisionHook != nullptr) chain.CollisionHook();
+  return collided;
 }
 
 }  // namespace simulation

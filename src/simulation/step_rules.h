@@ -17,8 +17,8 @@ void WaveInterface(ChainState& chain, std::int16_t m);
 void DiffusionStep(ChainState& chain);
 void BackwardWaveStep(ChainState& chain);
 void BackwardWaveInterface(ChainState& chain, std::int16_t m);
-// True when the chain was in order: no two neighbours had to be separated.
-// A step that separated any calls chain.CollisionHook once.
+// True when two neighbours had to be separated; then chain.CollisionHook is
+// called once.
 bool ResolveCollisions(ChainState& chain);
 
 }  // namespace simulation

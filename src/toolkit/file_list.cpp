@@ -101,7 +101,6 @@ void PickFile(std::string& mask, MenuRec& list) {
   std::int16_t current = 1;
   std::int16_t previous = 1;
   int chosen = 0;
-  list.Choice = 0;
   menu_loop.MenuLoopState = kLoopRunning;
   menu_loop.MenuKey = ' ';
   ToggleItemHighlight(list, current);
@@ -148,7 +147,6 @@ void PickFile(std::string& mask, MenuRec& list) {
     }
     previous = current;
   } while (menu_loop.MenuLoopState != kLoopEnded);
-  list.Choice = Wrap16(std::min<int>(chosen, std::numeric_limits<std::int16_t>::max()));
   screen::MouseHide();
   screen::WaitButtonsReleased();
   RestoreUnder(list);

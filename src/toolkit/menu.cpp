@@ -54,7 +54,6 @@ void InitMenuRec(const MenuDef& def, std::span<const MenuEntry> entries, MenuBas
                 SaturateU16(machine::GetMaxY() - 1)};
   m.X1 = SaturateU16(def.x);
   m.Y1 = SaturateU16(def.y);
-  m.Choice = 0;
   m.Failed = false;
   m.SavedImage = nullptr;
 }
@@ -70,8 +69,7 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
   OpenMenu(m);
   if (m.Failed) {
     machine::Delay(2000);
-    m.Choice = 0;
-    return m.Choice;
+    return 0;
   }
   screen::WaitReleaseAndFlush();
   if (marked) {
@@ -81,7 +79,7 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
   }
   std::int16_t current = 1;
   std::int16_t previous = 1;
-  m.Choice = 0;
+  std::int16_t choice = 0;
   menu_loop.MenuLoopState = kLoopRunning;
   menu_loop.MenuKey = ' ';
   ShowHelpLine(m, m.HelpText[1]);
@@ -91,16 +89,14 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
     ItemAtPointer(m, current);
     // A press on the bar is the title's: it must not choose the item lit last.
     if (screen::mouse.MouseY < kBarRows) {
-      m.Choice = 0;
       RestoreUnder(m);
-      return m.Choice;
+      return 0;
     }
     if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
     if (menu_loop.MenuKey == machine::kExtendedKey) MenuKeys(m, current);
     if (menu_loop.MenuKey == machine::kEscapeKey) {
-      m.Choice = 0;
       RestoreUnder(m);
-      return m.Choice;
+      return 0;
     }
     if (current != previous) {
       ToggleItemHighlight(m, previous);
@@ -110,7 +106,7 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
     // A pass that found the pointer outside still gets here, so a click in
     // that very pass chooses the item highlighted last.
     if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == machine::kEnterKey) {
-      m.Choice = current;
+      choice = current;
       m.Marks[1] = static_cast<std::uint8_t>(current);
       menu_loop.MenuLoopState = kLoopEnded;
     }
@@ -118,7 +114,7 @@ std::int16_t MenuLoop(MenuRec& m, bool marked) {
   } while (menu_loop.MenuLoopState != kLoopEnded);
   RestoreUnder(m);
   screen::WaitReleaseAndFlush();
-  return m.Choice;
+  return choice;
 }
 
 }  // namespace
@@ -226,7 +222,7 @@ void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k) {
 }
 
 std::int16_t TrackMenuBar(MenuBarRec& bar) {
-  bar.Choice = 0;
+  std::int16_t choice = 0;
   std::int16_t current = 0;
   std::int16_t previous = 0;
   menu_loop.MenuLoopState = kLoopRunning;
@@ -234,9 +230,8 @@ std::int16_t TrackMenuBar(MenuBarRec& bar) {
   do {
     if (machine::KeyPressed()) menu_loop.MenuKey = machine::ReadKey();
     if (menu_loop.MenuKey == machine::kEscapeKey) {
-      bar.Choice = 0;
       ToggleTitleHighlight(bar, current);
-      return bar.Choice;
+      return 0;
     }
     if (menu_loop.MenuKey == machine::kExtendedKey) MenuBarKeys(bar, current);
     screen::MousePoll();
@@ -247,14 +242,14 @@ std::int16_t TrackMenuBar(MenuBarRec& bar) {
       ShowHelpLine(bar, bar.HelpText[current]);
     }
     if (screen::mouse.MouseButtons == 1 || menu_loop.MenuKey == machine::kEnterKey) {
-      bar.Choice = current;
+      choice = current;
       menu_loop.MenuLoopState = kLoopEnded;
     }
     previous = current;
     if (screen::mouse.MouseY >= 20) menu_loop.MenuLoopState = kLoopLeftBar;
   } while (menu_loop.MenuLoopState != kLoopEnded && menu_loop.MenuLoopState != kLoopLeftBar);
   ToggleTitleHighlight(bar, current);
-  return bar.Choice;
+  return choice;
 }
 
 void ShowHelpLine(const MenuBaseRec& m, std::string_view text) {

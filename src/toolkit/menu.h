@@ -1,9 +1,8 @@
 // The menu bar across the top of the screen, the pull-down menus below it,
 // their help lines at the bottom, check marks and captioned title tabs. The
-// toolkit never acts on a choice: a menu returns the number (also kept in the
-// record's Choice, the last selection the state shows) and the menu dispatch
-// acts on it. Everything is drawn in the 8 x 8 font and
-// every text is measured as 8 pixels per character.
+// toolkit never acts on a choice: a menu returns the number and the menu
+// dispatch acts on it. Everything is drawn in the 8 x 8 font and every text
+// is measured as 8 pixels per character.
 //
 // Keys: a menu loop reads the keyboard between pointer polls. Arrow keys
 // arrive as the byte 0 followed by the scan code (machine::kScanUp, ...);
@@ -33,7 +32,6 @@ struct MenuBaseRec : WindowRec {
   std::uint8_t ItemCount = 0;  // texts before the first empty one: 1..10
   std::array<machine::String30, kMaxMenuItems + 1> ItemText{};
   std::array<machine::String80, kMaxMenuItems + 1> HelpText{};
-  std::int16_t Choice = 0;         // the item of the last selection, 0 = none
   HelpRectType HelpRect;           // the status line's rectangle
   std::uint16_t TabImageSize = 0;  // bytes to save the strip under the title tab
   std::int16_t ScreenMaxX = 0;     // GetMaxX when built; centres help lines
@@ -105,7 +103,7 @@ struct MenuDef {
 };
 
 // Up to ten (item, help) pairs; missing pairs count as empty texts. Items are
-// cut to 30 characters and help lines to 80. Building clears Marks and Choice.
+// cut to 30 characters and help lines to 80. Building clears Marks.
 void InitMenu(const MenuDef& def, std::span<const MenuEntry> entries, MenuRec& m);
 void InitMenu(const MenuDef& def, std::initializer_list<MenuEntry> entries, MenuRec& m);
 // The bar always spans (1, 1) to (GetMaxX - 1, 16). Its titles are packed
@@ -117,7 +115,7 @@ void InitMenuBar(const MenuDef& def, std::initializer_list<MenuEntry> entries, M
 void DrawMenuBar(MenuBarRec& bar);
 // Follows the pointer and the keys along the bar until a title is chosen
 // (left button alone or Enter), Esc, the Down key or the pointer leaving the
-// bar downward. Returns the chosen title (0 = none), which bar.Choice keeps.
+// bar downward. Returns the chosen title (0 = none).
 std::int16_t TrackMenuBar(MenuBarRec& bar);
 // Sets current to the title under the pointer; unchanged where there is none.
 void TitleAtPointer(const MenuBarRec& bar, std::int16_t& current);
@@ -128,7 +126,7 @@ void ToggleTitleHighlight(const MenuBarRec& bar, std::int16_t k);
 
 // --- Pull-down menus ----------------------------------------------------
 // Opens the menu, lets the user choose and closes it. Returns the item (0 =
-// none), which m.Choice keeps and, when chosen, Marks[1]. RunMenu clears
+// none), which Marks[1] keeps when one is chosen. RunMenu clears
 // Marks[1] first; RunMarkedMenu shows the marks as the caller left them. A
 // menu that cannot save the screen under it does not open: after a pause of
 // two seconds it returns 0.

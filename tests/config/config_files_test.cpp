@@ -43,6 +43,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The program's state as the save and load walks are handed it, with the
+// file's copy of the formula unless another is given.
+config::ConfigSources ProgramSources(const machine::String30& formula = config::StoredFormulaText) {
+  return {simulation::chain, screen::settings, screen::colours, formula};
+}
+config::ConfigTargets ProgramTargets() {
+  return {simulation::chain, screen::settings, screen::colours, config::StoredFormulaText,
+          chain_view::view};
+}
+
 std::int32_t KnownElement(int level, int i) {
   if (level == 0 && i == -1) return std::numeric_limits<std::int32_t>::max();
   if (level == 3 && i == 131) return std::numeric_limits<std::int32_t>::min();
@@ -413,11 +423,11 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
       {"nonstop", config::SaveVariant::kForNonstop, true, false, false, true},
   };
   for (const Case& c : cases) {
-    config::ApplyConfig(KnownState());
+    config::ApplyConfig(KnownState(), ProgramTargets());
     screen::settings.StartInExperimentMode = c.experiment_before;
     screen::settings.StartInNonstopMode = c.nonstop_before;
     const config::ConfigRecord r =
-        config::CaptureForSaving(c.variant, machine::String30("y + k*(dr-dl)"));
+        config::CaptureForSaving(c.variant, ProgramSources(machine::String30("y + k*(dr-dl)")));
     EXPECT_EQ(r.StartInExperimentMode, c.experiment) << c.name;
     EXPECT_EQ(r.StartInNonstopMode, c.nonstop) << c.name;
     EXPECT_EQ(r.FormulaText.view(), "y + k*(dr-dl)") << c.name;
@@ -428,6 +438,32 @@ TEST(ConfigSaveVariant, EachVariantSetsItsStartAndTheGivenFormula) {
   }
   screen::ResetRunSettings();
   config::ResetCodecState();
+}
+
+// --- The state handed in ------------------------------------------------------
+
+// A load into a chain, settings and view of the test's own, and a capture
+// from them: the program's state and drawing stay as they were.
+TEST(ConfigWalk, CaptureAndApplyReachOnlyTheStateHandedIn) {
+  const auto program_before = config::EncodeConfig(config::CaptureConfig(ProgramSources()));
+  const auto program_draw = chain_view::view.DrawChainProc;
+
+  std::array<simulation::ChainArray, 4> levels{};
+  simulation::ChainState chain;
+  chain.ChainPrev2 = &levels[0];
+  chain.ChainPrev = &levels[1];
+  chain.ChainCur = &levels[2];
+  chain.ChainNew = &levels[3];
+  screen::RunSettings settings;
+  screen::ColourSlots colours;
+  machine::String30 formula;
+  chain_view::ViewState view;
+  config::ApplyConfig(KnownState(), {chain, settings, colours, formula, view});
+
+  ExpectSameRecord(config::CaptureConfig({chain, settings, colours, formula}), KnownState());
+  EXPECT_EQ(view.DrawChainProc, &chain_view::DrawChainCurve);  // DisplayStyle 2
+  EXPECT_EQ(config::EncodeConfig(config::CaptureConfig(ProgramSources())), program_before);
+  EXPECT_EQ(chain_view::view.DrawChainProc, program_draw);
 }
 
 // --- Saving and loading on the machine ---------------------------------------
@@ -476,12 +512,12 @@ class ConfigFileTest : public ::testing::Test {
 
   // The save dialog with the stored globals as they stand (StoredFormulaText
   // as the formula, the start flags as set).
-  static void SaveAsItStands() { menus::SaveRecord(config::CaptureConfig()); }
+  static void SaveAsItStands() { menus::SaveRecord(config::CaptureConfig(ProgramSources())); }
 
   // Loads under a script that closes a message box, if one comes.
   static bool Load(const std::string& name) {
     bool loaded = false;
-    RunScript("wait 50\nkey Enter", [&] { loaded = menus::LoadConfig(name); });
+    RunScript("wait 50\nkey Enter", [&] { loaded = menus::LoadConfig(name, ProgramTargets()); });
     machine::FlushKeyBuffer();
     return loaded;
   }
@@ -521,7 +557,8 @@ class ConfigFileTest : public ::testing::Test {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
   static Snapshot TakeSnapshot() {
-    return {config::EncodeConfig(config::CaptureConfig()), chain_view::view.DrawChainProc};
+    return {config::EncodeConfig(config::CaptureConfig(ProgramSources())),
+            chain_view::view.DrawChainProc};
   }
 
   // A state in which every stored field differs from its start value.
@@ -566,7 +603,7 @@ TEST_F(ConfigFileTest, SavingUnderTheDefaultNameWritesTestCfg) {
   EXPECT_EQ(bytes[0], 11);
   EXPECT_EQ(bytes[1], 11);
   EXPECT_EQ(bytes[2], 11);
-  const auto expected = config::EncodeConfig(config::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig(ProgramSources()));
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
   // The dialog was asked for on the whole screen, which stays selected.
   machine::ViewPortType view;
@@ -622,10 +659,10 @@ TEST_F(ConfigFileTest, TheTypedNameGetsCfgAndACancelWritesNothing) {
 TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   MakeBusyState();
   RunScript("key Enter", SaveAsItStands);
-  const auto saved = config::CaptureConfig();
+  const auto saved = config::CaptureConfig(ProgramSources());
   // The image that follows the saved one, as the running program shows it.
   chain_view::NextImage(simulation::chain, chain_view::view, {screen::settings.StepsPerImage});
-  const auto next = config::EncodeConfig(config::CaptureConfig());
+  const auto next = config::EncodeConfig(config::CaptureConfig(ProgramSources()));
 
   // A fresh program loads the file as the file list's item does.
   simulation_test::ResetSimulationModules();
@@ -636,12 +673,12 @@ TEST_F(ConfigFileTest, SaveThenLoadRestoresEveryFieldAndTheMotionContinues) {
   ASSERT_TRUE(Load("Test.cfg"));
   InstallLoadedState();
   ASSERT_TRUE(Load("Test.cfg"));
-  ExpectSameRecord(config::CaptureConfig(), saved);
+  ExpectSameRecord(config::CaptureConfig(ProgramSources()), saved);
   EXPECT_EQ(chain_view::view.DrawChainProc, &chain_view::DrawChainCurve);
 
   chain_view::SetupChainPlot(simulation::chain, chain_view::view);
   chain_view::NextImage(simulation::chain, chain_view::view, {screen::settings.StepsPerImage});
-  const auto continued = config::EncodeConfig(config::CaptureConfig());
+  const auto continued = config::EncodeConfig(config::CaptureConfig(ProgramSources()));
   EXPECT_EQ(continued, next);
 }
 
@@ -649,7 +686,7 @@ TEST_F(ConfigFileTest, LoadingTheGoldenFileSetsTheGlobals) {
   WriteFile("KNOWN.CFG", KnownFile());
   chain_view::view.DrawChainProc = nullptr;
   ASSERT_TRUE(Load("KNOWN.CFG"));
-  ExpectSameRecord(config::CaptureConfig(), KnownState());
+  ExpectSameRecord(config::CaptureConfig(ProgramSources()), KnownState());
   EXPECT_EQ(config::StoredFormulaText.view(), "2*y - ya + k* (dr-dl)");
   EXPECT_EQ(chain_view::view.DrawChainProc, &chain_view::DrawChainCurve);
 }
@@ -734,7 +771,7 @@ TEST_F(ConfigFileTest, AHugeFileLoadsAsItsFirstBytesWithoutBeingReadWhole) {
   WriteFile("huge.cfg", KnownFile());
   std::filesystem::resize_file(Path("huge.cfg"), std::uintmax_t{4} << 30);
   ASSERT_TRUE(Load("huge.cfg"));
-  ExpectSameRecord(config::CaptureConfig(), KnownState());
+  ExpectSameRecord(config::CaptureConfig(ProgramSources()), KnownState());
 }
 
 TEST_F(ConfigFileTest, AWriteProtectedFileIsNotReplacedAndTheSaveSaysSo) {
@@ -758,7 +795,7 @@ TEST_F(ConfigFileTest, SavingOntoALinkReplacesTheLinkedFile) {
   RunScript("key Enter", SaveAsItStands);
   EXPECT_EQ(menus::MessageWin.X2, 0);  // no message
   EXPECT_TRUE(fs::is_symlink(Path("Test.cfg")));
-  const auto expected = config::EncodeConfig(config::CaptureConfig());
+  const auto expected = config::EncodeConfig(config::CaptureConfig(ProgramSources()));
   EXPECT_EQ(ReadWholeFile(Path("lessons/wave.cfg").string()),
             Bytes(expected.begin(), expected.end()));
 }

@@ -87,11 +87,13 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
   // element range, then a slot marked bad.
   const auto set_variables = [](int setting) {
     const numbers::Extended big = numbers::Decimal("1e4000");
-    formula::SetVariable(formula::kCellY, setting == 1 ? big : numbers::Extended(1234567));
-    formula::SetVariable(formula::kCellYa, 1200000);
-    formula::SetVariable(formula::kCellK, 0.01f);
-    formula::SetVariable(formula::kCellDl, setting == 1 ? -big : numbers::Extended(-34567));
-    formula::SetVariable(formula::kCellDr, 21234);
+    formula::SetVariable(formula::engine, formula::kCellY,
+                         setting == 1 ? big : numbers::Extended(1234567));
+    formula::SetVariable(formula::engine, formula::kCellYa, 1200000);
+    formula::SetVariable(formula::engine, formula::kCellK, 0.01f);
+    formula::SetVariable(formula::engine, formula::kCellDl,
+                         setting == 1 ? -big : numbers::Extended(-34567));
+    formula::SetVariable(formula::engine, formula::kCellDr, 21234);
     if (setting == 2) formula::engine.VariableTable[formula::kCellDl.column][1]->ErrorFlag = 1;
   };
   long differing = 0;
@@ -103,9 +105,9 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
       for (int setting = 0; setting < 3; ++setting) {
         set_variables(setting);
         const std::size_t before = scripted::SoundLog().size();
-        const formula::Evaluation parsed = formula::EvaluateByParsing(text);
+        const formula::Evaluation parsed = formula::EvaluateByParsing(formula::engine, text);
         const std::size_t between = scripted::SoundLog().size();
-        const formula::Evaluation compiled = formula::Evaluate(text);
+        const formula::Evaluation compiled = formula::Evaluate(formula::engine, text);
         const std::size_t after = scripted::SoundLog().size();
         messages += static_cast<long>(between - before);
         if ((!SameOutcome(parsed, compiled) || after - between != between - before) &&
@@ -151,12 +153,14 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
     for (int step = 0; step < 40; ++step) {
       simulation::ChainArray next = p_cur;
       for (int i = 0; i <= 64; ++i) {
-        formula::SetVariable(formula::kCellY, p_cur[i]);
-        formula::SetVariable(formula::kCellYa, p_prev[i]);
-        formula::SetVariable(formula::kCellK, chain.WaveCoupling1);
-        formula::SetVariable(formula::kCellDl, numbers::Sub32(p_cur[i], p_cur[i - 1]));
-        formula::SetVariable(formula::kCellDr, numbers::Sub32(p_cur[i + 1], p_cur[i]));
-        const numbers::Extended v = formula::EvaluateByParsing(stored).value;
+        formula::SetVariable(formula::engine, formula::kCellY, p_cur[i]);
+        formula::SetVariable(formula::engine, formula::kCellYa, p_prev[i]);
+        formula::SetVariable(formula::engine, formula::kCellK, chain.WaveCoupling1);
+        formula::SetVariable(formula::engine, formula::kCellDl,
+                             numbers::Sub32(p_cur[i], p_cur[i - 1]));
+        formula::SetVariable(formula::engine, formula::kCellDr,
+                             numbers::Sub32(p_cur[i + 1], p_cur[i]));
+        const numbers::Extended v = formula::EvaluateByParsing(formula::engine, stored).value;
         const std::int32_t clamped = numbers::Round32(std::clamp(v, -limit, limit));
         next[i] =
             numbers::Round32(numbers::Extended(clamped) * numbers::Extended(simulation::Damping));

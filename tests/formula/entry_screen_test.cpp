@@ -18,7 +18,7 @@ namespace {
 using formula::entry;
 
 numbers::Extended Value(const char* text) {
-  const formula::Evaluation e = formula::Evaluate(text);
+  const formula::Evaluation e = formula::Evaluate(formula::engine, text);
   EXPECT_EQ(e.status, 2) << text;
   return e.value;
 }
@@ -43,7 +43,8 @@ TEST_F(EntryScreenTest, TheUnitStartSetsTheDefaultFormula) {
 }
 
 TEST_F(EntryScreenTest, TheSevenVariablesStartFromTheSeed) {
-  formula::InitFormulaEngine({.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8});
+  formula::InitFormulaEngine(formula::engine,
+                             {.y = 12, .yn = 13, .ya = 11, .k = 0.25f, .dl = 7, .dr = 8});
   EXPECT_EQ(Value("y"), 12);
   EXPECT_EQ(Value("yn"), 13);
   EXPECT_EQ(Value("ya"), 11);
@@ -89,7 +90,7 @@ TEST_F(EntryScreenTest, WithoutHeapTheVariablesReadZero) {
   formula::ResetFormulaState();
   machine::SetHeapLimit(0);
   formula::InitFormulaUnit();
-  formula::InitFormulaEngine({.y = 12});
+  formula::InitFormulaEngine(formula::engine, {.y = 12});
   EXPECT_EQ(Value("y"), 0);
   EXPECT_EQ(Value("a"), 0);
   EXPECT_EQ(formula::texts.FormulaText.view(), formula::texts.DefaultFormula.view());

@@ -22,7 +22,7 @@ using numbers::Decimal;
 
 // The value, and the status through `status`.
 numbers::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
-  const formula::Evaluation e = formula::Evaluate(text);
+  const formula::Evaluation e = formula::Evaluate(formula::engine, text);
   status = e.status;
   return e.value;
 }
@@ -31,13 +31,13 @@ numbers::Extended EvaluateFormula(std::string_view text, std::int16_t& status) {
 void CreateTestVariables() {
   formula::ResetFormulaState();
   machine::ResetDosState();  // a heap of the default size
-  formula::CreateVariable(formula::kCellY, 10);
-  formula::CreateVariable(formula::kCellYn, 7);
-  formula::CreateVariable(formula::kCellYa, 8);
-  formula::CreateVariable(formula::kCellK, 0.01f);
-  formula::CreateVariable(formula::kCellDl, 1);
-  formula::CreateVariable(formula::kCellDr, -2);
-  formula::CreateVariable(formula::kCellA, Decimal("100000000000.0"));
+  formula::CreateVariable(formula::engine, formula::kCellY, 10);
+  formula::CreateVariable(formula::engine, formula::kCellYn, 7);
+  formula::CreateVariable(formula::engine, formula::kCellYa, 8);
+  formula::CreateVariable(formula::engine, formula::kCellK, 0.01f);
+  formula::CreateVariable(formula::engine, formula::kCellDl, 1);
+  formula::CreateVariable(formula::engine, formula::kCellDr, -2);
+  formula::CreateVariable(formula::engine, formula::kCellA, Decimal("100000000000.0"));
 }
 
 struct Case {
@@ -196,14 +196,14 @@ TEST(FormulaTextTest, SeventeenParenthesesFit) {
 
 TEST(VariableTest, SetVariableRewritesTheValueTheFormulaReads) {
   CreateTestVariables();
-  formula::SetVariable(formula::kCellY, -Decimal("3.5"));
+  formula::SetVariable(formula::engine, formula::kCellY, -Decimal("3.5"));
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y*2", status), -7);
-  EXPECT_EQ(formula::VariableValue(25, 1), -Decimal("3.5"));
+  EXPECT_EQ(formula::VariableValue(formula::engine, 25, 1), -Decimal("3.5"));
   // Cells outside the table are no variables.
-  formula::SetVariable(2700, 1, 5);
-  formula::SetVariable(1, 2, 5);
-  EXPECT_EQ(formula::VariableValue(2700, 1), 0);
+  formula::SetVariable(formula::engine, 2700, 1, 5);
+  formula::SetVariable(formula::engine, 1, 2, 5);
+  EXPECT_EQ(formula::VariableValue(formula::engine, 2700, 1), 0);
 }
 
 // An integer, a float or a double is stored as it comes where that is
@@ -214,24 +214,30 @@ TEST(VariableTest, EveryStoredTypeReadsAsItsExtendedValue) {
   const auto same = [](const numbers::Extended& a, const numbers::Extended& b) {
     return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
   };
-  const auto reads = [](const char* text) { return formula::Evaluate(text).value; };
+  const auto reads = [](const char* text) {
+    return formula::Evaluate(formula::engine, text).value;
+  };
   for (const std::int32_t v : {0, 1, -1, 2147483647, -2147483647 - 1, 1234567}) {
-    formula::SetVariable(formula::kCellDl, v);
-    EXPECT_TRUE(same(formula::VariableValue(formula::kCellDl), numbers::Extended(v))) << v;
+    formula::SetVariable(formula::engine, formula::kCellDl, v);
+    EXPECT_TRUE(
+        same(formula::VariableValue(formula::engine, formula::kCellDl), numbers::Extended(v)))
+        << v;
     EXPECT_TRUE(same(reads("dl"), numbers::Extended(v))) << v;
     EXPECT_TRUE(same(reads("dl:dl"), numbers::Extended(v))) << v;
   }
   for (const float v : {0.01f, -0.0f, 1e-40f, 3.4e38f}) {
-    formula::SetVariable(formula::kCellK, v);
-    EXPECT_TRUE(same(formula::VariableValue(formula::kCellK), numbers::Extended(v))) << v;
+    formula::SetVariable(formula::engine, formula::kCellK, v);
+    EXPECT_TRUE(
+        same(formula::VariableValue(formula::engine, formula::kCellK), numbers::Extended(v)))
+        << v;
     EXPECT_TRUE(same(reads("k"), numbers::Extended(v))) << v;
   }
   for (const double v : {0.1, -1e300, 5e-324}) {
-    formula::SetVariable(formula::kCellK, v);
+    formula::SetVariable(formula::engine, formula::kCellK, v);
     EXPECT_TRUE(same(reads("k"), numbers::Extended(v))) << v;
   }
-  formula::SetVariable(formula::kCellK, 0.5f);
-  formula::SetVariable(formula::kCellK, -Decimal("0.1"));
+  formula::SetVariable(formula::engine, formula::kCellK, 0.5f);
+  formula::SetVariable(formula::engine, formula::kCellK, -Decimal("0.1"));
   EXPECT_TRUE(same(reads("k"), -Decimal("0.1")));
   EXPECT_TRUE(same(reads("k*1"), -Decimal("0.1")));
 }
@@ -244,7 +250,7 @@ TEST(VariableTest, ASlotMarkedBadIsAnEvaluationError) {
   EXPECT_EQ(status, 6);
   EXPECT_EQ(EvaluateFormula("y:ya", status), 0);  // the range reads it too
   EXPECT_EQ(status, 6);
-  formula::SetVariable(formula::kCellDl, 4);  // storing clears the mark
+  formula::SetVariable(formula::engine, formula::kCellDl, 4);  // storing clears the mark
   EXPECT_EQ(EvaluateFormula("y+dl", status), 14);
   EXPECT_EQ(status, 2);
 }
@@ -253,8 +259,8 @@ TEST(VariableTest, WithoutHeapTheCellsStayEmptyAndReadZero) {
   formula::ResetFormulaState();
   machine::ResetDosState();
   machine::SetHeapLimit(0);
-  formula::CreateVariable(formula::kCellY, 10);
-  formula::SetVariable(formula::kCellY, 11);
+  formula::CreateVariable(formula::engine, formula::kCellY, 10);
+  formula::SetVariable(formula::engine, formula::kCellY, 11);
   EXPECT_EQ(formula::engine.VariableTable[formula::kCellY.column][1], nullptr);
   std::int16_t status = -1;
   EXPECT_EQ(EvaluateFormula("y+1", status), 1);
@@ -296,19 +302,19 @@ TEST(ScannerTest, NamesGiveTheirCells) {
 
 TEST(ScannerTest, FunctionNamesArePrefixesTriedInOrder) {
   formula::ResetFormulaState();
-  formula::StartScan("sqrt(sqr(sinx");
-  EXPECT_EQ(formula::NextToken(), formula::kFunction);
+  formula::StartScan(formula::engine.scan, "sqrt(sqr(sinx");
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kFunction);
   EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSqrt);
-  EXPECT_EQ(formula::NextToken(), formula::kLParen);
-  EXPECT_EQ(formula::NextToken(), formula::kFunction);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kLParen);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kFunction);
   EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSqr);
-  EXPECT_EQ(formula::NextToken(), formula::kLParen);
-  EXPECT_EQ(formula::NextToken(), formula::kFunction);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kLParen);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kFunction);
   EXPECT_EQ(formula::engine.scan.TokenValue.function, formula::kSin);
-  EXPECT_EQ(formula::NextToken(), formula::kReference);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kReference);
   EXPECT_EQ(formula::engine.scan.TokenValue.column, 24);
-  EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
-  EXPECT_EQ(formula::NextToken(), formula::kEndOfText);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kEndOfText);
+  EXPECT_EQ(formula::NextToken(formula::engine.scan), formula::kEndOfText);
 }
 
 // The stack holds 20 entries: 18 open parentheses, the start entry and the

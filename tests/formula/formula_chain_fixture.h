@@ -25,7 +25,8 @@ class FormulaChainTest : public ::testing::Test {
     chain_view::ResetSimulation(chain);
     // The simulation's reset emptied FormulaStepProc.
     chain.FormulaStepProc = simulation::FormulaStepRule;
-    formula::InitFormulaEngine(simulation::FormulaSeedOfChain(chain));
+    chain.Formula = {.engine = &formula::engine, .text = &formula::texts.FormulaText};
+    formula::InitFormulaEngine(formula::engine, simulation::FormulaSeedOfChain(chain));
   }
   void TearDown() override {
     simulation::ResetChainState();

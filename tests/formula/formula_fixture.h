@@ -32,7 +32,7 @@ inline void StartFormulaMachine(const scripted::Options& options = {}) {
   screen::MouseHide();  // as the start-up leaves it
   screen::SetupColours();
   screen::InitScreenAreas();
-  formula::InitFormulaEngine({});
+  formula::InitFormulaEngine(formula::engine, {});
 }
 
 // Runs fn on the machine with the script's keys; fails the test when fn did

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "chain_view/mode_box.h"
@@ -91,6 +92,23 @@ TEST(FormulaSeedTest, WithoutAChainTheSeedIsZeroButTheCoupling) {
 }
 
 // Clamped to +-2147000000 first, rounded, then damped by 0.9999999.
+// The rule works on the text and engine its chain names, not on the
+// program's: a second engine keeps its own variables and program.
+TEST_F(FormulaStepTest, TheChainNamesTheTextAndTheEngineTheRuleWorksOn) {
+  const auto own = std::make_unique<formula::Engine>();
+  formula::SeedVariables(*own, simulation::FormulaSeedOfChain(chain));
+  const machine::String30 own_text{std::string_view("y + yn + 7")};
+  chain.Formula = {.engine = own.get(), .text = &own_text};
+  chain.RightBoundaryProc = NoEnd;
+  chain.LeftBoundaryProc = NoEnd;
+  formula::SetVariable(formula::engine, formula::kCellY, 99);
+  for (int k = 0; k < 2; ++k) simulation::FormulaStepRule(chain);
+  for (int i = 0; i <= Length(); ++i) ASSERT_EQ(C()[i], 14) << i;  // 7 each step
+  EXPECT_EQ(formula::Evaluate(formula::engine, "y").value, 99);
+  EXPECT_EQ(formula::Evaluate(*own, "y").value, 7);  // the last element's
+  formula::ResetEngine(*own);
+}
+
 TEST_F(FormulaStepTest, LargeValuesAreClampedBeforeTheDamping) {
   struct Case {
     const char* formula;

@@ -10,6 +10,7 @@
 
 #include "golden.h"
 #include "machine/backend.h"
+#include "machine/encode/deflate.h"
 
 namespace {
 
@@ -82,3 +83,29 @@ TEST(PngEncoder, RefusesAMismatchedSize) {
 }
 
 }  // namespace
+
+// Compressed in pieces of any size, the data give the bytes of one go: the
+// matches, the bits and the checksum carry over from piece to piece.
+TEST(ZlibStreamTest, PiecesGiveTheBytesOfOneGo) {
+  std::vector<std::uint8_t> data;
+  std::uint32_t v = 1;
+  for (int i = 0; i < 150000; ++i) {
+    v = v * 1103515245u + 12345u;
+    // Flat stretches, repeats further apart than the window, and noise.
+    const int part = (i / 20000) % 3;
+    data.push_back(static_cast<std::uint8_t>(part == 0   ? (i / 700) % 4
+                                             : part == 1 ? (i % 40000) / 9
+                                                         : v >> 24));
+  }
+  const std::vector<std::uint8_t> whole = machine::ZlibCompress(data);
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{3}, std::size_t{257}, std::size_t{40000}, data.size()}) {
+    machine::ZlibStream stream(data);
+    int pieces = 1;
+    while (!stream.Step(piece)) ++pieces;
+    EXPECT_EQ(stream.Take(), whole) << piece << "-byte pieces";
+    if (piece == 257) {
+      EXPECT_GT(pieces, 100);
+    }
+  }
+}

@@ -185,28 +185,23 @@ TEST(MenuTreeTest, EveryRecordTakesTheFiveMenuColours) {
   }
 }
 
-TEST(MenuTreeTest, RebuildingClearsMarksAndChoicesAndMarksTheStepsPerImage) {
+TEST(MenuTreeTest, RebuildingClearsMarksAndMarksTheStepsPerImage) {
   StartTree();
   const std::vector<std::pair<int, int>> steps_mark = {{1, 1},  {2, 2},   {5, 3}, {10, 4},
                                                        {15, 0}, {100, 0}, {7, 0}};
   for (const auto& [steps, mark] : steps_mark) {
     for (toolkit::MenuRec* m : AllMenus()) {
       m->Marks = {0, 3, 2, 1};
-      m->Choice = 4;
     }
-    menus::tree.MenuBar.Choice = 5;
     screen::settings.StepsPerImage = static_cast<std::int16_t>(steps);
     menus::BuildMenuTree();
     for (toolkit::MenuRec* m : AllMenus()) {
       if (m == &menus::tree.StepsMenu) continue;
       EXPECT_EQ(m->Marks, (std::array<std::uint8_t, 4>{}));
-      EXPECT_EQ(m->Choice, 0);
     }
-    EXPECT_EQ(menus::tree.MenuBar.Choice, 0);
     EXPECT_EQ(menus::tree.StepsMenu.Marks,
               (std::array<std::uint8_t, 4>{0, static_cast<std::uint8_t>(mark), 0, 0}))
         << steps << " steps";
-    EXPECT_EQ(menus::tree.StepsMenu.Choice, mark) << steps << " steps";
     EXPECT_EQ(menus::ValueOf(menus::tree.StepsMenu, static_cast<std::int16_t>(mark)) == steps,
               mark != 0);
   }
@@ -235,8 +230,9 @@ class MenuScreenTest : public ::testing::Test {
 TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyHelpLine) {
   screen::MouseSetPos(625, 8);
   screen::ShowStatusLine("something");
+  std::int16_t choice = -1;
   const auto image =
-      ShotDuring("menu_blank_title", [] { toolkit::TrackMenuBar(menus::tree.MenuBar); });
+      ShotDuring("menu_blank_title", [&] { choice = toolkit::TrackMenuBar(menus::tree.MenuBar); });
   ASSERT_TRUE(image.has_value());
   const auto at = [&](int x, int y) {
     return image->rgb[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
@@ -245,7 +241,7 @@ TEST_F(MenuScreenTest, RightOfTheLastTitleTheBlankTitleIsHighlightedWithAnEmptyH
   EXPECT_NE(at(635, 8), fill);  // title 8 spans 631..639 on the screen
   EXPECT_EQ(at(629, 8), fill);
   for (int x = 1; x < 639; ++x) EXPECT_EQ(at(x, 470), 0u) << x;  // the help line is clear
-  EXPECT_EQ(menus::tree.MenuBar.Choice, 0);
+  EXPECT_EQ(choice, 0);
 }
 
 TEST_F(MenuScreenTest, MenuBarGolden) {
@@ -272,16 +268,17 @@ TEST_P(PullDownGoldenTest, OpensUnderItsTitleAndClosesWithoutATrace) {
   const MenuShot& s = GetParam();
   const std::vector<std::uint8_t> before = Frame();
   s.menu->Marks = s.marks;
+  std::int16_t choice = -1;
   const auto image = ShotDuring(std::string("menu_") + s.name, [&] {
     toolkit::ToggleTitleHighlight(menus::tree.MenuBar, s.title);
     if (!s.caption.empty()) toolkit::OpenMenuTab(*s.menu, s.caption);
-    s.marked ? toolkit::RunMarkedMenu(*s.menu) : toolkit::RunMenu(*s.menu);
+    choice = s.marked ? toolkit::RunMarkedMenu(*s.menu) : toolkit::RunMenu(*s.menu);
     if (!s.caption.empty()) toolkit::CloseMenuTab(*s.menu);
     toolkit::ToggleTitleHighlight(menus::tree.MenuBar, s.title);
   });
   ASSERT_TRUE(image.has_value());
   ExpectMatchesGolden(image->rgb, image->width, image->height, std::string("menu_") + s.name);
-  EXPECT_EQ(s.menu->Choice, 0);
+  EXPECT_EQ(choice, 0);
   // Everything but the help line is as it was.
   const std::vector<std::uint8_t> after = Frame();
   EXPECT_FALSE(toolkit_test::ChangedOutside(before, after, 1, 463, 638, 478));

@@ -740,6 +740,34 @@ TEST(ExtendedTest, LnNearOneIsCorrectlyRounded) {
   EXPECT_EQ(wrong, 0);
 }
 
+// e^x = 1 + x + x^2/2 + ... for x = k 2^-64 and x = -k 2^-65: 1 + x lies on
+// a halfway point of the format for every odd k, and x^2/2 > 0 decides it:
+// the significand is 2^63 + ceil(k/2) above 1 and 2^64 - floor(k/2) (times
+// 2^-64) below, which for k = 1 is 1 itself.
+TEST(ExtendedTest, ExpNearZeroIsCorrectlyRounded) {
+  const numbers::Extended step = numbers::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+  long wrong = 0;
+  for (std::uint64_t k = 1; k <= 4096; ++k) {
+    const numbers::Extended k_step = numbers::Extended(k) * step;
+    const struct {
+      numbers::Extended x;
+      std::uint16_t field;
+      std::uint64_t significand;
+    } cases[] = {
+        {k_step, 16383, 0x8000000000000000ull + (k + 1) / 2},
+        {-k_step / numbers::Extended(2), k > 1 ? std::uint16_t{16382} : std::uint16_t{16383},
+         k > 1 ? 0 - k / 2 : 0x8000000000000000ull}};
+    for (const auto& c : cases) {
+      const numbers::Extended r = numbers::Exp(c.x);
+      if ((r.SignExponent() != c.field || r.Significand() != c.significand) && ++wrong <= 5) {
+        ADD_FAILURE() << "e^" << ::testing::PrintToString(c.x) << " (k = " << k << ") is "
+                      << ::testing::PrintToString(r);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Log against its exact path alone: random arguments of every size, and
 // arguments 1 +- k 2^-64 for k up to 2^40, where the double-double decides
 // more and more often. KAVENT_EXTENDED_COUNT sets how many of each.
@@ -767,6 +795,34 @@ TEST(ExtendedTest, LnGivesTheExactPathsBits) {
       ADD_FAILURE() << "ln of " << ::testing::PrintToString(x) << ": "
                     << ::testing::PrintToString(fast) << ", exactly "
                     << ::testing::PrintToString(exact);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Exp against its exact path alone, over its whole range: random arguments
+// from 2^-80 to 2^14 of either sign (overflows and subnormal results among
+// them), and k 2^-64 for k up to 2^40.
+TEST(ExtendedTest, ExpGivesTheExactPathsBits) {
+  const char* text = std::getenv("KAVENT_EXTENDED_COUNT");
+  const long n = text != nullptr ? std::atol(text) / 10 : 20000;
+  std::mt19937_64 random(31);
+  const numbers::Extended step = numbers::Extended::FromBits(16383 - 64, 0x8000000000000000ull);
+  long wrong = 0;
+  for (long i = 0; i < n; ++i) {
+    const std::uint64_t bits = random() | 0x8000000000000000ull;
+    const auto field = static_cast<std::uint16_t>((16383 - 80 + static_cast<int>(random() % 95)) |
+                                                  (random() % 2 != 0 ? 0x8000 : 0));
+    const numbers::Extended k = numbers::Extended(random() >> (24 + random() % 40));
+    const numbers::Extended x = i % 4 == 3 ? k * step : numbers::Extended::FromBits(field, bits);
+    const numbers::Extended fast = numbers::Exp(x);
+    const SoftExtended exact =
+        numbers::ExpExactPath(SoftExtended::FromBits(x.SignExponent(), x.Significand()));
+    if ((fast.SignExponent() != exact.SignExponent() ||
+         fast.Significand() != exact.Significand()) &&
+        ++wrong <= 5) {
+      ADD_FAILURE() << "e^" << ::testing::PrintToString(x) << ": " << ::testing::PrintToString(fast)
+                    << ", exactly " << ::testing::PrintToString(exact);
     }
   }
   EXPECT_EQ(wrong, 0);

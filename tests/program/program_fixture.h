@@ -83,7 +83,8 @@ class ConfigurationMenu : public testing::Test {
 // The start-up settings as a file records them, without the experiment start.
 inline config::ConfigRecord StartUpRecord() {
   shell::ResetProgramState();
-  config::ConfigRecord record = config::CaptureConfig();
+  config::ConfigRecord record =
+      config::CaptureConfig(shell::ProgramConfigSources(config::StoredFormulaText));
   record.StartInExperimentMode = false;
   record.StartInNonstopMode = false;
   return record;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -553,6 +554,9 @@ TEST(Menus, APressOnATitleOpensItWhateverMenuIsOpen) {
   RunProgram("wait 10\n");  // the tree's title positions
   const auto titles = TitlesWithMenus();
   for (const TitleWithMenu& from : titles) {
+    // A choice would mark its item: the marks stay as the open menu has them.
+    RunProgram(kLeaveExperiment + PressAt(std::stoi(TitleCentre(from.title)), 8));
+    const std::array<std::uint8_t, 4> open_marks = from.menu->Marks;
     for (const TitleWithMenu& to : titles) {
       if (from.title == to.title) continue;
       for (const int row : {3, 10, 12, 15, 17}) {
@@ -562,7 +566,7 @@ TEST(Menus, APressOnATitleOpensItWhateverMenuIsOpen) {
                    PressAt(std::stoi(to_x), row));
         const std::string what =
             "from " + from_x + " to " + to_x + " at row " + std::to_string(row);
-        EXPECT_EQ(from.menu->Choice, 0) << what;
+        EXPECT_EQ(from.menu->Marks, open_marks) << what;
         EXPECT_EQ(from.menu->SavedImage, nullptr) << what;
         EXPECT_NE(to.menu->SavedImage, nullptr) << what;
       }

@@ -56,7 +56,8 @@ const std::filesystem::path& WorkDir() {
 // DEMO1.cfg: the start-up settings with 7 steps per image.
 void WriteDemoConfig() {
   std::filesystem::create_directories(WorkDir());
-  config::ConfigRecord record = config::CaptureConfig();
+  config::ConfigRecord record =
+      config::CaptureConfig(shell::ProgramConfigSources(config::StoredFormulaText));
   record.StepsPerImage = 7;
   const auto bytes = config::EncodeConfig(record);
   for (const char* name : {"DEMO1.cfg",

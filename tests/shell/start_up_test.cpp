@@ -4,6 +4,8 @@
 
 #include "backends/scripted/scripted.h"
 #include "formula/engine.h"
+#include "formula/entry_screen.h"
+#include "formula/formula_text.h"
 #include "numbers/extended.h"
 #include "shell/program.h"
 #include "simulation/chain_state.h"
@@ -12,7 +14,7 @@
 namespace {
 
 numbers::Extended Value(const char* text) {
-  const formula::Evaluation e = formula::Evaluate(text);
+  const formula::Evaluation e = formula::Evaluate(formula::engine, text);
   EXPECT_EQ(e.status, 2) << text;
   return e.value;
 }
@@ -26,6 +28,8 @@ TEST(StartUpTest, JoinsTheFormulaRuleToTheSimulation) {
   EXPECT_EQ(simulation::chain.FormulaStepProc, nullptr);
   shell::StartMachineAndChain();
   EXPECT_EQ(simulation::chain.FormulaStepProc, &simulation::FormulaStepRule);
+  EXPECT_EQ(simulation::chain.Formula.engine, &formula::engine);
+  EXPECT_EQ(simulation::chain.Formula.text, &formula::texts.FormulaText);
 
   (*simulation::chain.ChainCur)[2] = 5;
   (*simulation::chain.ChainCur)[3] = 12;

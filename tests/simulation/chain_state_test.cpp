@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "chain_fixture.h"
@@ -213,6 +214,27 @@ TEST_F(ChainTest, StateJson) {
     const std::string level = Member(json, key);
     EXPECT_EQ(std::count(level.begin(), level.end(), ','), 132) << key;
   }
+}
+
+// Dumps are compared byte for byte across builds and versions: the keys keep
+// their order, and what has no number (a level not yet allocated, a coupling
+// that is not finite) is null.
+TEST(StateJson, KeysInTheirOrderAndNullsWhereThereIsNoNumber) {
+  ChainState chain;
+  chain.WaveCoupling2 = std::numeric_limits<float>::infinity();
+  chain.DiffusionCoupling1 = std::numeric_limits<float>::quiet_NaN();
+  chain.CalcMode = CalculationMode::kWaveBackwards;
+  chain.RightBoundaryKind = BoundaryKind::kPeriodicFast;
+  chain.MaterialDeviation = kDeviationII;
+  const std::string expected =
+      "\"ChainLength\":32,\"CalcMode\":11,\"WaveCoupling1\":0.00999999978,\"WaveCoupling2\":null,"
+      "\"DiffusionCoupling1\":null,\"DiffusionCoupling2\":0.00999999978,"
+      "\"MaterialBoundary\":1000,\"MaterialDeviation\":3,\"LeftBoundaryKind\":3,"
+      "\"RightBoundaryKind\":8,\"BoundaryPeriod\":250,\"LeftPhase\":0,\"RightPhase\":0,"
+      "\"LeftPulseCounter\":0,\"RightPulseCounter\":0,\"DisplayStyle\":1,"
+      "\"ElementSpacing\":19,\"ClampIndex\":0,\"ClampValue\":0,\"ChainNew\":null,"
+      "\"ChainCur\":null,\"ChainPrev\":null,\"ChainPrev2\":null";
+  EXPECT_EQ(SimulationStateJson(chain), expected);
 }
 
 }  // namespace

@@ -165,18 +165,18 @@ TEST_F(StepRuleTest, CollidingElementsMoveOnTogether) {
     (*level)[5] = 1850001;
     (*level)[6] = 0;
   }
-  EXPECT_FALSE(ResolveCollisions(chain));
+  EXPECT_TRUE(ResolveCollisions(chain));
   for (ChainArray* level : {chain.ChainNew, chain.ChainCur, chain.ChainPrev}) {
     EXPECT_EQ((*level)[6], 925000);  // 925000.5 to the even neighbour
     EXPECT_EQ((*level)[5], 875000);
   }
   EXPECT_EQ(scripted::SoundLog().size(), clicks_before + 1);
   EXPECT_EQ(scripted::SoundLog().back(), 220);
-  EXPECT_TRUE(ResolveCollisions(chain));
+  EXPECT_FALSE(ResolveCollisions(chain));
 
   // Exactly at the limit nothing happens.
   N()[7] = 1850000 + N()[8];
-  EXPECT_TRUE(ResolveCollisions(chain));
+  EXPECT_FALSE(ResolveCollisions(chain));
 }
 
 TEST_F(StepRuleTest, CollisionPassesRepeatUntilTheChainIsInOrder) {

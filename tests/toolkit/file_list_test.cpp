@@ -99,7 +99,6 @@ TEST_F(FileListTest, NothingChosenGivesTheEmptyName) {
   EXPECT_EQ(Pick("move 300 150"), "");         // the pointer left the window
   EXPECT_EQ(Pick("click " + Row(5)), "");      // a row without a name
   EXPECT_EQ(Pick("key enter", "*.none"), "");  // nothing matches
-  EXPECT_EQ(list_.Choice, 1);
 }
 
 TEST_F(FileListTest, FewerThanEightNamesDoNotScroll) {

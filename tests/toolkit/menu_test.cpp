@@ -66,7 +66,6 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
     SCOPED_TRACE(c.name);
     toolkit::MenuRec m;
     m.Marks = {0, 4, 5, 6};
-    m.Choice = 3;
     toolkit::InitMenu({.x = 30, .y = 40, .colors = toolkit_test::kColors},
                       std::span<const toolkit::MenuEntry>(c.entries), m);
     EXPECT_EQ(m.ItemCount, c.count);
@@ -79,7 +78,6 @@ TEST_F(MenuTest, ItemsCountUpToTheFirstEmptyText) {
                                               static_cast<std::int16_t>(m.Y2)));
     EXPECT_EQ(m.TabImageSize, machine::ImageSize(30, 0, static_cast<std::int16_t>(m.X2), 21));
     EXPECT_EQ(m.Marks, (std::array<std::uint8_t, 4>{}));
-    EXPECT_EQ(m.Choice, 0);
     EXPECT_EQ(m.HelpRect.y1, 463);
     EXPECT_EQ(m.HelpRect.x2, 638);
     EXPECT_EQ(m.ItemText[1].size(), std::min<std::size_t>(c.entries[0].Item.size(), 30));
@@ -245,10 +243,11 @@ TEST_P(RunMenuTest, ChoosesByKeysAndMouseAndRestoresTheScreen) {
   const std::vector<std::uint8_t> before = Frame();
   const std::uint32_t heap = machine::MaxAvail();
   // The wait lets the menu's flush of the keyboard pass first.
+  std::int16_t choice = -1;
   const scripted::RunResult r =
-      RunScript("wait 20\n" + GetParam().script, [&] { toolkit::RunMenu(m); });
+      RunScript("wait 20\n" + GetParam().script, [&] { choice = toolkit::RunMenu(m); });
   ASSERT_TRUE(r.returned);
-  EXPECT_EQ(m.Choice, GetParam().choice);
+  EXPECT_EQ(choice, GetParam().choice);
   EXPECT_EQ(m.Marks[1], GetParam().choice);
   // The help line keeps the last item's help; everything else is as before.
   EXPECT_FALSE(ChangedOutside(before, Frame(), 1, 463, 638, 478));
@@ -281,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MenuTest, LeavingTheMenuEndsTheLoop) {
   toolkit::MenuRec m;
   BuildFiveItems(m);
-  RunScript("wait 20\nmove 300 300", [&] { toolkit::RunMenu(m); });
-  EXPECT_EQ(m.Choice, 0);
+  std::int16_t choice = -1;
+  RunScript("wait 20\nmove 300 300", [&] { choice = toolkit::RunMenu(m); });
+  EXPECT_EQ(choice, 0);
   EXPECT_EQ(toolkit::menu_loop.MenuLoopState, 1);
 }
 
@@ -310,12 +310,12 @@ TEST_F(MenuTest, RunMenuClearsTheFirstMarkAndRunMarkedMenuKeepsIt) {
 TEST_F(MenuTest, AMenuWithoutMemoryReturnsNoChoiceAfterItsPause) {
   toolkit::MenuRec m;
   BuildFiveItems(m);
-  m.Choice = 3;
   machine::SetHeapLimit(m.ImageSize);
   const std::uint64_t start = scripted::VirtualTimeUs();
-  const scripted::RunResult r = RunScript("wait 10000", [&] { toolkit::RunMenu(m); });
+  std::int16_t choice = -1;
+  const scripted::RunResult r = RunScript("wait 10000", [&] { choice = toolkit::RunMenu(m); });
   ASSERT_TRUE(r.returned);
-  EXPECT_EQ(m.Choice, 0);
+  EXPECT_EQ(choice, 0);
   EXPECT_TRUE(m.Failed);
   EXPECT_EQ(machine::MaxAvail(), m.ImageSize);  // nothing allocated
   // Three tones of 200 ms, then the pause of two seconds.
@@ -370,12 +370,13 @@ TEST_F(MenuTabTest, TabIsRemovedEvenWhenItsMenuCouldNotOpen) {
   machine::SetHeapLimit(m.TabImageSize + 1u + (m.ImageSize - m.TabImageSize) / 2);
   const std::uint32_t heap = machine::MaxAvail();
   const std::vector<std::uint8_t> before = Frame();
+  std::int16_t choice = -1;
   RunScript("wait 10000", [&] {
     toolkit::OpenMenuTab(m, "Caption");
-    toolkit::RunMarkedMenu(m);
+    choice = toolkit::RunMarkedMenu(m);
     toolkit::CloseMenuTab(m);
   });
-  EXPECT_EQ(m.Choice, 0);
+  EXPECT_EQ(choice, 0);
   EXPECT_EQ(machine::MaxAvail(), heap);
   // Only the memory text at (100, 100) of the menu's area is left.
   EXPECT_FALSE(ChangedOutside(before, Frame(), m.X1, m.Y1, m.X2, m.Y2));
@@ -407,10 +408,11 @@ TEST_P(TrackMenuBarTest, FollowsPointerAndKeys) {
   const TrackCase& c = GetParam();
   screen::MouseSetPos(static_cast<std::uint16_t>(c.start_x), static_cast<std::uint16_t>(c.start_y));
   const std::vector<std::uint8_t> before = Frame();
+  std::int16_t choice = -1;
   const scripted::RunResult r =
-      RunScript("wait 20\n" + c.script, [&] { toolkit::TrackMenuBar(bar); });
+      RunScript("wait 20\n" + c.script, [&] { choice = toolkit::TrackMenuBar(bar); });
   ASSERT_TRUE(r.returned);
-  EXPECT_EQ(bar.Choice, c.choice);
+  EXPECT_EQ(choice, c.choice);
   EXPECT_EQ(toolkit::menu_loop.MenuLoopState, c.loop_state);
   if (c.end_y != 0) {
     EXPECT_EQ(screen::mouse.MouseY, c.end_y);
@@ -439,8 +441,9 @@ TEST_F(TrackMenuBarTest, EscBeforeAnyTitleDrawsNothing) {
   screen::MouseSetPos(5, 8);
   machine::PushKey(machine::kEscapeKey);
   const std::vector<std::uint8_t> before = Frame();
-  RunScript("", [&] { toolkit::TrackMenuBar(bar); });
-  EXPECT_EQ(bar.Choice, 0);
+  std::int16_t choice = -1;
+  RunScript("", [&] { choice = toolkit::TrackMenuBar(bar); });
+  EXPECT_EQ(choice, 0);
   EXPECT_EQ(Frame(), before);
 }
 

@@ -379,10 +379,14 @@ var KaventPage = (function () {
                          '\u201EAufnahme erneut schreiben\u201C versucht es noch einmal.';
   };
   page.offered = [];  // the recording's files offered so far (the tests read them)
+  // The files of one recording are made one after the other, over some
+  // seconds: they share the name of the time they were begun.
+  let filesStamp = null;
+  page.filesBegin = function () { filesStamp = stamp(); };
   page.offerFile = function (path, suffix) {
     const bytes = FS.readFile(path);
     FS.unlink(path);
-    const name = 'kavent-' + stamp() + suffix;
+    const name = 'kavent-' + (filesStamp || stamp()) + suffix;
     page.offered.push({ name: name, bytes: bytes });
     const types = { '.png': 'image/png', '.gif': 'image/gif', '.csv': 'text/csv' };
     const type = types[suffix.slice(suffix.lastIndexOf('.'))];

@@ -3,8 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -53,6 +55,8 @@ EM_JS(void, web_recording, (int active), { KaventPage.recording(active ? true : 
 // the control offers to write them again.
 EM_JS(void, web_recording_held, (const char* why), { KaventPage.recordingHeld(UTF8ToString(why)); });
 EM_JS(void, web_text_entry, (int active), { KaventPage.textEntry(active ? true : false); });
+// The files of one recording follow: they are named after this time.
+EM_JS(void, web_files_begin, (), { KaventPage.filesBegin(); });
 // The page offers the file as a download named after the time, then removes it.
 EM_JS(void, web_offer_file, (const char* path, const char* suffix),
       { KaventPage.offerFile(UTF8ToString(path), UTF8ToString(suffix)); });
@@ -148,60 +152,125 @@ void SendScreenshot() {
   web_screenshot_ready(png.data(), static_cast<int>(png.size()));
 }
 
-// As F12 in the window: the recording's files, each offered as a download.
-// Files that could not be written keep the recording held: the next
-// "Aufnahme" writes them again before a new recording starts, and the end
-// tries once more.
-struct HeldFile {
+// As F12 in the window: the recording's files, each offered as a download
+// once it is made. They are made a slice at a time between the program's
+// frames (and while it waits for input), so that the picture goes on moving;
+// the recording does not change meanwhile, so an "Aufnahme" then starts the
+// next recording once they are written. Files that could not be written
+// keep the recording held: the next "Aufnahme" writes them again before a
+// new recording starts, and the end tries once more.
+struct PageFile {
   recording::RecordingFile file;
   const char* suffix;
-  recording::RecordingWriter write;
+  std::shared_ptr<recording::FileJob> job;
 };
-std::vector<HeldFile> held;
+struct PageWrites {
+  std::vector<PageFile> files;  // of the recording written last
+  std::size_t next = 0;         // the file being made; files.size(): none
+  std::vector<PageFile> failed;
+  std::string why;          // the first failure's reason
+  std::string note;         // dropped images, said after the files
+  bool start_next = false;  // "Aufnahme" while writing
+};
+PageWrites writes;
+std::vector<PageFile> held;
 
-void WriteHeld() {
-  std::string why;
-  std::vector<HeldFile> failed;
-  for (HeldFile& file : held) {
-    const std::string path = std::string("/tmp/kavent-recording") + file.suffix;
-    std::string error;
-    if (file.write(path, error)) {
-      web_offer_file(path.c_str(), file.suffix);
-      const std::string note = recording::FileNote(file.file);
-      if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
-    } else {
-      std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
-                   error.c_str());
-      if (why.empty()) why = error;
-      failed.push_back(std::move(file));
-    }
-  }
-  held = std::move(failed);
-  if (held.empty()) {
-    web_recording(0);
+// Time for making files in each frame of a computing loop, and in each turn
+// of the browser while the program waits for input.
+constexpr double kFrameSliceMs = 4;
+constexpr double kIdleSliceMs = 12;
+
+bool Writing() { return writes.next < writes.files.size(); }
+
+void BeginWrites(std::vector<PageFile> files) {
+  writes.files = std::move(files);
+  writes.next = 0;
+  writes.failed.clear();
+  writes.why.clear();
+  // One name for every file of the recording, however long they take.
+  web_files_begin();
+}
+
+void FileMade(PageFile& file) {
+  const std::string path = std::string("/tmp/kavent-recording") + file.suffix;
+  std::string error;
+  if (file.job->Write(path, error)) {
+    web_offer_file(path.c_str(), file.suffix);
+    const std::string note = recording::FileNote(file.file);
+    if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+    // Its bytes are the page's now: ten minutes' tables take tens of MB.
+    file.job.reset();
   } else {
-    web_recording_held(why.c_str());
+    std::fprintf(stderr, "kavent: cannot write the recording's %s: %s\n", file.suffix,
+                 error.c_str());
+    if (writes.why.empty()) writes.why = error;
+    writes.failed.push_back(std::move(file));
   }
 }
 
-void ToggleRecording() {
-  if (!recording::RecordingActive() && !held.empty()) {
-    WriteHeld();
-    return;
+void StartRecording() {
+  recording::StartRecording();
+  web_recording(recording::RecordingActive() ? 1 : 0);
+}
+
+void EndWrites() {
+  held = std::move(writes.failed);
+  writes.failed.clear();
+  writes.files.clear();
+  writes.next = 0;
+  if (!writes.note.empty()) std::fprintf(stderr, "kavent: %s\n", writes.note.c_str());
+  writes.note.clear();
+  if (!held.empty()) {
+    web_recording_held(writes.why.c_str());
+  } else if (writes.start_next) {
+    StartRecording();
+  } else {
+    web_recording(0);
   }
-  if (!recording::RecordingActive()) {
-    recording::StartRecording();
-    web_recording(recording::RecordingActive() ? 1 : 0);
-    return;
-  }
+  writes.start_next = false;
+}
+
+// Makes files for up to budget_ms (a slice of one file at least), offering
+// each as it is done.
+void StepWrites(double budget_ms) {
+  if (!Writing()) return;
+  const double until = emscripten_get_now() + budget_ms;
+  do {
+    PageFile& file = writes.files[writes.next];
+    if (file.job->Step()) {
+      FileMade(file);
+      ++writes.next;
+    }
+  } while (Writing() && emscripten_get_now() < until);
+  if (!Writing()) EndWrites();
+}
+
+void StopRecording() {
   recording::StopRecording();
+  std::vector<PageFile> files;
   for (const recording::OfferedFile& offered : recording::OfferedFiles()) {
-    held.push_back({offered.file, offered.suffix,
-                    recording::PrepareRecordingFile(offered.file, offered.options)});
+    files.push_back({offered.file, offered.suffix,
+                     std::make_shared<recording::FileJob>(offered.file, offered.options)});
   }
-  WriteHeld();
-  const std::string note = recording::DroppedImagesNote();
-  if (!note.empty()) std::fprintf(stderr, "kavent: %s\n", note.c_str());
+  writes.note = recording::DroppedImagesNote();
+  BeginWrites(std::move(files));
+  web_recording(0);
+}
+
+void ToggleRecording() {
+  if (Writing()) {
+    writes.start_next = true;
+    std::fprintf(stderr, "kavent: the next recording starts when the files are written\n");
+    return;
+  }
+  if (recording::RecordingActive()) {
+    StopRecording();
+  } else if (!held.empty()) {
+    BeginWrites(std::move(held));
+    held.clear();
+  } else {
+    StartRecording();
+  }
 }
 
 void Handle(const int (&e)[3]) {
@@ -310,11 +379,14 @@ void Present(const Frame& frame) {
                 rows.top, rows.bottom, frame.pointer_x, frame.pointer_y);
     state.pointer.SetArea(frame.width, frame.height);
     EndRest();
-  } else if (!Resting()) {
+  } else if (!Resting() && !Writing()) {
+    // Files being made keep the loop on its frames: at rest they would get
+    // a slice only every kRestPaceMs.
     if (state.unchanged_frames == 0) state.unchanged_since_ms = emscripten_get_now();
     if (++state.unchanged_frames == kRestFrames) BeginRest();
   }
-  if (Resting()) {
+  // Files being made need every frame, also when the rest began before.
+  if (Resting() && !Writing()) {
     PaceAtRest();
     return;
   }
@@ -322,6 +394,7 @@ void Present(const Frame& frame) {
     --state.catch_up;
     return;
   }
+  StepWrites(kFrameSliceMs);
   // One picture per animation frame, and the loop paced to the frames
   // also when nothing changed.
   web_next_frame(state.frames);
@@ -336,7 +409,25 @@ void Pump(int wait_ms) {
     return;
   }
   if (wait_ms == 0) return;
-  web_wait_input(wait_ms == kWaitForInput ? -1 : wait_ms);
+  // Files being made take the wait, a slice in each turn of the browser.
+  const double until = emscripten_get_now() + wait_ms;
+  while (Writing()) {
+    const double left = wait_ms == kWaitForInput ? kIdleSliceMs : until - emscripten_get_now();
+    if (left <= 0) return;
+    StepWrites(std::min(left, kIdleSliceMs));
+    web_wait_input(0);
+    if (HandlePending()) {
+      EndRest();
+      return;
+    }
+  }
+  if (wait_ms == kWaitForInput) {
+    web_wait_input(-1);
+  } else {
+    const double left = until - emscripten_get_now();
+    if (left <= 0) return;
+    web_wait_input(static_cast<int>(std::ceil(left)));
+  }
   if (HandlePending()) EndRest();
 }
 
@@ -352,6 +443,11 @@ void Delay(std::uint32_t ms) {
     if (now >= until) return;
     // Whole milliseconds: the browser's timers have no finer grain.
     const std::uint64_t left_ms = (until - now + 999) / 1000;
+    if (Writing()) {
+      StepWrites(std::min(static_cast<double>(left_ms), kIdleSliceMs));
+      emscripten_sleep(0);
+      continue;
+    }
     emscripten_sleep(static_cast<unsigned>(std::min<std::uint64_t>(left_ms, 100)));
   }
 }
@@ -391,11 +487,19 @@ Backend PageBackend() {
   return backend;
 }
 
-// A recording still running, or one held, is written and offered as
-// "Aufnahme" would, and the page keeps its files on the end page.
+// Files being made are finished; a recording still running, or one held,
+// is written and offered as "Aufnahme" would, and the page keeps its files
+// on the end page.
 void ShowEnded(int exit_code) {
   web_ending();
+  writes.start_next = false;
+  const auto finish = [] {
+    while (Writing()) StepWrites(1000);
+  };
+  finish();
   if (recording::RecordingActive() || !held.empty()) ToggleRecording();
+  writes.start_next = false;
+  finish();
   web_ended(exit_code);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace machine {
 
@@ -14,7 +15,8 @@ namespace {
 
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::vector<std::uint8_t> start) : out_(std::move(start)) {}
+  std::vector<std::uint8_t>& Out() { return out_; }
 
   // The low count bits of value, least significant first.
   void Put(std::uint32_t value, int count) {
@@ -39,7 +41,7 @@ class BitWriter {
   }
 
  private:
-  std::vector<std::uint8_t>& out_;
+  std::vector<std::uint8_t> out_;
   std::uint64_t bits_ = 0;
   int filled_ = 0;
 };
@@ -96,66 +98,107 @@ int Hash3(const std::uint8_t* p) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> out = {0x78, 0x01};  // deflate, 32 KiB window, fastest
-  BitWriter w(out);
-  w.Put(1, 1);  // the final block
-  w.Put(1, 2);  // fixed Huffman codes
-  const int n = static_cast<int>(data.size());
-  std::vector<int> head(std::size_t{1} << kHashBits, -1);
-  std::vector<int> prev(kWindow, -1);
-  const auto insert = [&](int pos) {
-    if (pos + kMinMatch > n) return;
-    const int h = Hash3(&data[static_cast<std::size_t>(pos)]);
-    prev[static_cast<std::size_t>(pos % kWindow)] = head[static_cast<std::size_t>(h)];
-    head[static_cast<std::size_t>(h)] = pos;
-  };
-  int pos = 0;
-  while (pos < n) {
-    int best_length = 0;
-    int best_distance = 0;
-    if (pos + kMinMatch <= n) {
-      int candidate = head[static_cast<std::size_t>(Hash3(&data[static_cast<std::size_t>(pos)]))];
-      const int limit = std::min(kMaxMatch, n - pos);
-      for (int depth = 0; depth < kChainDepth && candidate >= 0 && pos - candidate <= kWindow - 1;
-           ++depth) {
-        int length = 0;
-        while (length < limit && data[static_cast<std::size_t>(candidate + length)] ==
-                                     data[static_cast<std::size_t>(pos + length)]) {
-          ++length;
+struct ZlibStream::State {
+  explicit State(std::span<const std::uint8_t> bytes)
+      : data(bytes),
+        w({0x78, 0x01}),  // deflate, 32 KiB window, fastest
+        head(std::size_t{1} << kHashBits, -1),
+        prev(kWindow, -1) {
+    w.Put(1, 1);  // the final block
+    w.Put(1, 2);  // fixed Huffman codes
+  }
+
+  void Insert(int at) {
+    if (at + kMinMatch > n) return;
+    const int h = Hash3(&data[static_cast<std::size_t>(at)]);
+    prev[static_cast<std::size_t>(at % kWindow)] = head[static_cast<std::size_t>(h)];
+    head[static_cast<std::size_t>(h)] = at;
+  }
+
+  // The data up to at least end; the matches look ahead into all of it, so
+  // that the pieces give the bytes of one go.
+  void CompressTo(int end) {
+    const int from = pos;
+    while (pos < end) {
+      int best_length = 0;
+      int best_distance = 0;
+      if (pos + kMinMatch <= n) {
+        int candidate = head[static_cast<std::size_t>(Hash3(&data[static_cast<std::size_t>(pos)]))];
+        const int limit = std::min(kMaxMatch, n - pos);
+        for (int depth = 0; depth < kChainDepth && candidate >= 0 && pos - candidate <= kWindow - 1;
+             ++depth) {
+          int length = 0;
+          while (length < limit && data[static_cast<std::size_t>(candidate + length)] ==
+                                       data[static_cast<std::size_t>(pos + length)]) {
+            ++length;
+          }
+          if (length > best_length) {
+            best_length = length;
+            best_distance = pos - candidate;
+            if (length == limit) break;
+          }
+          const int older = prev[static_cast<std::size_t>(candidate % kWindow)];
+          if (older >= candidate) break;  // the slot was reused by a newer position
+          candidate = older;
         }
-        if (length > best_length) {
-          best_length = length;
-          best_distance = pos - candidate;
-          if (length == limit) break;
-        }
-        const int older = prev[static_cast<std::size_t>(candidate % kWindow)];
-        if (older >= candidate) break;  // the slot was reused by a newer position
-        candidate = older;
+      }
+      if (best_length >= kMinMatch) {
+        PutMatch(w, best_length, best_distance);
+        for (int i = 0; i < best_length; ++i) Insert(pos + i);
+        pos += best_length;
+      } else {
+        PutSymbol(w, data[static_cast<std::size_t>(pos)]);
+        Insert(pos);
+        ++pos;
       }
     }
-    if (best_length >= kMinMatch) {
-      PutMatch(w, best_length, best_distance);
-      for (int i = 0; i < best_length; ++i) insert(pos + i);
-      pos += best_length;
-    } else {
-      PutSymbol(w, data[static_cast<std::size_t>(pos)]);
-      insert(pos);
-      ++pos;
+    for (int i = from; i < pos; ++i) {
+      a = (a + data[static_cast<std::size_t>(i)]) % 65521;
+      b = (b + a) % 65521;
     }
   }
-  PutSymbol(w, 256);
-  w.Flush();
-  std::uint32_t a = 1;
-  std::uint32_t b = 0;
-  for (const std::uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+
+  void Finish() {
+    PutSymbol(w, 256);
+    w.Flush();
+    const std::uint32_t adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      w.Out().push_back(static_cast<std::uint8_t>(adler >> shift));
+    }
   }
-  const std::uint32_t adler = b << 16 | a;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(adler >> shift));
-  return out;
+
+  std::span<const std::uint8_t> data;
+  int n = static_cast<int>(data.size());
+  int pos = 0;
+  BitWriter w;
+  std::vector<int> head;
+  std::vector<int> prev;
+  std::uint32_t a = 1;  // Adler-32 so far
+  std::uint32_t b = 0;
+  bool done = false;
+};
+
+ZlibStream::ZlibStream(std::span<const std::uint8_t> data)
+    : state_(std::make_unique<State>(data)) {}
+ZlibStream::~ZlibStream() = default;
+
+bool ZlibStream::Step(std::size_t bytes) {
+  State& s = *state_;
+  if (s.done) return true;
+  const std::size_t left = static_cast<std::size_t>(s.n - s.pos);
+  s.CompressTo(s.pos + static_cast<int>(std::min(bytes, left)));
+  if (s.pos < s.n) return false;
+  s.Finish();
+  s.done = true;
+  return true;
+}
+
+std::vector<std::uint8_t> ZlibStream::Take() { return std::move(state_->w.Out()); }
+
+std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
+  ZlibStream stream(data);
+  stream.Step(data.size());
+  return stream.Take();
 }
 
 }  // namespace machine

@@ -3,8 +3,10 @@
 // same bytes for the same pixels.
 #include "machine/encode/png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "machine/encode/deflate.h"
 
@@ -42,33 +44,64 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 
 }  // namespace
 
-// RGB, 8 bits a channel, no time stamp: the same pixels give the same bytes.
-std::vector<std::uint8_t> EncodePng(const std::vector<std::uint32_t>& rgb, int width, int height) {
+// Rows filtered per piece, and raw bytes compressed per piece: a few
+// milliseconds each in the page.
+constexpr int kRowsPerStep = 32;
+constexpr std::size_t kBytesPerStep = std::size_t{96} << 10;
+
+PngEncoder::PngEncoder(std::vector<std::uint32_t> rgb, int width, int height)
+    : rgb_(std::move(rgb)), width_(width), height_(height) {
   if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    return {};
+      rgb_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    done_ = true;
+    return;
   }
-  std::vector<std::uint8_t> raw;
-  raw.reserve(rgb.size() * 3 + static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)];
-      raw.push_back(static_cast<std::uint8_t>((p >> 16) & 0xFF));
-      raw.push_back(static_cast<std::uint8_t>((p >> 8) & 0xFF));
-      raw.push_back(static_cast<std::uint8_t>(p & 0xFF));
+  raw_.reserve(rgb_.size() * 3 + static_cast<std::size_t>(height));
+}
+
+PngEncoder::~PngEncoder() = default;
+
+// RGB, 8 bits a channel, no time stamp: the same pixels give the same bytes.
+bool PngEncoder::Step() {
+  if (done_) return true;
+  if (row_ < height_) {
+    const int end = std::min(height_, row_ + kRowsPerStep);
+    for (; row_ < end; ++row_) {
+      raw_.push_back(0);  // no filter
+      const std::uint32_t* p =
+          rgb_.data() + static_cast<std::size_t>(row_) * static_cast<std::size_t>(width_);
+      for (int x = 0; x < width_; ++x) {
+        raw_.push_back(static_cast<std::uint8_t>((p[x] >> 16) & 0xFF));
+        raw_.push_back(static_cast<std::uint8_t>((p[x] >> 8) & 0xFF));
+        raw_.push_back(static_cast<std::uint8_t>(p[x] & 0xFF));
+      }
     }
+    if (row_ == height_) {
+      rgb_ = {};
+      zlib_ = std::make_unique<ZlibStream>(raw_);
+    }
+    return false;
   }
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!zlib_->Step(kBytesPerStep)) return false;
+  png_ = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
-  PutBigEndian(header, static_cast<std::uint32_t>(width));
-  PutBigEndian(header, static_cast<std::uint32_t>(height));
+  PutBigEndian(header, static_cast<std::uint32_t>(width_));
+  PutBigEndian(header, static_cast<std::uint32_t>(height_));
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", ZlibCompress(raw));
-  PutChunk(png, "IEND", {});
-  return png;
+  PutChunk(png_, "IHDR", header);
+  PutChunk(png_, "IDAT", zlib_->Take());
+  PutChunk(png_, "IEND", {});
+  zlib_.reset();
+  raw_ = {};
+  done_ = true;
+  return true;
+}
+
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint32_t>& rgb, int width, int height) {
+  PngEncoder encoder(rgb, width, height);
+  while (!encoder.Step()) {
+  }
+  return encoder.Take();
 }
 
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgb, int width,
