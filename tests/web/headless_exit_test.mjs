@@ -2,7 +2,9 @@
 // 0 for a run whose expectations held, 1 for one that failed, 2 for a usage
 // error, 3 when the program crashed. The crash is a trap made for the test:
 // a preloaded script makes one of the program's calls out to JavaScript, in
-// the middle of the run, throw the RuntimeError a trap throws.
+// the middle of the run (the first once the first shot is there), throw the
+// RuntimeError a trap throws. A count of calls placed it there once, until
+// the program came to make fewer calls than the count in the whole run.
 //
 //   node headless_exit_test.mjs KAVENT-HEADLESS.JS WORK-DIR
 import { spawnSync } from 'node:child_process';
@@ -18,14 +20,18 @@ const script = (name, text) => {
 };
 const trap = path.join(work, 'trap.cjs');
 fs.writeFileSync(trap, `
+const fs = require('fs');
 const instantiate = WebAssembly.instantiate;
-let calls = 0;
+let trapped = false;
 WebAssembly.instantiate = function (source, imports) {
   for (const space of Object.values(imports)) {
     for (const [name, f] of Object.entries(space)) {
       if (typeof f !== 'function') continue;
       space[name] = function () {
-        if (++calls === 20000) throw new WebAssembly.RuntimeError('remainder by zero');
+        if (!trapped && fs.existsSync('a.png')) {
+          trapped = true;
+          throw new WebAssembly.RuntimeError('remainder by zero');
+        }
         return f.apply(this, arguments);
       };
     }
@@ -50,5 +56,9 @@ for (const c of cases) {
   check(result.status === c.status,
         `${c.what}: exit status ${result.status}, expected ${c.status}`);
   check(result.stderr.includes(c.says), `${c.what}: says "${c.says}" (${result.stderr.trim()})`);
+  if (c.preload) {
+    check(!fs.existsSync(path.join(work, 'b.png')), `${c.what}: the run ended there, no second shot`);
+  }
+  for (const shot of ['a.png', 'b.png']) fs.rmSync(path.join(work, shot), { force: true });
 }
 report('all exit status checks passed');
