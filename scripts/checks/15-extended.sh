@@ -17,7 +17,7 @@ cmake --build --preset release -j "$jobs" --target test_numbers
 pids=()
 logs=()
 for filter in 'ExtendedDifferentialTest.Add*' 'ExtendedDifferentialTest.Unary*:ExtendedDifferentialTest.Comparisons*' \
-              'ExtendedDifferentialTest.Conversions*:ExtendedDifferentialTest.EveryDrive*:ExtendedDifferentialTest.IntegerProducts*' \
+              'ExtendedDifferentialTest.Conversions*:ExtendedDifferentialTest.EveryDrive*:ExtendedDifferentialTest.IntegerProducts*:ExtendedDifferentialTest.SumsOfProducts*' \
               'ExtendedDifferentialTest.Decimal*' 'ExtendedDifferentialTest.FormulaFunctions*'; do
   log="$(mktemp)"
   logs+=("$log")

@@ -3,6 +3,8 @@
 // 32-bit sum of element values saturates: signed overflow never happens.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -83,13 +85,32 @@ inline std::uint32_t Magnitude32(std::int32_t a) {
   return a < 0 ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
 }
 
-}  // namespace detail
+// a * k rounded once to a double is within 2^-24 of the exact product while
+// it stays below 2^30 in magnitude; at least 2^-20 away from a half, it
+// rounds to the same integer as the product rounded to 64 bits first: a
+// multiplication and a rounding instead of the wide integers' thirty-odd
+// operations. False (nearer a half, beyond 2^30, infinite, NaN) leaves it
+// to the integers.
+inline bool RoundedInDoubles(std::int32_t a, double k, std::int32_t& rounded) {
+#if FLT_EVAL_METHOD == 0
+  const double p = static_cast<double>(a) * k;
+  if (!(p > -1073741824.0 && p < 1073741824.0)) return false;
+  const double whole = std::nearbyint(p);
+  const double off = p - whole;  // exact: the two are this close
+  constexpr double kNearHalf = 0.5 - 0x1p-20;
+  if (off > kNearHalf || off < -kNearHalf) return false;
+  rounded = static_cast<std::int32_t>(whole);
+  return true;
+#else
+  // An excess precision's double rounding would void the bound.
+  (void)a, (void)k, (void)rounded;
+  return false;
+#endif
+}
 
-// Round32(Extended(a) * Extended(k)) in integers: the software format's
-// general path costs several times more, most of all in WebAssembly. A
-// float's 24-bit significand times a 32-bit integer is exact in 64 bits: the
-// product is rounded once, to the integer.
-inline std::int32_t RoundProductInIntegers(std::int32_t a, float k) {
+// A float's 24-bit significand times a 32-bit integer is exact in 64 bits:
+// the product is rounded once, to the integer.
+[[gnu::noinline]] inline std::int32_t RoundWideProduct(std::int32_t a, float k) {
   std::uint32_t bits;
   std::memcpy(&bits, &k, 4);
   const auto field = static_cast<int>((bits >> 23) & 0xFF);
@@ -103,7 +124,7 @@ inline std::int32_t RoundProductInIntegers(std::int32_t a, float k) {
 // The same with a double: the product, up to 84 bits, is first rounded to
 // the format's 64 (ties to even), as the Extended product is, then to the
 // integer.
-inline std::int32_t RoundProductInIntegers(std::int32_t a, double k) {
+[[gnu::noinline]] inline std::int32_t RoundWideProduct(std::int32_t a, double k) {
   std::uint64_t bits;
   std::memcpy(&bits, &k, 8);
   const auto field = static_cast<int>((bits >> 52) & 0x7FF);
@@ -134,6 +155,19 @@ inline std::int32_t RoundProductInIntegers(std::int32_t a, double k) {
   return detail::RoundScaled32((a < 0) != ((bits >> 63) != 0), low, scale);
 }
 
+}  // namespace detail
+
+// Round32(Extended(a) * Extended(k)) without the software format's general
+// path, which costs several times more, most of all in WebAssembly: in
+// doubles where they decide, else in 64-bit integers. Kept small, so that
+// it inlines into the step rules' loops.
+template <typename Factor>
+inline std::int32_t RoundProductInIntegers(std::int32_t a, Factor k) {
+  static_assert(std::is_same_v<Factor, float> || std::is_same_v<Factor, double>);
+  if (std::int32_t rounded; detail::RoundedInDoubles(a, k, rounded)) return rounded;
+  return detail::RoundWideProduct(a, k);
+}
+
 // Round32(Extended(a) * Extended(k)), the step rules' products: in
 // integers where the numbers are software, by the hardware (quicker there)
 // where it has them.
@@ -144,6 +178,54 @@ inline std::int32_t RoundProduct32(std::int32_t a, Factor k) {
   } else {
     return Round32(Extended(a) * Extended(k));
   }
+}
+
+namespace detail {
+
+// a * x + b * y in doubles (a and b rounded to them) is within 2^-20 of the
+// exact sum while the products and the sum stay below 2^30 in magnitude,
+// and the 80-bit products and sum within 2^-33 of it: at least 2^-18 from
+// a half, both round to the same integer. False leaves it to the 80 bits.
+inline bool RoundedSumInDoubles(double a, std::int32_t x, double b, std::int32_t y,
+                                std::int32_t& rounded) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double kRange = 1073741824.0;
+  const double ax = a * x;
+  const double by = b * y;
+  const double sum = ax + by;
+  if (!(ax > -kRange && ax < kRange && by > -kRange && by < kRange && sum > -kRange &&
+        sum < kRange)) {
+    return false;
+  }
+  const double whole = std::nearbyint(sum);
+  const double off = sum - whole;
+  constexpr double kNearHalf = 0.5 - 0x1p-18;
+  if (off > kNearHalf || off < -kNearHalf) return false;
+  rounded = static_cast<std::int32_t>(whole);
+  return true;
+#else
+  (void)a, (void)x, (void)b, (void)y, (void)rounded;
+  return false;
+#endif
+}
+
+}  // namespace detail
+
+// Round32(a * Extended(x) + b * Extended(y)), the absorbing ends' pull;
+// a_near and b_near are a and b rounded to doubles, which the caller keeps
+// beside them. In doubles where they decide on the software path: its two
+// products and sum were five times the hardware's time in WebAssembly.
+template <typename Real>
+inline std::int32_t RoundSumOfProducts32(const Real& a, double a_near, std::int32_t x,
+                                         const Real& b, double b_near, std::int32_t y) {
+  if constexpr (std::is_same_v<Real, SoftExtended>) {
+    if (std::int32_t rounded; detail::RoundedSumInDoubles(a_near, x, b_near, y, rounded)) {
+      return rounded;
+    }
+  } else {
+    (void)a_near, (void)b_near;
+  }
+  return RoundTo<std::int32_t>(a * Real(x) + b * Real(y));
 }
 
 inline std::int32_t Saturate32(std::int64_t wide) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "numbers/numbers.h"
 #include "simulation/chain_state.h"
@@ -33,9 +34,23 @@ void AbsorbingEnd(ChainState& chain, int end, int inner, float k) {
   const ChainArray& c = *chain.ChainCur;
   const ChainArray& p = *chain.ChainPrev;
   const Extended coupling = k;
-  const Extended s = numbers::Sqrt(coupling);
-  const Extended pull = s * Sub32(p[end], c[end]) + coupling * Sub32(c[inner], c[end]);
-  n[end] = Add32(Extrapolated(c, p, end), Round32(pull));
+  // The coupling rarely changes, and the software's root is dear; one for
+  // each end, whose materials may differ.
+  struct Root {
+    float k = 0;
+    Extended root = 0;
+    double near = 0;
+  };
+  static std::array<Root, 2> roots;
+  Root& r = roots[end == 0 ? 0 : 1];
+  if (std::memcmp(&r.k, &k, sizeof k) != 0) {
+    r.root = numbers::Sqrt(coupling);
+    r.near = static_cast<double>(r.root);
+    r.k = k;
+  }
+  const std::int32_t pull = numbers::RoundSumOfProducts32(r.root, r.near, Sub32(p[end], c[end]),
+                                                          coupling, k, Sub32(c[inner], c[end]));
+  n[end] = Add32(Extrapolated(c, p, end), pull);
 }
 
 // Writes a drive's three time levels into the end cell and the one beyond.
@@ -49,26 +64,24 @@ void DriveEnd(ChainState& chain, int end, int outer, std::int32_t a, std::int32_
   (*chain.ChainPrev)[outer] = c;
 }
 
-// W1 * sin(step * k) for the drive's new, current and previous level. A
-// running drive needs one new sine per application: the other two are the
-// ones it computed just before, so the last few results are kept (keyed by
-// the exact step and multiple, they are the same numbers).
+// W1 * sin(step * k) for the drive's new, current and previous level. The
+// multiples come round every period, so the results are kept by k (keyed by
+// the exact step and multiple, they are the same numbers): a drive computes
+// sines in its first period only, and with the software's sine a period of
+// 400 steps took a sixth of the wave image.
 struct DriveSine {
   Extended step = 0;
   int k = 0;
   std::int32_t value = 0;
   bool valid = false;
 };
-std::array<DriveSine, 8> drive_sines;
-std::size_t next_drive_sine = 0;
+std::array<DriveSine, 1024> drive_sines;
 
 std::int32_t DriveValue(Extended step, int k) {
-  for (const DriveSine& known : drive_sines) {
-    if (known.valid && known.k == k && known.step == step) return known.value;
-  }
+  DriveSine& known = drive_sines[static_cast<unsigned>(k) % drive_sines.size()];
+  if (known.valid && known.k == k && known.step == step) return known.value;
   const std::int32_t value = Round32(Extended(W1) * numbers::Sin(step * k));
-  drive_sines[next_drive_sine] = {step, k, value, true};
-  next_drive_sine = (next_drive_sine + 1) % drive_sines.size();
+  known = {step, k, value, true};
   return value;
 }
 
@@ -246,9 +259,6 @@ bool RightPulse(ChainState& chain) {
   return PulseEnd(chain, chain.RightPulseCounter, n, n + 1);
 }
 
-void ResetBoundaryState() {
-  drive_sines = {};
-  next_drive_sine = 0;
-}
+void ResetBoundaryState() { drive_sines = {}; }
 
 }  // namespace simulation

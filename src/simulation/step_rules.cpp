@@ -186,6 +186,26 @@ void BackwardWaveInterface(ChainState& chain, std::int16_t m) {
       numbers::Saturate32(Inertial(c, *chain.ChainNew, m) + InterfaceCoupling(chain, c, m));
 }
 
+namespace {
+
+// The limit depends on the spacing alone, which rarely changes: with the
+// software's numbers its product was most of a step's collision check.
+std::int32_t CollisionLimit(std::int32_t spacing) {
+  struct Known {
+    std::int32_t spacing;
+    std::int32_t limit;
+  };
+  const auto limit_for = [](std::int32_t s) {
+    return Round32(numbers::Extended(DisplayScale) *
+                   (numbers::Extended(s) - numbers::Extended(0.5)));
+  };
+  static Known known{0, limit_for(0)};
+  if (spacing != known.spacing) known = {spacing, limit_for(spacing)};
+  return known.limit;
+}
+
+}  // namespace
+
 // Element i stands ElementSpacing + (N[i+1] - N[i]) / DisplayScale pixels
 // left of element i+1; closer than half a pixel they collide inelastically:
 // both take their mean (in every level, so they move on together) with i half
@@ -195,9 +215,7 @@ void BackwardWaveInterface(ChainState& chain, std::int16_t m) {
 bool ResolveCollisions(ChainState& chain) {
   AssertChainAllocated(chain);
   const int n = BoundedChainLength(chain);
-  const std::int32_t limit =
-      Round32(numbers::Extended(DisplayScale) *
-              (numbers::Extended(chain.ElementSpacing) - numbers::Extended(0.5)));
+  const std::int32_t limit = CollisionLimit(chain.ElementSpacing);
   ChainArray* const levels[] = {chain.ChainNew, chain.ChainCur, chain.ChainPrev};
   ChainArray& nw = *chain.ChainNew;
   bool collided = false;

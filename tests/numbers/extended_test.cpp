@@ -502,6 +502,59 @@ TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
     const double d = std::ldexp(static_cast<double>(m), -t) * (below(2) != 0 ? -1 : 1);
     check(static_cast<std::int32_t>(a) * (below(2) != 0 ? -1 : 1), d);
   }
+  // Products a little off a half, on either side of the margin within which
+  // the product in doubles no longer decides, and up to 2^30 and beyond.
+  constexpr double kOffsets[] = {0x1p-18, 0x1p-20, 0x1.1p-20, 0x1p-21, 0x1p-24, 0x1p-30, 0x1p-40};
+  for (int i = 0; i < 20000; ++i) {
+    const int length = 1 + static_cast<int>(below(31));
+    const auto a = static_cast<std::int32_t>(random() >> (64 - length)) | 1;
+    const auto whole = static_cast<double>(random() >> (33 + below(32)));
+    const double wanted = whole + 0.5 + kOffsets[below(7)] * (below(2) != 0 ? -1 : 1);
+    const double d = wanted / a * (below(2) != 0 ? -1 : 1);
+    check(below(2) != 0 ? -a : a, d);
+    check(a, static_cast<float>(d));
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The absorbing ends' pull, a * x + b * y rounded once to the integer,
+// against both formats: roots of couplings, any factors and element
+// values, and sums placed just off a half on either side of the margin.
+TEST(ExtendedDifferentialTest, SumsOfProductsGiveTheRoundedExtendedSum) {
+  std::mt19937_64 random(35);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const auto integer = [&]() {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(random() >> below(64)));
+  };
+  long failures = 0;
+  const auto check = [&](const SoftExtended& a, std::int32_t x, float b, std::int32_t y) {
+    const double a_near = static_cast<double>(a);
+    const std::int32_t got = numbers::RoundSumOfProducts32(a, a_near, x, SoftExtended(b), b, y);
+    const std::int32_t soft =
+        numbers::RoundTo<std::int32_t>(a * SoftExtended(x) + SoftExtended(b) * SoftExtended(y));
+    const std::int32_t hard = numbers::RoundTo<std::int32_t>(Hard(a) * HardExtended(x) +
+                                                             HardExtended(b) * HardExtended(y));
+    if ((got != soft || got != hard) && ++failures <= 5) {
+      ADD_FAILURE() << ::testing::PrintToString(a) << " * " << x << " + " << b << " * " << y << ": "
+                    << got << ", software " << soft << ", hardware " << hard;
+    }
+  };
+  constexpr double kOffsets[] = {0x1p-16, 0x1p-18, 0x1.1p-18, 0x1p-19, 0x1p-22, 0x1p-30, 0};
+  for (long i = 0; i < Count(); ++i) {
+    const float b = std::bit_cast<float>(static_cast<std::uint32_t>(
+        below(4) == 0 ? random() : (random() & 0x807FFFFFu) | ((100u + below(40)) << 23)));
+    const SoftExtended root = Sqrt(SoftExtended(std::fabs(b)));
+    check(below(8) == 0 ? SoftExtended(std::bit_cast<double>(random())) : root, integer(), b,
+          integer());
+    // a chosen so that the sum lands next to a half.
+    const std::int32_t x = integer() | 1;
+    const std::int32_t y = integer() >> below(32);
+    const double whole =
+        static_cast<double>(static_cast<std::int64_t>(random() >> 34) - (std::int64_t{1} << 29)) /
+        (1 << below(30));
+    const double wanted = std::floor(whole) + 0.5 + kOffsets[below(7)] * (below(2) != 0 ? -1 : 1);
+    check(SoftExtended((wanted - static_cast<double>(b) * y) / x), x, b, y);
+  }
   EXPECT_EQ(failures, 0);
 }
 

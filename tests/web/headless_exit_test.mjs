@@ -1,9 +1,10 @@
 // kavent-headless.js under node ends with the native build's exit statuses:
 // 0 for a run whose expectations held, 1 for one that failed, 2 for a usage
 // error, 3 when the program crashed. The crash is a trap made for the test:
-// a preloaded script makes the program's first call out to JavaScript after
-// the run's first shot throw the RuntimeError a trap throws (counting calls
-// instead broke whenever the code made fewer of them).
+// a preloaded script makes one of the program's calls out to JavaScript, in
+// the middle of the run (the first once the first shot is there), throw the
+// RuntimeError a trap throws. A count of calls placed it there once, until
+// the program came to make fewer calls than the count in the whole run.
 //
 //   node headless_exit_test.mjs KAVENT-HEADLESS.JS WORK-DIR
 import { spawnSync } from 'node:child_process';
@@ -19,8 +20,7 @@ const script = (name, text) => {
 };
 const trap = path.join(work, 'trap.cjs');
 fs.writeFileSync(trap, `
-const fs = require('node:fs');
-fs.rmSync('trap-shot.png', { force: true });
+const fs = require('fs');
 const instantiate = WebAssembly.instantiate;
 let trapped = false;
 WebAssembly.instantiate = function (source, imports) {
@@ -28,7 +28,7 @@ WebAssembly.instantiate = function (source, imports) {
     for (const [name, f] of Object.entries(space)) {
       if (typeof f !== 'function') continue;
       space[name] = function () {
-        if (!trapped && fs.existsSync('trap-shot.png')) {
+        if (!trapped && fs.existsSync('a.png')) {
           trapped = true;
           throw new WebAssembly.RuntimeError('remainder by zero');
         }
@@ -46,9 +46,7 @@ const cases = [
   { what: 'a failed expectation', args: [script('fail.txt', 'wait 10\nexpect-exit 42\n')],
     status: 1, says: 'expected exit code 42' },
   { what: 'a usage error', args: ['--bogus'], status: 2, says: 'unknown option --bogus' },
-  { what: 'a trap of the program', preload: trap,
-    args: [script('trap.txt', 'wait 500\nkey +\nshot trap-shot.png\nkey +\nwait 100\nshot b.png\n')],
-    status: 3,
+  { what: 'a trap of the program', preload: trap, args: [run], status: 3,
     says: 'kavent-headless: the program crashed: remainder by zero' },
 ];
 for (const c of cases) {
@@ -58,5 +56,9 @@ for (const c of cases) {
   check(result.status === c.status,
         `${c.what}: exit status ${result.status}, expected ${c.status}`);
   check(result.stderr.includes(c.says), `${c.what}: says "${c.says}" (${result.stderr.trim()})`);
+  if (c.preload) {
+    check(!fs.existsSync(path.join(work, 'b.png')), `${c.what}: the run ended there, no second shot`);
+  }
+  for (const shot of ['a.png', 'b.png']) fs.rmSync(path.join(work, shot), { force: true });
 }
 report('all exit status checks passed');
