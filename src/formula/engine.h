@@ -4,14 +4,45 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "formula/parser.h"
 #include "formula/scanner.h"
 #include "numbers/extended.h"
 
+// The software numbers cost several times the hardware's: a formula of
+// + - * over numbers and variables runs in doubles first, where every
+// operation is exact (the same bits as the 80-bit one), and in 80 bits as
+// soon as one is not.
+#if !(defined(KAVENT_HARD_EXTENDED) && !defined(KAVENT_SOFT_EXTENDED)) && FLT_EVAL_METHOD == 0
+#define KAVENT_FORMULA_IN_DOUBLES 1
+#endif
+
 namespace formula {
+
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+// Whether x is a double exactly (finite, normal or zero), and which.
+inline bool ExactDouble(const numbers::Extended& x, double& d) {
+  const int field = x.SignExponent() & 0x7FFF;
+  const std::uint64_t sig = x.Significand();
+  const bool negative = (x.SignExponent() & 0x8000) != 0;
+  if (field == 0 && sig == 0) {
+    d = negative ? -0.0 : 0.0;
+    return true;
+  }
+  const int biased = field - 16383 + 1023;
+  if (biased < 1 || biased > 2046 || (sig & 0x7FF) != 0) return false;
+  const std::uint64_t bits = (negative ? std::uint64_t{1} << 63 : 0) |
+                             (static_cast<std::uint64_t>(biased) << 52) | ((sig << 1) >> 12);
+  std::memcpy(&d, &bits, 8);
+  return true;
+}
+#endif
 
 // The status of one evaluation.
 enum FormulaStatus : std::int16_t {
@@ -33,10 +64,14 @@ struct Evaluation {
 // The value is `Value`, or `DoubleValue` while InDouble: the step rule's
 // element values and coupling are doubles exactly, and on x86 an 80-bit
 // store costs several times a 64-bit one, five per element.
+// With the software numbers the slot keeps both: `Value` for the 80-bit
+// path and, while HasDouble, the same value in `DoubleValue` for the
+// doubles.
 struct VariableSlot {
   std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
   bool InDouble = false;
+  bool HasDouble = false;
   double DoubleValue = 0;
   numbers::Extended Value = 0;
 
@@ -44,6 +79,9 @@ struct VariableSlot {
   void Store(numbers::Extended value) {
     Value = value;
     InDouble = false;
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+    HasDouble = ExactDouble(value, DoubleValue);
+#endif
     ErrorFlag = 0;
     IsNumber = 1;
   }
@@ -57,7 +95,12 @@ struct VariableSlot {
     ErrorFlag = 0;
     IsNumber = 1;
 #else
-    Store(numbers::Extended(value));
+    Value = numbers::Extended(value);
+    InDouble = false;
+    DoubleValue = value;
+    HasDouble = std::is_integral_v<Exact> || std::isfinite(DoubleValue);
+    ErrorFlag = 0;
+    IsNumber = 1;
 #endif
   }
 };
@@ -143,6 +186,13 @@ enum class ProgramKind : std::uint8_t {
 // Every operation comes from a token of its own, so the text's length bounds
 // them.
 inline constexpr int kMaxOps = kScanInputMax;
+// One operation of the program in doubles: a number, a variable's place in
+// the table, or + - * and negation.
+struct DoubleOp {
+  OpCode code = OpCode::kNumber;
+  double number = 0;
+  VariableSlot* const* cell = nullptr;
+};
 // The nodes point into their own program, which is therefore never copied.
 struct Program {
   Program() = default;
@@ -154,6 +204,9 @@ struct Program {
   std::array<Op, kMaxOps> ops{};
   const Node* root = nullptr;  // for kOperations
   std::array<Node, kMaxOps> nodes{};
+  // Whether `double_ops` computes it, as long as every step is exact.
+  bool InDoubles = false;
+  std::array<DoubleOp, kMaxOps> double_ops{};
 };
 
 // Whether a parse-stack overflow shows its message at every evaluation or,
@@ -216,8 +269,16 @@ Evaluation RunWithoutOperations(Engine& engine, const Program& program);
 // whichever it was, since nothing after it could change that: every syntax
 // error is the text's, found when it was compiled. The program is the
 // engine's: its nodes read the engine's cells.
+// True with the program's value in doubles when every step of it was exact
+// there; false (an inexact or unusable step) leaves it to the 80 bits.
+bool RunInDoubles(const Program& program, double& value);
 inline Evaluation Run(Engine& engine, const Program& program) {
   if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(engine, program);
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+  if (double d; program.InDoubles && RunInDoubles(program, d)) {
+    return {numbers::Extended(d), program.HasReference ? kStatusValueWithVariables : kStatusValue};
+  }
+#endif
   const numbers::Extended v = program.root->compute(*program.root);
   if (!numbers::IsFinite(v)) {
     return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};

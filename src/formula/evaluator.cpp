@@ -1,8 +1,10 @@
 #include "formula/evaluator.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -378,6 +380,43 @@ void Link(Engine& engine, Program& program) {
   }
 }
 
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+// The doubles' program where it has only numbers that are doubles,
+// variables, + - * and negation.
+void LinkInDoubles(Engine& engine, Program& program) {
+  program.InDoubles = false;
+  for (int i = 0; i < program.count; ++i) {
+    const Op& op = program.ops[static_cast<std::size_t>(i)];
+    DoubleOp& d = program.double_ops[static_cast<std::size_t>(i)];
+    d = DoubleOp{};
+    d.code = op.code;
+    switch (op.code) {
+      case OpCode::kNumber:
+        if (!ExactDouble(op.number, d.number)) return;
+        break;
+      case OpCode::kVariable: d.cell = &engine.VariableTable[op.cell.column][op.cell.row]; break;
+      case OpCode::kSum:
+      case OpCode::kDifference:
+      case OpCode::kProduct:
+      case OpCode::kNegation: break;
+      default: return;
+    }
+  }
+  program.InDoubles = true;
+}
+
+// The significant bits of a finite double's significand: 0 for a zero.
+int SignificantBits(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, 8);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m =
+      (bits & (std::uint64_t{0x7FF} << 52)) != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
+  if (m == 0) return 0;
+  return 64 - __builtin_clzll(m) - __builtin_ctzll(m);
+}
+#endif
+
 void Compile(Engine& engine, std::string_view text, Program& program) {
   StartEvaluation(engine.scan, text);
   bool overflow = false;
@@ -392,9 +431,72 @@ void Compile(Engine& engine, std::string_view text, Program& program) {
     program.kind = ProgramKind::kOperations;
     Link(engine, program);
   }
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+  if (program.kind == ProgramKind::kOperations) {
+    LinkInDoubles(engine, program);
+  } else {
+    program.InDoubles = false;
+  }
+#endif
 }
 
 }  // namespace
+
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+// Exact in doubles is exact in 80 bits, with the same value and the same
+// zero's sign. Every value on the stack is finite.
+bool RunInDoubles(const Program& program, double& value) {
+  double stack[kMaxOps];
+  int top = 0;
+  for (int i = 0; i < program.count; ++i) {
+    const DoubleOp& op = program.double_ops[static_cast<std::size_t>(i)];
+    switch (op.code) {
+      case OpCode::kNumber: stack[top++] = op.number; break;
+      case OpCode::kVariable: {
+        const VariableSlot* slot = *op.cell;
+        if (slot == nullptr) {
+          stack[top++] = 0;
+        } else if (slot->HasDouble && slot->ErrorFlag == 0 && slot->IsNumber != 0) {
+          stack[top++] = slot->DoubleValue;
+        } else {
+          return false;
+        }
+        break;
+      }
+      case OpCode::kNegation: stack[top - 1] = -stack[top - 1]; break;
+      case OpCode::kSum:
+      case OpCode::kDifference: {
+        const double a = stack[top - 2];
+        const double b = op.code == OpCode::kSum ? stack[top - 1] : -stack[top - 1];
+        // The sum's rounding error, exactly (two-sum); a NaN for an overflow.
+        const double s = a + b;
+        const double b_part = s - a;
+        const double error = (a - (s - b_part)) + (b - b_part);
+        if (error != 0) return false;
+        stack[--top - 1] = s;
+        break;
+      }
+      default: {
+        const double a = stack[top - 2];
+        const double b = stack[top - 1];
+        const double p = a * b;
+        // Significands of 53 bits at most together, and a normal product:
+        // nothing was rounded away. Above DBL_MIN, since a product just
+        // below it may round up to it.
+        if (a != 0 && b != 0 &&
+            (SignificantBits(a) + SignificantBits(b) > 53 || !(std::fabs(p) > DBL_MIN) ||
+             !std::isfinite(p))) {
+          return false;
+        }
+        stack[--top - 1] = p;
+        break;
+      }
+    }
+  }
+  value = stack[0];
+  return true;
+}
+#endif
 
 Evaluation EvaluateByParsing(Engine& engine, std::string_view text) {
   const ScanState& scan = engine.scan;

@@ -125,6 +125,66 @@ TEST_F(CompiledFormulaTest, GivesTheParsesBitsAndStatusOverACorpus) {
   EXPECT_GT(messages, 0);  // the corpus reaches the overflow
 }
 
+// Formulas of + - * alone, whose steps are exact in doubles or just not:
+// products of 53 and of 54 significant bits, sums that round, products
+// beyond the doubles' range or below their normal numbers, zeros' signs,
+// numbers and variables that are no double.
+TEST_F(CompiledFormulaTest, ArithmeticAtTheEdgeOfTheDoublesGivesTheParsesBits) {
+  struct Case {
+    const char* text;
+    std::int32_t y;
+    double k;
+    std::int32_t dl, dr;
+  };
+  constexpr std::int32_t k2p26 = 1 << 26;
+  const Case cases[] = {
+      {"2*y - ya + k* (dr-dl)", 1234567, 0.01f, -34567, 21234},
+      {"y*dr", k2p26 + 1, 0, 0, k2p26 + 1},       // 53 bits
+      {"y*dr", 2 * k2p26 + 1, 0, 0, k2p26 + 1},   // 54
+      {"y*dr*dl", 2097151, 0, 2097151, 2097151},  // 21 + 21 + 21
+      {"k*dl", 0, 0.1f, 1073741823, 0},           // 24 + 30
+      {"k*dl", 0, 0.1, 3, 0},                     // 53 + 2
+      {"k*dl", 0, 0.1f, 3, 0},                    // 24 + 2
+      {"1e16+y", 1, 0, 0, 0},                     // 2^53 and beyond
+      {"1e16-y", 1, 0, 0, 0},
+      {"y+k", 2147483647, 0x1p-30, 0, 0},
+      {"y+k-y", 2147483647, 0x1p-22, 0, 0},
+      {"k*k", 0, 0x1p600, 0, 0},  // beyond the doubles
+      {"k+k", 0, 1.7976931348623157e308, 0, 0},
+      {"k*k-k*k", 0, 0x1p600, 0, 0},
+      {"k*k", 0, 0x1.0000000000001p-540, 0, 0},  // below their normal numbers
+      {"k*k", 0, 3 * 0x1p-540, 0, 0},
+      {"k*k*dl", 0, 0x1p-520, 1 << 30, 0},
+      {"k-k*dl", 0, 0x1p-1022, 0, 1},
+      {"-y", 0, 0, 0, 0},  // the zeros' signs
+      {"-y-y", 0, 0, 0, 0},
+      {"-y+y", 0, 0, 0, 0},
+      {"y*-dl", 0, 0, 5, 0},
+      {"-(y*dl)*k", 0, -1, 5, 0},
+      {"b*-k", 0, 2, 0, 0},   // an empty cell
+      {"0.1*y", 3, 0, 0, 0},  // no double
+      {"y+a*a*a", 3, 0, 0, 0},
+  };
+  const numbers::Extended third = numbers::Extended(1) / numbers::Extended(3);
+  for (const Case& c : cases) {
+    for (int setting = 0; setting < 2; ++setting) {
+      formula::SetVariable(formula::engine, formula::kCellY,
+                           setting == 0 ? numbers::Extended(c.y) : third);
+      formula::SetVariable(formula::engine, formula::kCellYa, 1200000);
+      formula::SetVariable(formula::engine, formula::kCellK, c.k);
+      formula::SetVariable(formula::engine, formula::kCellDl, c.dl);
+      formula::SetVariable(formula::engine, formula::kCellDr, c.dr);
+      if (setting == 0) formula::SetVariable(formula::engine, formula::kCellY, c.y);
+      const formula::Evaluation parsed = formula::EvaluateByParsing(formula::engine, c.text);
+      const formula::Evaluation compiled = formula::Evaluate(formula::engine, c.text);
+      EXPECT_TRUE(SameOutcome(parsed, compiled))
+          << '"' << c.text << "\" y " << (setting == 0 ? "exact" : "1/3") << ": parsed "
+          << ::testing::PrintToString(parsed.value) << " status " << parsed.status << ", compiled "
+          << ::testing::PrintToString(compiled.value) << " status " << compiled.status;
+    }
+  }
+}
+
 // The step rule (compiled) against the same step computed by parsing, on a
 // moving chain of 64 elements over 40 steps.
 using CompiledChainTest = formula_test::FormulaChainTest;
