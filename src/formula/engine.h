@@ -63,10 +63,9 @@ struct Evaluation {
 // One variable's storage, allocated once from the heap and never freed.
 // The value is `Value`, or `DoubleValue` while InDouble: the step rule's
 // element values and coupling are doubles exactly, and on x86 an 80-bit
-// store costs several times a 64-bit one, five per element.
-// With the software numbers the slot keeps both: `Value` for the 80-bit
-// path and, while HasDouble, the same value in `DoubleValue` for the
-// doubles.
+// store costs several times a 64-bit one, five per element. HasDouble
+// (software numbers only): `DoubleValue` is a finite double equal to the
+// value, which the formula's doubles read.
 struct VariableSlot {
   std::uint8_t ErrorFlag = 0;  // not 0: the value is bad
   std::uint8_t IsNumber = 1;   // 0: the slot holds no number
@@ -85,8 +84,8 @@ struct VariableSlot {
     ErrorFlag = 0;
     IsNumber = 1;
   }
-  // An int32_t, a float or a double. The software format stores 80 bits as
-  // quickly as 64 and converts an integer more quickly than a double.
+  // An int32_t, a float or a double. With the software numbers the formula
+  // mostly runs in doubles: the 80 bits are formed only where it does not.
   template <typename Exact>
   void StoreExact(Exact value) {
 #if defined(KAVENT_HARD_EXTENDED) && !defined(KAVENT_SOFT_EXTENDED)
@@ -95,9 +94,8 @@ struct VariableSlot {
     ErrorFlag = 0;
     IsNumber = 1;
 #else
-    Value = numbers::Extended(value);
-    InDouble = false;
     DoubleValue = value;
+    InDouble = true;
     HasDouble = std::is_integral_v<Exact> || std::isfinite(DoubleValue);
     ErrorFlag = 0;
     IsNumber = 1;
@@ -272,6 +270,7 @@ Evaluation RunWithoutOperations(Engine& engine, const Program& program);
 // True with the program's value in doubles when every step of it was exact
 // there; false (an inexact or unusable step) leaves it to the 80 bits.
 bool RunInDoubles(const Program& program, double& value);
+inline Evaluation RunIn80Bits(const Program& program);
 inline Evaluation Run(Engine& engine, const Program& program) {
   if (program.kind != ProgramKind::kOperations) return RunWithoutOperations(engine, program);
 #if defined(KAVENT_FORMULA_IN_DOUBLES)
@@ -279,6 +278,10 @@ inline Evaluation Run(Engine& engine, const Program& program) {
     return {numbers::Extended(d), program.HasReference ? kStatusValueWithVariables : kStatusValue};
   }
 #endif
+  return RunIn80Bits(program);
+}
+// Run's 80-bit path, for a program of operations.
+inline Evaluation RunIn80Bits(const Program& program) {
   const numbers::Extended v = program.root->compute(*program.root);
   if (!numbers::IsFinite(v)) {
     return {0, program.HasReference ? kStatusEvalErrorWithVariables : kStatusEvalError};

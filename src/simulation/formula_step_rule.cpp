@@ -1,6 +1,7 @@
 #include "simulation/formula_step_rule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "formula/engine.h"
@@ -16,6 +17,26 @@ const numbers::Extended kValueLimit = 2147000000;
 
 std::int32_t ChainValue(const ChainArray* chain, int i) {
   return chain != nullptr ? (*chain)[i] : 0;
+}
+
+// The formula's value kept inside the limit and rounded. The value whatever
+// the status: a formula that cannot be computed gives 0, and the element
+// takes it.
+[[gnu::always_inline]] inline std::int32_t ClampedValue(formula::Engine& engine,
+                                                        const formula::Program& program) {
+  numbers::Extended v;
+#if defined(KAVENT_FORMULA_IN_DOUBLES)
+  // An exact double is the 80-bit value: the same clamp and rounding, in
+  // doubles. Where they were tried, the 80 bits are left.
+  if (double d; program.InDoubles && formula::RunInDoubles(program, d)) {
+    constexpr double kLimit = 2147000000;
+    return static_cast<std::int32_t>(std::nearbyint(std::clamp(d, -kLimit, kLimit)));
+  }
+  v = program.InDoubles ? formula::RunIn80Bits(program).value : formula::Run(engine, program).value;
+#else
+  v = formula::Run(engine, program).value;
+#endif
+  return numbers::Round32(std::clamp(v, -kValueLimit, kValueLimit));
 }
 
 }  // namespace
@@ -56,11 +77,7 @@ void FormulaStepRule(ChainState& chain) {
     formula::SetVariable(engine, formula::kCellK, coupling);
     formula::SetVariable(engine, formula::kCellDl, numbers::Sub32(cur[i], cur[i - 1]));
     formula::SetVariable(engine, formula::kCellDr, numbers::Sub32(cur[i + 1], cur[i]));
-    // The value whatever the status: a formula that cannot be computed gives
-    // 0, and the element takes it.
-    const numbers::Extended v = formula::Run(engine, program).value;
-    const std::int32_t clamped = numbers::Round32(std::clamp(v, -kValueLimit, kValueLimit));
-    next[i] = numbers::RoundProduct32(clamped, Damping);
+    next[i] = numbers::RoundProduct32(ClampedValue(engine, program), Damping);
   }
   if (chain.RightBoundaryProc != nullptr) chain.RightBoundaryProc(chain);
   if (chain.LeftBoundaryProc != nullptr) chain.LeftBoundaryProc(chain);

@@ -197,7 +197,9 @@ TEST_F(CompiledChainTest, TheStepRuleGivesTheChainsOfTheParse) {
   chain.ChainLength = 64;
   for (const char* text :
        {"2*y - ya + k* (dr-dl)", "y+k*(dr-dl)+2^cos(y)*0", "sqrt(abs(y))*dl/(dr+1)",
-        "round(y/3)+trunc(dl)-atan(dr)", "y:ya/4", "exp(ln(abs(y)+1))", "2+"}) {
+        "round(y/3)+trunc(dl)-atan(dr)", "y:ya/4", "exp(ln(abs(y)+1))", "2+",
+        // Halves to round and values beyond the limit, in doubles.
+        "y*.5-ya*.25", "-y*.5", "y*1e3-dl", "y*y"}) {
     simulation::ChainArray cur{};
     simulation::ChainArray prev{};
     for (int i = -1; i <= 65; ++i) {
