@@ -184,12 +184,19 @@ enum class ProgramKind : std::uint8_t {
 // Every operation comes from a token of its own, so the text's length bounds
 // them.
 inline constexpr int kMaxOps = kScanInputMax;
-// One operation of the program in doubles: a number, a variable's place in
-// the table, or + - * and negation.
+// One operation of the program in doubles: + - * or negation (kNumber: the
+// formula's one operand) of operands read in place, or the values below
+// on the stack.
+enum class DoubleSource : std::uint8_t { kStack, kNumber, kVariable };
+struct DoubleOperand {
+  DoubleSource source = DoubleSource::kStack;
+  double number = 0;
+  VariableSlot* const* cell = nullptr;  // its place in the table
+};
 struct DoubleOp {
   OpCode code = OpCode::kNumber;
-  double number = 0;
-  VariableSlot* const* cell = nullptr;
+  DoubleOperand left;
+  DoubleOperand right;  // the only operand of a negation
 };
 // The nodes point into their own program, which is therefore never copied.
 struct Program {
@@ -204,6 +211,7 @@ struct Program {
   std::array<Node, kMaxOps> nodes{};
   // Whether `double_ops` computes it, as long as every step is exact.
   bool InDoubles = false;
+  int double_count = 0;
   std::array<DoubleOp, kMaxOps> double_ops{};
 };
 

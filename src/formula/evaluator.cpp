@@ -382,26 +382,52 @@ void Link(Engine& engine, Program& program) {
 
 #if defined(KAVENT_FORMULA_IN_DOUBLES)
 // The doubles' program where it has only numbers that are doubles,
-// variables, + - * and negation.
+// variables, + - * and negation; the numbers and variables are read by the
+// operations that take them.
 void LinkInDoubles(Engine& engine, Program& program) {
   program.InDoubles = false;
+  DoubleOperand pending[kMaxOps];
+  int top = 0;
+  int count = 0;
   for (int i = 0; i < program.count; ++i) {
     const Op& op = program.ops[static_cast<std::size_t>(i)];
-    DoubleOp& d = program.double_ops[static_cast<std::size_t>(i)];
-    d = DoubleOp{};
-    d.code = op.code;
     switch (op.code) {
-      case OpCode::kNumber:
-        if (!ExactDouble(op.number, d.number)) return;
+      case OpCode::kNumber: {
+        DoubleOperand& leaf = pending[top++] = {DoubleSource::kNumber, 0, nullptr};
+        if (!ExactDouble(op.number, leaf.number)) return;
         break;
-      case OpCode::kVariable: d.cell = &engine.VariableTable[op.cell.column][op.cell.row]; break;
+      }
+      case OpCode::kVariable:
+        pending[top++] = {DoubleSource::kVariable, 0,
+                          &engine.VariableTable[op.cell.column][op.cell.row]};
+        break;
       case OpCode::kSum:
       case OpCode::kDifference:
-      case OpCode::kProduct:
-      case OpCode::kNegation: break;
+      case OpCode::kProduct: {
+        DoubleOp& d = program.double_ops[static_cast<std::size_t>(count++)];
+        d.code = op.code;
+        d.right = pending[--top];
+        d.left = pending[--top];
+        pending[top++] = DoubleOperand{};
+        break;
+      }
+      case OpCode::kNegation: {
+        DoubleOp& d = program.double_ops[static_cast<std::size_t>(count++)];
+        d.code = op.code;
+        d.left = DoubleOperand{};
+        d.right = pending[--top];
+        pending[top++] = DoubleOperand{};
+        break;
+      }
       default: return;
     }
   }
+  if (pending[0].source != DoubleSource::kStack) {
+    DoubleOp& d = program.double_ops[static_cast<std::size_t>(count++)];
+    d.code = OpCode::kNumber;
+    d.right = pending[0];
+  }
+  program.double_count = count;
   program.InDoubles = true;
 }
 
@@ -448,37 +474,48 @@ void Compile(Engine& engine, std::string_view text, Program& program) {
 bool RunInDoubles(const Program& program, double& value) {
   double stack[kMaxOps];
   int top = 0;
-  for (int i = 0; i < program.count; ++i) {
+  // The right operand first: where both are on the stack it is the top.
+  const auto read = [&](const DoubleOperand& operand, double& v) {
+    switch (operand.source) {
+      case DoubleSource::kStack: v = stack[--top]; return true;
+      case DoubleSource::kNumber: v = operand.number; return true;
+      case DoubleSource::kVariable: break;
+    }
+    const VariableSlot* slot = *operand.cell;
+    if (slot == nullptr) {
+      v = 0;
+      return true;
+    }
+    v = slot->DoubleValue;
+    return slot->HasDouble && slot->ErrorFlag == 0 && slot->IsNumber != 0;
+  };
+  for (int i = 0; i < program.double_count; ++i) {
     const DoubleOp& op = program.double_ops[static_cast<std::size_t>(i)];
+    double b;
+    if (!read(op.right, b)) return false;
+    if (op.code == OpCode::kNegation) {
+      stack[top++] = -b;
+      continue;
+    }
+    if (op.code == OpCode::kNumber) {
+      stack[top++] = b;
+      continue;
+    }
+    double a;
+    if (!read(op.left, a)) return false;
     switch (op.code) {
-      case OpCode::kNumber: stack[top++] = op.number; break;
-      case OpCode::kVariable: {
-        const VariableSlot* slot = *op.cell;
-        if (slot == nullptr) {
-          stack[top++] = 0;
-        } else if (slot->HasDouble && slot->ErrorFlag == 0 && slot->IsNumber != 0) {
-          stack[top++] = slot->DoubleValue;
-        } else {
-          return false;
-        }
-        break;
-      }
-      case OpCode::kNegation: stack[top - 1] = -stack[top - 1]; break;
       case OpCode::kSum:
       case OpCode::kDifference: {
-        const double a = stack[top - 2];
-        const double b = op.code == OpCode::kSum ? stack[top - 1] : -stack[top - 1];
+        if (op.code == OpCode::kDifference) b = -b;
         // The sum's rounding error, exactly (two-sum); a NaN for an overflow.
         const double s = a + b;
         const double b_part = s - a;
         const double error = (a - (s - b_part)) + (b - b_part);
         if (error != 0) return false;
-        stack[--top - 1] = s;
+        stack[top++] = s;
         break;
       }
       default: {
-        const double a = stack[top - 2];
-        const double b = stack[top - 1];
         const double p = a * b;
         // Significands of 53 bits at most together, and a normal product:
         // nothing was rounded away. Above DBL_MIN, since a product just
@@ -488,7 +525,7 @@ bool RunInDoubles(const Program& program, double& value) {
              !std::isfinite(p))) {
           return false;
         }
-        stack[--top - 1] = p;
+        stack[top++] = p;
         break;
       }
     }
