@@ -508,7 +508,7 @@ TEST(ExtendedDifferentialTest, IntegerProductsGiveTheRoundedExtendedProduct) {
   for (int i = 0; i < 20000; ++i) {
     const int length = 1 + static_cast<int>(below(31));
     const auto a = static_cast<std::int32_t>(random() >> (64 - length)) | 1;
-    const auto whole = static_cast<double>(random() >> (33 + below(32)));
+    const auto whole = static_cast<double>(random() >> (33 + below(31)));
     const double wanted = whole + 0.5 + kOffsets[below(7)] * (below(2) != 0 ? -1 : 1);
     const double d = wanted / a * (below(2) != 0 ? -1 : 1);
     check(below(2) != 0 ? -a : a, d);
