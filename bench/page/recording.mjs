@@ -8,7 +8,8 @@
 //   node bench/page/recording.mjs KAVENT.HTML [OTHER.HTML ...] [-s "20 300"]
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { closeChromium, firstPicture, launchChromium, sleep } from '../../tests/web/common.mjs';
+import { closeChromium, firstPicture, launchChromium, pushChainToAndFro, sleep }
+  from '../../tests/web/common.mjs';
 
 const args = process.argv.slice(2);
 const pages = args.filter((a) => a.endsWith('.html'));
@@ -55,17 +56,7 @@ try {
       await firstPicture(page);
       await sleep(3000);
       await page.evaluate(watch);
-      const box = await page.$eval('#screen', (c) => {
-        const r = c.getBoundingClientRect();
-        return { left: r.left, top: r.top, scale: r.width / c.width };
-      });
-      let agitating = true;
-      const agitate = (async () => {
-        for (let n = 0; agitating; ++n) {
-          await page.mouse.move(box.left + (n % 2 ? 40 : 10) * box.scale, box.top + 280 * box.scale);
-          await sleep(50);
-        }
-      })();
+      const stopPushing = await pushChainToAndFro(page);
       await page.click('#record');
       await sleep(Math.max(seconds - 5, 0) * 1000);
       await page.evaluate(reset);
@@ -80,8 +71,7 @@ try {
       const made = Date.now() - stop;
       await sleep(1000);
       const after = await page.evaluate(read);
-      agitating = false;
-      await agitate;
+      await stopPushing();
       rows.push({ seconds, html, before, after, made });
       console.error(`${seconds} s  ${html}: before ${before.frame.toFixed(1)} ms, ` +
                     `from the stop ${after.frame.toFixed(1)} ms, files in ${made} ms`);

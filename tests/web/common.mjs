@@ -92,6 +92,27 @@ export async function openPage(page, url) {
   await started(page);
 }
 
+// Moves the pointer to and fro over the chain's band every 50 ms, so that
+// the experiment mode keeps pushing the chain; the function returned stops
+// it once the last move is done.
+export async function pushChainToAndFro(page) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / c.width };
+  });
+  let pushing = true;
+  const moves = (async () => {
+    for (let n = 0; pushing; ++n) {
+      await page.mouse.move(box.left + (n % 2 ? 40 : 10) * box.scale, box.top + 280 * box.scale);
+      await sleep(50);
+    }
+  })();
+  return async () => {
+    pushing = false;
+    await moves;
+  };
+}
+
 // The menus as the program tests drive them: Esc puts the pointer on the
 // first title, Right walks along the bar, Down along a menu.
 export function openTitle(n) { return ['Escape', ...Array(n - 1).fill('ArrowRight'), 'Enter']; }

@@ -6,8 +6,8 @@
 // The chain is pushed to and fro in the experiment mode all along.
 //
 //   node recording_test.mjs KAVENT.HTML
-import { check, closeChromium, commandLine, fileUrl, launchChromium, openPage, report,
-         runChecks, sleep } from './common.mjs';
+import { check, closeChromium, commandLine, fileUrl, launchChromium, openPage,
+         pushChainToAndFro, report, runChecks, sleep } from './common.mjs';
 
 const [htmlPath] = commandLine('node recording_test.mjs KAVENT.HTML', 1);
 const browser = await launchChromium('recording');
@@ -74,17 +74,7 @@ await runChecks(async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1040 });
   await openPage(page, fileUrl(htmlPath));
-  const box = await page.$eval('#screen', (c) => {
-    const r = c.getBoundingClientRect();
-    return { left: r.left, top: r.top, scale: r.width / c.width };
-  });
-  let agitating = true;
-  const agitate = (async () => {
-    for (let n = 0; agitating; ++n) {
-      await page.mouse.move(box.left + (n % 2 ? 40 : 10) * box.scale, box.top + 280 * box.scale);
-      await sleep(50);
-    }
-  })();
+  const stopPushing = await pushChainToAndFro(page);
 
   await page.click('#record');
   await sleep(17000);
@@ -130,7 +120,6 @@ await runChecks(async () => {
         '"Aufnahme" while the files are made starts the next recording once they are written: ' +
             JSON.stringify(next));
   await page.click('#record');
-  agitating = false;
-  await agitate;
+  await stopPushing();
 }, () => closeChromium(browser));
 report('the recording\'s files are made while the picture moves');
